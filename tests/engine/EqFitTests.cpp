@@ -152,11 +152,9 @@ TEST (EqFitSearch, SixDbBellAtOneKilohertzIsFoundAsOneBell)
     EXPECT_NEAR (band.gainDb, 6.0, 0.5);
     EXPECT_LT (fit.errorDb, 0.1f);
 
-    auto sentence = describeEq (fit);
-    EXPECT_TRUE (sentence.startsWith ("Like a +")) << sentence;
-    EXPECT_TRUE (sentence.contains (" dB bell at ")) << sentence;
-    EXPECT_TRUE (sentence.endsWith (").")) << sentence;
-    EXPECT_FALSE (sentence.contains (" and ")) << sentence;
+    // A fit a hair below 1 kHz is written in Hz, rounded to a multiple of 5.
+    juce::String frequencyText (band.frequencyHz < 1000.0f ? "1000 Hz" : "1.0 kHz");
+    EXPECT_EQ (describeEq (fit), "Like a +6.0 dB bell at " + frequencyText + " (Q 1.0).");
 }
 
 TEST (EqFitSearch, FindsPassesAndShelvesOfTheirOwnKind)

@@ -292,10 +292,10 @@ TEST (SweepDeconvolution, HarmonicsOfAPolynomialHaveTheirExpectedLevels)
         for (double f : { 200.0, 1000.0, 3000.0, 6000.0 })
         {
             auto bin = harmonics[m][(size_t) std::lround (f / binHz)];
-            EXPECT_NEAR (magnitudeDb (bin), magnitudeDb (expected[m].level), 0.2) << "harmonic " << m + 1 << " at " << f;
+            EXPECT_NEAR (magnitudeDb (bin), magnitudeDb (expected[m].level), 0.01) << "harmonic " << m + 1 << " at " << f;
 
             auto phaseError = std::remainder (std::arg (bin) * 180.0 / pi - expected[m].phaseDeg, 360.0);
-            EXPECT_NEAR (phaseError, 0.0, 3.0) << "harmonic " << m + 1 << " at " << f;
+            EXPECT_NEAR (phaseError, 0.0, 0.5) << "harmonic " << m + 1 << " at " << f;
         }
     }
 }
