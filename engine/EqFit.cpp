@@ -8,13 +8,9 @@ namespace vesperine
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    constexpr auto pi = juce::MathConstants<double>::pi;
 
-    /** The delay terms z^-1 and z^-2 on the unit circle at one frequency. */
-    struct UnitCirclePoint
-    {
-        double cos1, sin1, cos2, sin2;
-    };
+    using UnitCirclePoint = EqFitSearch::UnitCirclePoint;
 
     UnitCirclePoint unitCirclePoint (double frequencyHz, double sampleRate) noexcept
     {
@@ -87,12 +83,35 @@ namespace
         }
     }
 
+    std::vector<UnitCirclePoint> unitCirclePoints (const EqFit::Points& points, double sampleRate)
+    {
+        std::vector<UnitCirclePoint> result;
+        result.reserve (points.size());
+
+        for (auto& point : points)
+            result.push_back (unitCirclePoint (point.frequencyHz, sampleRate));
+
+        return result;
+    }
+
+    std::vector<double> bandCurve (const EqBand& band, double fs, const std::vector<UnitCirclePoint>& z)
+    {
+        auto biquad = makeBiquad (band, fs);
+        std::vector<double> result (z.size());
+
+        for (size_t i = 0; i < z.size(); ++i)
+            result[i] = biquad.magnitudeDbAt (z[i]);
+
+        return result;
+    }
+
     /** The fit's response at every point, summed in double in the same order
         as eqResponseAt() so that both give the same numbers.
     */
     std::vector<double> responseAtPoints (const EqFit& fit, const EqFit::Points& points)
     {
         auto fs = evaluationRate (fit);
+        auto z = unitCirclePoints (points, fs);
         std::vector<double> result (points.size(), (double) fit.levelDb);
 
         for (auto& band : fit.bands)
@@ -100,7 +119,7 @@ namespace
             auto biquad = makeBiquad (band, fs);
 
             for (size_t i = 0; i < points.size(); ++i)
-                result[i] += biquad.magnitudeDbAt (unitCirclePoint (points[i].frequencyHz, fs));
+                result[i] += biquad.magnitudeDbAt (z[i]);
         }
 
         return result;
@@ -212,6 +231,7 @@ double eqFitError (const EqFit& fit, const EqFit::Points& points)
 EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoints, double startError)
     : current (currentFit),
       points (fitPoints),
+      unitCircle (unitCirclePoints (fitPoints, evaluationRate (currentFit))),
       currentDb (responseAtPoints (currentFit, fitPoints)),
       best (currentFit),
       bestError (startError)
@@ -222,15 +242,12 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
 {
     // The trial's response is the current fit's plus the candidate's, added in
     // the same order as eqResponseAt() adds them.
-    auto fs = evaluationRate (search.current);
-    auto biquad = makeBiquad (candidate, fs);
-    auto& points = search.points;
-    std::vector<double> trialDb (search.currentDb);
+    auto trialDb = bandCurve (candidate, evaluationRate (search.current), search.unitCircle);
 
-    for (size_t i = 0; i < points.size(); ++i)
-        trialDb[i] += biquad.magnitudeDbAt (unitCirclePoint (points[i].frequencyHz, fs));
+    for (size_t i = 0; i < trialDb.size(); ++i)
+        trialDb[i] = search.currentDb[i] + trialDb[i];
 
-    auto error = rmsError (trialDb, points);
+    auto error = rmsError (trialDb, search.points);
 
     if (error < search.bestError)
     {
@@ -243,62 +260,92 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
 
 double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 {
-    auto error = eqFitError (fit, points);
-    auto topHz = 0.45 * sampleRate;
+    // Every band's curve is kept, so that a move re-evaluates only the band it
+    // changes; the curves are summed in band order, as eqResponseAt() sums them.
+    auto fs = evaluationRate (fit);
+    auto z = unitCirclePoints (points, fs);
+    std::vector<std::vector<double>> curves;
 
-    // Applies a change to a copy and keeps it only when it lowers the error
-    // by more than a hair, so that rounding noise never counts as progress.
-    auto tryMove = [&] (auto&& change)
+    for (auto& band : fit.bands)
+        curves.push_back (bandCurve (band, fs, z));
+
+    auto errorOf = [&] (float levelDb, size_t replacedBand, const std::vector<double>* replacement)
     {
-        auto trial = fit;
-        change (trial);
-        auto trialError = eqFitError (trial, points);
+        std::vector<double> response (points.size(), (double) levelDb);
 
-        if (trialError < error - 1e-6)
+        for (size_t b = 0; b < curves.size(); ++b)
         {
-            fit = std::move (trial);
-            error = trialError;
-            return true;
+            auto& curve = b == replacedBand ? *replacement : curves[b];
+
+            for (size_t i = 0; i < response.size(); ++i)
+                response[i] += curve[i];
         }
 
-        return false;
+        return rmsError (response, points);
+    };
+
+    auto error = errorOf (fit.levelDb, curves.size(), nullptr);
+    auto topHz = 0.45 * sampleRate;
+
+    // A move is kept only when it lowers the error by more than a hair, so
+    // that rounding noise never counts as progress.
+    auto tryLevel = [&] (double delta)
+    {
+        auto level = (float) (fit.levelDb + delta);
+        auto trialError = errorOf (level, curves.size(), nullptr);
+
+        if (trialError >= error - 1e-6)
+            return false;
+
+        fit.levelDb = level;
+        error = trialError;
+        return true;
+    };
+
+    auto tryBand = [&] (size_t b, auto&& change)
+    {
+        auto band = fit.bands[b];
+        change (band);
+        auto curve = bandCurve (band, fs, z);
+        auto trialError = errorOf (fit.levelDb, b, &curve);
+
+        if (trialError >= error - 1e-6)
+            return false;
+
+        fit.bands[b] = band;
+        curves[b] = std::move (curve);
+        error = trialError;
+        return true;
     };
 
     auto step = 1.0;
 
     for (int round = 0; round < 14; ++round)
     {
-        if (! tryMove ([&] (EqFit& f) { f.levelDb = (float) (f.levelDb + step / 2.0); }))
-            tryMove ([&] (EqFit& f) { f.levelDb = (float) (f.levelDb - step / 2.0); });
+        if (! tryLevel (step / 2.0))
+            tryLevel (-step / 2.0);
+
+        auto factor = std::pow (2.0, step / 2.0);
 
         for (size_t b = 0; b < fit.bands.size(); ++b)
         {
             auto lowestHz = fit.bands[b].type == EqBand::bell ? 30.0 : 15.0;
+            auto highestHz = std::max (lowestHz, topHz);
 
-            auto scaleFrequency = [&] (double factor)
+            auto scaleFrequency = [&] (double by)
             {
-                return tryMove ([&] (EqFit& f)
-                {
-                    auto& band = f.bands[b];
-                    band.frequencyHz = (float) std::clamp (band.frequencyHz * factor, lowestHz, std::max (lowestHz, topHz));
-                });
+                return tryBand (b, [&] (EqBand& band) { band.frequencyHz = (float) std::clamp (band.frequencyHz * by, lowestHz, highestHz); });
             };
 
-            auto scaleQ = [&] (double factor)
+            auto scaleQ = [&] (double by)
             {
-                return tryMove ([&] (EqFit& f)
-                {
-                    auto& band = f.bands[b];
-                    band.q = (float) std::clamp (band.q * factor, 0.2, 12.0);
-                });
+                return tryBand (b, [&] (EqBand& band) { band.q = (float) std::clamp (band.q * by, 0.2, 12.0); });
             };
 
             auto addGain = [&] (double delta)
             {
-                return tryMove ([&] (EqFit& f) { f.bands[b].gainDb = (float) (f.bands[b].gainDb + delta); });
+                return tryBand (b, [&] (EqBand& band) { band.gainDb = (float) (band.gainDb + delta); });
             };
-
-            auto factor = std::pow (2.0, step / 2.0);
 
             if (! scaleFrequency (factor))
                 scaleFrequency (1.0 / factor);

@@ -89,6 +89,14 @@ struct EqFitSearch
 
     const EqFit& current;
     const EqFit::Points& points;
+
+    /** The delay terms cos w, sin w, cos 2w and sin 2w of each point. */
+    struct UnitCirclePoint
+    {
+        double cos1, sin1, cos2, sin2;
+    };
+
+    std::vector<UnitCirclePoint> unitCircle;
     std::vector<double> currentDb;   ///< the current fit's response at each point
     EqFit best;                      ///< the best candidate so far (a copy of current until one wins)
     double bestError;

@@ -1,5 +1,7 @@
 #include "engine/RadixTwoFft.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -11,7 +13,7 @@ namespace vesperine
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    constexpr auto pi = juce::MathConstants<double>::pi;
     constexpr int minOrder = 1;
     constexpr int maxOrder = 30;
 

@@ -1,5 +1,7 @@
 #include "engine/SweptSine.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,7 +11,7 @@ namespace vesperine
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    constexpr auto pi = juce::MathConstants<double>::pi;
     constexpr int harmonicOrder = 15;
     constexpr int harmonicLength = 1 << harmonicOrder;
 }
