@@ -32,12 +32,12 @@ int main()
                     { EqBand::bell, 300.0f, -3.0f, 2.0f },
                     { EqBand::highShelf, 6000.0f, 2.0f, 0.707f } };
 
-    float magnitudeDb[logAxis::numPoints];
-    std::uint8_t pointValid[logAxis::numPoints];
+    float magnitudeDb[logGridPoints];
+    std::uint8_t pointValid[logGridPoints];
 
-    for (int i = 0; i < logAxis::numPoints; ++i)
+    for (int i = 0; i < logGridPoints; ++i)
     {
-        magnitudeDb[i] = eqResponseAt (truth, logAxis::frequencyAt (i));
+        magnitudeDb[i] = eqResponseAt (truth, logGridFrequency (i));
         pointValid[i] = 1;
     }
 

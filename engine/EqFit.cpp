@@ -364,16 +364,16 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 }
 
 //==============================================================================
-EqFit fitEq (const float (&magnitudeDb)[logAxis::numPoints],
-             const std::uint8_t (&pointValid)[logAxis::numPoints],
+EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
+             const std::uint8_t (&pointValid)[logGridPoints],
              double sampleRate)
 {
     auto fs = sampleRate > 0.0 ? sampleRate : 48000.0;
     EqFit::Points points;
 
-    for (int i = 0; i < logAxis::numPoints; ++i)
+    for (int i = 0; i < logGridPoints; ++i)
     {
-        auto frequency = logAxis::frequencyAt (i);
+        auto frequency = logGridFrequency (i);
 
         if (pointValid[i] != 0 && frequency < 0.45 * fs)
             points.push_back ({ frequency, (double) magnitudeDb[i] });

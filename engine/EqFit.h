@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LogFrequencyAxis.h"
+#include "engine/SpectralMaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -121,8 +121,8 @@ double eqFitError (const EqFit& fit, const EqFit::Points& points);
     48 of them the result is an invalid fit. A sample rate that is not positive
     is taken as 48000.
 */
-EqFit fitEq (const float (&magnitudeDb)[logAxis::numPoints],
-             const std::uint8_t (&pointValid)[logAxis::numPoints],
+EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
+             const std::uint8_t (&pointValid)[logGridPoints],
              double sampleRate);
 
 /** Returns one plain sentence naming the fit's bands, for example

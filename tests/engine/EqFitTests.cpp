@@ -14,8 +14,8 @@ const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 /** A measured curve on the log-frequency axis, every point valid unless cleared. */
 struct Curve
 {
-    float magnitudeDb[logAxis::numPoints] {};
-    std::uint8_t pointValid[logAxis::numPoints] {};
+    float magnitudeDb[logGridPoints] {};
+    std::uint8_t pointValid[logGridPoints] {};
 
     Curve()
     {
@@ -31,8 +31,8 @@ struct Curve
 
         Curve curve;
 
-        for (int i = 0; i < logAxis::numPoints; ++i)
-            curve.magnitudeDb[i] = eqResponseAt (truth, logAxis::frequencyAt (i));
+        for (int i = 0; i < logGridPoints; ++i)
+            curve.magnitudeDb[i] = eqResponseAt (truth, logGridFrequency (i));
 
         return curve;
     }
