@@ -1,7 +1,5 @@
 #pragma once
 
-#include <type_traits>
-#include <utility>
 
 namespace vesperine::platform
 {
@@ -32,9 +30,8 @@ bool runGuardedCall (void (*function) (void*), void* context) noexcept;
 template <typename Callable>
 bool runGuarded (Callable&& callable) noexcept
 {
-    using Type = std::remove_reference_t<Callable>;
-    return runGuardedCall ([] (void* context) { (*static_cast<Type*> (context))(); },
-                           const_cast<std::remove_const_t<Type>*> (&callable));
+    auto call = [&callable] { callable(); };
+    return runGuardedCall ([] (void* context) { (*static_cast<decltype (call)*> (context))(); }, &call);
 }
 
 /** Installs the fault handlers now (otherwise the first guard does). */
