@@ -166,6 +166,56 @@ TEST (PluginCatalogue, APlugInWhoseScanCrashedIsBlockedUntilAFullRescan)
     EXPECT_TRUE (catalogue->knownList.getBlacklistedFiles().isEmpty());
 }
 
+// Run only as the child process of the test below: scans the folders it is given
+// until a plug-in takes the process down.
+TEST (PluginCatalogueChild, DISABLED_ScanUntilThePlugInCrashesTheProcess)
+{
+    const auto* dataFolder = std::getenv ("VESPERINE_TEST_CATALOGUE_DATA");
+    const auto* pluginFolder = std::getenv ("VESPERINE_TEST_CATALOGUE_PLUGINS");
+
+    if (dataFolder == nullptr || pluginFolder == nullptr)
+        GTEST_SKIP() << "only run by PluginCatalogue.AScanThatCrashedTheProcessBlocksThatPlugIn";
+
+    const juce::File plugins (pluginFolder);
+    PluginCatalogue catalogue (juce::File (dataFolder), [plugins] (juce::AudioPluginFormat& format)
+    {
+        juce::FileSearchPath path;
+        if (format.getName() == "VST2")
+            path.add (plugins);
+        return path;
+    });
+
+    scan (catalogue, false);
+}
+
+TEST (PluginCatalogue, AScanThatCrashedTheProcessBlocksThatPlugIn)
+{
+    CatalogueSetup setup;
+    setup.addPlugin ("gain", "gain.so");
+    const auto crashing = setup.addPlugin ("abort_entry", "abort.so");
+    auto catalogue = setup.make();
+
+    setenv ("VESPERINE_TEST_CATALOGUE_DATA", catalogue->dataFolder.getFullPathName().toRawUTF8(), 1);
+    setenv ("VESPERINE_TEST_CATALOGUE_PLUGINS", setup.plugins.getFullPathName().toRawUTF8(), 1);
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                  "--gtest_filter=PluginCatalogueChild.*", "--gtest_also_run_disabled_tests" },
+                              juce::ChildProcess::wantStdOut));
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (30000);
+    unsetenv ("VESPERINE_TEST_CATALOGUE_DATA");
+    unsetenv ("VESPERINE_TEST_CATALOGUE_PLUGINS");
+
+    EXPECT_FALSE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_EQ (catalogue->getPedalFile().loadFileAsString().trim(), crashing.getFullPathName());
+
+    scan (*catalogue, false);
+    EXPECT_EQ (namesOf (*catalogue), juce::StringArray ("Fixture Effect"));
+    EXPECT_EQ (catalogue->knownList.getBlacklistedFiles(), juce::StringArray (crashing.getFullPathName()));
+    EXPECT_EQ (catalogue->getPedalFile().loadFileAsString().trim(), "");
+}
+
 TEST (PluginCatalogue, DeletedPlugInsDropOutAtTheEndOfTheNextScan)
 {
     CatalogueSetup setup;
