@@ -54,7 +54,8 @@ juce::StringArray Vst2Format::searchPathsForPlugins (const juce::FileSearchPath&
 
     for (int i = 0; i < folders.getNumPaths(); ++i)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folders[i], recursive, "*.so",
+        // Every file, so that the extension is compared ignoring case as the check does.
+        for (const auto& entry : juce::RangedDirectoryIterator (folders[i], recursive, "*",
                                                                 juce::File::findFiles, juce::File::FollowSymlinks::yes))
         {
             const auto path = entry.getFile().getFullPathName();

@@ -300,7 +300,9 @@ void Vst2Instance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (int i = 0; i < numOutputs; ++i)
             outputPointers[(size_t) i] = scratch.getWritePointer (i);
 
-        if (! useReplacing)
+        // The accumulating call adds into its outputs; a plug-in without the call
+        // it claims gets silence rather than the previous block.
+        if (! useReplacing || effect->processReplacing == nullptr)
             for (int i = 0; i < numOutputs; ++i)
                 juce::FloatVectorOperations::clear (scratch.getWritePointer (i), n);
 
