@@ -231,6 +231,23 @@ TEST (PluginCatalogue, DeletedPlugInsDropOutAtTheEndOfTheNextScan)
     EXPECT_EQ (namesOf (*setup.make()).size(), 1);
 }
 
+TEST (PluginCatalogue, ACatalogueDroppedDuringAScanLeavesTheLastFinishedList)
+{
+    CatalogueSetup setup;
+    setup.addPlugin ("gain", "gain.so");
+    auto catalogue = setup.make();
+    scan (*catalogue, false);
+
+    setup.addPlugin ("shell", "shell.so");
+    catalogue->rescan (true);
+    ASSERT_TRUE (catalogue->isScanning());
+    catalogue.reset();
+
+    auto reopened = setup.make();
+    EXPECT_EQ (namesOf (*reopened), juce::StringArray ("Fixture Effect"));
+    EXPECT_EQ (reopened->getPedalFile().loadFileAsString().trim(), "");
+}
+
 TEST (PluginCatalogue, RecentListKeepsEightNewestFirstWithoutDuplicates)
 {
     CatalogueSetup setup;
