@@ -251,7 +251,10 @@ std::unique_ptr<Rig> buildRigFromDescription (const juce::MemoryBlock& descripti
     }
 
     if (rig != nullptr)
+    {
+        rig->setRateAndBufferSizeDetails (sampleRate, blockSize);
         rig->prepareToPlay (sampleRate, blockSize);
+    }
     else if (error.isEmpty())
         error = "The chain's description wasn't one Vesperine knows.";
 
