@@ -1,3 +1,4 @@
+#include "hosting/ChainDescription.h"
 #include "hosting/ChainInstance.h"
 #include "hosting/FixtureFormat.h"
 
@@ -451,6 +452,15 @@ TEST (ChainInstance, HostsTheVst3Fixture)
     auto copy = chain.duplicate (48000.0, 256);
     ASSERT_NE (copy, nullptr);
     EXPECT_EQ (copy->createXml()->toString(), chain.createXml()->toString());
+
+    // Rebuilt from its description, as the bench program does.
+    juce::MemoryBlock description;
+    chain.getStateInformation (description);
+    auto rebuilt = buildRigFromDescription (description, &host.formats, 48000.0, 256, error);
+    ASSERT_NE (rebuilt, nullptr) << error;
+    buffer = input;
+    rebuilt->processBlock (buffer, midi);
+    EXPECT_LT (test::maxDifference (buffer, 1, input, 1, 0.5f), 1.0e-6f);
 }
 
 } // namespace
