@@ -98,10 +98,15 @@ bool ChainInstance::restoreFromXml (const juce::XmlElement& element, double newS
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
-    if (element.hasAttribute ("name"))
-        name = element.getStringAttribute ("name");
+    {
+        // A save on another thread may be reading them.
+        const juce::ScopedLock listGuard (listLock);
 
-    autoName = element.getBoolAttribute ("autoName", defaultAutoName (name));
+        if (element.hasAttribute ("name"))
+            name = element.getStringAttribute ("name");
+
+        autoName = element.getBoolAttribute ("autoName", defaultAutoName (name));
+    }
 
     auto allStarted = true;
 

@@ -128,7 +128,6 @@ public:
 
 private:
     void sizeScratch();
-    void applySlotAttributes (ChainSlot&, const juce::XmlElement& slotElement);
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
