@@ -449,9 +449,18 @@ TEST (ChainInstance, HostsTheVst3Fixture)
     chain.processBlock (buffer, midi);
     EXPECT_LT (test::maxDifference (buffer, 0, input, 0, 0.5f), 1.0e-6f);
 
+    // The description carries the time it was made, which may differ by a tick.
+    const auto withoutTimes = [] (ChainInstance& c)
+    {
+        auto xml = c.createXml();
+        for (auto* slot : xml->getChildIterator())
+            slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");
+        return xml->toString();
+    };
+
     auto copy = chain.duplicate (48000.0, 256);
     ASSERT_NE (copy, nullptr);
-    EXPECT_EQ (copy->createXml()->toString(), chain.createXml()->toString());
+    EXPECT_EQ (withoutTimes (*copy), withoutTimes (chain));
 
     // Rebuilt from its description, as the bench program does.
     juce::MemoryBlock description;
