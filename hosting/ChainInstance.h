@@ -35,6 +35,9 @@ struct ChainSlot
     changes the slot list. State saving (createXml, getStateInformation) may
     come from any thread: it holds `listLock`, never `lock`, so a save never
     makes the audio pass through and never sees the slot list change under it.
+    Off the message thread a save first waits until the message thread is
+    between messages (the framework's message manager lock), as hosted VST3
+    plug-ins do in their own state calls.
 
     Lock order: `listLock` before `lock`. Hosted plug-ins are prepared, created
     and destroyed outside both.
