@@ -123,6 +123,8 @@ Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, 
 
 Vst2Instance::~Vst2Instance()
 {
+    flushPendingFaultReport();
+
     // The editor must go first: it calls into the effect as it closes.
     jassert (editor == nullptr);
 
@@ -154,6 +156,12 @@ std::intptr_t Vst2Instance::dispatch (std::int32_t opcode, std::intptr_t value, 
 void Vst2Instance::reportFault()
 {
     juce::Logger::outputDebugString (faultMessage);
+}
+
+void Vst2Instance::flushPendingFaultReport()
+{
+    if (faultReportPending.exchange (false))
+        reportFault();
 }
 
 juce::String Vst2Instance::getParameterText (std::int32_t opcode, int index)
@@ -238,6 +246,7 @@ void Vst2Instance::updateLatency()
 //==============================================================================
 void Vst2Instance::prepareToPlay (double sampleRate, int blockSize)
 {
+    flushPendingFaultReport();
     releaseResources();
     setRateAndBufferSizeDetails (sampleRate, blockSize);
     preparedBlockSize = juce::jmax (1, blockSize);
@@ -258,6 +267,8 @@ void Vst2Instance::prepareToPlay (double sampleRate, int blockSize)
 
 void Vst2Instance::releaseResources()
 {
+    flushPendingFaultReport();
+
     if (! prepared)
         return;
 
@@ -312,7 +323,7 @@ void Vst2Instance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (failed)
         {
             faulted = true;
-            reportFault();
+            faultReportPending = true;
             buffer.clear();
             return;
         }
@@ -373,6 +384,7 @@ constexpr int stateVersion = 1;
 
 void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
 {
+    flushPendingFaultReport();
     block.reset();
     juce::MemoryOutputStream out (block, false);
     const bool chunkForm = effect != nullptr && (effect->flags & effFlagsProgramChunks) != 0;

@@ -64,6 +64,7 @@ private:
     static BusesProperties busesFor (const vst2::Effect&);
     std::intptr_t dispatch (std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     void reportFault();
+    void flushPendingFaultReport();
     juce::String getParameterText (std::int32_t opcode, int index);
     float getParameterGuarded (int index);
     void setParameterGuarded (int index, float value);
@@ -80,6 +81,9 @@ private:
     const bool useReplacing;
     bool prepared = false;
     std::atomic<bool> faulted { false };
+    // Set by a fault on the audio thread, which must not log; the message is
+    // written by the next call from another thread, or at destruction.
+    std::atomic<bool> faultReportPending { false };
     int preparedBlockSize = 512;
     juce::AudioBuffer<float> scratch;
     std::vector<float> silence;

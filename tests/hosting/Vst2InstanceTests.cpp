@@ -388,6 +388,9 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
 
         EXPECT_TRUE (asVst2 (*instance).hasFaulted()) << name;
         EXPECT_EQ (log.numBlocks, 1) << name << ": nothing reaches the plug-in after the fault";
+        EXPECT_TRUE (debug.lines().isEmpty()) << name << ": the audio thread does not log";
+
+        instance->releaseResources();
         EXPECT_EQ (debug.lines(), juce::StringArray ("Vesperine: Fixture Effect faulted inside the plugin and has been silenced.")) << name;
 
         const auto opcodesBefore = log.numOpcodes;
