@@ -341,3 +341,143 @@ TEST (Analyzer, RestartRequestDropsAllHistory)
 
 } // namespace
 } // namespace vesperine
+
+//==============================================================================
+namespace vesperine
+{
+namespace
+{
+
+/** For each grid point, when after a change it was last good (valid and
+    coherent as built), when it lost its level and when it was hidden.
+*/
+struct PointTimes
+{
+    double lastGoodMs[AnalysisSnapshot::numCurvePoints] {};
+    double levelLostMs[AnalysisSnapshot::numCurvePoints] {};
+    double hiddenMs[AnalysisSnapshot::numCurvePoints] {};
+    bool markedWhenHidden[AnalysisSnapshot::numCurvePoints] {};
+
+    PointTimes()
+    {
+        std::fill (std::begin (levelLostMs), std::end (levelLostMs), -1.0);
+        std::fill (std::begin (hiddenMs), std::end (hiddenMs), -1.0);
+    }
+
+    void note (const AnalysisSnapshot& s, double nowMs)
+    {
+        for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+        {
+            if (hiddenMs[i] >= 0.0)
+                continue;
+
+            if (s.levelOk[i] != 0 && s.coherence[i] > 0.5f)
+                lastGoodMs[i] = nowMs;
+
+            if (s.levelOk[i] == 0 && levelLostMs[i] < 0.0)
+                levelLostMs[i] = nowMs;
+
+            if (s.pointValid[i] == 0)
+            {
+                hiddenMs[i] = nowMs;
+                markedWhenHidden[i] = s.lowCoherence[i] != 0;
+            }
+        }
+    }
+};
+
+TEST (Analyzer, IncoherentPointsHideAtOnceWhileMerelyInvalidOnesHoldForOneAndAHalfSeconds)
+{
+    // Incoherent: the processed signal turns into unrelated noise.
+    {
+        AnalyzerRig rig;
+        MusicLikeNoise music (3), other (4);
+        bool unrelated = false;
+        rig.reference = [&] (std::int64_t) { return music.next(); };
+        rig.processed = [&] (const std::vector<float>& x, std::int64_t n) { return unrelated ? other.next() : AnalyzerRig::at (x, n); };
+
+        ASSERT_TRUE (rig.run (100));
+        const AnalysisSnapshot before = rig.last;
+        PointTimes times;
+        std::fill (std::begin (times.lastGoodMs), std::end (times.lastGoodMs), rig.nowMs());
+        unrelated = true;
+
+        for (int b = 0; b < 60; ++b)
+        {
+            ASSERT_TRUE (rig.step());
+            times.note (rig.last, rig.nowMs());
+        }
+
+        int shown = 0, hiddenEarly = 0;
+
+        for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+        {
+            if (before.pointValid[i] == 0)
+                continue;
+
+            ++shown;
+
+            if (times.hiddenMs[i] >= 0.0 && times.hiddenMs[i] - times.lastGoodMs[i] < 1300.0 && times.markedWhenHidden[i])
+                ++hiddenEarly;
+        }
+
+        EXPECT_GT (shown, 200);
+        EXPECT_GT (hiddenEarly, shown * 9 / 10) << "marked incoherent and hidden well within the hold";
+    }
+
+    // Merely invalid: both signals fall silent, so each band loses its level
+    // while its coherence stays; the point keeps its last value for 1.5 s.
+    {
+        AnalyzerRig rig;
+        MusicLikeNoise music (21);
+        bool silent = false;
+        rig.reference = [&] (std::int64_t) { return silent ? 0.0f : 0.01f * music.next(); };
+        rig.processed = [] (const std::vector<float>& x, std::int64_t n) { return AnalyzerRig::at (x, n); };
+
+        ASSERT_TRUE (rig.run (100));
+        const AnalysisSnapshot before = rig.last;
+        ASSERT_GT (AnalyzerRig::countValid (before), 200);
+        PointTimes times;
+        silent = true;
+
+        for (int b = 0; b < 300; ++b)
+        {
+            ASSERT_TRUE (rig.step());
+            times.note (rig.last, rig.nowMs());
+
+            for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+            {
+                if (rig.last.pointValid[i] != 0 && before.pointValid[i] != 0)
+                {
+                    ASSERT_NEAR (rig.last.magnitudeDb[i], 0.0f, 0.01f) << "a held point keeps its value, point " << i;
+                }
+            }
+        }
+
+        // A point goes 1.5 s after it was last good, or with its neighbours
+        // when they leave it too short a run to show: never before the first
+        // point's hold ran out, never after its own.
+        double firstLost = 1.0e30, firstHidden = 1.0e30;
+        int lost = 0;
+
+        for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+        {
+            if (before.pointValid[i] == 0)
+                continue;
+
+            ASSERT_GE (times.levelLostMs[i], 0.0) << "point " << i;
+            ASSERT_GE (times.hiddenMs[i], 0.0) << "point " << i;
+            EXPECT_LE (times.hiddenMs[i] - times.levelLostMs[i], 1500.0) << "point " << i;
+            firstLost = std::min (firstLost, times.levelLostMs[i]);
+            firstHidden = std::min (firstHidden, times.hiddenMs[i]);
+            ++lost;
+        }
+
+        EXPECT_GT (lost, 200);
+        EXPECT_GE (firstHidden - firstLost, 1400.0);
+        EXPECT_LE (firstHidden - firstLost, 1500.0);
+    }
+}
+
+} // namespace
+} // namespace vesperine
