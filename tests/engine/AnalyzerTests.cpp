@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -339,14 +340,7 @@ TEST (Analyzer, RestartRequestDropsAllHistory)
     EXPECT_EQ (rig.last.latencySamples, 480.0f);
 }
 
-} // namespace
-} // namespace vesperine
-
 //==============================================================================
-namespace vesperine
-{
-namespace
-{
 
 /** For each grid point, when after a change it was last good (valid and
     coherent as built), when it lost its level and when it was hidden.
