@@ -61,6 +61,9 @@ void Analyzer::setClock (std::function<double()> newClock)
 //==============================================================================
 void Analyzer::run()
 {
+    // Averages that decay through a long silence must not crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     while (! threadShouldExit())
     {
         wait (15);
