@@ -163,6 +163,26 @@ TEST (Analyzer, OneOutlierSearchDoesNotMoveTheLag)
     EXPECT_TRUE (rig.analyzer->liveLatencyFound.load());
 }
 
+TEST (Analyzer, RemeasureRequestAdoptsTheNextLagAtOnce)
+{
+    DelayedMusic m (480);
+    auto& rig = m.rig;
+
+    ASSERT_TRUE (m.runUntilFound());
+    ASSERT_TRUE (rig.runUntilSearch());
+
+    // 20 blocks of the new delay fill the search's window before the next
+    // search is due; the request makes one run at once and take what it finds.
+    m.delay = 960;
+    ASSERT_TRUE (rig.run (20));
+    ASSERT_EQ (rig.last.latencySamples, 480.0f);
+
+    rig.analyzer->remeasureRequest = true;
+    ASSERT_TRUE (rig.runUntilSearch());
+    EXPECT_EQ (rig.last.latencySamples, 960.0f);
+    EXPECT_EQ (rig.analyzer->liveLatency.load(), 960.0f);
+}
+
 TEST (Analyzer, PolarityFlipNeedsTwoSearchesInARow)
 {
     DelayedMusic m (480);
@@ -247,6 +267,9 @@ TEST (Analyzer, MusicModeFindsAFundamentalOnlyWhenOneStandsOut)
         };
         rig.processed = [] (const std::vector<float>& x, std::int64_t n) { return AnalyzerRig::at (x, n); };
         rig.noChain = true;
+
+        // A host that reports no sample rate gets 48 kHz, the rate played here.
+        rig.analyzer->sampleRate = 0.0;
 
         ASSERT_TRUE (rig.run (60)) << c.name;
         const auto& s = rig.last;
