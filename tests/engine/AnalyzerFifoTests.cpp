@@ -1,0 +1,189 @@
+#include "engine/AnalyzerFifo.h"
+
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+//==============================================================================
+// Counts allocations made by a thread while it is being watched, to show that
+// the producer side of the queue never allocates. Everything else passes
+// straight through to malloc.
+namespace
+{
+    thread_local bool watchingAllocations = false;
+    std::atomic<int> watchedAllocations { 0 };
+
+    void noteAllocation() noexcept
+    {
+        if (watchingAllocations)
+            ++watchedAllocations;
+    }
+
+    void* allocateOrThrow (std::size_t size)
+    {
+        noteAllocation();
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+    {
+        noteAllocation();
+        const auto a = (std::size_t) alignment;
+        const auto rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+
+        if (auto* p = std::aligned_alloc (a, rounded))
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size)                                   { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                 { return allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t alignment)       { return allocateAlignedOrThrow (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment)     { return allocateAlignedOrThrow (size, alignment); }
+void operator delete (void* p) noexcept                                 { std::free (p); }
+void operator delete[] (void* p) noexcept                               { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace vesperine
+{
+namespace
+{
+
+// The queue's positions are plain atomics: the producer cannot block on them.
+static_assert (std::atomic<int>::is_always_lock_free);
+
+/** The value that sample n of stream s carries: exact in a float, and
+    different in every stream, so that a slip between streams shows.
+*/
+float tag (std::int64_t n, int s)
+{
+    return (float) ((n % 1000000) * 4 + s);
+}
+
+TEST (AnalyzerFifo, StreamsStaySynchronousAcrossThreadsAndWraps)
+{
+    AnalyzerFifo fifo;
+    StreamSet rings (AnalyzerFifo::capacity);
+    constexpr std::int64_t total = 3'000'000;   // about 46 trips round the queue
+    std::atomic<bool> producerDone { false };
+    std::atomic<int> producerAllocations { -1 };
+
+    std::thread producer ([&]
+    {
+        juce::Random random (7);
+        StreamSet block (3000);
+        std::int64_t written = 0;
+
+        watchingAllocations = true;
+        const auto before = watchedAllocations.load();
+
+        // The counter must see an allocation, or its zero below would prove nothing.
+        int* volatile probe = new int (1);
+        delete probe;
+        const auto counterWorks = watchedAllocations.load() == before + 1;
+
+        while (written < total)
+        {
+            const auto count = (int) std::min<std::int64_t> (1 + random.nextInt (2999), total - written);
+
+            for (int i = 0; i < count; ++i)
+                for (int s = 0; s < StreamSet::numStreams; ++s)
+                    block[s][(size_t) i] = tag (written + i, s);
+
+            // A real producer drops what does not fit; this one offers the rest again.
+            int taken = 0;
+
+            while (taken < count)
+            {
+                taken += fifo.push (block[StreamSet::rawReference].data() + taken,
+                                    block[StreamSet::rawProcessed].data() + taken,
+                                    block[StreamSet::alignedReference].data() + taken,
+                                    block[StreamSet::alignedProcessed].data() + taken,
+                                    count - taken);
+
+                if (taken < count)
+                    std::this_thread::yield();
+            }
+
+            written += count;
+        }
+
+        producerAllocations = counterWorks ? watchedAllocations.load() - before - 1 : -1;
+        watchingAllocations = false;
+        producerDone = true;
+    });
+
+    std::int64_t drained = 0;
+    std::int64_t checked = 0;
+    bool slipped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (drained < total && std::chrono::steady_clock::now() < deadline)
+    {
+        drained += fifo.drainInto (rings, drained);
+
+        for (; checked < drained && ! slipped; ++checked)
+            for (int s = 0; s < StreamSet::numStreams; ++s)
+                if (rings[s][(size_t) (checked & (AnalyzerFifo::capacity - 1))] != tag (checked, s))
+                    slipped = true;
+
+        std::this_thread::yield();
+    }
+
+    producer.join();
+
+    EXPECT_EQ (drained, total);
+    EXPECT_FALSE (slipped) << "first bad sample near " << checked;
+    EXPECT_EQ (producerAllocations.load(), 0);
+}
+
+TEST (AnalyzerFifo, FullQueueDropsTheRestAndDiscardEmptiesIt)
+{
+    AnalyzerFifo fifo;
+    StreamSet block (40000);
+
+    for (int s = 0; s < StreamSet::numStreams; ++s)
+        for (int i = 0; i < block.length(); ++i)
+            block[s][(size_t) i] = tag (i, s);
+
+    EXPECT_EQ (fifo.push (block, 40000), 40000);
+    EXPECT_EQ (fifo.push (block, 40000), AnalyzerFifo::capacity - 1 - 40000);
+    EXPECT_EQ (fifo.push (block, 10), 0);
+    EXPECT_EQ (fifo.getNumReady(), AnalyzerFifo::capacity - 1);
+    EXPECT_EQ (fifo.push (block, 0), 0);
+
+    EXPECT_EQ (fifo.discardAll(), AnalyzerFifo::capacity - 1);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+
+    // After a discard the queue goes on from where it stands, streams in step.
+    StreamSet rings (AnalyzerFifo::capacity);
+    EXPECT_EQ (fifo.push (block, 5), 5);
+    EXPECT_EQ (fifo.drainInto (rings, 65534), 5);
+
+    for (int s = 0; s < StreamSet::numStreams; ++s)
+    {
+        EXPECT_EQ (rings[s][65534], tag (0, s));
+        EXPECT_EQ (rings[s][65535], tag (1, s));
+        EXPECT_EQ (rings[s][0], tag (2, s));
+        EXPECT_EQ (rings[s][2], tag (4, s));
+    }
+}
+
+} // namespace
+} // namespace vesperine
