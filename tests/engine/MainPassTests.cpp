@@ -17,19 +17,16 @@ using test::StageRig;
 std::unique_ptr<BenchResults> freshRecord() { return std::make_unique<BenchResults>(); }
 
 //==============================================================================
-TEST (MainPass, QuickPassRunsPinkNoiseAndTheTestSineOnly)
+TEST (MainPass, QuickPassEndsAfterTheTestSine)
 {
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, true, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, true, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine" }));
-    // Noise of 32768 + 0.15 s, then a sine of 0.1 s + 2 frames + 64 samples.
-    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 32768 + 7200, 37632 }));
-    EXPECT_EQ (results->passStarted, 1);
-    EXPECT_EQ (results->testFrequencyHz, 1000.0f);
-    EXPECT_EQ (results->testLevelDbfs, -12.0f);
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine" }));
+    // A sine of 0.1 s + 2 frames + 64 samples.
+    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 37632 }));
     EXPECT_EQ (results->snapshot.levelCount, 0);
     EXPECT_EQ (results->stepResponse.valid, 0);
 }
@@ -39,13 +36,12 @@ TEST (MainPass, FullPassRunsEveryStageInOrderWithItsStimulus)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep",
-                                                  "the step response", "silence", "two-tone intermodulation" }));
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
+                                                  "silence", "two-tone intermodulation" }));
     // No crest test for a gain without dynamics; at 48 kHz the two-tone offset is 4800.
-    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 131072 + 24000, 80000, 186880, 312064, 72000,
-                                                      4800 + 32768, 4800 + 32768 }));
+    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 80000, 186880, 312064, 72000, 4800 + 32768, 4800 + 32768 }));
     EXPECT_EQ (results->stepResponse.valid, 1);
     EXPECT_EQ (results->twoToneValid, 1);
     EXPECT_EQ (results->sidechainKey.keyBusReady, 0);
@@ -56,9 +52,9 @@ TEST (MainPass, FullPassOfAPluginWithAKeyInputMeasuresTheKeyBeforeSilence)
     StageRig rig (std::make_unique<KeyedCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep", "the step response",
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "the sidechain key", "silence", "two-tone intermodulation" }));
     EXPECT_EQ (results->sidechainKey.measured, 1);
 }
@@ -69,8 +65,8 @@ TEST (MainPass, OvertakenDuringTheLevelSweepStopsBeforeTheStepResponse)
     rig.overtakeAt = "the level sweep";
     auto results = freshRecord();
 
-    EXPECT_FALSE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep" }));
+    EXPECT_FALSE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep" }));
 }
 
 //==============================================================================

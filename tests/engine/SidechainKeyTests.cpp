@@ -120,7 +120,7 @@ TEST (SidechainKey, RefusedKeyLayoutLeavesTheBlockAndThePassGoesOn)
     StageRig rig (std::make_unique<RefusedKeyFixture>());
     auto results = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
 
     EXPECT_TRUE (isFresh (results->sidechainKey));
     EXPECT_TRUE (rig.statuses.contains ("the sidechain key"));
