@@ -1,10 +1,13 @@
+#include "engine/Inspector.h"
 #include "engine/MainPass.h"
 #include "StageRig.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace vesperine
 {
@@ -215,6 +218,148 @@ TEST (MainPass, SilenceReadsTheSelfNoise)
     EXPECT_NEAR (hiss->selfNoiseDbfs, -90.0f, 0.2f);
     EXPECT_EQ (mute->selfNoiseDbfs, -160.0f);
     EXPECT_EQ (hissRig.renderLengths, (std::vector<int> { 72000 }));
+}
+
+//==============================================================================
+/** The status texts an Inspector reports, split into passes at "pink noise". */
+class StatusLog
+{
+public:
+    void attach (Inspector& inspector)
+    {
+        inspector.setStatusCallback ([this] (const juce::String& text)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                if (text == "pink noise")
+                    passes.emplace_back();
+
+                passes.back().add (text);
+            }
+
+            if (onStatus)
+                onStatus (text);
+        });
+    }
+
+    std::vector<juce::StringArray> getPasses()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return passes;
+    }
+
+    std::function<void (const juce::String&)> onStatus;    // set before attach
+
+private:
+    std::mutex mutex;
+    std::vector<juce::StringArray> passes;
+};
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector)
+{
+    auto r = freshRecord();
+    inspector.copyResults (*r);
+    return r;
+}
+
+bool fullPassDone (const Inspector& inspector)
+{
+    const auto r = publishedBy (inspector);
+    return r->measured == 1 && r->preliminary == 0 && ! inspector.isBusy();
+}
+
+const juce::StringArray quickStages { "pink noise", "the test sine" };
+const juce::StringArray fullStages { "pink noise", "the test sine", "the level sweep", "the step response",
+                                     "silence", "two-tone intermodulation" };
+
+TEST (InspectorMainPass, QuickThenFullPassRunEveryStageInOrder)
+{
+    Inspector inspector;
+    StatusLog log;
+    log.attach (inspector);
+    inspector.setProcessor (std::make_unique<StaticCompressorFixture>(), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, fullStages }));
+
+    const auto r = publishedBy (inspector);
+    EXPECT_EQ (r->snapshot.levelCount, 21);
+    EXPECT_EQ (r->snapshot.harmonicsValid, 1);
+    EXPECT_EQ (r->stepResponse.valid, 1);
+    EXPECT_EQ (r->stepResponse.levelDependent, 1);
+    EXPECT_EQ (r->stepResponse.crestValid, 1);
+    EXPECT_EQ (r->fineSpectrum.binCount, 8193);
+    EXPECT_EQ (r->twoToneValid, 1);
+    EXPECT_EQ (r->selfNoiseDbfs, -160.0f);
+    EXPECT_EQ (r->sidechainKey.keyBusReady, 0);
+}
+
+TEST (InspectorMainPass, KeyInputIsMeasuredAndSwitchedOffAgain)
+{
+    Inspector inspector;
+    StatusLog log;
+    log.attach (inspector);
+    auto owned = std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true);
+    auto& plugin = *owned;
+    inspector.setProcessor (std::move (owned), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+
+    auto keyed = fullStages;
+    keyed.insert (4, "the sidechain key");
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, keyed }));
+
+    const auto r = publishedBy (inspector);
+    EXPECT_EQ (r->sidechainKey.used, 1);
+    EXPECT_NEAR (r->sidechainKey.thresholdDbfs, -30.0f, 0.3f);
+    // The pass is over: the Inspector no longer touches the plug-in.
+    EXPECT_FALSE (plugin.getBus (true, 1)->isEnabled());
+}
+
+TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepResponse)
+{
+    Inspector inspector;
+    StatusLog log;
+    std::atomic<bool> sweepSeen { false };
+    juce::WaitableEvent settingsMoved;
+
+    // Hold the first level sweep until the settings have moved, so that the
+    // render's next block sees the change.
+    log.onStatus = [&] (const juce::String& text)
+    {
+        if (text == "the level sweep" && ! sweepSeen.exchange (true))
+            settingsMoved.wait (10000);
+    };
+    log.attach (inspector);
+    inspector.setProcessor (std::make_unique<GainFixture>(), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return sweepSeen.load(); }));
+    inspector.setTestSignal (2000.0f, -12.0f);
+    settingsMoved.signal();
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
+
+    const juce::StringArray overtaken { "pink noise", "the test sine", "the level sweep" };
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, overtaken, quickStages, fullStages }));
+    EXPECT_EQ (publishedBy (inspector)->stepResponse.valid, 1);
 }
 
 } // namespace
