@@ -72,6 +72,31 @@ TEST (MainPass, OvertakenDuringTheLevelSweepStopsBeforeTheStepResponse)
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep" }));
 }
 
+TEST (MainPass, SilentTestLevelStillRunsEveryStageWithFiniteReadings)
+{
+    // At -120 dBFS the test signals are silent; the level sweep and the key are not.
+    StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
+    auto results = freshRecord();
+
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -120.0f));
+
+    EXPECT_EQ (rig.statuses.size(), 6);
+    EXPECT_EQ (results->snapshot.levelSlopeValid, 1);
+    EXPECT_EQ (results->stepResponse.valid, 1);
+    EXPECT_EQ (results->sidechainKey.measured, 1);
+    EXPECT_EQ (results->twoToneValid, 1);
+
+    const auto& key = results->sidechainKey;
+
+    for (int j = 0; j < key.pointCount; ++j)
+        ASSERT_EQ (key.stepGainDb[j], -160.0f) << j;
+
+    for (float v : { results->thdPlusNoiseDb, results->smpteImdDb, results->twinToneImdDb, results->selfNoiseDbfs,
+                     results->snapshot.waveScale, results->stepResponse.gainLowDb, results->stepResponse.gainHighDb,
+                     key.mainGainDb[10], key.thresholdDbfs, key.ratio, key.stepGainBeforeDb })
+        EXPECT_TRUE (std::isfinite (v));
+}
+
 //==============================================================================
 TEST (MainPass, LevelSweepOfUnityGainFollowsTheInputWithSlopeOne)
 {
