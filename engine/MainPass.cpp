@@ -1,0 +1,314 @@
+#include "engine/MainPass.h"
+
+#include "engine/FractionalDelay.h"
+#include "engine/HarmonicAnalysis.h"
+#include "engine/SidechainKey.h"
+#include "engine/SpectralMaths.h"
+#include "engine/StepResponse.h"
+#include "engine/TwoToneImd.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr int sineFftOrder = 14;
+    constexpr int sineFrameSize = 1 << sineFftOrder;
+    constexpr int sineBins = sineFrameSize / 2 + 1;
+
+    static_assert (sineBins == FineSpectrum::maxBins);
+
+    constexpr int levelSteps = 21;
+    constexpr int levelWindow = 4096;
+
+    std::vector<float> makeSine (int length, double amplitude, double frequencyHz, double fs)
+    {
+        std::vector<float> sine ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            sine[(size_t) i] = (float) (amplitude * std::sin (i * 2.0 * std::numbers::pi * frequencyHz / fs));
+
+        return sine;
+    }
+
+    /** The stimulus delayed by latencySamples, for output indices first .. end - 1,
+        read as the transfer analysis aligns its input: through a fractional delay
+        designed for latency + 64 at output index i + 64. Samples from before the
+        stimulus read as the silence the plug-in received.
+    */
+    std::vector<float> alignedInput (const std::vector<float>& stimulus, double latencySamples, int first, int end)
+    {
+        FractionalDelay design;
+        designFractionalDelay (design, std::max (0.0, latencySamples) + 64.0);
+
+        const auto lead = (std::int64_t) std::max<std::int64_t> (0, design.integerDelay + FractionalDelay::tapsBefore);
+        std::vector<float> padded ((size_t) lead + stimulus.size() + FractionalDelay::numTaps, 0.0f);
+        std::copy (stimulus.begin(), stimulus.end(), padded.begin() + lead);
+
+        std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
+
+        for (int i = std::max (0, first); i < end; ++i)
+            aligned[(size_t) i] = readFractionalDelay (design, padded.data(), lead + i + 64);
+
+        return aligned;
+    }
+
+    /** The waveshape of the test sine: the last 2048 aligned samples and the mean
+        output per amplitude bin of the input.
+    */
+    void measureWaveshape (const std::vector<float>& aligned, const std::vector<float>& output,
+                           int first, int end, AnalysisSnapshot& snapshot)
+    {
+        float peak = 1.0e-6f;
+
+        for (int i = first; i < end; ++i)
+            peak = std::max ({ peak, std::abs (aligned[(size_t) i]), std::abs (output[(size_t) i]) });
+
+        snapshot.waveScale = 1.15f * peak;
+        snapshot.waveCount = AnalysisSnapshot::numWaveSamples;
+
+        for (int j = 0; j < AnalysisSnapshot::numWaveSamples; ++j)
+        {
+            const int i = end - AnalysisSnapshot::numWaveSamples + j;
+            snapshot.waveIn[j] = i >= 0 ? aligned[(size_t) i] : 0.0f;
+            snapshot.waveOut[j] = i >= 0 ? output[(size_t) i] : 0.0f;
+        }
+
+        constexpr int numBins = AnalysisSnapshot::numShapeBins;
+        std::array<double, numBins> count {}, sumIn {}, sumOut {};
+
+        for (int i = first; i < end; ++i)
+        {
+            const float a = aligned[(size_t) i];
+            const int b = (int) ((a / snapshot.waveScale * 0.5f + 0.5f) * (float) numBins);
+
+            if (b >= 0 && b < numBins)
+            {
+                count[(size_t) b] += 1.0;
+                sumIn[(size_t) b] += a;
+                sumOut[(size_t) b] += output[(size_t) i];
+            }
+        }
+
+        for (size_t b = 0; b < (size_t) numBins; ++b)
+        {
+            const bool valid = count[b] > 4.0;
+            snapshot.shapeValid[b] = valid ? 1 : 0;
+            snapshot.shapeIn[b] = valid ? (float) (sumIn[b] / count[b]) : 0.0f;
+            snapshot.shapeOut[b] = valid ? (float) (sumOut[b] / count[b]) : 0.0f;
+        }
+    }
+
+    double rmsDb (const float* x, int count)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double) x[i] * (double) x[i];
+
+        return amplitudeDb (std::sqrt (sum / count), -160.0f);
+    }
+
+    /** Output level against input level over the steps well above the noise. */
+    void fitLevelSlope (AnalysisSnapshot& snapshot)
+    {
+        double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+
+        for (int m = 0; m < snapshot.levelCount; ++m)
+        {
+            const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
+
+            if (x > -40.0 && y > -100.0)
+            {
+                k += 1.0;
+                sumX += x;
+                sumY += y;
+                sumXX += x * x;
+                sumXY += x * y;
+            }
+        }
+
+        snapshot.levelSlopeValid = 0;
+        snapshot.levelSlope = 1.0f;
+
+        if (k <= 0.0)
+            return;
+
+        const double meanX = sumX / k, meanY = sumY / k;
+        const double variance = sumXX / k - meanX * meanX;
+
+        if (variance > 1.0 && k >= 4.0)
+        {
+            snapshot.levelSlopeValid = 1;
+            snapshot.levelSlope = (float) ((sumXY / k - meanX * meanY) / variance);
+        }
+    }
+} // namespace
+
+//==============================================================================
+bool measureTestSine (const StageContext& context, double latencySamples, bool quick,
+                      float testFrequencyHz, float testLevelDbfs, BenchResults& results)
+{
+    const double fs = context.sampleRate;
+    const int leadIn = (int) ((quick ? 0.1 : 0.3) * fs);
+    const int frames = quick ? 2 : 4;
+    const int end = leadIn + sineFrameSize * frames;
+
+    const auto stimulus = makeSine (end + 64, amplitudeOfLevel (testLevelDbfs), testFrequencyHz, fs);
+    std::vector<float> output;
+
+    if (! context.renderFromReset (stimulus, output))
+        return false;
+
+    WindowVector window;
+    const double norm = powerNormalisation (blackmanHarris7Window (window, sineFrameSize));
+
+    juce::dsp::FFT fft (sineFftOrder);
+    std::vector<float> frame ((size_t) sineFrameSize * 2);
+    std::vector<double> power ((size_t) sineBins, 0.0);
+
+    for (int m = 0; m < frames; ++m)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        const float* source = output.data() + leadIn + sineFrameSize * m;
+
+        for (size_t i = 0; i < (size_t) sineFrameSize; ++i)
+            frame[i] = source[i] * window[i];
+
+        fft.performRealOnlyForwardTransform (frame.data(), true);
+
+        for (size_t k = 0; k < (size_t) sineBins; ++k)
+            power[k] += ((double) frame[2 * k] * frame[2 * k] + (double) frame[2 * k + 1] * frame[2 * k + 1]) / frames;
+    }
+
+    auto& snapshot = results.snapshot;
+    const double binWidth = fs / sineFrameSize;
+    snapshot.harmonicsValid = measureHarmonics (power, binWidth, fs, testFrequencyHz, norm, snapshot, snapshot.spectrumDb) ? 1 : 0;
+
+    auto& fine = results.fineSpectrum;
+    fine.binWidthHz = (float) binWidth;
+    fine.binCount = sineBins;
+
+    for (size_t k = 0; k < (size_t) sineBins; ++k)
+        fine.powerDb[k] = std::max ((float) (10.0 * std::log10 (power[k] * norm + 1.0e-30)), -200.0f);
+
+    results.thdPlusNoiseDb = thdPlusNoiseFromSpectrum (power, binWidth, fs, testFrequencyHz);
+
+    snapshot.spectrumValid = 1;
+    snapshot.evenOddValid = snapshot.harmonicsValid;
+    snapshot.probeOn = 0;
+
+    measureWaveshape (alignedInput (stimulus, latencySamples, leadIn, end), output, leadIn, end, snapshot);
+    return context.holds();
+}
+
+bool measureLevelSweep (const StageContext& context, double latencySamples, float testFrequencyHz,
+                        AnalysisSnapshot& snapshot)
+{
+    const double fs = context.sampleRate;
+    const int settle = (int) (0.1 * fs);
+    const int stepLength = settle + levelWindow;
+    const int latency = wholeLatency (latencySamples);
+
+    std::vector<float> stimulus ((size_t) (levelSteps * stepLength + latency + 64), 0.0f);
+    const double omega = 2.0 * std::numbers::pi * testFrequencyHz / fs;
+
+    for (int i = 0; i < levelSteps * stepLength; ++i)
+    {
+        const int step = i / stepLength;
+        stimulus[(size_t) i] = (float) (std::pow (10.0, (-60.0 + 3.0 * step) / 20.0) * std::sin (i * omega));
+    }
+
+    std::vector<float> output;
+
+    if (! context.renderFromReset (stimulus, output))
+        return false;
+
+    snapshot.levelCount = levelSteps;
+
+    for (int m = 0; m < levelSteps; ++m)
+    {
+        const int start = m * stepLength + settle;
+        snapshot.levelInDb[m] = (float) rmsDb (stimulus.data() + start, levelWindow);
+        snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + latency, levelWindow);
+    }
+
+    fitLevelSlope (snapshot);
+    return context.holds();
+}
+
+bool measureSilence (const StageContext& context, BenchResults& results)
+{
+    const int skipped = (int) (0.5 * context.sampleRate);
+    const std::vector<float> silence ((size_t) (skipped + (int) context.sampleRate), 0.0f);
+    std::vector<float> output;
+
+    if (! context.renderFromReset (silence, output))
+        return false;
+
+    const int count = (int) output.size() - skipped;
+    double sum = 0.0;
+
+    for (int i = skipped; i < (int) output.size(); ++i)
+        sum += (double) output[(size_t) i] * (double) output[(size_t) i];
+
+    results.selfNoiseDbfs = amplitudeDb (std::sqrt (sum / std::max (count, 1)), -160.0f);
+    return true;
+}
+
+//==============================================================================
+bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
+                            double latency, float testFrequencyHz, float testLevelDbfs)
+{
+    context.announce (mainPassStatus::testSine);
+
+    if (! measureTestSine (context, latency, quick, testFrequencyHz, testLevelDbfs, results))
+        return false;
+
+    if (quick)
+    {
+        context.plugin->reset();
+        return true;
+    }
+
+    context.announce (mainPassStatus::levelSweep);
+
+    if (! measureLevelSweep (context, latency, testFrequencyHz, results.snapshot))
+        return false;
+
+    context.announce (mainPassStatus::stepResponse);
+
+    if (! measureStepResponse (context, latency, testLevelDbfs, results.stepResponse))
+        return false;
+
+    if (context.plugin->getBusCount (true) > 1)
+    {
+        context.announce (mainPassStatus::sidechainKey);
+
+        if (! measureSidechainKey (context, latency, testLevelDbfs, results.sidechainKey))
+            return false;
+    }
+
+    context.announce (mainPassStatus::silence);
+
+    if (! measureSilence (context, results) || ! context.holds())
+        return false;
+
+    context.announce (mainPassStatus::twoTone);
+
+    if (! measureTwoToneImd (context, latency, testLevelDbfs, results))
+        return false;
+
+    context.plugin->reset();
+    return true;
+}
+
+} // namespace vesperine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/BenchResults.h"
+#include "engine/MeasuringStage.h"
+
+namespace vesperine
+{
+
+//==============================================================================
+/** The status texts of the main pass, in the order its stages run. */
+namespace mainPassStatus
+{
+    inline const char* const pinkNoise = "pink noise";
+    inline const char* const testSine = "the test sine";
+    inline const char* const levelSweep = "the level sweep";
+    inline const char* const stepResponse = "the step response";
+    inline const char* const sidechainKey = "the sidechain key";
+    inline const char* const silence = "silence";
+    inline const char* const twoTone = "two-tone intermodulation";
+}
+
+/**
+    The stages of a measuring pass that follow the pink-noise transfer stage,
+    aligned by the latency it found. A quick pass measures the harmonics of the
+    test sine only; a full pass goes on with the level sweep, the step
+    response, the sidechain key (only for a plug-in with more than one input
+    bus), the self-noise on silence and two-tone intermodulation. Each stage
+    announces itself through the context's status report; the plug-in is reset
+    once more at the end.
+
+    Returns true when every stage finished, false as soon as a render stopped
+    or, between stages, a full pass was overtaken; the record is then
+    incomplete and should be thrown away.
+*/
+bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
+                            double latencySamples, float testFrequencyHz, float testLevelDbfs);
+
+//==============================================================================
+/**
+    The test sine: frames of 16384 samples after a lead-in, their averaged
+    spectrum giving the harmonics, THD+N and the fine spectrum, and the input
+    aligned by latencySamples against the output giving the waveshape.
+*/
+bool measureTestSine (const StageContext& context, double latencySamples, bool quick,
+                      float testFrequencyHz, float testLevelDbfs, BenchResults& results);
+
+/** The level sweep: 21 steps of the test frequency from -60 to 0 dBFS, their
+    input and output RMS and the slope of output against input level.
+*/
+bool measureLevelSweep (const StageContext& context, double latencySamples, float testFrequencyHz,
+                        AnalysisSnapshot& snapshot);
+
+/** The output level on 1.5 s of silence, past the first 0.5 s, into selfNoiseDbfs. */
+bool measureSilence (const StageContext& context, BenchResults& results);
+
+} // namespace vesperine

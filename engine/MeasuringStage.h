@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/**
+    What a measuring stage of the main pass needs of the thread that runs it:
+    the plug-in under test (already prepared at sampleRate and blockSize), the
+    one way of sending a signal through it, the test between stages that tells
+    a full pass it has been overtaken, and the status report.
+
+    The Inspector fills one per pass; tests fill one around a fixture, so that
+    every stage can be driven without the measuring thread.
+
+    Used on the measuring thread only, with the plug-in held for the whole pass.
+*/
+struct StageContext
+{
+    using RenderFunction = std::function<bool (const std::vector<float>& main,
+                                               std::vector<float>& output,
+                                               const std::vector<float>* key)>;
+
+    juce::AudioProcessor* plugin = nullptr;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+
+    /** Sends main (and key, when not null, to the inputs beyond the main bus)
+        through the plug-in; false when the pass has to stop. Never resets.
+    */
+    RenderFunction render;
+
+    /** False when a full pass has been overtaken by newer settings; a quick
+        pass always holds. Empty means the pass always holds.
+    */
+    std::function<bool()> generationHolds;
+
+    /** Called with the text of each stage as it starts; may be empty. */
+    std::function<void (const juce::String&)> reportStatus;
+
+    //==============================================================================
+    /** Resets the plug-in, then renders; every stimulus starts from a clean plug-in. */
+    bool renderFromReset (const std::vector<float>& main, std::vector<float>& output,
+                          const std::vector<float>* key = nullptr) const
+    {
+        plugin->reset();
+        return render (main, output, key);
+    }
+
+    bool holds() const { return ! generationHolds || generationHolds(); }
+
+    void announce (const juce::String& text) const
+    {
+        if (reportStatus)
+            reportStatus (text);
+    }
+};
+
+//==============================================================================
+/** The test amplitude of a level: the RMS of the noise, the peak of every
+    sine; 0 at -100 dBFS and below (and for a level that is not a number).
+    Single precision, as the test signal's amplitude is kept.
+*/
+inline float amplitudeOfLevel (float levelDbfs) noexcept
+{
+    return levelDbfs > -100.0f ? std::pow (10.0f, levelDbfs / 20.0f) : 0.0f;
+}
+
+/** The same in double precision, for the stages that build their levels in double. */
+inline double amplitudeOfLevelDouble (float levelDbfs) noexcept
+{
+    return levelDbfs > -100.0f ? std::pow (10.0, (double) levelDbfs / 20.0) : 0.0;
+}
+
+/** A measured latency as a whole number of samples: rounded half away from
+    zero, never negative (and never beyond what a vector can hold).
+*/
+inline int wholeLatency (double latencySamples) noexcept
+{
+    if (! std::isfinite (latencySamples) || latencySamples <= 0.0)
+        return 0;
+
+    return (int) std::min (std::round (latencySamples), 1.0e8);
+}
+
+/** 20 log10 (ratio) with a floor; the floor also when the ratio is 0 or not finite. */
+inline float amplitudeDb (double ratio, float floorDb) noexcept
+{
+    if (! (ratio > 0.0) || ! std::isfinite (ratio))
+        return floorDb;
+
+    return std::max ((float) (20.0 * std::log10 (ratio)), floorDb);
+}
+
+/** The single-bin DFT sum over count samples of x from start, at the angular
+    frequency omega (radians per sample), with the phase starting at 0.
+*/
+inline std::complex<double> singleBinDft (const float* x, int count, double omega) noexcept
+{
+    double re = 0.0, im = 0.0;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const double phase = omega * k;
+        re += (double) x[k] * std::cos (phase);
+        im -= (double) x[k] * std::sin (phase);
+    }
+
+    return { re, im };
+}
+
+} // namespace vesperine
