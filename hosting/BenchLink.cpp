@@ -198,7 +198,7 @@ std::vector<float> readBenchParameterValues (const juce::MemoryBlock& message)
 
     // The count comes from the other process: never trust it beyond the bytes
     // that are really there, or a bad message could ask for gigabytes.
-    const auto present = juce::jlimit ((juce::int64) 0, (juce::int64) count, in.remaining() / 4);
+    const auto present = juce::jmax ((juce::int64) 0, juce::jmin ((juce::int64) count, in.remaining() / 4));
 
     std::vector<float> values ((size_t) present);
 
