@@ -39,6 +39,9 @@ public:
     */
     bool send (const juce::MemoryBlock& message);
 
+    /** Sends a status text of the measuring thread. Any thread. */
+    void sendStatus (const juce::String& text);
+
     /** Called once when the link is lost, on the link's thread or the message
         thread; the program uses it to quit.
     */
@@ -59,6 +62,7 @@ private:
     BenchMessageAssembler assembler { maxMessageToBench };
     std::unique_ptr<BenchCommands> commands;
     BenchDispatcher dispatcher;
+    BenchResultsReporter reporter;
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
     std::atomic<bool> lost { false };
 
