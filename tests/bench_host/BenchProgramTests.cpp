@@ -4,6 +4,7 @@
 #include "hosting/BenchLink.h"
 #include "platform/ChildLinkCoordinator.h"
 #include "platform/SpawnedProcess.h"
+#include "support/MessageLoop.h"
 
 #include <condition_variable>
 #include <deque>
@@ -60,6 +61,8 @@ namespace
 
         bool send (const juce::MemoryBlock& m)     { return sender.send (m); }
 
+        std::atomic<int> connectionLostCalls { 0 };
+
         /** Waits for the worker to end; true once it has (and was reaped). */
         bool waitForWorkerToEnd (int timeoutMs)
         {
@@ -95,6 +98,8 @@ namespace
             // is then a process that the test can kill on its own.
             return { "/bin/sh", "-c", "\"$0\" \"$1\"; exit 0", executable.getFullPathName(), linkArgument };
         }
+
+        void handleConnectionLost() override    { ++connectionLostCalls; }
 
         void handleMessageFromWorker (const juce::MemoryBlock& frame) override
         {
@@ -284,4 +289,59 @@ TEST (BenchProgram, TwoBenchesRunSideBySideEachOnItsOwnLink)
 
     ASSERT_TRUE (b.send (unreadableLoad()));
     EXPECT_TRUE (b.nextOfKind (BenchMessageKind::loadError, 10000).has_value());
+}
+
+TEST (BenchProgram, ABenchThatDiesIsNoticedAndReaped)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+    const auto pid = link.getWorkerProcessId();
+
+    link.terminateWorker();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return link.connectionLostCalls > 0; }, 5000));
+    EXPECT_FALSE (link.isConnected());
+    EXPECT_FALSE (link.sendMessageToWorker (encodeBenchUnload()));
+    EXPECT_TRUE (link.waitForWorkerToEnd (5000));
+    EXPECT_EQ (link.getWorkerExitStatus(), 128 + SIGKILL);
+    EXPECT_TRUE (isReaped (pid));
+
+    // Closing what is left reports nothing more.
+    link.killWorkerProcess();
+    EXPECT_EQ (link.connectionLostCalls, 1);
+}
+
+TEST (BenchProgram, ALaunchThatCannotLinkLeavesNothingBehind)
+{
+    const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vesperine-runtime", "", false);
+    ASSERT_TRUE (runtime.createDirectory());
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    struct Launcher final : public platform::ChildLinkCoordinator
+    {
+        ~Launcher() override    { killWorkerProcess(); }
+    };
+
+    for (const auto& program : { juce::File ("/nonexistent/Vesperine Bench"), juce::File ("/bin/true") })
+    {
+        SCOPED_TRACE (program.getFullPathName());
+        Launcher launcher;
+        const auto started = juce::Time::getMillisecondCounter();
+
+        // A program that ends without linking is seen at once, not after the time-out.
+        EXPECT_FALSE (launcher.launchWorkerProcess (program, benchLinkId, benchLinkTimeoutMs));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) benchLinkTimeoutMs / 2);
+        EXPECT_EQ (launcher.getWorkerProcessId(), 0);
+        EXPECT_FALSE (launcher.isConnected());
+        EXPECT_EQ (runtime.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    if (previous.isEmpty())
+        ::unsetenv ("XDG_RUNTIME_DIR");
+    else
+        ::setenv ("XDG_RUNTIME_DIR", previous.toRawUTF8(), 1);
+
+    runtime.deleteRecursively();
 }
