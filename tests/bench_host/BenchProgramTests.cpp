@@ -2,6 +2,7 @@
 
 #include "bench_host/BenchWorker.h"
 #include "hosting/BenchLink.h"
+#include "hosting/BenchLinkCoordinator.h"
 #include "platform/ChildLinkCoordinator.h"
 #include "platform/SpawnedProcess.h"
 #include "support/MessageLoop.h"
@@ -25,13 +26,27 @@ namespace
     /** The plug-in side of a link as a test sees it: whole bench messages in
         arrival order.
     */
-    class TestCoordinator final : public platform::ChildLinkCoordinator
+    class TestCoordinator final : public BenchLinkCoordinator
     {
     public:
-        explicit TestCoordinator (bool startThroughHelper = false) : throughHelper (startThroughHelper) {}
-        ~TestCoordinator() override     { killWorkerProcess(); }
+        explicit TestCoordinator (bool startThroughHelper = false) : throughHelper (startThroughHelper)
+        {
+            onMessage = [this] (const juce::MemoryBlock& m)
+            {
+                {
+                    const std::lock_guard<std::mutex> l (lock);
+                    messages.push_back (m);
+                }
 
-        bool launch()   { return launchWorkerProcess (benchProgram, benchLinkId, benchLinkTimeoutMs); }
+                arrived.notify_all();
+            };
+
+            onConnectionLost = [this] { ++connectionLostCalls; };
+        }
+
+        ~TestCoordinator() override     { stop(); }
+
+        bool launch()   { return BenchLinkCoordinator::launch (benchProgram); }
 
         /** The next whole message, waiting at most timeoutMs. */
         std::optional<juce::MemoryBlock> next (int timeoutMs)
@@ -59,10 +74,6 @@ namespace
             return std::nullopt;
         }
 
-        bool send (const juce::MemoryBlock& m)     { return sender.send (m); }
-
-        std::atomic<int> connectionLostCalls { 0 };
-
         /** Waits for the worker to end; true once it has (and was reaped). */
         bool waitForWorkerToEnd (int timeoutMs)
         {
@@ -79,41 +90,22 @@ namespace
             return true;
         }
 
+        std::atomic<int> connectionLostCalls { 0 };
+
     private:
         const bool throughHelper;
         std::mutex lock;
         std::condition_variable arrived;
         std::deque<juce::MemoryBlock> messages;
-        BenchMessageAssembler assembler { maxMessageFromBench };
-        BenchLinkSender sender { [this] (const juce::MemoryBlock& f) { return sendMessageToWorker (f); } };
 
         juce::StringArray getLaunchArguments (const juce::File& executable, const juce::String& linkArgument) override
         {
-            sender.setConnected (true);
-
             if (! throughHelper)
-                return ChildLinkCoordinator::getLaunchArguments (executable, linkArgument);
+                return BenchLinkCoordinator::getLaunchArguments (executable, linkArgument);
 
             // A shell that starts the bench and waits for it: the bench's parent
             // is then a process that the test can kill on its own.
             return { "/bin/sh", "-c", "\"$0\" \"$1\"; exit 0", executable.getFullPathName(), linkArgument };
-        }
-
-        void handleConnectionLost() override    { ++connectionLostCalls; }
-
-        void handleMessageFromWorker (const juce::MemoryBlock& frame) override
-        {
-            juce::MemoryBlock whole;
-
-            if (assembler.add (frame, whole) != BenchMessageAssembler::Outcome::whole)
-                return;
-
-            {
-                const std::lock_guard<std::mutex> l (lock);
-                messages.push_back (std::move (whole));
-            }
-
-            arrived.notify_all();
         }
     };
 
@@ -190,7 +182,10 @@ TEST (BenchProgram, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateL
     EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
 
     // The kill message ends the bench by itself, well before it would be forced.
-    link.killWorkerProcess();
+    const auto lastHeard = link.getLastMessageTime();
+    EXPECT_GT (lastHeard, 0u);
+    link.stop();
+    EXPECT_FALSE (link.send (encodeBenchUnload()));
     EXPECT_EQ (link.getWorkerExitStatus(), 0);
     EXPECT_TRUE (isReaped (pid));
     EXPECT_FALSE (folder.exists());
@@ -301,13 +296,13 @@ TEST (BenchProgram, ABenchThatDiesIsNoticedAndReaped)
     link.terminateWorker();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return link.connectionLostCalls > 0; }, 5000));
     EXPECT_FALSE (link.isConnected());
-    EXPECT_FALSE (link.sendMessageToWorker (encodeBenchUnload()));
+    EXPECT_FALSE (link.send (encodeBenchUnload()));
     EXPECT_TRUE (link.waitForWorkerToEnd (5000));
     EXPECT_EQ (link.getWorkerExitStatus(), 128 + SIGKILL);
     EXPECT_TRUE (isReaped (pid));
 
     // Closing what is left reports nothing more.
-    link.killWorkerProcess();
+    link.stop();
     EXPECT_EQ (link.connectionLostCalls, 1);
 }
 
