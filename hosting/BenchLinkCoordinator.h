@@ -22,8 +22,10 @@ public:
 
     /** Starts the bench program and waits until the link is open; false when
         it could not be made (nothing is left running then) [message thread].
+        The link counts as lost when the bench's pings stay away for
+        pingTimeoutMs.
     */
-    bool launch (const juce::File& benchProgram);
+    bool launch (const juce::File& benchProgram, int pingTimeoutMs = 30000);
 
     /** Tells the bench program to stop, closes the link, ends and reaps the
         program and removes the link's folder. Nothing is sent afterwards
