@@ -144,9 +144,9 @@ namespace
     /** A load whose description is not XML, long enough to travel as chunks;
         any bench answers it with a load error.
     */
-    juce::MemoryBlock unreadableLoad()
+    juce::MemoryBlock unreadableLoad (size_t stateBytes = 20000)
     {
-        juce::MemoryBlock state (20000);
+        juce::MemoryBlock state (stateBytes);
         return encodeBenchLoad ({ "this is not XML", state, 48000.0, 512 });
     }
 }
@@ -175,8 +175,9 @@ TEST (BenchProgram, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateL
     ASSERT_EQ (readBenchMessageKind (*first), (int) BenchMessageKind::processId);
     EXPECT_EQ (readBenchProcessId (*first), pid);
 
-    // A chunked message is gathered and answered.
-    ASSERT_TRUE (link.send (unreadableLoad()));
+    // A long message crosses the pipe's small buffers as hundreds of chunks
+    // between the pings, and is gathered and answered.
+    ASSERT_TRUE (link.send (unreadableLoad (2 << 20)));
     const auto error = link.nextOfKind (BenchMessageKind::loadError, 10000);
     ASSERT_TRUE (error.has_value());
     EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
