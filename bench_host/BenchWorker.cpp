@@ -1,18 +1,112 @@
 #include "bench_host/BenchWorker.h"
 
-#include <juce_events/juce_events.h>
+#include <unistd.h>
 
 namespace vesperine
 {
 
-int runBenchWorker (const juce::String& commandLine)
+BenchWorker::BenchWorker (std::unique_ptr<BenchCommands> c)
+    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToCoordinator (frame); }),
+      commands (std::move (c)),
+      dispatcher (commands.get(), [this] (const juce::MemoryBlock& m) { return send (m); })
 {
-    // The framework's convention: the link's pipe is named on the command line
-    // after this id. Anything else means we were not started by a bench.
-    if (! commandLine.contains (juce::String ("--") + benchLinkId + ":"))
-        return 0;
+    if (commands != nullptr)
+        commands->setStatusCallback ([this] (const juce::String& text) { sendStatus (text); });
 
-    return 0;
+    startTimer (30);
+}
+
+BenchWorker::~BenchWorker()
+{
+    stopTimer();
+
+    if (commands != nullptr)
+    {
+        commands->setStatusCallback ({});
+        commands->unload (48000.0, 512);
+    }
+
+    sender.setConnected (false);
+    *alive = false;
+
+    const std::lock_guard<std::mutex> lock (callbackLock);
+    closing = true;
+}
+
+bool BenchWorker::send (const juce::MemoryBlock& message)
+{
+    return sender.send (message);
+}
+
+void BenchWorker::sendStatus (const juce::String& text)
+{
+    send (encodeBenchStatus (text));
+}
+
+void BenchWorker::handleMessageFromCoordinator (const juce::MemoryBlock& frame)
+{
+    const std::lock_guard<std::mutex> lock (callbackLock);
+
+    if (closing)
+        return;
+
+    juce::MemoryBlock message;
+
+    switch (assembler.add (frame, message))
+    {
+        case BenchMessageAssembler::Outcome::whole:     post (std::move (message), false); break;
+        case BenchMessageAssembler::Outcome::tooLarge:  post (std::move (message), true); break;
+        case BenchMessageAssembler::Outcome::pending:   break;
+    }
+}
+
+void BenchWorker::post (juce::MemoryBlock message, bool tooLarge)
+{
+    // Loading a plug-in can take long: it must not hold up the link's thread,
+    // and the commands run one at a time, in the order they were completed.
+    juce::MessageManager::callAsync ([this, flag = alive, m = std::move (message), tooLarge]
+    {
+        if (! *flag)
+            return;
+
+        if (tooLarge)
+            dispatcher.dispatchTooLarge (m);
+        else
+            dispatcher.dispatch (m);
+    });
+}
+
+void BenchWorker::handleConnectionMade()
+{
+    const std::lock_guard<std::mutex> lock (callbackLock);
+
+    if (closing)
+        return;
+
+    sender.setConnected (true);
+    send (encodeBenchProcessId ((int) ::getpid()));
+}
+
+void BenchWorker::handleConnectionLost()
+{
+    sender.setConnected (false);
+
+    if (lost.exchange (true))
+        return;
+
+    const std::lock_guard<std::mutex> lock (callbackLock);
+
+    if (! closing && onConnectionLost != nullptr)
+        onConnectionLost();
+}
+
+void BenchWorker::timerCallback()
+{
+    if (commands == nullptr)
+        return;
+
+    if (auto* source = commands->getResultsSource())
+        reporter.tick (*source, [this] (const juce::MemoryBlock& m) { return send (m); });
 }
 
 } // namespace vesperine

@@ -1,16 +1,69 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include "bench_host/BenchDispatch.h"
+#include "hosting/BenchLink.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace vesperine
 {
 
-/** The command-line id that the bench link's child-process convention uses. */
-inline constexpr const char* benchLinkId = "wendmoor-vesperine-bench";
+//==============================================================================
+/** The bench program's end of the bench link.
 
-/** Runs the bench program for the given command line and returns its exit code.
-    Without a valid link it returns 0 at once.
+    It reassembles chunked messages on the link's thread and dispatches each
+    whole one on the message thread; everything it sends goes through send(),
+    from any thread. Once the start message has arrived it sends its process
+    id; before that and after the link is lost, sending does nothing.
 */
-int runBenchWorker (const juce::String& commandLine);
+class BenchWorker final : public juce::ChildProcessWorker,
+                          private juce::Timer
+{
+public:
+    /** Commands may be null (see BenchDispatcher). */
+    explicit BenchWorker (std::unique_ptr<BenchCommands> commands);
+    ~BenchWorker() override;
+
+    /** Sends one encoded message, as chunks when it is long. False when the
+        link is not open or a write failed. Any thread.
+    */
+    bool send (const juce::MemoryBlock& message);
+
+    /** Sends a status text of the measuring thread. Any thread. */
+    void sendStatus (const juce::String& text);
+
+    /** Called once when the link is lost, on the link's thread or the message
+        thread; the program uses it to quit.
+    */
+    std::function<void()> onConnectionLost;
+
+    void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
+    void handleConnectionMade() override;
+    void handleConnectionLost() override;
+
+private:
+    // Held by every link callback and taken by the destructor: the framework
+    // closes the link only after this class's members are gone, so a callback
+    // arriving meanwhile must find the worker marked closing.
+    std::mutex callbackLock;
+    bool closing = false;
+
+    BenchLinkSender sender;
+    BenchMessageAssembler assembler { maxMessageToBench };
+    std::unique_ptr<BenchCommands> commands;
+    BenchDispatcher dispatcher;
+    BenchResultsReporter reporter;
+    std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
+    std::atomic<bool> lost { false };
+
+    void post (juce::MemoryBlock message, bool tooLarge);
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchWorker)
+};
 
 } // namespace vesperine
