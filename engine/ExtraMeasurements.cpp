@@ -19,10 +19,12 @@ bool ExtraMeasurements::setViews (int viewBits, float hammersteinLevelDbfs)
     return oldBits != viewBits;
 }
 
-float ExtraMeasurements::takeHammersteinLevel() noexcept
+bool ExtraMeasurements::runHammerstein (const HammersteinStage& hammerstein)
 {
+    // Cleared before the level is read, so that a move while the model is
+    // measured marks it for measuring again.
     hammersteinLevelChanged = false;
-    return hammersteinLevel.load();
+    return hammerstein (hammersteinLevel.load());
 }
 
 bool ExtraMeasurements::isDue (int fullGeneration) const noexcept
@@ -40,7 +42,7 @@ bool ExtraMeasurements::measure (int fullGeneration, const Stages& stages)
 
     if ((bits & hammersteinView) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
     {
-        if (! stages.hammerstein())
+        if (! runHammerstein (stages.hammerstein))
             return false;
 
         hammersteinGeneration = fullGeneration;
@@ -65,12 +67,12 @@ bool ExtraMeasurements::measure (int fullGeneration, const Stages& stages)
     return true;
 }
 
-void ExtraMeasurements::measureAfterQuickPass (int quickGeneration, const std::function<bool()>& hammerstein)
+void ExtraMeasurements::measureAfterQuickPass (int quickGeneration, const HammersteinStage& hammerstein)
 {
     if ((views.load() & hammersteinView) == 0)
         return;
 
-    hammerstein();
+    runHammerstein (hammerstein);
     hammersteinGeneration = quickGeneration;
 }
 

@@ -29,12 +29,16 @@ public:
         processingTimeView = 4
     };
 
+    /** Measures the Hammerstein model at a sweep level in dBFS. */
+    using HammersteinStage = std::function<bool (float hammersteinLevelDbfs)>;
+
     /** The measuring thread's three stages; each returns false when it was
         interrupted or the settings moved on while it ran.
     */
     struct Stages
     {
-        std::function<bool()> hammerstein, impulseResponse, processingTime;
+        HammersteinStage hammerstein;
+        std::function<bool()> impulseResponse, processingTime;
     };
 
     ExtraMeasurements() = default;
@@ -50,11 +54,6 @@ public:
     int getViewBits() const noexcept { return views.load(); }
     float getHammersteinLevelDbfs() const noexcept { return hammersteinLevel.load(); }
 
-    /** Reads the level for a Hammerstein measurement that is starting, and
-        clears the mark that the level moved. [measuring thread]
-    */
-    float takeHammersteinLevel() noexcept;
-
     //==============================================================================
     /** True when an open view's measurement has not been made for the
         generation of the last full pass, or the Hammerstein level moved.
@@ -63,7 +62,8 @@ public:
     bool isDue (int fullGeneration) const noexcept;
 
     /** Runs every due measurement in the fixed order Hammerstein, impulse
-        response, processing time, marking each done for fullGeneration when it
+        response, processing time (the Hammerstein stage gets the level, and the
+        mark that the level moved is cleared as it starts), marking each done for fullGeneration when it
         succeeds. Stops at the first that returns false (its mark stays, so it
         runs again after the next full pass) and returns false; true when
         everything due is done. [measuring thread]
@@ -76,13 +76,15 @@ public:
         generation does not repeat it. Does nothing while the view is closed.
         [measuring thread]
     */
-    void measureAfterQuickPass (int quickGeneration, const std::function<bool()>& hammerstein);
+    void measureAfterQuickPass (int quickGeneration, const HammersteinStage& hammerstein);
 
     //==============================================================================
     /** The generation each measurement was last made for. [measuring thread] */
     int hammersteinGeneration = 0, impulseGeneration = 0, timingGeneration = 0;
 
 private:
+    bool runHammerstein (const HammersteinStage& hammerstein);
+
     std::atomic<int> views { 0 };
     std::atomic<float> hammersteinLevel { 0.0f };
     std::atomic<bool> hammersteinLevelChanged { false };
