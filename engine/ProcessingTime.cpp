@@ -22,9 +22,8 @@ void prepareAt (juce::AudioProcessor& plugin, double sampleRate, int blockSize)
 }
 } // namespace
 
-bool measureProcessingTime (juce::AudioProcessor& plugin, double sampleRate, int blockSize, juce::Random& random,
-                            const std::function<bool()>& shouldStop, std::atomic<std::int64_t>& processedBlocks,
-                            PerformanceResult& result)
+bool timePluginBlocks (juce::AudioProcessor& plugin, double sampleRate, int blockSize, juce::Random& random,
+                       const std::function<bool (int numSamples)>& afterBlock, PerformanceResult& result)
 {
     result = PerformanceResult();
 
@@ -69,9 +68,7 @@ bool measureProcessingTime (juce::AudioProcessor& plugin, double sampleRate, int
             if (block >= warmUpBlocks)
                 times.push_back (juce::Time::highResolutionTicksToSeconds (finish - start) * 1000.0);
 
-            ++processedBlocks;
-
-            if (shouldStop && shouldStop())
+            if (afterBlock && afterBlock (size))
             {
                 stopped = true;
                 break;

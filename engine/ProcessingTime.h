@@ -5,7 +5,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -33,16 +32,15 @@ int timedBlockCount (double sampleRate, int blockSize) noexcept;
     The plug-in is re-prepared for every size and, whatever happens, put back
     afterwards: released, prepared at (sampleRate, blockSize) and reset.
 
-    @param shouldStop       asked after every block; true abandons the run
-    @param processedBlocks  raised by one for every processBlock call
+    @param afterBlock  called after every processBlock with its sample count;
+                       returning true abandons the run
     @returns true when all sizes were measured (result then holds them all);
              false when the run was abandoned (result holds the sizes done so
              far and is not to be published)
 
     Call it on the measuring thread, with the plug-in to itself.
 */
-bool measureProcessingTime (juce::AudioProcessor& plugin, double sampleRate, int blockSize, juce::Random& random,
-                            const std::function<bool()>& shouldStop, std::atomic<std::int64_t>& processedBlocks,
-                            PerformanceResult& result);
+bool timePluginBlocks (juce::AudioProcessor& plugin, double sampleRate, int blockSize, juce::Random& random,
+                       const std::function<bool (int numSamples)>& afterBlock, PerformanceResult& result);
 
 } // namespace vesperine

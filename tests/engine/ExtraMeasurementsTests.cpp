@@ -1,129 +1,246 @@
 #include <gtest/gtest.h>
 
-#include "engine/ExtraMeasurements.h"
+#include "engine/Inspector.h"
+#include "fixtures/FixtureProcessors.h"
 
-#include <string>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace vesperine;
 
 namespace
 {
-/** Stages that write their initial into a log and succeed unless told otherwise. */
-struct StageLog
-{
-    std::string log;
-    bool hammersteinResult = true, impulseResult = true, timingResult = true;
-    float lastLevel = 0.0f;
+// A low rate keeps the long sweeps short: these tests are about when the
+// measurements run, not about what they find.
+constexpr double rate = 16000.0;
 
-    ExtraMeasurements::Stages stages()
+// The views' bits of Inspector::setViews.
+constexpr int hammersteinView = 1, impulseResponseView = 2, processingTimeView = 4;
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** Every status text of an Inspector, in order, with a hook called on the
+    Inspector thread as each arrives.
+*/
+struct StatusLog
+{
+    explicit StatusLog (Inspector& inspector)
     {
-        return { [this] (float level) { log += "H"; lastLevel = level; return hammersteinResult; },
-                 [this] { log += "I"; return impulseResult; },
-                 [this] { log += "T"; return timingResult; } };
+        inspector.setStatusCallback ([this] (const juce::String& text)
+        {
+            std::function<void (const juce::String&)> hook;
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                texts.add (text);
+                changedAt = nowMs();
+                hook = onText;
+            }
+
+            if (hook)
+                hook (text);
+        });
     }
 
-    std::string take() { return std::exchange (log, {}); }
+    /** The texts since the last call. */
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto result = texts;
+        texts.clear();
+        return result;
+    }
+
+    double lastChange()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return changedAt;
+    }
+
+    std::mutex mutex;
+    juce::StringArray texts;
+    double changedAt = 0.0;
+    std::function<void (const juce::String&)> onText;
 };
+
+/** Waits (at most 30 s) until the Inspector has been idle and silent for 400 ms,
+    longer than the 150 ms it waits before a full pass.
+*/
+bool waitForQuiet (const Inspector& inspector, StatusLog& log)
+{
+    const auto end = nowMs() + 30000.0;
+    auto idleSince = nowMs();
+
+    while (nowMs() < end)
+    {
+        if (inspector.isBusy())
+            idleSince = nowMs();
+
+        if (nowMs() - std::max (idleSince, log.lastChange()) > 400.0)
+            return true;
+
+        juce::Thread::sleep (5);
+    }
+
+    return false;
+}
+
+std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
+{
+    auto r = std::make_unique<BenchResults>();
+    inspector.copyResults (*r);
+    return r;
+}
+
+juce::StringArray texts (std::initializer_list<const char*> list)
+{
+    juce::StringArray result;
+
+    for (auto* t : list)
+        result.add (t);
+
+    return result;
+}
+
+std::unique_ptr<juce::AudioProcessor> gainPlugin (float gain = 0.5f)
+{
+    return std::make_unique<fixtures::GainFixture> (gain);
+}
 } // namespace
 
-TEST (ExtraMeasurements, NothingRunsWhileNoViewAsks)
+TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutANewPass)
 {
-    ExtraMeasurements extras;
-    StageLog stages;
+    Inspector inspector;
+    StatusLog log (inspector);
 
-    for (int generation = 1; generation <= 3; ++generation)
+    inspector.setProcessor (gainPlugin(), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise" }));
+
+    const auto before = resultsOf (inspector);
+    EXPECT_EQ (before->reverb.valid, 0);
+
+    inspector.setViews (impulseResponseView, 0.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the impulse response" }));
+
+    const auto after = resultsOf (inspector);
+    EXPECT_EQ (after->reverb.valid, 1);
+    EXPECT_EQ (after->hammerstein.valid, 0);
+    EXPECT_EQ (after->performance.valid, 0);
+    EXPECT_EQ (after->publication, before->publication) << "no new pass";
+}
+
+TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheModel)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+
+    inspector.setViews (7, -6.0f);
+    inspector.setProcessor (gainPlugin(), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+
+    // The model follows the quick pass; the full pass of the same generation
+    // then finds it done.
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
+                                    "the impulse response", "processing time" }));
+
+    auto r = resultsOf (inspector);
+    EXPECT_EQ (r->hammerstein.valid, 1);
+    EXPECT_NEAR (r->hammerstein.sweepLevelDbfs, -6.0f, 1.0e-4f);
+    EXPECT_NEAR (r->hammerstein.curveDb[0][100], -6.02f, 0.05f) << "gain 0.5";
+    EXPECT_EQ (r->reverb.valid, 1);
+    EXPECT_EQ (r->performance.valid, 1);
+    EXPECT_EQ (r->performance.count, 16);
+
+    // A level move too small to count is stored but starts nothing.
+    inspector.setViews (7, -6.0005f);
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (log.take().isEmpty());
+
+    inspector.setViews (7, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
+    EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);
+
+    // New settings make all three due again after the next full pass.
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
+                                    "the impulse response", "processing time" }));
+}
+
+TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTimeUntilTheNextFullPass)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    juce::WaitableEvent impulseStarted, settingChanged;
+    bool first = true;
+
+    // Hold the first impulse response at its start until the test has changed a setting.
+    log.onText = [&] (const juce::String& text)
     {
-        EXPECT_FALSE (extras.isDue (generation));
-        EXPECT_TRUE (extras.measure (generation, stages.stages()));
-    }
+        if (text == "the impulse response" && std::exchange (first, false))
+        {
+            impulseStarted.signal();
+            settingChanged.wait (5000);
+        }
+    };
 
-    EXPECT_EQ (stages.take(), "");
+    inspector.setViews (impulseResponseView | processingTimeView, 0.0f);
+    inspector.setProcessor (gainPlugin(), rate, 512);
 
-    // Opening the reverb view wakes the thread and makes only the impulse response due.
-    EXPECT_TRUE (extras.setViews (ExtraMeasurements::impulseResponseView, 0.0f));
-    EXPECT_TRUE (extras.isDue (3));
-    EXPECT_TRUE (extras.measure (3, stages.stages()));
-    EXPECT_EQ (stages.take(), "I");
-    EXPECT_FALSE (extras.isDue (3));
+    ASSERT_TRUE (impulseStarted.wait (30000));
+    inspector.setTestSignal (500.0f, -12.0f);
+    settingChanged.signal();
+
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise", "the impulse response",
+                                    "pink noise", "pink noise", "the impulse response", "processing time" }));
+
+    auto r = resultsOf (inspector);
+    EXPECT_EQ (r->reverb.valid, 1);
+    EXPECT_EQ (r->performance.valid, 1);
 }
 
-TEST (ExtraMeasurements, EachRunsOncePerGenerationInAFixedOrder)
+TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
 {
-    ExtraMeasurements extras;
-    StageLog stages;
-    extras.setViews (7, -12.0f);
+    Inspector inspector;
+    StatusLog log (inspector);
+    juce::WaitableEvent modelStarted, settingChanged;
+    std::atomic<int> modelsStarted { 0 };
+    std::atomic<bool> firstModelPublished { false };
 
-    EXPECT_TRUE (extras.measure (4, stages.stages()));
-    EXPECT_EQ (stages.take(), "HIT");
-    EXPECT_FALSE (extras.isDue (4));
-    EXPECT_TRUE (extras.measure (4, stages.stages()));
-    EXPECT_EQ (stages.take(), "") << "nothing changed: nothing runs";
+    log.onText = [&] (const juce::String& text)
+    {
+        if (text == "the Hammerstein sweep" && modelsStarted++ == 0)
+        {
+            modelStarted.signal();
+            settingChanged.wait (5000);
+        }
+        else if (text == "pink noise" && modelsStarted.load() == 1)
+        {
+            // The quick pass of the new settings: the first model must be published by now.
+            firstModelPublished = resultsOf (inspector)->hammerstein.valid == 1;
+        }
+    };
 
-    EXPECT_TRUE (extras.measure (5, stages.stages()));
-    EXPECT_EQ (stages.take(), "HIT") << "a new generation makes every open extra due";
-}
+    inspector.setViews (hammersteinView, -6.0f);
+    inspector.setProcessor (gainPlugin(), rate, 512);
 
-TEST (ExtraMeasurements, LevelOnlyChangeRerunsOnlyTheHammersteinModel)
-{
-    ExtraMeasurements extras;
-    StageLog stages;
-    extras.setViews (7, -12.0f);
-    extras.measure (2, stages.stages());
-    stages.take();
+    ASSERT_TRUE (modelStarted.wait (30000));
+    inspector.setTestSignal (500.0f, -12.0f);
+    settingChanged.signal();
 
-    // 0.0005 dB is stored but neither wakes nor marks anything.
-    EXPECT_FALSE (extras.setViews (7, -12.0005f));
-    EXPECT_FLOAT_EQ (extras.getHammersteinLevelDbfs(), -12.0005f);
-    EXPECT_FALSE (extras.isDue (2));
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_TRUE (firstModelPublished.load());
 
-    // 0.01 dB marks the model alone, which then measures at the new level.
-    EXPECT_TRUE (extras.setViews (7, -12.01f));
-    EXPECT_TRUE (extras.isDue (2));
-    EXPECT_TRUE (extras.measure (2, stages.stages()));
-    EXPECT_EQ (stages.take(), "H");
-    EXPECT_FLOAT_EQ (stages.lastLevel, -12.01f);
-    EXPECT_FALSE (extras.isDue (2));
-
-    // Even an interrupted model clears the mark; the next full pass measures it.
-    EXPECT_TRUE (extras.setViews (7, -6.0f));
-    stages.hammersteinResult = false;
-    EXPECT_FALSE (extras.measure (2, stages.stages()));
-    EXPECT_EQ (stages.take(), "H");
-    EXPECT_FALSE (extras.isDue (2));
-    EXPECT_TRUE (extras.isDue (3));
-}
-
-TEST (ExtraMeasurements, AnInterruptedExtraStopsTheRestAndRunsAgainAfterTheNextFullPass)
-{
-    ExtraMeasurements extras;
-    StageLog stages;
-    extras.setViews (7, 0.0f);
-
-    stages.impulseResult = false;
-    EXPECT_FALSE (extras.measure (3, stages.stages()));
-    EXPECT_EQ (stages.take(), "HI") << "processing time is not attempted";
-    EXPECT_EQ (extras.hammersteinGeneration, 3);
-    EXPECT_EQ (extras.impulseGeneration, 0);
-    EXPECT_EQ (extras.timingGeneration, 0);
-
-    stages.impulseResult = true;
-    EXPECT_TRUE (extras.measure (4, stages.stages()));
-    EXPECT_EQ (stages.take(), "HIT");
-}
-
-TEST (ExtraMeasurements, QuickPassModelCountsForItsGenerationWhateverItReturns)
-{
-    ExtraMeasurements extras;
-    StageLog stages;
-
-    extras.measureAfterQuickPass (6, [&] (float) { stages.log += "H"; return true; });
-    EXPECT_EQ (stages.take(), "") << "view closed";
-
-    extras.setViews (ExtraMeasurements::hammersteinView, 0.0f);
-    extras.measureAfterQuickPass (6, [&] (float) { stages.log += "H"; return false; });
-    EXPECT_EQ (stages.take(), "H");
-    EXPECT_EQ (extras.hammersteinGeneration, 6);
-
-    EXPECT_TRUE (extras.measure (6, stages.stages()));
-    EXPECT_EQ (stages.take(), "") << "the full pass of the same generation does not repeat it";
+    // One model after each quick pass; the full pass of the second generation
+    // finds its model done.
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise", "the Hammerstein sweep",
+                                    "pink noise" }));
 }

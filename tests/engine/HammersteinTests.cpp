@@ -2,7 +2,7 @@
 
 #include "engine/HammersteinModel.h"
 #include "engine/SpectralMaths.h"
-#include "engine/OfflineRenderer.h"
+#include "support/OfflineRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ImpulseResponse.h"
-#include "engine/OfflineRenderer.h"
+#include "support/OfflineRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <cmath>

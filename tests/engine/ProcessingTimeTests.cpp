@@ -94,14 +94,16 @@ TEST (ProcessingTime, EverySizeIsPreparedFedNoiseOnEveryChannelAndPutBack)
 {
     RecordingProcessor plugin;
     juce::Random random (5);
-    std::atomic<std::int64_t> processed { 7 };
+    std::int64_t processed = 7, samples = 0;
     PerformanceResult result;
+    auto counting = [&] (int n) { ++processed; samples += n; return false; };
 
-    ASSERT_TRUE (measureProcessingTime (plugin, rate, 512, random, {}, processed, result));
+    ASSERT_TRUE (timePluginBlocks (plugin, rate, 512, random, counting, result));
 
     EXPECT_EQ (result.valid, 1);
     EXPECT_EQ (result.count, 16);
-    EXPECT_EQ (processed.load(), 7 + totalBlocks (rate));
+    EXPECT_EQ (processed, 7 + totalBlocks (rate));
+    EXPECT_GT (samples, 16 * rate / 2) << "about half a second of audio at each size";
     EXPECT_TRUE (plugin.allSized);
     EXPECT_TRUE (plugin.allChannelsFed) << "2 inputs and 6 outputs take 6 channels of noise";
 
@@ -128,10 +130,9 @@ TEST (ProcessingTime, BusyWaitingPluginIsMeasuredWithinTenPercent)
     // 0.2 ms of busy waiting in every block; about 2100 blocks, under half a second.
     fixtures::SlowFixture plugin (0.2);
     juce::Random random (6);
-    std::atomic<std::int64_t> processed { 0 };
     PerformanceResult result;
 
-    ASSERT_TRUE (measureProcessingTime (plugin, rate, 512, random, {}, processed, result));
+    ASSERT_TRUE (timePluginBlocks (plugin, rate, 512, random, {}, result));
 
     for (int i = 0; i < result.count; ++i)
     {
@@ -145,7 +146,7 @@ TEST (ProcessingTime, StopDuringALargeSizeLeavesThePluginPreparedAtTheBlockSize)
 {
     RecordingProcessor plugin;
     juce::Random random (7);
-    std::atomic<std::int64_t> processed { 0 };
+    std::int64_t processed = 0;
     PerformanceResult result;
 
     // Stop in the middle of the 8192-sample size (entry 14).
@@ -155,10 +156,9 @@ TEST (ProcessingTime, StopDuringALargeSizeLeavesThePluginPreparedAtTheBlockSize)
         before8192 += timedBlockCount (rate, processingTimeBlockSizes[(size_t) i]) + 3;
 
     auto stopAt = (std::int64_t) before8192 + 5;
-    EXPECT_FALSE (measureProcessingTime (plugin, rate, 256, random, [&] { return processed.load() >= stopAt; },
-                                         processed, result));
+    EXPECT_FALSE (timePluginBlocks (plugin, rate, 256, random, [&] (int) { return ++processed >= stopAt; }, result));
 
-    EXPECT_EQ (processed.load(), stopAt) << "stops right after the block that saw the stop";
+    EXPECT_EQ (processed, stopAt) << "stops right after the block that saw the stop";
     EXPECT_EQ (result.valid, 0);
     EXPECT_EQ (plugin.blocksBySize.count (16384), 0u);
     EXPECT_EQ (plugin.events[plugin.events.size() - 3], "release");
