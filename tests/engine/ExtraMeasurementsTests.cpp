@@ -67,8 +67,16 @@ struct StatusLog
     std::function<void (const juce::String&)> onText;
 };
 
-/** Waits (at most 30 s) until the Inspector has been idle and silent for 400 ms,
-    longer than the 150 ms it waits before a full pass.
+std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
+{
+    auto r = std::make_unique<BenchResults>();
+    inspector.copyResults (*r);
+    return r;
+}
+
+/** Waits (at most 30 s) until a full pass is the last publication and the
+    Inspector has been idle and silent for 400 ms, longer than the 150 ms it
+    waits before a full pass.
 */
 bool waitForQuiet (const Inspector& inspector, StatusLog& log)
 {
@@ -81,19 +89,17 @@ bool waitForQuiet (const Inspector& inspector, StatusLog& log)
             idleSince = nowMs();
 
         if (nowMs() - std::max (idleSince, log.lastChange()) > 400.0)
-            return true;
+        {
+            auto r = resultsOf (inspector);
+
+            if (r->measured == 1 && r->preliminary == 0)
+                return true;
+        }
 
         juce::Thread::sleep (5);
     }
 
     return false;
-}
-
-std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-{
-    auto r = std::make_unique<BenchResults>();
-    inspector.copyResults (*r);
-    return r;
 }
 
 juce::StringArray texts (std::initializer_list<const char*> list)

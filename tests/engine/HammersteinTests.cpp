@@ -229,3 +229,33 @@ TEST (HammersteinModel, SilentLevelOrFailedRenderingMeasuresNothing)
     EXPECT_EQ (result.valid, 1) << "an interrupted measurement leaves the block alone";
     EXPECT_EQ (result.order, 3);
 }
+
+TEST (HammersteinModel, SweepAndCalibrationAreRebuiltOnlyForANewRateOrLevel)
+{
+    // A low rate keeps the rebuilds cheap.
+    HammersteinModel model;
+    HammersteinResult result;
+    auto silence = [] (const std::vector<float>& stimulus, std::vector<float>& output)
+    {
+        output.assign (stimulus.size(), 0.0f);
+        return true;
+    };
+
+    ASSERT_TRUE (model.measure (8000.0, -12.0f, 0.0, silence, result));
+    const auto* first = model.getSweep()->samples.data();
+    EXPECT_EQ (result.valid, 1);
+    EXPECT_EQ (result.curveValid[1][100], 0) << "no sound out: harmonics invalid";
+    EXPECT_EQ (result.curveDb[0][100], -160.0f);
+
+    ASSERT_TRUE (model.measure (8000.0, -12.0f, 0.0, silence, result));
+    EXPECT_EQ (model.getSweep()->samples.data(), first) << "same rate and level: kept";
+
+    // 0.0005 dB moves the amplitude by more than 1e-6.
+    ASSERT_TRUE (model.measure (8000.0, -12.0005f, 0.0, silence, result));
+    EXPECT_NE (model.getSweep()->samples.data(), first);
+    EXPECT_NEAR (model.getSweep()->amplitude, std::pow (10.0f, -12.0005f / 20.0f), 1.0e-7f);
+
+    ASSERT_TRUE (model.measure (11025.0, -12.0005f, 0.0, silence, result));
+    EXPECT_EQ (model.getSweep()->sampleRate, 11025.0);
+    EXPECT_FLOAT_EQ ((float) model.getSweep()->endHz, 0.49f * 11025.0f);
+}
