@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 using namespace vesperine;
 
@@ -46,11 +47,11 @@ struct StatusLog
         });
     }
 
-    /** The texts since the last call. */
-    juce::StringArray take()
+    /** The texts since the last call, joined by " | ". */
+    std::string take()
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        auto result = texts;
+        auto result = texts.joinIntoString (" | ").toStdString();
         texts.clear();
         return result;
     }
@@ -102,19 +103,31 @@ bool waitForQuiet (const Inspector& inspector, StatusLog& log)
     return false;
 }
 
-juce::StringArray texts (std::initializer_list<const char*> list)
+std::string texts (std::initializer_list<const char*> list)
 {
     juce::StringArray result;
 
     for (auto* t : list)
         result.add (t);
 
-    return result;
+    return result.joinIntoString (" | ").toStdString();
 }
 
-std::unique_ptr<juce::AudioProcessor> gainPlugin (float gain = 0.5f)
+/** Hands the Inspector a gain fixture and waits until its first passes are
+    over. setProcessor may give the first generation a quick pass of its own,
+    so only the absence of any long measurement is checked here.
+*/
+fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, int blockSize = 512)
 {
-    return std::make_unique<fixtures::GainFixture> (gain);
+    auto owned = std::make_unique<fixtures::GainFixture> (0.5f);
+    auto* plugin = owned.get();
+    inspector.setProcessor (std::move (owned), rate, blockSize);
+
+    EXPECT_TRUE (waitForQuiet (inspector, log));
+    auto start = log.take();
+    EXPECT_EQ (start.find ("the"), std::string::npos) << start;
+    EXPECT_EQ (start.find ("processing"), std::string::npos) << start;
+    return plugin;
 }
 } // namespace
 
@@ -122,13 +135,14 @@ TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutAN
 {
     Inspector inspector;
     StatusLog log (inspector);
-
-    inspector.setProcessor (gainPlugin(), rate, 512);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise" }));
+    startWithGain (inspector, log);
 
     const auto before = resultsOf (inspector);
     EXPECT_EQ (before->reverb.valid, 0);
+
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise" }));
 
     inspector.setViews (impulseResponseView, 0.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
@@ -138,22 +152,19 @@ TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutAN
     EXPECT_EQ (after->reverb.valid, 1);
     EXPECT_EQ (after->hammerstein.valid, 0);
     EXPECT_EQ (after->performance.valid, 0);
-    EXPECT_EQ (after->publication, before->publication) << "no new pass";
+    EXPECT_EQ (after->publication, before->publication + 2) << "no pass but the two for the new signal";
 }
 
 TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheModel)
 {
     Inspector inspector;
     StatusLog log (inspector);
+    startWithGain (inspector, log);
 
+    // Opening all three views measures each once, in order, without a new pass.
     inspector.setViews (7, -6.0f);
-    inspector.setProcessor (gainPlugin(), rate, 512);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-
-    // The model follows the quick pass; the full pass of the same generation
-    // then finds it done.
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
-                                    "the impulse response", "processing time" }));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
 
     auto r = resultsOf (inspector);
     EXPECT_EQ (r->hammerstein.valid, 1);
@@ -166,14 +177,15 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     // A level move too small to count is stored but starts nothing.
     inspector.setViews (7, -6.0005f);
     juce::Thread::sleep (300);
-    EXPECT_TRUE (log.take().isEmpty());
+    EXPECT_EQ (log.take(), "");
 
     inspector.setViews (7, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);
 
-    // New settings make all three due again after the next full pass.
+    // New settings: the model follows the quick pass, and the full pass of the
+    // same generation finds it done and measures the other two.
     inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
@@ -184,6 +196,8 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
 {
     Inspector inspector;
     StatusLog log (inspector);
+    startWithGain (inspector, log);
+
     juce::WaitableEvent impulseStarted, settingChanged;
     bool first = true;
 
@@ -198,15 +212,13 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
     };
 
     inspector.setViews (impulseResponseView | processingTimeView, 0.0f);
-    inspector.setProcessor (gainPlugin(), rate, 512);
-
     ASSERT_TRUE (impulseStarted.wait (30000));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise", "the impulse response",
-                                    "pink noise", "pink noise", "the impulse response", "processing time" }));
+    EXPECT_EQ (log.take(), texts ({ "the impulse response", "pink noise", "pink noise",
+                                    "the impulse response", "processing time" }));
 
     auto r = resultsOf (inspector);
     EXPECT_EQ (r->reverb.valid, 1);
@@ -217,9 +229,15 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
 {
     Inspector inspector;
     StatusLog log (inspector);
+    auto* plugin = startWithGain (inspector, log);
+
+    inspector.setViews (hammersteinView, -6.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
+
     juce::WaitableEvent modelStarted, settingChanged;
     std::atomic<int> modelsStarted { 0 };
-    std::atomic<bool> firstModelPublished { false };
+    std::atomic<float> publishedLevelDb { 0.0f };
 
     log.onText = [&] (const juce::String& text)
     {
@@ -230,23 +248,59 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
         }
         else if (text == "pink noise" && modelsStarted.load() == 1)
         {
-            // The quick pass of the new settings: the first model must be published by now.
-            firstModelPublished = resultsOf (inspector)->hammerstein.valid == 1;
+            // The quick pass of the newest settings: the held model is published by now.
+            publishedLevelDb = resultsOf (inspector)->hammerstein.curveDb[0][100];
         }
     };
 
-    inspector.setViews (hammersteinView, -6.0f);
-    inspector.setProcessor (gainPlugin(), rate, 512);
-
+    inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (modelStarted.wait (30000));
+
+    // While the model after the quick pass is held at its start (so nothing
+    // renders), the plug-in's gain drops to 0.25 and the settings move on.
+    plugin->gain = 0.25f;
+    inspector.setTestSignal (700.0f, -12.0f);
+    settingChanged.signal();
+
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_NEAR (publishedLevelDb.load(), -12.04f, 0.05f) << "the held model ran to its end and was published";
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise", "the Hammerstein sweep",
+                                    "pink noise" }));
+}
+
+TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePluginBack)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    auto* plugin = startWithGain (inspector, log, 256);
+
+    juce::WaitableEvent timingStarted, settingChanged;
+    std::atomic<int> timings { 0 };
+    std::atomic<bool> nothingPublished { false };
+    std::atomic<int> blockSizeAfter { 0 };
+
+    log.onText = [&] (const juce::String& text)
+    {
+        if (text == "processing time" && timings++ == 0)
+        {
+            timingStarted.signal();
+            settingChanged.wait (5000);
+        }
+        else if (text == "pink noise" && timings.load() == 1)
+        {
+            nothingPublished = resultsOf (inspector)->performance.valid == 0;
+            blockSizeAfter = plugin->getBlockSize();
+        }
+    };
+
+    inspector.setViews (processingTimeView, 0.0f);
+    ASSERT_TRUE (timingStarted.wait (30000));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_TRUE (firstModelPublished.load());
-
-    // One model after each quick pass; the full pass of the second generation
-    // finds its model done.
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise", "the Hammerstein sweep",
-                                    "pink noise" }));
+    EXPECT_TRUE (nothingPublished.load());
+    EXPECT_EQ (blockSizeAfter.load(), 256);
+    EXPECT_EQ (log.take(), texts ({ "processing time", "pink noise", "pink noise", "processing time" }));
+    EXPECT_EQ (resultsOf (inspector)->performance.valid, 1);
 }
