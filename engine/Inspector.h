@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/BenchResults.h"
+#include "engine/HammersteinModel.h"
+#include "engine/ImpulseResponse.h"
 #include "engine/LatencyFinder.h"
 #include "engine/PluginRenderer.h"
 #include "engine/TransferAnalysis.h"
@@ -164,6 +166,9 @@ private:
     /** The one way every stage sends a mono signal through the plug-in. */
     bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
 
+    /** Resets the plug-in and renders a sweep through it, for the swept-sine stages. */
+    bool renderSweep (const std::vector<float>& sweep, std::vector<float>& output);
+
     /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
     bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
                            TransferReadings& readings, double leadInSeconds);
@@ -229,6 +234,11 @@ private:
 
     SpectrumWorkspace workspace;
     juce::Random random;
+
+    // The long measurements' sweeps and calibration, kept while the rate and
+    // level stay. Inspector thread only.
+    HammersteinModel hammersteinModel;
+    ImpulseResponse impulseResponse;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Inspector)
 };

@@ -7,9 +7,6 @@ namespace vesperine
 // yet. Each finishes at once and leaves its block in the published record as it
 // is, so that the stages after it still run. Replace each with its measurement.
 
-bool Inspector::measureHammerstein()      { return true; }
-bool Inspector::measureImpulseResponse()  { return true; }
-bool Inspector::measureProcessingTime()   { return true; }
 bool Inspector::measureAudioFile()        { return true; }
 bool Inspector::measureSettingSweep (float, float)      { return true; }
 bool Inspector::measureDistortionSweep (double, float)  { return true; }

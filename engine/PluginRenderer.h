@@ -50,6 +50,16 @@ public:
                  const std::vector<float>* key,
                  const StopTest& shouldStop);
 
+    /** Counts one processBlock call of numSamples that a stage made itself (the
+        processing-time stage calls the plug-in directly, at its own block sizes),
+        so that the counters cover every call. Inspector thread.
+    */
+    void noteBlock (int numSamples) noexcept
+    {
+        ++processedBlocks;
+        renderedSamples += numSamples;
+    }
+
     /** processBlock calls made so far; only grows. Any thread. */
     std::int64_t getProcessedBlocks() const noexcept { return processedBlocks.load(); }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/BenchResultBlocks.h"
+#include "engine/SweepRenderer.h"
+#include "engine/SweptSine.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <span>
+
+namespace vesperine
+{
+
+//==============================================================================
+/** Reduces an impulse response (time zero at the plug-in's reported latency)
+    to reverb figures: pre-delay, energy-time curve, Schroeder decay, C80, and
+    RT60 and EDT in ten octave bands and at mid frequencies.
+
+    A response of 15 samples or fewer, or a silent one, leaves the block
+    invalid with a one-second time axis.
+*/
+void analyseReverb (std::span<const float> impulseResponse, double sampleRate, ReverbResult& result);
+
+//==============================================================================
+/**
+    The impulse-response measurement of the measuring thread: a 2.7 s
+    synchronized sweep from 15 Hz to 0.49 fs at the test level, followed by
+    12 s of silence for the tail, deconvolved and analysed by analyseReverb.
+
+    It keeps its sweep between measurements and builds it again only when the
+    sample rate or the level changes. Not thread-safe: one measuring thread
+    uses it.
+*/
+class ImpulseResponse final
+{
+public:
+    ImpulseResponse() = default;
+
+    /** Measures at the test level (dBFS; at or below -100 the sweep is silent
+        and the block comes out invalid without rendering anything).
+
+        Returns false, leaving result alone, when the renderer gave up; true
+        with result filled (valid or not) otherwise.
+    */
+    bool measure (double sampleRate, float testLevelDbfs, int reportedLatencySamples,
+                  const SweepRenderer& render, ReverbResult& result);
+
+    /** The cached sweep (empty before the first measurement). */
+    const SyncSweep* getSweep() const noexcept { return sweep ? &*sweep : nullptr; }
+
+private:
+    std::optional<SyncSweep> sweep;
+    std::vector<float> stimulus, output;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseResponse)
+};
+
+} // namespace vesperine

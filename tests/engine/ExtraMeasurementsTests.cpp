@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "engine/Inspector.h"
+#include "fixtures/FixtureProcessors.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+using namespace vesperine;
+
+namespace
+{
+// A low rate keeps the long sweeps short: these tests are about when the
+// measurements run, not about what they find.
+constexpr double rate = 16000.0;
+
+// The views' bits of Inspector::setViews.
+constexpr int hammersteinView = 1, impulseResponseView = 2, processingTimeView = 4;
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** Every status text of an Inspector, in order, with a hook called on the
+    Inspector thread as each arrives.
+*/
+struct StatusLog
+{
+    explicit StatusLog (Inspector& inspector)
+    {
+        inspector.setStatusCallback ([this] (const juce::String& text)
+        {
+            std::function<void (const juce::String&)> hook;
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                texts.add (text);
+                changedAt = nowMs();
+                hook = onText;
+            }
+
+            if (hook)
+                hook (text);
+        });
+    }
+
+    /** The texts since the last call, joined by " | ". */
+    std::string take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto result = texts.joinIntoString (" | ").toStdString();
+        texts.clear();
+        return result;
+    }
+
+    double lastChange()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return changedAt;
+    }
+
+    std::mutex mutex;
+    juce::StringArray texts;
+    double changedAt = 0.0;
+    std::function<void (const juce::String&)> onText;
+};
+
+std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
+{
+    auto r = std::make_unique<BenchResults>();
+    inspector.copyResults (*r);
+    return r;
+}
+
+/** Waits (at most 30 s) until a full pass is the last publication and the
+    Inspector has been idle and silent for 400 ms, longer than the 150 ms it
+    waits before a full pass.
+*/
+bool waitForQuiet (const Inspector& inspector, StatusLog& log)
+{
+    const auto end = nowMs() + 30000.0;
+    auto idleSince = nowMs();
+
+    while (nowMs() < end)
+    {
+        if (inspector.isBusy())
+            idleSince = nowMs();
+
+        if (nowMs() - std::max (idleSince, log.lastChange()) > 400.0)
+        {
+            auto r = resultsOf (inspector);
+
+            if (r->measured == 1 && r->preliminary == 0)
+                return true;
+        }
+
+        juce::Thread::sleep (5);
+    }
+
+    return false;
+}
+
+std::string texts (std::initializer_list<const char*> list)
+{
+    juce::StringArray result;
+
+    for (auto* t : list)
+        result.add (t);
+
+    return result.joinIntoString (" | ").toStdString();
+}
+
+/** Hands the Inspector a gain fixture and waits until its first passes are
+    over. setProcessor may give the first generation a quick pass of its own,
+    so only the absence of any long measurement is checked here.
+*/
+fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, int blockSize = 512)
+{
+    auto owned = std::make_unique<fixtures::GainFixture> (0.5f);
+    auto* plugin = owned.get();
+    inspector.setProcessor (std::move (owned), rate, blockSize);
+
+    EXPECT_TRUE (waitForQuiet (inspector, log));
+    auto start = log.take();
+    EXPECT_EQ (start.find ("the"), std::string::npos) << start;
+    EXPECT_EQ (start.find ("processing"), std::string::npos) << start;
+    return plugin;
+}
+} // namespace
+
+TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutANewPass)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    startWithGain (inspector, log);
+
+    const auto before = resultsOf (inspector);
+    EXPECT_EQ (before->reverb.valid, 0);
+
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise" }));
+
+    inspector.setViews (impulseResponseView, 0.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the impulse response" }));
+
+    const auto after = resultsOf (inspector);
+    EXPECT_EQ (after->reverb.valid, 1);
+    EXPECT_EQ (after->hammerstein.valid, 0);
+    EXPECT_EQ (after->performance.valid, 0);
+    EXPECT_EQ (after->publication, before->publication + 2) << "no pass but the two for the new signal";
+}
+
+TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheModel)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    startWithGain (inspector, log);
+
+    // Opening all three views measures each once, in order, without a new pass.
+    inspector.setViews (7, -6.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
+
+    auto r = resultsOf (inspector);
+    EXPECT_EQ (r->hammerstein.valid, 1);
+    EXPECT_NEAR (r->hammerstein.sweepLevelDbfs, -6.0f, 1.0e-4f);
+    EXPECT_NEAR (r->hammerstein.curveDb[0][100], -6.02f, 0.05f) << "gain 0.5";
+    EXPECT_EQ (r->reverb.valid, 1);
+    EXPECT_EQ (r->performance.valid, 1);
+    EXPECT_EQ (r->performance.count, 16);
+
+    // A level move too small to count is stored but starts nothing.
+    inspector.setViews (7, -6.0005f);
+    juce::Thread::sleep (300);
+    EXPECT_EQ (log.take(), "");
+
+    inspector.setViews (7, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
+    EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);
+
+    // New settings: the model follows the quick pass, and the full pass of the
+    // same generation finds it done and measures the other two.
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
+                                    "the impulse response", "processing time" }));
+}
+
+TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTimeUntilTheNextFullPass)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    startWithGain (inspector, log);
+
+    juce::WaitableEvent impulseStarted, settingChanged;
+    bool first = true;
+
+    // Hold the first impulse response at its start until the test has changed a setting.
+    log.onText = [&] (const juce::String& text)
+    {
+        if (text == "the impulse response" && std::exchange (first, false))
+        {
+            impulseStarted.signal();
+            settingChanged.wait (5000);
+        }
+    };
+
+    inspector.setViews (impulseResponseView | processingTimeView, 0.0f);
+    ASSERT_TRUE (impulseStarted.wait (30000));
+    inspector.setTestSignal (500.0f, -12.0f);
+    settingChanged.signal();
+
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the impulse response", "pink noise", "pink noise",
+                                    "the impulse response", "processing time" }));
+
+    auto r = resultsOf (inspector);
+    EXPECT_EQ (r->reverb.valid, 1);
+    EXPECT_EQ (r->performance.valid, 1);
+}
+
+TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    auto* plugin = startWithGain (inspector, log);
+
+    inspector.setViews (hammersteinView, -6.0f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
+
+    juce::WaitableEvent modelStarted, settingChanged;
+    std::atomic<int> modelsStarted { 0 };
+    std::atomic<float> publishedLevelDb { 0.0f };
+
+    log.onText = [&] (const juce::String& text)
+    {
+        if (text == "the Hammerstein sweep" && modelsStarted++ == 0)
+        {
+            modelStarted.signal();
+            settingChanged.wait (5000);
+        }
+        else if (text == "pink noise" && modelsStarted.load() == 1)
+        {
+            // The quick pass of the newest settings: the held model is published by now.
+            publishedLevelDb = resultsOf (inspector)->hammerstein.curveDb[0][100];
+        }
+    };
+
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (modelStarted.wait (30000));
+
+    // While the model after the quick pass is held at its start (so nothing
+    // renders), the plug-in's gain drops to 0.25 and the settings move on.
+    plugin->gain = 0.25f;
+    inspector.setTestSignal (700.0f, -12.0f);
+    settingChanged.signal();
+
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_NEAR (publishedLevelDb.load(), -12.04f, 0.05f) << "the held model ran to its end and was published";
+    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise", "the Hammerstein sweep",
+                                    "pink noise" }));
+}
+
+TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePluginBack)
+{
+    Inspector inspector;
+    StatusLog log (inspector);
+    auto* plugin = startWithGain (inspector, log, 256);
+
+    juce::WaitableEvent timingStarted, settingChanged;
+    std::atomic<int> timings { 0 };
+    std::atomic<bool> nothingPublished { false };
+    std::atomic<int> blockSizeAfter { 0 };
+
+    log.onText = [&] (const juce::String& text)
+    {
+        if (text == "processing time" && timings++ == 0)
+        {
+            timingStarted.signal();
+            settingChanged.wait (5000);
+        }
+        else if (text == "pink noise" && timings.load() == 1)
+        {
+            nothingPublished = resultsOf (inspector)->performance.valid == 0;
+            blockSizeAfter = plugin->getBlockSize();
+        }
+    };
+
+    inspector.setViews (processingTimeView, 0.0f);
+    ASSERT_TRUE (timingStarted.wait (30000));
+    inspector.setTestSignal (500.0f, -12.0f);
+    settingChanged.signal();
+
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_TRUE (nothingPublished.load());
+    EXPECT_EQ (blockSizeAfter.load(), 256);
+    EXPECT_EQ (log.take(), texts ({ "processing time", "pink noise", "pink noise", "processing time" }));
+    EXPECT_EQ (resultsOf (inspector)->performance.valid, 1);
+}

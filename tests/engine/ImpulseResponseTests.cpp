@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "engine/ImpulseResponse.h"
+#include "support/OfflineRenderer.h"
+#include "fixtures/FixtureProcessors.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace vesperine;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::unique_ptr<ReverbResult> measureThrough (juce::AudioProcessor& plugin, double sampleRate = rate)
+{
+    auto result = std::make_unique<ReverbResult>();
+    ImpulseResponse measurement;
+    EXPECT_TRUE (measurement.measure (sampleRate, -12.0f, plugin.getLatencySamples(),
+                                      offline::renderer (plugin, sampleRate), *result));
+    return result;
+}
+
+/** Exponentially decaying noise followed by silence. */
+std::vector<float> decayingNoise (double sampleRate, double rt60, double seconds, double silenceSeconds)
+{
+    auto ir = fixtures::ConvolutionReverbFixture::makeImpulseResponse (sampleRate, rt60, seconds, 77);
+    ir.resize (ir.size() + (size_t) (silenceSeconds * sampleRate), 0.0f);
+    return ir;
+}
+} // namespace
+
+TEST (ImpulseResponse, PassThroughHasNoPreDelayAndNoTail)
+{
+    fixtures::GainFixture plugin (1.0f);
+    auto r = measureThrough (plugin);
+
+    EXPECT_EQ (r->valid, 1);
+    EXPECT_NEAR (r->preDelayMs, 0.0f, 1.0e-6);
+    EXPECT_EQ (r->hasTail, 0);
+    EXPECT_EQ (r->midValid, 0);
+    EXPECT_GT (r->c80Db, 40.0f) << "next to no late energy";
+}
+
+TEST (ImpulseResponse, UnreportedDelayShowsAsPreDelay)
+{
+    fixtures::DelayFixture plugin (0.02 * rate, false);
+    auto r = measureThrough (plugin);
+
+    EXPECT_EQ (r->valid, 1);
+    EXPECT_NEAR (r->preDelayMs, 20.0f, 0.03f);
+    EXPECT_EQ (r->hasTail, 0);
+}
+
+TEST (ImpulseResponse, ExponentialNoiseReverbGivesItsDecayTimes)
+{
+    // RT60 2.0 s, behind a reported latency of one partition.
+    fixtures::ConvolutionReverbFixture plugin (2.0, 3.0);
+    auto r = measureThrough (plugin);
+
+    ASSERT_EQ (r->valid, 1);
+    EXPECT_NEAR (r->preDelayMs, 0.0f, 0.1f);
+
+    for (int band = 2; band < ReverbResult::numBands; ++band)
+    {
+        EXPECT_EQ (r->rt60Valid[band], 1) << "band " << r->octaveHz[band];
+        EXPECT_EQ (r->edtValid[band], 1) << "band " << r->octaveHz[band];
+        EXPECT_NEAR (r->rt60Seconds[band], 2.0f, 0.1f) << "band " << r->octaveHz[band];
+
+        // The early decay reads only the first 10 dB of one noise realisation,
+        // so a single band scatters more than the 30 dB fit or the mid mean.
+        EXPECT_NEAR (r->edtSeconds[band], 2.0f, 0.2f) << "band " << r->octaveHz[band];
+    }
+
+    EXPECT_EQ (r->midValid, 1);
+    EXPECT_NEAR (r->rt60MidSeconds, 2.0f, 0.1f);
+    EXPECT_NEAR (r->edtMidSeconds, 2.0f, 0.1f);
+    EXPECT_EQ (r->hasTail, 1);
+
+    // Early 80 ms against the rest of an exponential decay of 60 dB in 2 s.
+    const auto k = 6.0 * std::log (10.0) / 2.0;
+    const auto c80 = 10.0 * std::log10 ((1.0 - std::exp (-k * 0.08)) / std::exp (-k * 0.08));
+    EXPECT_NEAR (r->c80Db, c80, 0.3);
+
+    // The decay reaches -70 dB at 2.33 s; the axis is 15 % longer.
+    EXPECT_NEAR (r->spanSeconds, 2.0 * 70.0 / 60.0 * 1.15, 0.06);
+    EXPECT_NEAR (r->decayDb[0], 0.0f, 0.01f);
+    EXPECT_NEAR (r->energyDb[0], 0.0f, 1.0f);
+    EXPECT_LT (r->decayDb[599], -60.0f);
+}
+
+TEST (ImpulseResponse, BandsAboveFourTenthsOfTheRateAreSkipped)
+{
+    constexpr double rate32 = 32000.0;
+    ReverbResult r;
+    analyseReverb (decayingNoise (rate32, 0.5, 1.0, 1.0), rate32, r);
+
+    ASSERT_EQ (r.valid, 1);
+    EXPECT_FLOAT_EQ (r.octaveHz[9], 16128.0f) << "the centre is stored even when skipped";
+    EXPECT_EQ (r.rt60Valid[9], 0);
+    EXPECT_EQ (r.edtValid[9], 0);
+    EXPECT_EQ (r.rt60Seconds[9], 0.0f);
+    EXPECT_EQ (r.rt60Valid[8], 1);
+    EXPECT_NEAR (r.rt60Seconds[8], 0.5f, 0.05f);
+}
+
+TEST (ImpulseResponse, ShortDecaysAreRejectedInLowBandsOnly)
+{
+    // 0.1 s is below eight periods of 31.5 Hz (0.254 s) but far above those of 1008 Hz.
+    ReverbResult r;
+    analyseReverb (decayingNoise (rate, 0.1, 0.5, 0.5), rate, r);
+
+    ASSERT_EQ (r.valid, 1);
+    EXPECT_EQ (r.rt60Valid[0], 0);
+    EXPECT_EQ (r.rt60Seconds[0], 0.0f);
+    EXPECT_EQ (r.rt60Valid[5], 1);
+    EXPECT_NEAR (r.rt60Seconds[5], 0.1f, 0.01f);
+    EXPECT_EQ (r.hasTail, 1);
+}
+
+TEST (ImpulseResponse, NothingToAnalyseLeavesTheBlockInvalid)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> ir;
+    };
+
+    std::vector<Case> cases { { "15 samples", std::vector<float> (15, 0.5f) },
+                              { "silence", std::vector<float> (48000, 0.0f) },
+                              { "empty", {} } };
+
+    for (auto& c : cases)
+    {
+        ReverbResult r;
+        r.valid = 1;
+        r.spanSeconds = 3.0f;
+        analyseReverb (c.ir, rate, r);
+        EXPECT_EQ (r.valid, 0) << c.name;
+        EXPECT_EQ (r.spanSeconds, 1.0f) << c.name;
+        EXPECT_EQ (r.preDelayMs, 0.0f) << c.name;
+    }
+}
+
+TEST (ImpulseResponse, InterruptedRenderingLeavesTheBlockAlone)
+{
+    fixtures::GainFixture plugin;
+    ImpulseResponse measurement;
+    ReverbResult r;
+    r.valid = 1;
+    r.rt60MidSeconds = 1.5f;
+
+    EXPECT_FALSE (measurement.measure (rate, -12.0f, 0, offline::renderer (plugin, rate, 512, 100), r));
+    EXPECT_EQ (r.valid, 1);
+    EXPECT_EQ (r.rt60MidSeconds, 1.5f);
+
+    // The stimulus is the sweep and 12 s of tail, and the sweep is kept for the next run.
+    std::vector<float> seen;
+    auto capture = [&] (const std::vector<float>& stimulus, std::vector<float>& output)
+    {
+        seen = stimulus;
+        output.assign (stimulus.size(), 0.0f);
+        return true;
+    };
+
+    ASSERT_TRUE (measurement.measure (rate, -12.0f, 100, capture, r));
+    ASSERT_NE (measurement.getSweep(), nullptr);
+    EXPECT_EQ (seen.size(), measurement.getSweep()->samples.size() + 100 + 576000);
+    EXPECT_EQ (r.valid, 0) << "silence out";
+}
