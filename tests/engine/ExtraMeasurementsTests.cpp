@@ -103,6 +103,11 @@ bool waitForQuiet (const Inspector& inspector, StatusLog& log)
     return false;
 }
 
+// The status texts of a quick and of a full pass, as one entry each.
+constexpr const char* quickPass = "pink noise | the test sine";
+constexpr const char* fullPass = "pink noise | the test sine | the level sweep | the step response | silence | "
+                                 "two-tone intermodulation";
+
 std::string texts (std::initializer_list<const char*> list)
 {
     juce::StringArray result;
@@ -125,8 +130,8 @@ fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, int 
 
     EXPECT_TRUE (waitForQuiet (inspector, log));
     auto start = log.take();
-    EXPECT_EQ (start.find ("the"), std::string::npos) << start;
-    EXPECT_EQ (start.find ("processing"), std::string::npos) << start;
+    for (auto* longMeasurement : { "the Hammerstein sweep", "the impulse response", "processing time" })
+        EXPECT_EQ (start.find (longMeasurement), std::string::npos) << start;
     return plugin;
 }
 } // namespace
@@ -142,7 +147,7 @@ TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutAN
 
     inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "pink noise" }));
+    EXPECT_EQ (log.take(), texts ({ quickPass, fullPass }));
 
     inspector.setViews (impulseResponseView, 0.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
@@ -188,7 +193,7 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     // same generation finds it done and measures the other two.
     inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise",
+    EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", fullPass,
                                     "the impulse response", "processing time" }));
 }
 
@@ -217,7 +222,7 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
     settingChanged.signal();
 
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "the impulse response", "pink noise", "pink noise",
+    EXPECT_EQ (log.take(), texts ({ "the impulse response", quickPass, fullPass,
                                     "the impulse response", "processing time" }));
 
     auto r = resultsOf (inspector);
@@ -264,8 +269,8 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
 
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_NEAR (publishedLevelDb.load(), -12.04f, 0.05f) << "the held model ran to its end and was published";
-    EXPECT_EQ (log.take(), texts ({ "pink noise", "the Hammerstein sweep", "pink noise", "the Hammerstein sweep",
-                                    "pink noise" }));
+    EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", quickPass, "the Hammerstein sweep",
+                                    fullPass }));
 }
 
 TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePluginBack)
@@ -301,6 +306,6 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_TRUE (nothingPublished.load());
     EXPECT_EQ (blockSizeAfter.load(), 256);
-    EXPECT_EQ (log.take(), texts ({ "processing time", "pink noise", "pink noise", "processing time" }));
+    EXPECT_EQ (log.take(), texts ({ "processing time", quickPass, fullPass, "processing time" }));
     EXPECT_EQ (resultsOf (inspector)->performance.valid, 1);
 }

@@ -73,9 +73,13 @@ TEST_F (HammersteinTest, PureGainShowsInTheFundamentalAndTheFirstKernelOnly)
             EXPECT_NEAR (r.kernelDb[modelOrder - 1][0][a], expected, 0.1) << "order " << modelOrder << " point " << a;
 
             for (int k = 2; k <= modelOrder; ++k)
+            {
                 if (r.kernelValid[modelOrder - 1][k - 1][a] != 0)
+                {
                     EXPECT_LT (r.kernelDb[modelOrder - 1][k - 1][a], expected - 60.0)
                         << "order " << modelOrder << " kernel " << k << " point " << a;
+                }
+            }
         }
     }
 }
