@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/AnalysisSnapshot.h"
+
+#include <span>
+
+namespace vesperine
+{
+
+//==============================================================================
+/*
+    Readings of a tone's spectrum and of the amplitude bins of a waveform.
+
+    A spectrum here holds the powers |X[k]|^2 of frames windowed with the 7-term
+    Blackman-Harris window, averaged and not normalised; bin k lies at
+    k x binWidthHz. A tone's power is the sum of the 17 bins (the window's main
+    lobe) around the largest of the seven bins nearest its expected bin.
+*/
+
+/**
+    Analyses the harmonics 1 .. 10 of the fundamental fundamentalHz.
+
+    When the fundamental is found, fills harmonicsValid, fundamentalHz,
+    harmonicDb, noiseFloorDb, thdPercent, aliasingDb, evenDb and oddDb of the
+    snapshot and returns true; otherwise returns false and leaves them as they
+    were. When curve is not null, the spectrum's log curve (scaled by norm) is
+    written to its 240 points in either case.
+*/
+bool measureHarmonics (std::span<const double> spectrum,
+                       double binWidthHz,
+                       double sampleRate,
+                       float fundamentalHz,
+                       double norm,
+                       AnalysisSnapshot& snapshot,
+                       float* curve) noexcept;
+
+/**
+    Splits the residual level nonlinearDb (which must already be current in the
+    snapshot) into even and odd orders by the symmetry of the 64 amplitude bins:
+    their sample counts, reference sums and processed sums.
+
+    Writes evenOddValid (first to 0) and, when there is enough to go on (more
+    than leastTotalCount samples, a residual above -119 dB), evenDb and oddDb.
+*/
+void levelHistogramStats (std::span<const double, 64> counts,
+                          std::span<const double, 64> referenceSums,
+                          std::span<const double, 64> processedSums,
+                          double leastTotalCount,
+                          AnalysisSnapshot& snapshot) noexcept;
+
+/** THD+N in dB: every bin from 20 Hz to 20 kHz (or 0.45 x sampleRate) at least
+    12 bins from the fundamental, against the fundamental. Returns 0 when the
+    fundamental lies outside the spectrum's usable bins or holds no power.
+*/
+float thdPlusNoiseFromSpectrum (std::span<const double> spectrum,
+                                double binWidthHz,
+                                double sampleRate,
+                                float fundamentalHz) noexcept;
+
+/** SMPTE intermodulation in dB for tones at 60 Hz and 7 kHz: the sidebands at
+    7 kHz +- 60, 120, 180, 240 Hz against the 7 kHz tone. Returns 0 when the
+    7 kHz tone is absent.
+*/
+float smpteImdFromSpectrum (std::span<const double> spectrum, double binWidthHz) noexcept;
+
+/** Twin-tone intermodulation in dB for tones at 19 and 20 kHz: the difference
+    tone at 1 kHz and the third-order products at 18 and 21 kHz against the two
+    tones. Returns 0 when both tones are absent.
+*/
+float twinToneImdFromSpectrum (std::span<const double> spectrum, double binWidthHz) noexcept;
+
+} // namespace vesperine

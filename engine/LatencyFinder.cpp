@@ -1,0 +1,260 @@
+#include "engine/LatencyFinder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+
+    std::complex<double> binOf (const std::vector<float>& spectrum, int k) noexcept
+    {
+        return { spectrum[(size_t) (2 * k)], spectrum[(size_t) (2 * k + 1)] };
+    }
+
+    double meanOf (const float* samples, int count) noexcept
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += samples[i];
+
+        return sum / count;
+    }
+}
+
+//==============================================================================
+SpectrumWorkspace::SpectrumWorkspace()
+    : bufferA ((size_t) (2 * size), 0.0f),
+      bufferB ((size_t) (2 * size), 0.0f),
+      crossSpectrum ((size_t) (2 * size), 0.0f),
+      window ((size_t) stretch, 0.0f)
+{
+    for (int j = 0; j < stretch; ++j)
+        window[(size_t) j] = (float) (0.5 - 0.5 * std::cos (twoPi * (j + 0.5) / stretch));
+}
+
+double SpectrumWorkspace::fillStretch (std::vector<float>& buffer, const float* samples, double mean,
+                                       const float* windowToUse) noexcept
+{
+    double sumOfSquares = 0.0;
+
+    for (int j = 0; j < stretch; ++j)
+    {
+        const double value = samples[j] - mean;
+        sumOfSquares += value * value;
+        buffer[(size_t) j] = (float) (windowToUse != nullptr ? value * windowToUse[j] : value);
+    }
+
+    std::fill (buffer.begin() + stretch, buffer.end(), 0.0f);
+    return sumOfSquares / stretch;
+}
+
+//==============================================================================
+void SpectrumWorkspace::findLatency (LatencyResult& result,
+                                     const float* reference,
+                                     const float* processed,
+                                     int count,
+                                     int largestLag) noexcept
+{
+    result = LatencyResult();
+
+    if (reference == nullptr || processed == nullptr || count < stretch)
+        return;
+
+    // The last n samples of each stream, without their means.
+    const int start = count - stretch;
+    const double referenceMean = meanOf (reference + start, stretch);
+    const double processedMean = meanOf (processed + start, stretch);
+
+    if (fillStretch (bufferA, reference + start, referenceMean, nullptr) < 1e-7
+        || fillStretch (bufferB, processed + start, processedMean, nullptr) < 1e-7)
+        return;
+
+    fft.performRealOnlyForwardTransform (bufferA.data(), true);
+    fft.performRealOnlyForwardTransform (bufferB.data(), true);
+
+    // A partial phase transform: each bin keeps the quarter power of its
+    // magnitude, which sharpens the peak without letting empty bins' noise
+    // count as much as full ones.
+    std::fill (crossSpectrum.begin(), crossSpectrum.end(), 0.0f);
+
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        auto c = std::conj (binOf (bufferA, k)) * binOf (bufferB, k);
+        const double magnitude = std::abs (c);
+        c = magnitude > 1e-20 ? c / std::pow (magnitude, 0.75) : std::complex<double>();
+        crossSpectrum[(size_t) (2 * k)] = (float) c.real();
+        crossSpectrum[(size_t) (2 * k + 1)] = (float) c.imag();
+    }
+
+    fft.performRealOnlyInverseTransform (crossSpectrum.data());
+
+    // r[L] is the weighted correlation with the processed signal L samples
+    // behind the reference. Negative lags are not searched.
+    const int lastLag = std::max (0, std::min (size / 4, largestLag));
+    int peakLag = 0;
+    double peak = -1.0, sum = 0.0, sumOfSquares = 0.0;
+
+    for (int lag = 0; lag <= lastLag; ++lag)
+    {
+        const double value = std::abs ((double) crossSpectrum[(size_t) lag]);
+        sum += value;
+        sumOfSquares += value * value;
+
+        if (value > peak)
+        {
+            peak = value;
+            peakLag = lag;
+        }
+    }
+
+    const double numLags = lastLag + 1;
+    const double mean = sum / numLags;
+    const double variance = sumOfSquares / numLags - mean * mean;
+    const double confidence = (peak - mean) / std::sqrt (std::max (variance, 1e-30));
+    result.confidence = (float) confidence;
+
+    if (! (confidence >= detectionThreshold))
+        return;
+
+    result.polarityInverted = crossSpectrum[(size_t) peakLag] < 0.0f;
+    const double sign = result.polarityInverted ? -1.0 : 1.0;
+    double lag = peakLag;
+
+    // The shifted reference stretch needs peakLag samples of history.
+    if (count - stretch - peakLag >= 0)
+        lag = std::max (peakLag + phaseSlopeCorrection (reference + (count - stretch - peakLag), processed + start,
+                                                        referenceMean, processedMean, sign),
+                        0.0);
+
+    const double whole = std::round (lag);
+
+    if (std::abs (lag - whole) <= 0.02)
+        lag = whole;
+
+    result.lagSamples = (float) lag;
+    result.found = true;
+}
+
+//==============================================================================
+double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
+                                                double referenceMean, double processedMean, double sign) noexcept
+{
+    fillStretch (bufferA, referenceStart, referenceMean, window.data());
+    fillStretch (bufferB, processedStart, processedMean, window.data());
+    fft.performRealOnlyForwardTransform (bufferA.data(), true);
+    fft.performRealOnlyForwardTransform (bufferB.data(), true);
+
+    const auto crossAt = [this, sign] (int k) { return sign * std::conj (binOf (bufferA, k)) * binOf (bufferB, k); };
+
+    double largest = 0.0;
+
+    for (int k = 1; k <= size / 2 - 1; ++k)
+        largest = std::max (largest, std::abs (crossAt (k)));
+
+    const double threshold = 1e-10 * largest;
+
+    // The bins up to 0.4 x the sample rate fall in 64 groups. A line fitted to
+    // each group's phase gives, at the group's centre, the phase over the
+    // centre's angular frequency: the delay that group sees.
+    constexpr int numGroups = 64;
+    constexpr int usedBins = (int) (0.4 * size);
+    constexpr int groupBins = (usedBins - 1) / numGroups;
+    constexpr int centreOffset = (usedBins - 1) / 128;
+
+    struct Estimate
+    {
+        double delay, weight;
+    };
+
+    std::array<Estimate, numGroups> estimates {};
+    int numEstimates = 0;
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const int first = 1 + groupBins * g;
+        const int last = groupBins * (g + 1);
+        const int centre = first + centreOffset;
+        double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+
+        for (int bin = first; bin <= last; ++bin)
+        {
+            const auto c = crossAt (bin);
+
+            if (std::abs (c) < threshold)
+                continue;
+
+            const double x = (bin - centre) * twoPi / size;
+            const double y = std::atan2 (c.imag(), c.real());
+            k += 1.0;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+            syy += y * y;
+        }
+
+        const double spread = k * sxx - sx * sx;
+
+        if (k < 0.05 * groupBins || ! (spread > 0.0))
+            continue;
+
+        const double slope = (k * sxy - sx * sy) / spread;
+        const double intercept = (sy - slope * sx) / k;
+        const double squaredError = syy + k * intercept * intercept + slope * slope * sxx
+                                  - 2.0 * intercept * sy - 2.0 * slope * sxy + 2.0 * intercept * slope * sx;
+        const double variance = std::max (squaredError, 0.0) / k + 1e-4;
+        const double centreFrequency = centre * twoPi / size;
+
+        estimates[(size_t) numEstimates++] = { -intercept / centreFrequency,
+                                               k * centreFrequency * centreFrequency / variance };
+    }
+
+    if (numEstimates < 3)
+        return 0.0;
+
+    // A weighted median resists groups thrown off by a notch or by noise; the
+    // estimates close to it are then averaged for the last hundredths.
+    const auto end = estimates.begin() + numEstimates;
+    std::sort (estimates.begin(), end, [] (const Estimate& a, const Estimate& b) { return a.delay < b.delay; });
+
+    double totalWeight = 0.0;
+
+    for (auto it = estimates.begin(); it != end; ++it)
+        totalWeight += it->weight;
+
+    double median = 0.0, runningWeight = 0.0;
+
+    for (auto it = estimates.begin(); it != end; ++it)
+    {
+        runningWeight += it->weight;
+
+        if (runningWeight >= 0.5 * totalWeight)
+        {
+            median = it->delay;
+            break;
+        }
+    }
+
+    double nearWeight = 0.0, nearSum = 0.0;
+
+    for (auto it = estimates.begin(); it != end; ++it)
+    {
+        if (std::abs (it->delay - median) <= 0.05)
+        {
+            nearWeight += it->weight;
+            nearSum += it->weight * it->delay;
+        }
+    }
+
+    return nearWeight > 0.0 ? nearSum / nearWeight : median;
+}
+
+} // namespace vesperine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/** How far a processed signal lags its reference. The first 16 bytes of an
+    AnalysisSnapshot carry the same four values.
+*/
+struct LatencyResult
+{
+    bool found = false;
+    float lagSamples = 0.0f;        // the processed signal's delay behind the reference, >= 0
+    bool polarityInverted = false;
+    float confidence = 0.0f;        // z-score of the correlation peak; 6 or more is a detection
+};
+
+//==============================================================================
+/**
+    The reusable state of the latency finder: a 65536-point transform and its
+    buffers, all allocated here once so that a search allocates nothing of its own.
+
+    Each user (the live analyser, every bench thread) owns one; a workspace is
+    not shared between threads.
+*/
+class SpectrumWorkspace final
+{
+public:
+    SpectrumWorkspace();
+
+    /** Measures how far processed lags reference, to a fraction of a sample.
+
+        The two streams are synchronous (sample i of each taken at the same time)
+        and count samples long; only their last 32768 samples are compared, so
+        fewer than that find nothing. Lags 0 .. min (16384, largestLag) are
+        searched: an integer lag from the peak of a phase-transform-weighted
+        cross-correlation, then a fractional correction from the slope of the
+        cross-spectrum's phase.
+
+        The result is cleared first; confidence is written whenever the
+        correlation was computed, found only on success.
+    */
+    void findLatency (LatencyResult& result,
+                      const float* reference,
+                      const float* processed,
+                      int count,
+                      int largestLag) noexcept;
+
+    /** The least z-score of the correlation peak that counts as a detection. */
+    static constexpr double detectionThreshold = 6.0;
+
+    static constexpr int order = 16;
+    static constexpr int size = 1 << order;     // transform size N
+    static constexpr int stretch = size / 2;    // samples compared, n = N / 2
+
+private:
+    /** Writes n samples minus mean (times the window when one is given) to the
+        start of buffer, zeroes the rest and returns the mean square of the
+        unwindowed values.
+    */
+    static double fillStretch (std::vector<float>& buffer, const float* samples, double mean,
+                               const float* windowToUse) noexcept;
+
+    /** The delay left after aligning the streams by integerLag, from the slope
+        of the cross-spectrum's phase; 0 when too few frequency groups agree.
+    */
+    double phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
+                                 double referenceMean, double processedMean, double sign) noexcept;
+
+    juce::dsp::FFT fft { order };
+    std::vector<float> bufferA, bufferB;    // reference and processed frames, transformed in place
+    std::vector<float> crossSpectrum;       // the weighted cross-spectrum, transformed back in place
+    std::vector<float> window;              // Hann, N / 2 points
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWorkspace)
+};
+
+} // namespace vesperine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/** The twiddle factors of one complex transform size n: cos (2 pi k / n) and
+    -sin (2 pi k / n) for k = 0 .. n/2 - 1. Nothing is filled for n <= 1.
+*/
+struct TwiddleTable
+{
+    std::vector<double> cosines;
+    std::vector<double> negativeSines;
+};
+
+/** Returns the twiddle table of size n, building it on first request.
+
+    Tables live in one process-wide cache under a mutex and are never removed
+    or changed once filled, so the pointer stays valid for the life of the
+    process and may be read from any thread without a lock.
+*/
+const TwiddleTable* fftTableCache (std::uint64_t n);
+
+//==============================================================================
+/** Transforms a range of complex values in place with an iterative radix-2
+    transform. The length must be a power of two; nothing happens below 2.
+
+    The forward transform is unscaled; the inverse divides by the length, so
+    that one followed by the other returns the input.
+*/
+void complexFftInPlace (std::span<std::complex<double>> data, bool inverse);
+
+/** Returns the N/2 + 1 bins (N = 2^order, order 1 .. 30) of the first N samples
+    of a signal, zero-padded when it is shorter; unscaled. Bin k lies at
+    k x sampleRate / N. An order out of range gives an empty vector.
+*/
+std::vector<std::complex<double>> realFft (std::span<const float> signal, int order);
+
+/** The exact inverse of realFft(): returns the N samples (N = 2^order) whose
+    spectrum the N/2 + 1 bins are. Missing bins count as zero, extra ones are
+    ignored. An order out of range gives an empty vector.
+*/
+std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order);
+
+} // namespace vesperine
