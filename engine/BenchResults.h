@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/AnalysisSnapshot.h"
+#include "engine/BenchResultBlocks.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vesperine
+{
+
+//==============================================================================
+/**
+    Everything the offline measuring thread has found out about the plug-in
+    under test, in one fixed-layout record of 215104 bytes.
+
+    The record is copied whole under a spin lock by every owner and is sent from
+    the bench program to the plug-in in its wire form (writeBenchResults,
+    readBenchResults), so its byte layout is pinned: every block sits at the
+    offset asserted below, padding is held in explicit zeroed members, and the
+    only non-trivial members are twenty juce::Strings (the setting sweep's
+    parameter name and seventeen value texts, and the audio file's name and
+    message). Any change to the layout must change benchResultsLayout.
+
+    The record is large: make it on the heap, or hold it as a member of a
+    long-lived owner, never as a local on a thread's stack.
+*/
+struct BenchResults
+{
+    /** "VXAM" read as a little-endian int32. */
+    static constexpr std::int32_t magic = 0x4D415856;
+    static constexpr std::int32_t version = 7;
+    static constexpr std::int32_t layout = 0x6BD8E2E8;
+
+    BenchResults() = default;
+    BenchResults (const BenchResults& other);
+    BenchResults& operator= (const BenchResults& other);
+    ~BenchResults() = default;
+
+    //==============================================================================
+    AnalysisSnapshot snapshot;              // pink noise, test sine and level sweep
+    std::uint8_t measured = 0;              // 1 in every record the Inspector published
+    std::uint8_t padding0[3] {};
+
+    // The four floats of the pink-noise pass's TransferReadings, in this order.
+    float levelChangeDb = 0.0f;
+    float nullDepthDb = 0.0f;
+    float inputLufs = -120.0f;
+    float outputLufs = -120.0f;
+
+    float selfNoiseDbfs = -160.0f;          // output level on silence
+    float thdPlusNoiseDb = 0.0f;            // THD+N of the test sine
+    std::uint8_t twoToneValid = 0;
+    std::uint8_t padding1[3] {};
+    float smpteImdDb = -160.0f;
+    float twinToneImdDb = -160.0f;
+
+    StepResponseResult stepResponse;
+    SidechainKeyResult sidechainKey;
+    DistortionSweepResult distortionSweep;
+    LevelMapResult levelMap;
+    SettingSweepResult settingSweep;
+    FineSpectrum fineSpectrum;
+    HammersteinResult hammerstein;
+    ReverbResult reverb;
+    PerformanceResult performance;
+    std::uint8_t padding2[4] {};
+    AudioFileResult audioFile;
+
+    //==============================================================================
+    std::int32_t reportedLatencySamples = 0;    // as the plug-in reported it when the pass began
+    float testFrequencyHz = 1000.0f;
+    float testLevelDbfs = -12.0f;
+    std::uint8_t padding3[4] {};
+    double fullPassMs = 0.0;                // duration of the last published full pass
+    std::int32_t publication = 0;           // publications of the Inspector's record so far
+    std::uint8_t passStarted = 0;           // set by every pass as its first step
+    std::uint8_t preliminary = 0;           // the last publication was a quick pass
+    std::uint8_t padding4[2] {};
+};
+
+static_assert (std::is_standard_layout_v<BenchResults>);
+static_assert (sizeof (BenchResults) == 215104);
+static_assert (offsetof (BenchResults, snapshot) == 0);
+static_assert (offsetof (BenchResults, measured) == 26760);
+static_assert (offsetof (BenchResults, levelChangeDb) == 26764);
+static_assert (offsetof (BenchResults, nullDepthDb) == 26768);
+static_assert (offsetof (BenchResults, inputLufs) == 26772);
+static_assert (offsetof (BenchResults, outputLufs) == 26776);
+static_assert (offsetof (BenchResults, selfNoiseDbfs) == 26780);
+static_assert (offsetof (BenchResults, thdPlusNoiseDb) == 26784);
+static_assert (offsetof (BenchResults, twoToneValid) == 26788);
+static_assert (offsetof (BenchResults, smpteImdDb) == 26792);
+static_assert (offsetof (BenchResults, twinToneImdDb) == 26796);
+static_assert (offsetof (BenchResults, stepResponse) == 26800);
+static_assert (offsetof (BenchResults, sidechainKey) == 53260);
+static_assert (offsetof (BenchResults, distortionSweep) == 59472);
+static_assert (offsetof (BenchResults, levelMap) == 60636);
+static_assert (offsetof (BenchResults, settingSweep) == 62200);
+static_assert (offsetof (BenchResults, fineSpectrum) == 83032);
+static_assert (offsetof (BenchResults, hammerstein) == 115812);
+static_assert (offsetof (BenchResults, reverb) == 183024);
+static_assert (offsetof (BenchResults, performance) == 187996);
+static_assert (offsetof (BenchResults, padding2) == 188260);
+static_assert (offsetof (BenchResults, audioFile) == 188264);
+static_assert (offsetof (BenchResults, reportedLatencySamples) == 215072);
+static_assert (offsetof (BenchResults, testFrequencyHz) == 215076);
+static_assert (offsetof (BenchResults, testLevelDbfs) == 215080);
+static_assert (offsetof (BenchResults, fullPassMs) == 215088);
+static_assert (offsetof (BenchResults, publication) == 215096);
+static_assert (offsetof (BenchResults, passStarted) == 215100);
+static_assert (offsetof (BenchResults, preliminary) == 215101);
+
+//==============================================================================
+/** The record's wire form: "VXAM", version 7, the layout value, then every field
+    in a fixed order (raw blocks as they are in memory, strings as UTF-8 with a
+    terminating zero). Padding is not sent.
+*/
+juce::MemoryBlock writeBenchResults (const BenchResults& results);
+
+/** Parses a wire form into out.
+
+    The payload is accepted only when it is whole and exact: the header matches,
+    every field and every string terminator lies inside the data, and no byte is
+    left after the last field. The counts inside an accepted record are then
+    clamped to their capacities and non-finite numbers are replaced by safe
+    values, so that a corrupt record from another process can never make a
+    reader index out of range.
+
+    Returns true and assigns out on success; on failure out is left untouched.
+    Never reads outside data.
+*/
+bool readBenchResults (const void* data, size_t numBytes, BenchResults& out);
+
+/** Clamps every count of a record to its capacity and replaces non-finite
+    numbers with safe values. readBenchResults does this to every record it
+    accepts.
+*/
+void makeBenchResultsSafe (BenchResults& results) noexcept;
+
+} // namespace vesperine

@@ -1,0 +1,355 @@
+#include "engine/BenchResults.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vesperine
+{
+namespace
+{
+    constexpr size_t recordSize = sizeof (BenchResults);
+
+    /** Offsets of the twenty string members, whose bytes are pointers. */
+    std::vector<size_t> stringOffsets()
+    {
+        std::vector<size_t> offsets { 62208 };
+        for (size_t i = 0; i < 17; ++i)
+            offsets.push_back (62224 + 8 * i);
+        offsets.push_back (188272);
+        offsets.push_back (188280);
+        return offsets;
+    }
+
+    /** The record's bytes with the string pointers blanked out. */
+    std::vector<unsigned char> imageOf (const BenchResults& r)
+    {
+        std::vector<unsigned char> bytes (recordSize);
+        std::memcpy (bytes.data(), reinterpret_cast<const void*> (&r), recordSize);
+        for (auto offset : stringOffsets())
+            std::memset (bytes.data() + offset, 0, 8);
+        return bytes;
+    }
+
+    std::vector<juce::String> stringsOf (const BenchResults& r)
+    {
+        std::vector<juce::String> texts { r.settingSweep.parameterName };
+        for (const auto& t : r.settingSweep.valueTexts)
+            texts.push_back (t);
+        texts.push_back (r.audioFile.fileName);
+        texts.push_back (r.audioFile.message);
+        return texts;
+    }
+
+    void expectSameRecord (const BenchResults& a, const BenchResults& b)
+    {
+        EXPECT_TRUE (imageOf (a) == imageOf (b));
+        EXPECT_EQ (stringsOf (a), stringsOf (b));
+    }
+
+    /** A record with a value in every block and non-ASCII text in its strings. */
+    std::unique_ptr<BenchResults> makeFilledRecord()
+    {
+        auto r = std::make_unique<BenchResults>();
+        r->snapshot.latencyFound = 1;
+        r->snapshot.latencySamples = 10.5f;
+        r->snapshot.magnitudeDb[17] = -3.25f;
+        r->snapshot.waveCount = 2048;
+        r->snapshot.spectrumDb[239] = -99.0f;
+        r->measured = 1;
+        r->levelChangeDb = 6.02f;
+        r->nullDepthDb = -131.0f;
+        r->inputLufs = -14.5f;
+        r->outputLufs = -8.5f;
+        r->selfNoiseDbfs = -90.0f;
+        r->thdPlusNoiseDb = -70.0f;
+        r->twoToneValid = 1;
+        r->smpteImdDb = -80.0f;
+        r->twinToneImdDb = -81.0f;
+        r->stepResponse.pointCount = 3300;
+        r->stepResponse.outputDb[3299] = -12.0f;
+        r->sidechainKey.stepGainDb[1499] = -4.0f;
+        r->distortionSweep.count = 43;
+        r->distortionSweep.done = 12;
+        r->distortionSweep.gainDb[47] = 1.0f;
+        r->levelMap.count = 31;
+        r->levelMap.changeAt0dbfsDb[30] = -2.0f;
+        r->settingSweep.parameterIndex = 3;
+        r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x94 Drive");
+        r->settingSweep.stepCount = 17;
+        r->settingSweep.stepsDone = 5;
+        for (int i = 0; i < 17; ++i)
+            r->settingSweep.valueTexts[i] = juce::String (i) + juce::String::fromUTF8 (" \xc2\xb5s");
+        r->settingSweep.valueTexts[16] = {};
+        r->settingSweep.latencySamples[16] = 2.0f;
+        r->settingSweep.responseDb[16][239] = 4.0f;
+        r->settingSweep.pointValid[16][239] = 1;
+        r->fineSpectrum.binWidthHz = 2.9296875f;
+        r->fineSpectrum.binCount = 8193;
+        r->fineSpectrum.powerDb[8192] = -200.0f;
+        r->hammerstein.valid = 1;
+        r->hammerstein.kernelValid[6][6][239] = 1;
+        r->reverb.spanSeconds = 2.5f;
+        r->reverb.hasTail = 1;
+        r->performance.count = 16;
+        r->performance.shareOfBlock[15] = 0.25f;
+        r->audioFile.valid = 1;
+        r->audioFile.sequence = 4;
+        r->audioFile.fileName = juce::String::fromUTF8 ("B\xc3\xa4sse \xe6\x97\xa5\xe6\x9c\xac.wav");
+        r->audioFile.message = "That file is too short: it needs two seconds or more.";
+        r->audioFile.seconds = 30.0;
+        r->audioFile.snapshot.levelCount = 400;
+        r->audioFile.outputLufs = -20.0f;
+        r->reportedLatencySamples = 64;
+        r->testFrequencyHz = 997.0f;
+        r->testLevelDbfs = -18.0f;
+        r->fullPassMs = 812.5;
+        r->publication = 42;
+        r->passStarted = 1;
+        r->preliminary = 1;
+        return r;
+    }
+
+    std::vector<unsigned char> wireOf (const BenchResults& r)
+    {
+        const auto block = writeBenchResults (r);
+        const auto* bytes = static_cast<const unsigned char*> (block.getData());
+        return { bytes, bytes + block.getSize() };
+    }
+
+    size_t stringBytes (const BenchResults& r)
+    {
+        size_t total = 0;
+        for (const auto& text : stringsOf (r))
+            total += text.getNumBytesAsUTF8() + 1;
+        return total;
+    }
+
+    /** Where a field lands in the wire form of r. */
+    size_t wireOffsetOfAudioFileReadings (const BenchResults& r)
+    {
+        return wireOf (r).size() - 16 - 30;
+    }
+} // namespace
+
+//==============================================================================
+TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
+{
+    struct Initial
+    {
+        size_t offset;
+        float value;
+    };
+
+    const Initial initials[] = {
+        { 5536, -120.0f }, { 21928, 1.0f }, { 25712, 1.0f }, { 25720, -120.0f }, { 25724, -120.0f },
+        { 25784, -160.0f }, { 25792, -160.0f }, { 26772, -120.0f }, { 26776, -120.0f }, { 26780, -160.0f },
+        { 26792, -160.0f }, { 26796, -160.0f }, { 26804, -32.0f }, { 26808, -12.0f },
+        { 26820, -1.0f }, { 26824, -1.0f }, { 26828, -1.0f }, { 26832, -1.0f }, { 26836, -1.0f },
+        { 53264, -32.0f }, { 53268, -12.0f }, { 53460, -1.0f }, { 53464, -1.0f }, { 59480, -12.0f },
+        { 115820, -12.0f }, { 183028, 1.0f }, { 193832, -120.0f }, { 210224, 1.0f }, { 214008, 1.0f },
+        { 214016, -120.0f }, { 214020, -120.0f }, { 214080, -160.0f }, { 214088, -160.0f },
+        { 215064, -120.0f }, { 215068, -120.0f }, { 215076, 1000.0f }, { 215080, -12.0f },
+    };
+
+    std::vector<unsigned char> expected (recordSize, 0);
+    for (const auto& i : initials)
+        std::memcpy (expected.data() + i.offset, &i.value, 4);
+
+    const std::int32_t noParameter = -1;
+    std::memcpy (expected.data() + 62200, &noParameter, 4);
+
+    auto fresh = std::make_unique<BenchResults>();
+    const auto image = imageOf (*fresh);
+
+    for (size_t i = 0; i < recordSize; ++i)
+        ASSERT_EQ (image[i], expected[i]) << "byte " << i;
+
+    for (const auto& text : stringsOf (*fresh))
+        EXPECT_TRUE (text.isEmpty());
+
+    EXPECT_EQ (std::memcmp (&fresh->snapshot, &fresh->audioFile.snapshot, sizeof (AnalysisSnapshot)), 0);
+}
+
+TEST (BenchResults, CopyTakesEveryByteAndEveryString)
+{
+    auto source = makeFilledRecord();
+    auto copy = std::make_unique<BenchResults>();
+    *copy = *source;
+    expectSameRecord (*copy, *source);
+
+    const auto constructed = std::make_unique<BenchResults> (*source);
+    expectSameRecord (*constructed, *source);
+
+    // The copy owns its strings: changing the source leaves it alone.
+    source->settingSweep.valueTexts[3] = "changed";
+    EXPECT_EQ (copy->settingSweep.valueTexts[3], juce::String (3) + juce::String::fromUTF8 (" \xc2\xb5s"));
+
+    auto& self = *copy;
+    self = *copy;
+    EXPECT_EQ (copy->audioFile.fileName, source->audioFile.fileName);
+}
+
+//==============================================================================
+TEST (BenchResults, WireFormHasItsHeaderAndExactLength)
+{
+    for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
+    {
+        const auto wire = wireOf (*record);
+        ASSERT_EQ (wire.size(), 214933 + stringBytes (*record));
+        EXPECT_EQ (std::memcmp (wire.data(), "VXAM", 4), 0);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 4), 7u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E2E8u);
+    }
+
+    // An empty string still takes its terminating zero.
+    auto fresh = std::make_unique<BenchResults>();
+    EXPECT_EQ (wireOf (*fresh).size(), 214933u + 20u);
+}
+
+TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
+{
+    for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
+    {
+        const auto wire = wireOf (*record);
+        auto back = makeFilledRecord();
+        back->settingSweep.valueTexts[16] = "stale";
+
+        ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
+        expectSameRecord (*back, *record);
+    }
+}
+
+TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
+{
+    const auto record = makeFilledRecord();
+    const auto wire = wireOf (*record);
+    const auto tailStart = wire.size() - 30;
+
+    auto withVersion = [&] (std::uint32_t version)
+    {
+        auto bytes = wire;
+        for (int i = 0; i < 4; ++i)
+            bytes[(size_t) (4 + i)] = (unsigned char) (version >> (8 * i));
+        return bytes;
+    };
+
+    auto cut = [&] (size_t length) { return std::vector<unsigned char> (wire.begin(), wire.begin() + (long) length); };
+
+    auto extra = wire;
+    extra.push_back (0);
+
+    auto badMagic = wire;
+    badMagic[0] = 'W';
+
+    auto badLayout = wire;
+    badLayout[8] ^= 1;
+
+    // A string whose terminator is missing: the payload ends inside the last string.
+    auto fresh = std::make_unique<BenchResults>();
+    fresh->audioFile.message = "no terminator";
+    auto unterminated = wireOf (*fresh);
+    const auto messageEnd = unterminated.size() - 30 - 16 - 26760 - 8 - 1;
+    unterminated.resize (messageEnd);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+
+    const Case cases[] = {
+        { "version 6", withVersion (6) },
+        { "wrong magic", badMagic },
+        { "wrong layout value", badLayout },
+        { "one byte too many", extra },
+        { "empty", {} },
+        { "short header", cut (10) },
+        { "cut inside the snapshot", cut (12 + 26759) },
+        { "cut inside a raw block", cut (12 + 26760 + 1 + 32 + 1 + 100) },
+        { "cut after the last raw block", cut (wireOffsetOfAudioFileReadings (*record)) },
+        { "cut inside the tail", cut (tailStart + 10) },
+        { "missing the last byte", cut (wire.size() - 1) },
+        { "unterminated string", unterminated },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto out = std::make_unique<BenchResults>();
+        out->publication = 77;
+        out->audioFile.fileName = "kept";
+
+        EXPECT_FALSE (readBenchResults (c.bytes.data(), c.bytes.size(), *out)) << c.name;
+        EXPECT_EQ (out->publication, 77) << c.name;
+        EXPECT_EQ (out->audioFile.fileName, "kept") << c.name;
+        EXPECT_EQ (out->measured, 0) << c.name;
+    }
+
+    auto out = std::make_unique<BenchResults>();
+    EXPECT_FALSE (readBenchResults (nullptr, 100, *out));
+}
+
+TEST (BenchResults, AcceptedRecordsHaveTheirCountsClampedAndNumbersMadeFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    auto r = std::make_unique<BenchResults>();
+    r->snapshot.waveCount = 1 << 30;
+    r->snapshot.levelCount = -5;
+    r->snapshot.waveScale = 0.0f;
+    r->snapshot.magnitudeDb[3] = nan;
+    r->audioFile.snapshot.levelCount = 401;
+    r->stepResponse.pointCount = 3301;
+    r->sidechainKey.pointCount = 99999;
+    r->distortionSweep.count = 49;
+    r->distortionSweep.done = 100;
+    r->levelMap.count = 32;
+    r->levelMap.done = -1;
+    r->settingSweep.parameterIndex = -7;
+    r->settingSweep.stepCount = 18;
+    r->settingSweep.stepsDone = 40;
+    r->settingSweep.responseDb[2][5] = -inf;
+    r->fineSpectrum.binCount = 8194;
+    r->fineSpectrum.binWidthHz = inf;
+    r->hammerstein.order = 8;
+    r->reverb.spanSeconds = nan;
+    r->performance.count = 17;
+    r->levelChangeDb = nan;
+    r->outputLufs = inf;
+    r->fullPassMs = std::numeric_limits<double>::quiet_NaN();
+
+    const auto wire = wireOf (*r);
+    auto out = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *out));
+
+    EXPECT_EQ (out->snapshot.waveCount, 2048);
+    EXPECT_EQ (out->snapshot.levelCount, 0);
+    EXPECT_EQ (out->snapshot.waveScale, 1.0f);
+    EXPECT_EQ (out->snapshot.magnitudeDb[3], 0.0f);
+    EXPECT_EQ (out->audioFile.snapshot.levelCount, 400);
+    EXPECT_EQ (out->stepResponse.pointCount, 3300);
+    EXPECT_EQ (out->sidechainKey.pointCount, 1500);
+    EXPECT_EQ (out->distortionSweep.count, 48);
+    EXPECT_EQ (out->distortionSweep.done, 48);
+    EXPECT_EQ (out->levelMap.count, 31);
+    EXPECT_EQ (out->levelMap.done, 0);
+    EXPECT_EQ (out->settingSweep.parameterIndex, -1);
+    EXPECT_EQ (out->settingSweep.stepCount, 17);
+    EXPECT_EQ (out->settingSweep.stepsDone, 17);
+    EXPECT_EQ (out->settingSweep.responseDb[2][5], 0.0f);
+    EXPECT_EQ (out->fineSpectrum.binCount, 8193);
+    EXPECT_EQ (out->fineSpectrum.binWidthHz, 0.0f);
+    EXPECT_EQ (out->hammerstein.order, 7);
+    EXPECT_EQ (out->reverb.spanSeconds, 1.0f);
+    EXPECT_EQ (out->performance.count, 16);
+    EXPECT_EQ (out->levelChangeDb, 0.0f);
+    EXPECT_EQ (out->outputLufs, -120.0f);
+    EXPECT_EQ (out->fullPassMs, 0.0);
+}
+
+} // namespace vesperine
