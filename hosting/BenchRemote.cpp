@@ -1,0 +1,235 @@
+#include "hosting/BenchRemote.h"
+
+namespace vesperine
+{
+
+Bench::Remote::Remote (double limit)
+    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToWorker (frame); }),
+      limitSeconds (limit)
+{
+    lastMessageMs = busyMarkMs = nowMs();
+    startTimer (watchdogIntervalMs);
+}
+
+Bench::Remote::~Remote()
+{
+    stopTimer();
+    closing = true;
+    sender.setConnected (false);
+
+    // Before any member goes: no link callback may reach a half-destroyed remote.
+    killWorkerProcess();
+}
+
+bool Bench::Remote::launch (const juce::File& program)
+{
+    // A program that never sends a bench message is stalled one limit after its launch.
+    lastMessageMs = busyMarkMs = nowMs();
+
+    if (! program.existsAsFile() || ! launchWorkerProcess (program, benchLinkCommandLineId, linkTimeoutMs))
+        return false;
+
+    sender.setConnected (true);
+    return true;
+}
+
+void Bench::Remote::send (const juce::MemoryBlock& message)
+{
+    if (! stopped)
+        sender.send (message);
+}
+
+//==============================================================================
+void Bench::Remote::handleMessageFromWorker (const juce::MemoryBlock& frame)
+{
+    // Every chunk counts as life; the framework's pings never get here.
+    lastMessageMs = nowMs();
+
+    juce::MemoryBlock message;
+
+    // A message over the cap cannot be a record of ours: it is dropped.
+    if (assembler.add (frame, message) == BenchMessageAssembler::Outcome::whole)
+        handleBenchMessage (message);
+}
+
+void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
+{
+    switch (static_cast<BenchMessageKind> (readBenchMessageKind (message)))
+    {
+        case BenchMessageKind::results:
+            handleResults (message);
+            break;
+
+        case BenchMessageKind::status:
+        {
+            const auto text = readBenchText (message);
+            const juce::SpinLock::ScopedLockType sl (lock);
+            statusText = text;
+            break;
+        }
+
+        case BenchMessageKind::loadError:
+        {
+            const auto text = loadErrorPrefix + readBenchText (message);
+
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                problemText = text;
+            }
+
+            loadFailed = true;
+            break;
+        }
+
+        case BenchMessageKind::processId:
+        {
+            // The id is only compared with the child we spawned and hold by its
+            // pidfd: a false or reused id must never lead to another process.
+            const auto id = readBenchProcessId (message);
+
+            if (id > 0 && id == getWorkerProcessId())
+                watchingProcess = true;
+
+            break;
+        }
+
+        case BenchMessageKind::load:
+        case BenchMessageKind::unload:
+        case BenchMessageKind::parameterValues:
+        case BenchMessageKind::state:
+        case BenchMessageKind::testSignal:
+        case BenchMessageKind::settingSweep:
+        case BenchMessageKind::programFile:
+        case BenchMessageKind::sampleRate:
+        case BenchMessageKind::views:
+        case BenchMessageKind::chunk:
+        default:
+            break;
+    }
+}
+
+void Bench::Remote::handleResults (const juce::MemoryBlock& message)
+{
+    const auto header = readBenchResultsMessage (message);
+
+    if (! header.busy || header.progress != progress)
+        busyMarkMs = nowMs();
+
+    progress = header.progress;
+
+    // Parsed outside the lock: the editor's copy never waits for a decode.
+    auto fresh = std::make_unique<BenchResults>();
+    const auto accepted = header.recordWhole
+                       && readBenchResults (header.record.getData(), header.record.getSize(), *fresh);
+
+    if (accepted)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (latest, fresh);
+    }
+
+    busy = header.busy;
+    // The record replaced, if any, is freed here, outside the lock.
+}
+
+void Bench::Remote::handleConnectionLost()
+{
+    reportCrash();
+}
+
+void Bench::Remote::reportCrash()
+{
+    if (closing || stopped.exchange (true))
+        return;
+
+    busy = false;
+    sender.setConnected (false);
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    problemText = crashText (statusText);
+}
+
+//==============================================================================
+void Bench::Remote::checkWatchdog()
+{
+    if (stopped)
+        return;
+
+    if (watchingProcess && ! isWorkerRunning())
+    {
+        reportCrash();
+        return;
+    }
+
+    const auto now = nowMs();
+    const auto limitMs = limitSeconds * 1000.0;
+
+    if (now - lastMessageMs > limitMs || (busy && now - busyMarkMs > limitMs))
+        stopAfterStall();
+}
+
+void Bench::Remote::stopAfterStall()
+{
+    juce::String status;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        status = statusText;
+    }
+
+    // Closing first: the link loss that ending the program causes is ours, not a crash.
+    closing = true;
+
+    if (stopped.exchange (true))
+        return;
+
+    busy = false;
+    sender.setConnected (false);
+
+    // A process is signalled only through the pidfd of our own spawn, and at
+    // once only when the program has confirmed it is that process; otherwise
+    // the link is closed and the program gets its grace to quit first.
+    if (watchingProcess)
+        terminateWorker();
+
+    killWorkerProcess();
+    watchingProcess = false;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    problemText = stallText (status);
+}
+
+//==============================================================================
+void Bench::Remote::copyResults (BenchResults& destination) const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    destination = *latest;
+}
+
+juce::String Bench::Remote::getProblemText() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return problemText;
+}
+
+juce::String Bench::Remote::getStatusText() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return statusText;
+}
+
+juce::String Bench::Remote::crashText (const juce::String& status)
+{
+    return "The plugin crashed the bench"
+         + (status.isNotEmpty() ? " during " + status : juce::String())
+         + ". Vesperine and your session are fine: the bench runs in a process of its own. Retry starts it again.";
+}
+
+juce::String Bench::Remote::stallText (const juce::String& status)
+{
+    return "The plugin stopped responding"
+         + (status.isNotEmpty() ? " during " + status : juce::String())
+         + ", so Vesperine stopped the bench. Your session is fine. Retry starts it again.";
+}
+
+} // namespace vesperine
