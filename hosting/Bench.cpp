@@ -192,8 +192,13 @@ bool Bench::retry()
 
 void Bench::send (const juce::MemoryBlock& message)
 {
-    if (remote != nullptr)
-        remote->send (message);
+    if (remote == nullptr || remote->isStopped())
+        return;
+
+    if (onSend != nullptr)
+        onSend (message);
+
+    remote->send (message);
 }
 
 //==============================================================================

@@ -107,6 +107,9 @@ public:
     /** Replaces the lookup of the bench program (tests and special installs). */
     void setProgramLocator (std::function<juce::File()> locator);
 
+    /** Called with every message handed to the bench program's link. */
+    std::function<void (const juce::MemoryBlock&)> onSend;
+
     /** The remote while there is one, for its owner's checks; null otherwise. */
     Remote* getRemote() const noexcept                  { return remote.get(); }
 

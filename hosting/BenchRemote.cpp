@@ -29,6 +29,7 @@ bool Bench::Remote::launch (const juce::File& program)
     if (! program.existsAsFile() || ! launchWorkerProcess (program, benchLinkCommandLineId, linkTimeoutMs))
         return false;
 
+    launched = true;
     sender.setConnected (true);
     return true;
 }
@@ -83,12 +84,13 @@ void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
 
         case BenchMessageKind::processId:
         {
-            // The id is only compared with the child we spawned and hold by its
-            // pidfd: a false or reused id must never lead to another process.
+            // The program is watched and ended through the pidfd of our own
+            // spawn; its report is only compared with that. An id that came
+            // from the other side never leads to a process of its own.
             const auto id = readBenchProcessId (message);
 
             if (id > 0 && id == getWorkerProcessId())
-                watchingProcess = true;
+                processConfirmed = true;
 
             break;
         }
@@ -155,7 +157,9 @@ void Bench::Remote::checkWatchdog()
     if (stopped)
         return;
 
-    if (watchingProcess && ! isWorkerRunning())
+    // The pipe never reports a vanished reader (each end holds it open), so a
+    // crash is seen here, by the process we spawned having ended.
+    if (launched && ! isWorkerRunning())
     {
         reportCrash();
         return;
@@ -186,14 +190,11 @@ void Bench::Remote::stopAfterStall()
     busy = false;
     sender.setConnected (false);
 
-    // A process is signalled only through the pidfd of our own spawn, and at
-    // once only when the program has confirmed it is that process; otherwise
-    // the link is closed and the program gets its grace to quit first.
-    if (watchingProcess)
-        terminateWorker();
-
+    // Only the process we spawned is ever signalled, through its pidfd. It is
+    // ended at once: a program stuck in a plug-in would not quit in its grace.
+    terminateWorker();
     killWorkerProcess();
-    watchingProcess = false;
+    launched = false;
 
     const juce::SpinLock::ScopedLockType sl (lock);
     problemText = stallText (status);

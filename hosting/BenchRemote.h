@@ -21,9 +21,9 @@ namespace vesperine
     made no progress while busy for the limit, it is stopped and a problem
     text is left for the editor's Retry.
 
-    The program is held by the pidfd of our own spawn. The process id that the
-    program reports is only checked against it; a process is never opened or
-    signalled by an id that came from the other side.
+    The program is watched and ended through the pidfd of our own spawn. The
+    process id that the program reports is only checked against it; a process
+    is never opened or signalled by an id that came from the other side.
 */
 class Bench::Remote final : public platform::ChildLinkCoordinator,
                             private juce::Timer
@@ -65,7 +65,7 @@ public:
     bool hasLoadFailed() const noexcept         { return loadFailed; }
 
     /** True once the program has reported the process id of our own spawn. */
-    bool isWatchingProcess() const noexcept     { return watchingProcess; }
+    bool isProcessConfirmed() const noexcept    { return processConfirmed; }
 
     static constexpr int watchdogIntervalMs = 500;
     static constexpr int linkTimeoutMs = 30000;
@@ -84,7 +84,8 @@ private:
     juce::String statusText, problemText;
 
     std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, closing { false };
-    std::atomic<bool> watchingProcess { false };
+    std::atomic<bool> launched { false };           // a program of our own spawn is held
+    std::atomic<bool> processConfirmed { false };
     std::atomic<double> lastMessageMs, busyMarkMs;
     juce::int64 progress = -1;                  // link thread only
     const double limitSeconds;
