@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench_host/BenchReporting.h"
 #include "hosting/BenchLink.h"
 
 #include <functional>
@@ -34,6 +35,14 @@ public:
     virtual void setProgramFile (const juce::File& file) = 0;
     virtual void setSampleRate (double sampleRate, int blockSize) = 0;
     virtual void setViews (int viewBits, float hammersteinLevelDbfs) = 0;
+
+    /** Where the regular results report reads from; null sends none. */
+    virtual BenchResultsSource* getResultsSource()     { return nullptr; }
+
+    /** Installs (or, when empty, removes) the function that the measuring
+        thread calls with each status text; it may call it from its own thread.
+    */
+    virtual void setStatusCallback (std::function<void (const juce::String&)>) {}
 };
 
 //==============================================================================

@@ -23,13 +23,13 @@ void BenchHostApp::initialise (const juce::String& commandLine)
         juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
     };
 
-    if (! worker->initialiseFromCommandLine (commandLine, benchLinkId, benchLinkTimeoutMs))
-    {
-        quit();
-        return;
-    }
-
+    // The parent is watched before the link opens: the process id goes out as
+    // soon as the link is made, and whoever reads it may rely on the bench
+    // ending with its parent from then on.
     platform::endWhenParentEnds();
+
+    if (! worker->initialiseFromCommandLine (commandLine, benchLinkId, benchLinkTimeoutMs))
+        quit();
 }
 
 void BenchHostApp::shutdown()

@@ -10,12 +10,22 @@ BenchWorker::BenchWorker (std::unique_ptr<BenchCommands> c)
       commands (std::move (c)),
       dispatcher (commands.get(), [this] (const juce::MemoryBlock& m) { return send (m); })
 {
+    if (commands != nullptr)
+        commands->setStatusCallback ([this] (const juce::String& text) { sendStatus (text); });
+
     startTimer (30);
 }
 
 BenchWorker::~BenchWorker()
 {
     stopTimer();
+
+    if (commands != nullptr)
+    {
+        commands->setStatusCallback ({});
+        commands->unload (48000.0, 512);
+    }
+
     sender.setConnected (false);
     *alive = false;
 
@@ -26,6 +36,11 @@ BenchWorker::~BenchWorker()
 bool BenchWorker::send (const juce::MemoryBlock& message)
 {
     return sender.send (message);
+}
+
+void BenchWorker::sendStatus (const juce::String& text)
+{
+    send (encodeBenchStatus (text));
 }
 
 void BenchWorker::handleMessageFromCoordinator (const juce::MemoryBlock& frame)
@@ -87,9 +102,11 @@ void BenchWorker::handleConnectionLost()
 
 void BenchWorker::timerCallback()
 {
-    // The regular results report joins here once the measuring thread is in
-    // the program: copy its latest record, and send it when its progress
-    // changed or on every 30th tick.
+    if (commands == nullptr)
+        return;
+
+    if (auto* source = commands->getResultsSource())
+        reporter.tick (*source, [this] (const juce::MemoryBlock& m) { return send (m); });
 }
 
 } // namespace vesperine

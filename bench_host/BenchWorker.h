@@ -12,12 +12,6 @@
 namespace vesperine
 {
 
-/** The command-line id that the bench link's child-process convention uses. */
-inline constexpr const char* benchLinkId = "wendmoor-vesperine-bench";
-
-/** The link's time-out for connecting and for the keep-alive pings. */
-inline constexpr int benchLinkTimeoutMs = 20000;
-
 //==============================================================================
 /** The bench program's end of the bench link.
 
@@ -39,6 +33,9 @@ public:
     */
     bool send (const juce::MemoryBlock& message);
 
+    /** Sends a status text of the measuring thread. Any thread. */
+    void sendStatus (const juce::String& text);
+
     /** Called once when the link is lost, on the link's thread or the message
         thread; the program uses it to quit.
     */
@@ -59,6 +56,7 @@ private:
     BenchMessageAssembler assembler { maxMessageToBench };
     std::unique_ptr<BenchCommands> commands;
     BenchDispatcher dispatcher;
+    BenchResultsReporter reporter;
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
     std::atomic<bool> lost { false };
 

@@ -10,6 +10,12 @@
 namespace vesperine
 {
 
+/** The command-line id that the bench link's child-process convention uses. */
+inline constexpr const char* benchLinkId = "wendmoor-vesperine-bench";
+
+/** The link's time-out for connecting and for the keep-alive pings. */
+inline constexpr int benchLinkTimeoutMs = 20000;
+
 //==============================================================================
 /** The int32 that opens every message on the bench link.
 

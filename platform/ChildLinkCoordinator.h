@@ -71,6 +71,11 @@ public:
     /** True while the worker process runs; an ended worker is reaped here. */
     bool isWorkerRunning();
 
+    /** How the last worker ended: its exit code, or 128 + the signal that
+        ended it; -1 while it runs or when it was never reaped.
+    */
+    int getWorkerExitStatus() const noexcept    { return process.getExitStatus(); }
+
     /** Kills the worker process at once (the link is left to notice). */
     void terminateWorker();
 

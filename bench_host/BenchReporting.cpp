@@ -1,0 +1,35 @@
+#include "bench_host/BenchReporting.h"
+
+#include "hosting/BenchLink.h"
+
+namespace vesperine
+{
+
+juce::String BenchResultsReporter::makeProgressKey (const std::array<juce::int64, 5>& values, bool busy)
+{
+    juce::StringArray parts;
+
+    for (auto v : values)
+        parts.add (juce::String (v));
+
+    parts.add (busy ? "1" : "0");
+    return parts.joinIntoString ("/");
+}
+
+void BenchResultsReporter::tick (BenchResultsSource& source, const std::function<bool (const juce::MemoryBlock&)>& send)
+{
+    source.copyLatestResults();
+    const auto busy = source.isBusy();
+    const auto key = makeProgressKey (source.getProgressValues(), busy);
+
+    if (key == lastProgressKey && repeatCount++ < 29)
+        return;
+
+    lastProgressKey = key;
+    repeatCount = 0;
+
+    if (send != nullptr)
+        send (encodeBenchResults (busy, source.getBlocksProcessed(), source.writeResults()));
+}
+
+} // namespace vesperine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <functional>
+
+namespace vesperine
+{
+
+/** What the results report reads of the measuring thread. */
+class BenchResultsSource
+{
+public:
+    virtual ~BenchResultsSource() = default;
+
+    /** Copies the measuring thread's latest record into the caller's own
+        copy, which the other calls then read [message thread].
+    */
+    virtual void copyLatestResults() = 0;
+
+    /** The copied record's progress: its count of published passes, the
+        distortion-sweep frequencies, level-map bands and setting-sweep steps
+        measured so far, and its count of audio-file analyses.
+    */
+    virtual std::array<juce::int64, 5> getProgressValues() const = 0;
+
+    /** True while a measuring pass runs. */
+    virtual bool isBusy() const = 0;
+
+    /** The measuring thread's count of processing calls on the plug-in. */
+    virtual juce::int64 getBlocksProcessed() const = 0;
+
+    /** The copied record in its wire form. */
+    virtual juce::MemoryBlock writeResults() const = 0;
+};
+
+/** Sends the results message from the bench program's 30 ms timer: on the
+    first tick, on every tick after the progress changed (a pass starting or
+    ending included), and otherwise on every 30th tick, so that a quiet bench
+    is still heard from about every 900 ms.
+*/
+class BenchResultsReporter final
+{
+public:
+    BenchResultsReporter() = default;
+
+    /** One timer tick [message thread]. A failed send is not retried: the
+        record goes out again on the next change or the 30th tick.
+    */
+    void tick (BenchResultsSource& source, const std::function<bool (const juce::MemoryBlock&)>& send);
+
+    /** The six progress values, busy last, as decimal integers joined by "/". */
+    static juce::String makeProgressKey (const std::array<juce::int64, 5>& values, bool busy);
+
+private:
+    juce::String lastProgressKey;
+    int repeatCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchResultsReporter)
+};
+
+} // namespace vesperine

@@ -1,0 +1,61 @@
+#include "hosting/BenchLinkCoordinator.h"
+
+namespace vesperine
+{
+
+BenchLinkCoordinator::BenchLinkCoordinator()
+    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToWorker (frame); })
+{
+}
+
+BenchLinkCoordinator::~BenchLinkCoordinator()
+{
+    stop();
+}
+
+bool BenchLinkCoordinator::launch (const juce::File& benchProgram, int pingTimeoutMs)
+{
+    stop();
+    lastMessageTime = 0;
+
+    // Open for sending before the start message goes out: the bench answers
+    // it at once, and the plug-in side may reply from the link's thread.
+    sender.setConnected (true);
+
+    if (launchWorkerProcess (benchProgram, benchLinkId, pingTimeoutMs))
+        return true;
+
+    sender.setConnected (false);
+    return false;
+}
+
+void BenchLinkCoordinator::stop()
+{
+    sender.setConnected (false);
+    killWorkerProcess();
+}
+
+bool BenchLinkCoordinator::send (const juce::MemoryBlock& message)
+{
+    return sender.send (message);
+}
+
+void BenchLinkCoordinator::handleMessageFromWorker (const juce::MemoryBlock& frame)
+{
+    lastMessageTime = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+
+    juce::MemoryBlock message;
+
+    if (assembler.add (frame, message) == BenchMessageAssembler::Outcome::whole && onMessage != nullptr)
+        onMessage (message);
+}
+
+void BenchLinkCoordinator::handleConnectionLost()
+{
+    sender.setConnected (false);
+
+    if (onConnectionLost != nullptr)
+        onConnectionLost();
+}
+
+} // namespace vesperine

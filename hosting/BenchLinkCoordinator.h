@@ -1,0 +1,61 @@
+#pragma once
+
+#include "hosting/BenchLink.h"
+#include "platform/ChildLinkCoordinator.h"
+
+namespace vesperine
+{
+
+/** The plug-in side's end of the bench link: starts the bench program on a
+    private link, sends bench messages (as chunks when long, nothing while the
+    link is not open) and hands back whole bench messages.
+
+    Set the callbacks before launch(); they are called on the link's thread
+    (onConnectionLost: on the link's thread or the message thread). Messages
+    above maxMessageFromBench are dropped unread.
+*/
+class BenchLinkCoordinator : public platform::ChildLinkCoordinator
+{
+public:
+    BenchLinkCoordinator();
+    ~BenchLinkCoordinator() override;
+
+    /** Starts the bench program and waits until the link is open; false when
+        it could not be made (nothing is left running then) [message thread].
+        The link counts as lost when the bench's pings stay away for
+        pingTimeoutMs.
+    */
+    bool launch (const juce::File& benchProgram, int pingTimeoutMs = 30000);
+
+    /** Tells the bench program to stop, closes the link, ends and reaps the
+        program and removes the link's folder. Nothing is sent afterwards
+        [message thread].
+    */
+    void stop();
+
+    /** Sends one encoded bench message. Any thread. */
+    bool send (const juce::MemoryBlock& message);
+
+    /** Time (the framework's millisecond counter) of the last message from
+        the bench, chunk or not; pings do not count. 0 before the first.
+    */
+    juce::uint32 getLastMessageTime() const noexcept    { return lastMessageTime; }
+
+    /** Each whole bench message from the bench program. */
+    std::function<void (const juce::MemoryBlock&)> onMessage;
+
+    /** The link broke or its pings stayed away. */
+    std::function<void()> onConnectionLost;
+
+private:
+    BenchLinkSender sender;
+    BenchMessageAssembler assembler { maxMessageFromBench };
+    std::atomic<juce::uint32> lastMessageTime { 0 };
+
+    void handleMessageFromWorker (const juce::MemoryBlock&) override;
+    void handleConnectionLost() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchLinkCoordinator)
+};
+
+} // namespace vesperine

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include "bench_host/BenchWorker.h"
+#include "hosting/BenchLink.h"
+#include "hosting/BenchLinkCoordinator.h"
+#include "platform/ChildLinkCoordinator.h"
+#include "platform/SpawnedProcess.h"
+#include "support/MessageLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <set>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vesperine;
+
+namespace
+{
+    const juce::File benchProgram { VESPERINE_BENCH_PROGRAM };
+
+    /** The plug-in side of a link as a test sees it: whole bench messages in
+        arrival order.
+    */
+    class TestCoordinator final : public BenchLinkCoordinator
+    {
+    public:
+        explicit TestCoordinator (bool startThroughHelper = false) : throughHelper (startThroughHelper)
+        {
+            onMessage = [this] (const juce::MemoryBlock& m)
+            {
+                {
+                    const std::lock_guard<std::mutex> l (lock);
+                    messages.push_back (m);
+                }
+
+                arrived.notify_all();
+            };
+
+            onConnectionLost = [this] { ++connectionLostCalls; };
+        }
+
+        ~TestCoordinator() override     { stop(); }
+
+        bool launch()   { return BenchLinkCoordinator::launch (benchProgram); }
+
+        /** The next whole message, waiting at most timeoutMs. */
+        std::optional<juce::MemoryBlock> next (int timeoutMs)
+        {
+            std::unique_lock<std::mutex> l (lock);
+
+            if (! arrived.wait_for (l, std::chrono::milliseconds (timeoutMs), [this] { return ! messages.empty(); }))
+                return std::nullopt;
+
+            auto m = messages.front();
+            messages.pop_front();
+            return m;
+        }
+
+        /** The next message of the given kind, skipping others. */
+        std::optional<juce::MemoryBlock> nextOfKind (BenchMessageKind kind, int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < end)
+                if (auto m = next ((int) (end - juce::Time::getMillisecondCounter())))
+                    if (readBenchMessageKind (*m) == (int) kind)
+                        return m;
+
+            return std::nullopt;
+        }
+
+        /** Waits for the worker to end; true once it has (and was reaped). */
+        bool waitForWorkerToEnd (int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (isWorkerRunning())
+            {
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return false;
+
+                juce::Thread::sleep (5);
+            }
+
+            return true;
+        }
+
+        std::atomic<int> connectionLostCalls { 0 };
+
+    private:
+        const bool throughHelper;
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::deque<juce::MemoryBlock> messages;
+
+        juce::StringArray getLaunchArguments (const juce::File& executable, const juce::String& linkArgument) override
+        {
+            if (! throughHelper)
+                return BenchLinkCoordinator::getLaunchArguments (executable, linkArgument);
+
+            // A shell that starts the bench and waits for it: the bench's parent
+            // is then a process that the test can kill on its own.
+            return { "/bin/sh", "-c", "\"$0\" \"$1\"; exit 0", executable.getFullPathName(), linkArgument };
+        }
+    };
+
+    bool isReaped (int pid)
+    {
+        int status = 0;
+        return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
+    }
+
+    std::set<juce::String> fifosIn (const juce::File& folder)
+    {
+        std::set<juce::String> names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        {
+            struct stat st {};
+            if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode))
+                names.insert (entry.getFile().getFileName());
+        }
+
+        return names;
+    }
+
+    /** Whether a process holds any descriptor that leads into the folder. */
+    bool holdsAnythingIn (int pid, const juce::File& folder)
+    {
+        const auto prefix = folder.getFullPathName() + "/";
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*", juce::File::findFiles))
+            if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (prefix))
+                return true;
+
+        return false;
+    }
+
+    /** A load whose description is not XML, long enough to travel as chunks;
+        any bench answers it with a load error.
+    */
+    juce::MemoryBlock unreadableLoad (size_t stateBytes = 20000)
+    {
+        juce::MemoryBlock state (stateBytes);
+        return encodeBenchLoad ({ "this is not XML", state, 48000.0, 512 });
+    }
+}
+
+//==============================================================================
+TEST (BenchProgram, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateLink)
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto fifosBefore = fifosIn (temp);
+
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    const auto pid = link.getWorkerProcessId();
+    ASSERT_GT (pid, 0);
+
+    // The pipe lives in a folder of its own that only this user can enter.
+    const auto folder = juce::File (link.getPipePath()).getParentDirectory();
+    struct stat st {};
+    ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0700u);
+    EXPECT_NE (folder, temp);
+    EXPECT_EQ (fifosIn (folder), (std::set<juce::String> { "link_in", "link_out" }));
+
+    const auto first = link.next (10000);
+    ASSERT_TRUE (first.has_value());
+    ASSERT_EQ (readBenchMessageKind (*first), (int) BenchMessageKind::processId);
+    EXPECT_EQ (readBenchProcessId (*first), pid);
+
+    // A long message crosses the pipe's small buffers as hundreds of chunks
+    // between the pings, and is gathered and answered.
+    ASSERT_TRUE (link.send (unreadableLoad (2 << 20)));
+    const auto error = link.nextOfKind (BenchMessageKind::loadError, 10000);
+    ASSERT_TRUE (error.has_value());
+    EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
+
+    // The kill message ends the bench by itself, well before it would be forced.
+    const auto lastHeard = link.getLastMessageTime();
+    EXPECT_GT (lastHeard, 0u);
+    link.stop();
+    EXPECT_FALSE (link.send (encodeBenchUnload()));
+    EXPECT_EQ (link.getWorkerExitStatus(), 0);
+    EXPECT_TRUE (isReaped (pid));
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (fifosIn (temp), fifosBefore);
+}
+
+TEST (BenchProgram, EndsWithinSecondsWhenTheLinkClosesSilently)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+
+    link.dropLink();
+    EXPECT_TRUE (link.waitForWorkerToEnd (5000));
+    EXPECT_EQ (link.getWorkerExitStatus(), 0);
+}
+
+TEST (BenchProgram, EndsAtOnceWhenTheProcessThatStartedItEnds)
+{
+    // Orphans of this test come back to it, so that it can reap the bench.
+    ASSERT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
+    const struct SubreaperOff { ~SubreaperOff() { ::prctl (PR_SET_CHILD_SUBREAPER, 0); } } subreaperOff;
+
+    TestCoordinator link (true);
+    ASSERT_TRUE (link.launch());
+    const auto helper = link.getWorkerProcessId();
+
+    const auto first = link.nextOfKind (BenchMessageKind::processId, 10000);
+    ASSERT_TRUE (first.has_value());
+    const auto bench = readBenchProcessId (*first);
+    ASSERT_GT (bench, 0);
+    EXPECT_NE (bench, helper);
+
+    const auto benchHandle = platform::openProcessHandle (bench);
+    ASSERT_GE (benchHandle, 0);
+
+    // The link stays open: only the parent watch can end the bench this fast.
+    link.terminateWorker();
+    const auto ended = platform::waitForProcessHandle (benchHandle, 1000);
+    EXPECT_TRUE (ended);
+    EXPECT_TRUE (link.waitForWorkerToEnd (5000));
+
+    if (! ended)
+    {
+        ::kill (bench, SIGKILL);
+        platform::waitForProcessHandle (benchHandle, 5000);
+    }
+
+    siginfo_t info {};
+    EXPECT_EQ (::waitid ((idtype_t) P_PIDFD, (id_t) benchHandle, &info, WEXITED | WNOHANG), 0);
+    EXPECT_EQ (info.si_pid, bench);
+    EXPECT_EQ (info.si_code, CLD_EXITED);
+    EXPECT_EQ (info.si_status, 0);
+    ::close (benchHandle);
+}
+
+TEST (BenchProgram, QuitsAtOnceWithoutALinkItCanOpen)
+{
+    for (const auto& arguments : { juce::StringArray { benchProgram.getFullPathName() },
+                                   juce::StringArray { benchProgram.getFullPathName(), "--wendmoor-vesperine-bench:/nonexistent/link" },
+                                   juce::StringArray { benchProgram.getFullPathName(), "--another-id:/nonexistent/link" } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        platform::SpawnedProcess bench;
+        ASSERT_TRUE (bench.start (arguments));
+        EXPECT_TRUE (bench.waitForEnd (10000));
+        EXPECT_EQ (bench.getExitStatus(), 0);
+    }
+}
+
+TEST (BenchProgram, TwoBenchesRunSideBySideEachOnItsOwnLink)
+{
+    TestCoordinator a, b;
+    ASSERT_TRUE (a.launch());
+    ASSERT_TRUE (b.launch());
+
+    const auto idA = a.nextOfKind (BenchMessageKind::processId, 10000);
+    const auto idB = b.nextOfKind (BenchMessageKind::processId, 10000);
+    ASSERT_TRUE (idA.has_value() && idB.has_value());
+    EXPECT_EQ (readBenchProcessId (*idA), a.getWorkerProcessId());
+    EXPECT_EQ (readBenchProcessId (*idB), b.getWorkerProcessId());
+
+    const auto folderA = juce::File (a.getPipePath()).getParentDirectory();
+    const auto folderB = juce::File (b.getPipePath()).getParentDirectory();
+    EXPECT_NE (folderA, folderB);
+
+    // The second bench was started while the first link's pipes were open in
+    // this process: it must not have taken them along.
+    EXPECT_FALSE (holdsAnythingIn (b.getWorkerProcessId(), folderA));
+    EXPECT_FALSE (holdsAnythingIn (a.getWorkerProcessId(), folderB));
+
+    // The first bench going away leaves the second serving its link.
+    a.dropLink();
+    EXPECT_TRUE (a.waitForWorkerToEnd (5000));
+    EXPECT_TRUE (b.isWorkerRunning());
+
+    ASSERT_TRUE (b.send (unreadableLoad()));
+    EXPECT_TRUE (b.nextOfKind (BenchMessageKind::loadError, 10000).has_value());
+}
+
+TEST (BenchProgram, ABenchThatDiesIsNoticedAndReaped)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+    const auto pid = link.getWorkerProcessId();
+
+    link.terminateWorker();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return link.connectionLostCalls > 0; }, 5000));
+    EXPECT_FALSE (link.isConnected());
+    EXPECT_FALSE (link.send (encodeBenchUnload()));
+    EXPECT_TRUE (link.waitForWorkerToEnd (5000));
+    EXPECT_EQ (link.getWorkerExitStatus(), 128 + SIGKILL);
+    EXPECT_TRUE (isReaped (pid));
+
+    // Closing what is left reports nothing more.
+    link.stop();
+    EXPECT_EQ (link.connectionLostCalls, 1);
+}
+
+TEST (BenchProgram, ALaunchThatCannotLinkLeavesNothingBehind)
+{
+    const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vesperine-runtime", "", false);
+    ASSERT_TRUE (runtime.createDirectory());
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    struct Launcher final : public platform::ChildLinkCoordinator
+    {
+        ~Launcher() override    { killWorkerProcess(); }
+    };
+
+    for (const auto& program : { juce::File ("/nonexistent/Vesperine Bench"), juce::File ("/bin/true") })
+    {
+        SCOPED_TRACE (program.getFullPathName());
+        Launcher launcher;
+        const auto started = juce::Time::getMillisecondCounter();
+
+        // A program that ends without linking is seen at once, not after the time-out.
+        EXPECT_FALSE (launcher.launchWorkerProcess (program, benchLinkId, benchLinkTimeoutMs));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) benchLinkTimeoutMs / 2);
+        EXPECT_EQ (launcher.getWorkerProcessId(), 0);
+        EXPECT_FALSE (launcher.isConnected());
+        EXPECT_EQ (runtime.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    if (previous.isEmpty())
+        ::unsetenv ("XDG_RUNTIME_DIR");
+    else
+        ::setenv ("XDG_RUNTIME_DIR", previous.toRawUTF8(), 1);
+
+    runtime.deleteRecursively();
+}
