@@ -16,9 +16,6 @@ namespace vesperine
 /** The file name of the bench program. */
 inline constexpr const char* benchProgramName = "Vesperine Bench";
 
-/** The id of the bench link's child-process command line. */
-inline constexpr const char* benchLinkCommandLineId = "wendmoor-vesperine-bench";
-
 /** Where the bench program is, for code living in moduleFile: "Vesperine Bench"
     beside the module, then in the folder "Resources" beside the module's
     folder (in a VST3 bundle: Contents/x86_64-linux/, then Contents/Resources/).

@@ -4,10 +4,11 @@ namespace vesperine
 {
 
 Bench::Remote::Remote (double limit)
-    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToWorker (frame); }),
-      limitSeconds (limit)
+    : limitSeconds (limit)
 {
-    lastMessageMs = busyMarkMs = nowMs();
+    launchMs = busyMarkMs = nowMs();
+    onMessage = [this] (const juce::MemoryBlock& message) { handleBenchMessage (message); };
+    onConnectionLost = [this] { reportCrash(); };
     startTimer (watchdogIntervalMs);
 }
 
@@ -15,44 +16,30 @@ Bench::Remote::~Remote()
 {
     stopTimer();
     closing = true;
-    sender.setConnected (false);
 
     // Before any member goes: no link callback may reach a half-destroyed remote.
-    killWorkerProcess();
+    stop();
 }
 
 bool Bench::Remote::launch (const juce::File& program)
 {
     // A program that never sends a bench message is stalled one limit after its launch.
-    lastMessageMs = busyMarkMs = nowMs();
+    launchMs = busyMarkMs = nowMs();
 
-    if (! program.existsAsFile() || ! launchWorkerProcess (program, benchLinkCommandLineId, linkTimeoutMs))
+    if (! program.existsAsFile() || ! BenchLinkCoordinator::launch (program, linkTimeoutMs))
         return false;
 
     launched = true;
-    sender.setConnected (true);
     return true;
 }
 
 void Bench::Remote::send (const juce::MemoryBlock& message)
 {
     if (! stopped)
-        sender.send (message);
+        BenchLinkCoordinator::send (message);
 }
 
 //==============================================================================
-void Bench::Remote::handleMessageFromWorker (const juce::MemoryBlock& frame)
-{
-    // Every chunk counts as life; the framework's pings never get here.
-    lastMessageMs = nowMs();
-
-    juce::MemoryBlock message;
-
-    // A message over the cap cannot be a record of ours: it is dropped.
-    if (assembler.add (frame, message) == BenchMessageAssembler::Outcome::whole)
-        handleBenchMessage (message);
-}
-
 void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
 {
     switch (static_cast<BenchMessageKind> (readBenchMessageKind (message)))
@@ -134,18 +121,12 @@ void Bench::Remote::handleResults (const juce::MemoryBlock& message)
     // The record replaced, if any, is freed here, outside the lock.
 }
 
-void Bench::Remote::handleConnectionLost()
-{
-    reportCrash();
-}
-
 void Bench::Remote::reportCrash()
 {
     if (closing || stopped.exchange (true))
         return;
 
     busy = false;
-    sender.setConnected (false);
 
     const juce::SpinLock::ScopedLockType sl (lock);
     problemText = crashText (statusText);
@@ -165,8 +146,10 @@ void Bench::Remote::checkWatchdog()
         return;
     }
 
+    // Every message counts as life, chunk or whole; the framework's pings do not.
     const auto now = nowMs();
     const auto limitMs = limitSeconds * 1000.0;
+    const auto lastMessageMs = juce::jmax (launchMs.load(), (double) getLastMessageTime());
 
     if (now - lastMessageMs > limitMs || (busy && now - busyMarkMs > limitMs))
         stopAfterStall();
@@ -188,12 +171,11 @@ void Bench::Remote::stopAfterStall()
         return;
 
     busy = false;
-    sender.setConnected (false);
 
     // Only the process we spawned is ever signalled, through its pidfd. It is
     // ended at once: a program stuck in a plug-in would not quit in its grace.
     terminateWorker();
-    killWorkerProcess();
+    stop();
     launched = false;
 
     const juce::SpinLock::ScopedLockType sl (lock);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "hosting/Bench.h"
-#include "hosting/BenchLink.h"
-#include "platform/ChildLinkCoordinator.h"
+#include "hosting/BenchLinkCoordinator.h"
 
 #include <atomic>
 #include <memory>
@@ -25,7 +24,7 @@ namespace vesperine
     process id that the program reports is only checked against it; a process
     is never opened or signalled by an id that came from the other side.
 */
-class Bench::Remote final : public platform::ChildLinkCoordinator,
+class Bench::Remote final : public BenchLinkCoordinator,
                             private juce::Timer
 {
 public:
@@ -46,8 +45,8 @@ public:
     void send (const juce::MemoryBlock& message);
 
     //==============================================================================
-    void handleMessageFromWorker (const juce::MemoryBlock& frame) override;
-    void handleConnectionLost() override;
+    /** Acts on one whole message from the program. [the link's thread] */
+    void handleBenchMessage (const juce::MemoryBlock& message);
 
     /** Records a crash, once; nothing while closing. */
     void reportCrash();
@@ -76,9 +75,6 @@ public:
 
 private:
     //==============================================================================
-    BenchLinkSender sender;
-    BenchMessageAssembler assembler { maxMessageFromBench };     // link thread only
-
     mutable juce::SpinLock lock;                // guards latest, statusText, problemText
     std::unique_ptr<BenchResults> latest { std::make_unique<BenchResults>() };
     juce::String statusText, problemText;
@@ -86,16 +82,16 @@ private:
     std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, closing { false };
     std::atomic<bool> launched { false };           // a program of our own spawn is held
     std::atomic<bool> processConfirmed { false };
-    std::atomic<double> lastMessageMs, busyMarkMs;
+    std::atomic<double> launchMs, busyMarkMs;
     juce::int64 progress = -1;                  // link thread only
     const double limitSeconds;
 
-    void handleBenchMessage (const juce::MemoryBlock& message);
     void handleResults (const juce::MemoryBlock& message);
     void stopAfterStall();
     void timerCallback() override               { checkWatchdog(); }
 
-    static double nowMs() noexcept              { return juce::Time::getMillisecondCounterHiRes(); }
+    /** On the clock of the link's own stamp of the last message. */
+    static double nowMs() noexcept              { return (double) juce::Time::getMillisecondCounter(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Remote)
 };

@@ -18,11 +18,14 @@ namespace
     const juce::String silentStall
         { "The plugin stopped responding, so Vesperine stopped the bench. Your session is fine. Retry starts it again." };
 
+    /** The remote as its link sees it: framework messages in, link losses. */
+    platform::ChildLinkCoordinator& linkOf (Bench::Remote& remote)     { return remote; }
+
     /** Sends a message to the remote as the bench program would: in chunks when long. */
     struct FromBench
     {
         explicit FromBench (Bench::Remote& r)
-            : remote (r), sender ([this] (const juce::MemoryBlock& frame) { remote.handleMessageFromWorker (frame); return true; })
+            : remote (r), sender ([this] (const juce::MemoryBlock& frame) { linkOf (remote).handleMessageFromWorker (frame); return true; })
         {
             sender.setConnected (true);
         }
@@ -215,7 +218,7 @@ TEST (BenchRemote, ACrashIsReportedOnceAndNeverOverAStall)
 
         // The link's loss, seen after the process watch, changes nothing.
         bench.send (encodeBenchStatus ("the level map"));
-        remote.handleConnectionLost();
+        linkOf (remote).handleConnectionLost();
         EXPECT_EQ (remote.getProblemText(), crashDuringHammerstein);
     }
 
@@ -225,7 +228,7 @@ TEST (BenchRemote, ACrashIsReportedOnceAndNeverOverAStall)
         remote.checkWatchdog();
         ASSERT_TRUE (remote.isStopped());
 
-        remote.handleConnectionLost();
+        linkOf (remote).handleConnectionLost();
         remote.reportCrash();
         EXPECT_EQ (remote.getProblemText(), silentStall);
     }
@@ -244,7 +247,7 @@ TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
     EXPECT_TRUE (remote.isProcessConfirmed());
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 
-    remote.handleConnectionLost();
+    linkOf (remote).handleConnectionLost();
     test::runMessageLoopFor (600);
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 }
@@ -271,7 +274,7 @@ TEST (BenchRemote, AProgramThatStallsIsEndedAndKeepsTheStallText)
         EXPECT_EQ (remote.getProblemText(), Bench::Remote::stallText (c.status)) << c.name;
         EXPECT_TRUE (platform::waitForProcessHandle (watch, 2000)) << c.name;
 
-        remote.handleConnectionLost();
+        linkOf (remote).handleConnectionLost();
         EXPECT_EQ (remote.getProblemText(), Bench::Remote::stallText (c.status)) << c.name;
         ::close (watch);
     }
