@@ -171,8 +171,10 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
     const auto load = readBenchLoad (sent[0]);
     EXPECT_EQ (load.sampleRate, 44100.0);
     EXPECT_EQ (load.blockSize, 256);
-    EXPECT_EQ (juce::PluginDescription().loadFromXml (*juce::parseXML (load.descriptionXml)), true);
-    EXPECT_TRUE (load.descriptionXml.contains ("VST3"));
+    juce::PluginDescription description;
+    ASSERT_TRUE (description.loadFromXml (*juce::parseXML (load.descriptionXml)));
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.fileOrIdentifier, juce::File (VESPERINE_FIXTURE_VST3).getFullPathName());
 
     const struct { const char* name; std::function<void()> call; std::vector<int> expected; } steps[] =
     {
@@ -217,6 +219,42 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
     ::close (watch);
     EXPECT_EQ (copies.made, 0);
     EXPECT_EQ (bench.getInspector().getProcessedBlocks(), 0);
+}
+
+TEST (Bench, AChainOfFileBasedPluginsGoesToTheBenchAsItsDescription)
+{
+    test::FakeBenchProgram program (pingsForever);
+    test::FixtureHost host;
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_FIXTURE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto fixture = host.formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    ASSERT_NE (fixture, nullptr) << error;
+
+    ChainInstance chain (&host.formats);
+    chain.addSlot (std::move (fixture), {});
+
+    Bench bench;
+    Copies copies;
+    std::vector<juce::MemoryBlock> sent;
+    bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
+    bench.setProgramLocator ([&] { return program.program; });
+    bench.setPluginUnderTest (chain, copies.factory(), 48000.0, 512);
+
+    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_FALSE (sent.empty());
+
+    // The rig travels as its description, which the bench program rebuilds.
+    const auto load = readBenchLoad (sent[0]);
+    juce::PluginDescription description;
+    ASSERT_TRUE (description.loadFromXml (*juce::parseXML (load.descriptionXml)));
+    EXPECT_EQ (description.pluginFormatName, Rig::formatName);
+
+    EXPECT_GT (load.state.getSize(), 0u);
+    EXPECT_EQ (copies.made, 0);
 }
 
 TEST (Bench, ALoadErrorInTheProgramFallsBackToMeasuringHereWithTheSameSettings)
