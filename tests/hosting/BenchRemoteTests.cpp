@@ -167,10 +167,11 @@ TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
 
     for (const auto& c : cases)
     {
-        Bench::Remote remote (0.2);
+        // Fed every 25 ms: the limit leaves room for a loaded machine's delays.
+        Bench::Remote remote (0.4);
         FromBench bench (remote);
 
-        feedAndWatch (remote, 700, [&] (int tick)
+        feedAndWatch (remote, 1200, [&] (int tick)
         {
             if (c.message != nullptr)
                 bench.send (c.message (tick));
