@@ -381,7 +381,7 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
         }, generousWaitMs)) << c.name;
 
         if (! bench.isBenchMode())
-            GTEST_SKIP() << "The bench program does not load plug-ins yet: " << bench.getProblemText();
+            GTEST_SKIP() << "The bench program answered the fixture with a load error: it does not measure plug-ins yet.";
 
         if (c.behaviour == gain)
         {
