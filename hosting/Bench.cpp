@@ -1,0 +1,363 @@
+#include "hosting/Bench.h"
+
+#include "hosting/BenchLink.h"
+#include "hosting/BenchRemote.h"
+#include "hosting/Rig.h"
+#include "platform/PlatformInfo.h"
+
+#include <cmath>
+#include <unistd.h>
+
+namespace vesperine
+{
+
+namespace
+{
+    bool isRunnableFile (const juce::File& file)
+    {
+        return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+    }
+
+    bool nearlyEqual (float a, float b) noexcept
+    {
+        return std::abs (a - b) < 0.001f;
+    }
+
+    /** Equal lengths and every pair equal; a NaN makes two lists differ. */
+    bool sameValues (const std::vector<float>& a, const std::vector<float>& b) noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! (a[i] == b[i]))
+                return false;
+
+        return true;
+    }
+
+    std::vector<float> parameterValuesOf (juce::AudioProcessor& plugin)
+    {
+        std::vector<float> values;
+
+        for (auto* parameter : plugin.getParameters())
+            values.push_back (parameter->isAutomatable() ? parameter->getValue() : 0.0f);
+
+        return values;
+    }
+
+    juce::MemoryBlock stateOf (juce::AudioProcessor& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block;
+    }
+
+    bool canMeasureElsewhere (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
+    {
+        if (auto* rig = dynamic_cast<Rig*> (&plugin))
+            return rig->canRecreate();
+
+        return canCreateElsewhere (description);
+    }
+}
+
+//==============================================================================
+juce::File findBenchExecutable (const juce::File& moduleFile)
+{
+    const auto folder = moduleFile.getParentDirectory();
+
+    for (const auto& candidate : { folder.getChildFile (benchProgramName),
+                                   folder.getSiblingFile ("Resources").getChildFile (benchProgramName) })
+        if (isRunnableFile (candidate))
+            return candidate;
+
+    return {};
+}
+
+juce::File findBenchExecutable()
+{
+    return findBenchExecutable (platform::getOwnModuleFile());
+}
+
+//==============================================================================
+Bench::Bench()
+    : locateProgram ([] { return findBenchExecutable(); })
+{
+}
+
+Bench::~Bench()
+{
+    stopTimer();
+    remote.reset();
+}
+
+void Bench::setProgramLocator (std::function<juce::File()> locator)
+{
+    locateProgram = locator != nullptr ? std::move (locator) : std::function<juce::File()> ([] { return findBenchExecutable(); });
+}
+
+//==============================================================================
+void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, CopyFactory newMakeCopy, double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    parameterValues.clear();
+    state.reset();
+    makeCopy = std::move (newMakeCopy);
+    retryProblem.clear();
+
+    const auto description = describeForBench (plugin);
+
+    if (canMeasureElsewhere (plugin, description) && isRunnableFile (locateProgram()))
+    {
+        inspector.setProcessor (nullptr, sampleRate, blockSize);
+
+        if (auto xml = description.createXml())
+            descriptionXml = xml->toString();
+
+        state = stateOf (plugin);
+        benchMode = true;
+
+        if (startRemote())
+        {
+            startTimer (loadCheckIntervalMs);
+            return;
+        }
+
+        state.reset();
+    }
+
+    benchMode = false;
+    stopTimer();
+    remote.reset();
+    measureInProcess();
+}
+
+void Bench::measureInProcess()
+{
+    inspector.setProcessor (makeCopy != nullptr ? makeCopy() : nullptr, sampleRate, blockSize);
+}
+
+void Bench::unload()
+{
+    stopTimer();
+    makeCopy = nullptr;
+    benchMode = false;
+    remote.reset();
+    descriptionXml.clear();
+    retryProblem.clear();
+    inspector.setProcessor (nullptr, sampleRate, blockSize);
+}
+
+bool Bench::startRemote()
+{
+    auto fresh = std::make_unique<Remote> (limitSeconds);
+
+    if (! fresh->launch (locateProgram()))
+        return false;
+
+    remote = std::move (fresh);
+    retryProblem.clear();
+
+    send (encodeBenchLoad ({ descriptionXml, state, sampleRate, blockSize }));
+
+    if (! parameterValues.empty())
+        send (encodeBenchParameterValues (parameterValues));
+
+    send (encodeBenchViews ({ viewBits, hammersteinLevelDbfs }));
+    send (encodeBenchTestSignal ({ testFrequencyHz, testLevelDbfs }));
+    send (encodeBenchSettingSweep ({ sweepParameter, sweepSteps }));
+    send (encodeBenchProgramFile (programFile.getFullPathName()));
+    return true;
+}
+
+bool Bench::retry()
+{
+    if (! benchMode)
+        return false;
+
+    if (startRemote())
+    {
+        startTimer (loadCheckIntervalMs);
+        return true;
+    }
+
+    // The plug-in has just crashed or hung the bench, so it is not moved into
+    // this process: the stopped remote keeps its record, and the user is told.
+    retryProblem = "Vesperine couldn't start the bench again, so nothing is being measured. "
+                   "Retry tries once more.";
+    return false;
+}
+
+void Bench::send (const juce::MemoryBlock& message)
+{
+    if (remote == nullptr || remote->isStopped())
+        return;
+
+    if (onSend != nullptr)
+        onSend (message);
+
+    remote->send (message);
+}
+
+//==============================================================================
+void Bench::setSampleRate (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+
+    if (inRemoteMode())
+        send (encodeBenchSampleRate ({ newSampleRate, newBlockSize }));
+    else if (newSampleRate > 0.0)
+        inspector.setSampleRate (newSampleRate, newBlockSize);
+}
+
+void Bench::mirrorParameters (juce::AudioProcessor& plugin)
+{
+    auto values = parameterValuesOf (plugin);
+
+    if (! inRemoteMode())
+    {
+        inspector.setParameterValues (values);
+        return;
+    }
+
+    if (sameValues (values, parameterValues))
+        return;
+
+    parameterValues = std::move (values);
+    send (encodeBenchParameterValues (parameterValues));
+}
+
+void Bench::mirrorState (juce::AudioProcessor& plugin)
+{
+    auto bytes = stateOf (plugin);
+
+    if (! inRemoteMode())
+    {
+        inspector.setState (bytes);
+        return;
+    }
+
+    if (bytes == state)
+        return;
+
+    state = std::move (bytes);
+    send (encodeBenchState (state));
+}
+
+void Bench::setTestSignal (float frequencyHz, float levelDbfs)
+{
+    if (! inRemoteMode())
+    {
+        testFrequencyHz = frequencyHz;
+        testLevelDbfs = levelDbfs;
+        inspector.setTestSignal (frequencyHz, levelDbfs);
+        return;
+    }
+
+    if (nearlyEqual (frequencyHz, testFrequencyHz) && nearlyEqual (levelDbfs, testLevelDbfs))
+        return;
+
+    testFrequencyHz = frequencyHz;
+    testLevelDbfs = levelDbfs;
+    send (encodeBenchTestSignal ({ frequencyHz, levelDbfs }));
+}
+
+void Bench::setSettingSweep (int parameterIndex, int steps)
+{
+    const auto changed = parameterIndex != sweepParameter || steps != sweepSteps;
+    sweepParameter = parameterIndex;
+    sweepSteps = steps;
+
+    if (! inRemoteMode())
+        inspector.setSettingSweep (parameterIndex, steps);
+    else if (changed)
+        send (encodeBenchSettingSweep ({ parameterIndex, steps }));
+}
+
+void Bench::setProgramFile (const juce::File& file)
+{
+    const auto changed = file.getFullPathName() != programFile.getFullPathName();
+    programFile = file;
+
+    if (! inRemoteMode())
+        inspector.setProgramFile (file);
+    else if (changed)
+        send (encodeBenchProgramFile (file.getFullPathName()));
+}
+
+void Bench::setViews (int newViewBits, float newLevelDbfs)
+{
+    const auto changed = newViewBits != viewBits || ! nearlyEqual (newLevelDbfs, hammersteinLevelDbfs);
+    viewBits = newViewBits;
+    hammersteinLevelDbfs = newLevelDbfs;
+
+    inspector.setViews (newViewBits, newLevelDbfs);
+
+    if (inRemoteMode() && changed)
+        send (encodeBenchViews ({ newViewBits, newLevelDbfs }));
+}
+
+//==============================================================================
+void Bench::copyResults (BenchResults& destination) const
+{
+    if (inRemoteMode())
+        remote->copyResults (destination);
+    else
+        inspector.copyResults (destination);
+}
+
+juce::String Bench::getProblemText() const
+{
+    if (! benchMode)
+        return {};
+
+    if (retryProblem.isNotEmpty())
+        return retryProblem;
+
+    return remote != nullptr ? remote->getProblemText() : juce::String();
+}
+
+juce::String Bench::getStatusText() const
+{
+    return inRemoteMode() ? remote->getStatusText() : juce::String();
+}
+
+bool Bench::isMeasuring() const
+{
+    if (inRemoteMode())
+        return remote->isBusy() && ! remote->isStopped();
+
+    return inspector.isBusy();
+}
+
+bool Bench::isStopped() const
+{
+    return inRemoteMode() && remote->isStopped();
+}
+
+//==============================================================================
+void Bench::timerCallback()
+{
+    if (! inRemoteMode() || ! remote->hasLoadFailed())
+        return;
+
+    juce::Logger::outputDebugString ("Vesperine bench: " + remote->getProblemText()
+                                     + " Measuring in Vesperine's own process instead.");
+
+    stopTimer();
+    benchMode = false;
+    remote.reset();
+    state.reset();
+    parameterValues.clear();
+
+    measureInProcess();
+    inspector.setViews (viewBits, hammersteinLevelDbfs);
+    inspector.setTestSignal (testFrequencyHz, testLevelDbfs);
+    inspector.setSettingSweep (sweepParameter, sweepSteps);
+    inspector.setProgramFile (programFile);
+}
+
+} // namespace vesperine

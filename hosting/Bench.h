@@ -1,0 +1,152 @@
+#pragma once
+
+#include "engine/BenchResults.h"
+#include "engine/Inspector.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesperine
+{
+
+/** The file name of the bench program. */
+inline constexpr const char* benchProgramName = "Vesperine Bench";
+
+/** Where the bench program is, for code living in moduleFile: "Vesperine Bench"
+    beside the module, then in the folder "Resources" beside the module's
+    folder (in a VST3 bundle: Contents/x86_64-linux/, then Contents/Resources/).
+    Only an executable file counts. An empty file when neither holds one.
+*/
+juce::File findBenchExecutable (const juce::File& moduleFile);
+
+/** findBenchExecutable for the module that holds this code. */
+juce::File findBenchExecutable();
+
+//==============================================================================
+/**
+    Measures a copy of the plug-in under test away from the audio thread and
+    keeps the latest BenchResults for the editor.
+
+    When the plug-in can be created again in another process and the bench
+    program is installed, the bench program measures it (bench mode): a
+    Bench::Remote starts the program, hands it the plug-in's description and
+    state and mirrors every later setting; a plug-in that crashes or hangs then
+    takes down only that program. Otherwise, and whenever the program cannot be
+    started or cannot load the plug-in, the bench's own Inspector measures a
+    fresh copy made by the owner's factory.
+
+    Every call is made on the message thread.
+*/
+class Bench final : private juce::Timer
+{
+public:
+    class Remote;
+
+    using CopyFactory = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
+
+    Bench();
+    ~Bench() override;
+
+    //==============================================================================
+    /** Starts measuring a plug-in (not owned; only read here). makeCopy makes the
+        fresh copies that in-process measuring uses.
+    */
+    void setPluginUnderTest (juce::AudioPluginInstance& plugin, CopyFactory makeCopy, double sampleRate, int blockSize);
+
+    /** Stops measuring anything; a running bench program is ended. */
+    void unload();
+
+    void setSampleRate (double sampleRate, int blockSize);
+    void mirrorParameters (juce::AudioProcessor& plugin);
+    void mirrorState (juce::AudioProcessor& plugin);
+    void setTestSignal (float frequencyHz, float levelDbfs);
+    void setSettingSweep (int parameterIndex, int steps);
+    void setProgramFile (const juce::File& file);
+    void setViews (int viewBits, float hammersteinLevelDbfs);
+
+    /** The latest record: the bench program's in remote mode, else the Inspector's. */
+    void copyResults (BenchResults& destination) const;
+
+    //==============================================================================
+    /** The editor's Retry: in bench mode, starts the bench program again.
+
+        When the program cannot be started the bench keeps the stopped remote
+        with its last record, and a problem text says that the bench could not
+        be started; the plug-in is not moved into this process, since it has
+        just crashed or hung the bench. Returns true when the program started.
+    */
+    bool retry();
+
+    bool isBenchMode() const noexcept                   { return benchMode; }
+    bool hasRemote() const noexcept                     { return remote != nullptr; }
+
+    /** The sentence to show with Retry; empty while all is well. */
+    juce::String getProblemText() const;
+
+    /** What the bench program is doing now; empty in-process. */
+    juce::String getStatusText() const;
+
+    /** True while something is being measured: the bench program busy and not
+        stopped in remote mode, else the Inspector busy.
+    */
+    bool isMeasuring() const;
+
+    /** True when the bench program was stopped after a crash or a hang. */
+    bool isStopped() const;
+
+    /** The watchdog limit given to every new remote (45 s by default). */
+    void setWatchdogLimit (double seconds) noexcept      { limitSeconds = seconds; }
+
+    /** Replaces the lookup of the bench program (tests and special installs). */
+    void setProgramLocator (std::function<juce::File()> locator);
+
+    /** Called with every message handed to the bench program's link. */
+    std::function<void (const juce::MemoryBlock&)> onSend;
+
+    /** The remote while there is one, for its owner's checks; null otherwise. */
+    Remote* getRemote() const noexcept                  { return remote.get(); }
+
+    /** The in-process measuring thread. */
+    const Inspector& getInspector() const noexcept      { return inspector; }
+
+    static constexpr int loadCheckIntervalMs = 250;
+    static constexpr double defaultLimitSeconds = 45.0;
+
+private:
+    //==============================================================================
+    Inspector inspector;
+    std::unique_ptr<Remote> remote;
+    double limitSeconds = defaultLimitSeconds;
+
+    juce::String descriptionXml;
+    juce::MemoryBlock state;
+    std::vector<float> parameterValues;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    float testFrequencyHz = 1000.0f;
+    float testLevelDbfs = -12.0f;
+    int sweepParameter = -1;
+    int sweepSteps = 9;
+    juce::File programFile;
+    int viewBits = 0;
+    float hammersteinLevelDbfs = 0.0f;
+    bool benchMode = false;
+    CopyFactory makeCopy;
+
+    std::function<juce::File()> locateProgram;
+    juce::String retryProblem;      // set when a Retry could not start the program
+
+    bool startRemote();
+    bool inRemoteMode() const noexcept  { return benchMode && remote != nullptr; }
+    void send (const juce::MemoryBlock& message);
+    void measureInProcess();
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bench)
+};
+
+} // namespace vesperine

@@ -1,0 +1,218 @@
+#include "hosting/BenchRemote.h"
+
+namespace vesperine
+{
+
+Bench::Remote::Remote (double limit)
+    : limitSeconds (limit)
+{
+    launchMs = busyMarkMs = nowMs();
+    onMessage = [this] (const juce::MemoryBlock& message) { handleBenchMessage (message); };
+    onConnectionLost = [this] { reportCrash(); };
+    startTimer (watchdogIntervalMs);
+}
+
+Bench::Remote::~Remote()
+{
+    stopTimer();
+    closing = true;
+
+    // Before any member goes: no link callback may reach a half-destroyed remote.
+    stop();
+}
+
+bool Bench::Remote::launch (const juce::File& program)
+{
+    // A program that never sends a bench message is stalled one limit after its launch.
+    launchMs = busyMarkMs = nowMs();
+
+    if (! program.existsAsFile() || ! BenchLinkCoordinator::launch (program, linkTimeoutMs))
+        return false;
+
+    launched = true;
+    return true;
+}
+
+void Bench::Remote::send (const juce::MemoryBlock& message)
+{
+    if (! stopped)
+        BenchLinkCoordinator::send (message);
+}
+
+//==============================================================================
+void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
+{
+    switch (static_cast<BenchMessageKind> (readBenchMessageKind (message)))
+    {
+        case BenchMessageKind::results:
+            handleResults (message);
+            break;
+
+        case BenchMessageKind::status:
+        {
+            const auto text = readBenchText (message);
+            const juce::SpinLock::ScopedLockType sl (lock);
+            statusText = text;
+            break;
+        }
+
+        case BenchMessageKind::loadError:
+        {
+            const auto text = loadErrorPrefix + readBenchText (message);
+
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                problemText = text;
+            }
+
+            loadFailed = true;
+            break;
+        }
+
+        case BenchMessageKind::processId:
+        {
+            // The program is watched and ended through the pidfd of our own
+            // spawn; its report is only compared with that. An id that came
+            // from the other side never leads to a process of its own.
+            const auto id = readBenchProcessId (message);
+
+            if (id > 0 && id == getWorkerProcessId())
+                processConfirmed = true;
+
+            break;
+        }
+
+        case BenchMessageKind::load:
+        case BenchMessageKind::unload:
+        case BenchMessageKind::parameterValues:
+        case BenchMessageKind::state:
+        case BenchMessageKind::testSignal:
+        case BenchMessageKind::settingSweep:
+        case BenchMessageKind::programFile:
+        case BenchMessageKind::sampleRate:
+        case BenchMessageKind::views:
+        case BenchMessageKind::chunk:
+        default:
+            break;
+    }
+}
+
+void Bench::Remote::handleResults (const juce::MemoryBlock& message)
+{
+    const auto header = readBenchResultsMessage (message);
+
+    if (! header.busy || header.progress != progress)
+        busyMarkMs = nowMs();
+
+    progress = header.progress;
+
+    // Parsed outside the lock: the editor's copy never waits for a decode.
+    auto fresh = std::make_unique<BenchResults>();
+    const auto accepted = header.recordWhole
+                       && readBenchResults (header.record.getData(), header.record.getSize(), *fresh);
+
+    if (accepted)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (latest, fresh);
+    }
+
+    busy = header.busy;
+    // The record replaced, if any, is freed here, outside the lock.
+}
+
+void Bench::Remote::reportCrash()
+{
+    if (closing || stopped.exchange (true))
+        return;
+
+    busy = false;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    problemText = crashText (statusText);
+}
+
+//==============================================================================
+void Bench::Remote::checkWatchdog()
+{
+    if (stopped)
+        return;
+
+    // The pipe never reports a vanished reader (each end holds it open), so a
+    // crash is seen here, by the process we spawned having ended.
+    if (launched && ! isWorkerRunning())
+    {
+        reportCrash();
+        return;
+    }
+
+    // Every message counts as life, chunk or whole; the framework's pings do not.
+    const auto now = nowMs();
+    const auto limitMs = limitSeconds * 1000.0;
+    const auto lastMessageMs = juce::jmax (launchMs.load(), (double) getLastMessageTime());
+
+    if (now - lastMessageMs > limitMs || (busy && now - busyMarkMs > limitMs))
+        stopAfterStall();
+}
+
+void Bench::Remote::stopAfterStall()
+{
+    juce::String status;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        status = statusText;
+    }
+
+    // Closing first: the link loss that ending the program causes is ours, not a crash.
+    closing = true;
+
+    if (stopped.exchange (true))
+        return;
+
+    busy = false;
+
+    // Only the process we spawned is ever signalled, through its pidfd. It is
+    // ended at once: a program stuck in a plug-in would not quit in its grace.
+    terminateWorker();
+    stop();
+    launched = false;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    problemText = stallText (status);
+}
+
+//==============================================================================
+void Bench::Remote::copyResults (BenchResults& destination) const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    destination = *latest;
+}
+
+juce::String Bench::Remote::getProblemText() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return problemText;
+}
+
+juce::String Bench::Remote::getStatusText() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return statusText;
+}
+
+juce::String Bench::Remote::crashText (const juce::String& status)
+{
+    return "The plugin crashed the bench"
+         + (status.isNotEmpty() ? " during " + status : juce::String())
+         + ". Vesperine and your session are fine: the bench runs in a process of its own. Retry starts it again.";
+}
+
+juce::String Bench::Remote::stallText (const juce::String& status)
+{
+    return "The plugin stopped responding"
+         + (status.isNotEmpty() ? " during " + status : juce::String())
+         + ", so Vesperine stopped the bench. Your session is fine. Retry starts it again.";
+}
+
+} // namespace vesperine

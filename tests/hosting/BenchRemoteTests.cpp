@@ -1,0 +1,319 @@
+#include "hosting/BenchRemote.h"
+
+#include "FakeBenchProgram.h"
+#include "platform/SpawnedProcess.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace vesperine
+{
+namespace
+{
+    const juce::String crashDuringHammerstein
+        { "The plugin crashed the bench during the Hammerstein sweep. Vesperine and your session are fine: "
+          "the bench runs in a process of its own. Retry starts it again." };
+    const juce::String silentStall
+        { "The plugin stopped responding, so Vesperine stopped the bench. Your session is fine. Retry starts it again." };
+
+    /** The remote as its link sees it: framework messages in, link losses. */
+    platform::ChildLinkCoordinator& linkOf (Bench::Remote& remote)     { return remote; }
+
+    /** Sends a message to the remote as the bench program would: in chunks when long. */
+    struct FromBench
+    {
+        explicit FromBench (Bench::Remote& r)
+            : remote (r), sender ([this] (const juce::MemoryBlock& frame) { linkOf (remote).handleMessageFromWorker (frame); return true; })
+        {
+            sender.setConnected (true);
+        }
+
+        void send (const juce::MemoryBlock& message)    { sender.send (message); }
+
+        Bench::Remote& remote;
+        BenchLinkSender sender;
+    };
+
+    juce::MemoryBlock recordWithLevelChange (float levelChangeDb)
+    {
+        auto record = std::make_unique<BenchResults>();
+        record->measured = 1;
+        record->levelChangeDb = levelChangeDb;
+        return writeBenchResults (*record);
+    }
+
+    float levelChangeOf (const Bench::Remote& remote)
+    {
+        auto copy = std::make_unique<BenchResults>();
+        remote.copyResults (*copy);
+        return copy->levelChangeDb;
+    }
+
+    /** Feeds the remote for the given time, checking the watchdog as its timer would. */
+    void feedAndWatch (Bench::Remote& remote, int milliseconds, const std::function<void (int tick)>& feed)
+    {
+        for (int tick = 0; tick * 25 < milliseconds && ! remote.isStopped(); ++tick)
+        {
+            if (feed != nullptr)
+                feed (tick);
+
+            remote.checkWatchdog();
+            juce::Thread::sleep (25);
+        }
+    }
+
+    constexpr double shortLimitSeconds = 2.0;
+    constexpr int generousWaitMs = 15000;
+}
+
+//==============================================================================
+TEST (BenchRemote, KeepsTheLatestAcceptedRecordAndTakesBusyFromEveryOne)
+{
+    Bench::Remote remote (45.0);
+    FromBench bench (remote);
+
+    EXPECT_EQ (levelChangeOf (remote), 0.0f);
+
+    // A record travels as more than fifty chunks.
+    bench.send (encodeBenchResults (true, 1, recordWithLevelChange (-6.0f)));
+    EXPECT_EQ (levelChangeOf (remote), -6.0f);
+    EXPECT_TRUE (remote.isBusy());
+
+    auto oneByteTooMany = recordWithLevelChange (-1.0f);
+    oneByteTooMany.append ("", 1);
+
+    auto truncatedLength = encodeBenchResults (true, 2, recordWithLevelChange (-2.0f));
+    truncatedLength.removeSection (truncatedLength.getSize() - 1, 1);
+
+    auto wrongVersion = recordWithLevelChange (-3.0f);
+    static_cast<juce::int32*> (wrongVersion.getData())[1] = BenchResults::version + 1;
+
+    const struct { const char* name; juce::MemoryBlock message; bool busy; } rejected[] =
+    {
+        { "one byte more than the record", encodeBenchResults (false, 3, oneByteTooMany), false },
+        { "length past the message's end", truncatedLength, true },
+        { "another version", encodeBenchResults (false, 4, wrongVersion), false },
+        { "no record at all", encodeBenchMessage ((int) BenchMessageKind::results, nullptr), false },
+    };
+
+    for (const auto& c : rejected)
+    {
+        bench.send (c.message);
+        EXPECT_EQ (levelChangeOf (remote), -6.0f) << c.name;
+        EXPECT_EQ (remote.isBusy(), c.busy) << c.name;
+    }
+
+    // A message too large for any record of ours is dropped whole.
+    juce::MemoryBlock huge ((size_t) maxMessageFromBench + 1, true);
+    bench.send (encodeBenchResults (false, 5, huge));
+    EXPECT_EQ (levelChangeOf (remote), -6.0f);
+
+    bench.send (encodeBenchResults (false, 6, recordWithLevelChange (-9.0f)));
+    EXPECT_EQ (levelChangeOf (remote), -9.0f);
+}
+
+TEST (BenchRemote, KeepsTheStatusAndTurnsALoadErrorIntoAProblem)
+{
+    Bench::Remote remote (45.0);
+    FromBench bench (remote);
+
+    bench.send (encodeBenchStatus ("the test sine"));
+    EXPECT_EQ (remote.getStatusText(), "the test sine");
+    EXPECT_FALSE (remote.hasLoadFailed());
+    EXPECT_TRUE (remote.getProblemText().isEmpty());
+
+    bench.send (encodeBenchLoadError ("The VST3 file is missing."));
+    EXPECT_TRUE (remote.hasLoadFailed());
+    EXPECT_EQ (remote.getProblemText(), "The bench couldn't load the plugin: The VST3 file is missing.");
+    EXPECT_FALSE (remote.isStopped());
+
+    // Kinds the plug-in side does not handle change nothing.
+    bench.send (encodeBenchTestSignal ({ 100.0f, -3.0f }));
+    bench.send (encodeBenchMessage (77, nullptr));
+    EXPECT_EQ (remote.getStatusText(), "the test sine");
+}
+
+TEST (BenchRemote, AProcessIdThatIsNotOurSpawnConfirmsNothing)
+{
+    Bench::Remote remote (45.0);
+    FromBench bench (remote);
+
+    for (const int id : { 0, -5, 1, (int) ::getpid() })
+    {
+        bench.send (encodeBenchProcessId (id));
+        EXPECT_FALSE (remote.isProcessConfirmed()) << id;
+    }
+}
+
+TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::MemoryBlock (int tick)> message;   // null: the program sends nothing
+        bool stalls;
+    };
+
+    const Case cases[] =
+    {
+        { "nothing at all", nullptr, true },
+        { "busy, progress unchanged", [] (int) { return encodeBenchResults (true, 7, {}); }, true },
+        { "busy, progress moving", [] (int tick) { return encodeBenchResults (true, tick, {}); }, false },
+        { "idle", [] (int) { return encodeBenchResults (false, 7, {}); }, false },
+        { "status texts only", [] (int) { return encodeBenchStatus ("pink noise"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Fed every 25 ms: the limit leaves room for a loaded machine's delays.
+        Bench::Remote remote (0.4);
+        FromBench bench (remote);
+
+        feedAndWatch (remote, 1200, [&] (int tick)
+        {
+            if (c.message != nullptr)
+                bench.send (c.message (tick));
+        });
+
+        EXPECT_EQ (remote.isStopped(), c.stalls) << c.name;
+
+        if (c.stalls)
+        {
+            EXPECT_FALSE (remote.isBusy()) << c.name;
+            EXPECT_TRUE (remote.getProblemText().startsWith ("The plugin stopped responding")) << c.name;
+        }
+    }
+}
+
+TEST (BenchRemote, ProblemTextsNameTheStatusOnlyWhenThereIsOne)
+{
+    EXPECT_EQ (Bench::Remote::crashText ("the Hammerstein sweep"), crashDuringHammerstein);
+    EXPECT_EQ (Bench::Remote::stallText ({}), silentStall);
+
+    {
+        Bench::Remote remote (0.05);
+        juce::Thread::sleep (100);
+        remote.checkWatchdog();
+        EXPECT_EQ (remote.getProblemText(), silentStall);
+    }
+
+    {
+        Bench::Remote remote (45.0);
+        FromBench bench (remote);
+        bench.send (encodeBenchStatus ("the Hammerstein sweep"));
+        remote.reportCrash();
+        EXPECT_EQ (remote.getProblemText(), crashDuringHammerstein);
+        EXPECT_TRUE (remote.isStopped());
+    }
+}
+
+TEST (BenchRemote, ACrashIsReportedOnceAndNeverOverAStall)
+{
+    {
+        Bench::Remote remote (45.0);
+        FromBench bench (remote);
+        bench.send (encodeBenchStatus ("the Hammerstein sweep"));
+        remote.reportCrash();
+
+        // The link's loss, seen after the process watch, changes nothing.
+        bench.send (encodeBenchStatus ("the level map"));
+        linkOf (remote).handleConnectionLost();
+        EXPECT_EQ (remote.getProblemText(), crashDuringHammerstein);
+    }
+
+    {
+        Bench::Remote remote (0.05);
+        juce::Thread::sleep (100);
+        remote.checkWatchdog();
+        ASSERT_TRUE (remote.isStopped());
+
+        linkOf (remote).handleConnectionLost();
+        remote.reportCrash();
+        EXPECT_EQ (remote.getProblemText(), silentStall);
+    }
+}
+
+//==============================================================================
+// With a stand-in program on a real private link.
+
+TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
+{
+    test::FakeBenchProgram program ("pid $$\nstatus 'the test sine'\nsleep 0.3\nexit 3\n");
+    Bench::Remote remote (shortLimitSeconds);
+    ASSERT_TRUE (remote.launch (program.program));
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs));
+    EXPECT_TRUE (remote.isProcessConfirmed());
+    EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
+
+    linkOf (remote).handleConnectionLost();
+    test::runMessageLoopFor (600);
+    EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
+}
+
+TEST (BenchRemote, AProgramThatStallsIsEndedAndKeepsTheStallText)
+{
+    const struct { const char* name; const char* body; juce::String status; } cases[] =
+    {
+        { "busy without progress", "pid $$\nstatus 'the level map'\nwhile true; do results 1 7; ping; sleep 0.2; done\n", "the level map" },
+        { "pings but no bench message", "while true; do ping; sleep 0.2; done\n", {} },
+        { "nothing at all", "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        test::FakeBenchProgram program (c.body);
+        Bench::Remote remote (shortLimitSeconds);
+        ASSERT_TRUE (remote.launch (program.program)) << c.name;
+
+        const auto watch = platform::openProcessHandle (remote.getWorkerProcessId());
+        ASSERT_GE (watch, 0) << c.name;
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs)) << c.name;
+        EXPECT_EQ (remote.getProblemText(), Bench::Remote::stallText (c.status)) << c.name;
+        EXPECT_TRUE (platform::waitForProcessHandle (watch, 2000)) << c.name;
+
+        linkOf (remote).handleConnectionLost();
+        EXPECT_EQ (remote.getProblemText(), Bench::Remote::stallText (c.status)) << c.name;
+        ::close (watch);
+    }
+}
+
+TEST (BenchRemote, AForgedProcessIdSignalsNothing)
+{
+    platform::SpawnedProcess unrelated;
+    ASSERT_TRUE (unrelated.start ({ "/bin/sleep", "30" }));
+
+    for (const int forged : { 1, (int) ::getpid(), unrelated.getProcessId() })
+    {
+        test::FakeBenchProgram program ("pid " + juce::String (forged) + "\nwhile true; do ping; sleep 0.2; done\n");
+        Bench::Remote remote (shortLimitSeconds);
+        ASSERT_TRUE (remote.launch (program.program));
+        const auto watch = platform::openProcessHandle (remote.getWorkerProcessId());
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs)) << forged;
+        EXPECT_FALSE (remote.isProcessConfirmed()) << forged;
+
+        // Only our own spawn was ended.
+        EXPECT_TRUE (platform::waitForProcessHandle (watch, 2000)) << forged;
+        EXPECT_TRUE (unrelated.isRunning()) << forged;
+        ::close (watch);
+    }
+}
+
+TEST (BenchRemote, AProgramThatOnlyPingsIsStoppedAfterTheFullLimit)
+{
+    test::FakeBenchProgram program ("while true; do ping; sleep 0.5; done\n");
+    Bench::Remote remote (Bench::defaultLimitSeconds);
+    ASSERT_TRUE (remote.launch (program.program));
+
+    test::runMessageLoopFor (3000);
+    EXPECT_FALSE (remote.isStopped());
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, 50000));
+    EXPECT_EQ (remote.getProblemText(), silentStall);
+}
+
+} // namespace vesperine

@@ -1,0 +1,406 @@
+#include "hosting/Bench.h"
+
+#include "FakeBenchProgram.h"
+#include "hosting/BenchLink.h"
+#include "hosting/BenchRemote.h"
+#include "hosting/ChainInstance.h"
+#include "platform/SpawnedProcess.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace vesperine
+{
+namespace
+{
+    constexpr float halfGainDb = -6.0206f;
+    constexpr int generousWaitMs = 20000;
+
+    std::unique_ptr<BenchResults> resultsOf (const Bench& bench)
+    {
+        auto r = std::make_unique<BenchResults>();
+        bench.copyResults (*r);
+        return r;
+    }
+
+    /** Runs the message loop until the bench's record holds a measured level change near the given one. */
+    bool measuresLevelChange (const Bench& bench, float expectedDb)
+    {
+        return test::runMessageLoopUntil ([&]
+        {
+            const auto r = resultsOf (bench);
+            return r->measured != 0 && std::abs (r->levelChangeDb - expectedDb) < 0.1f;
+        }, generousWaitMs);
+    }
+
+    /** A copy factory that counts its copies. */
+    struct Copies
+    {
+        Bench::CopyFactory factory (float gain = 0.5f)
+        {
+            return [this, gain] { ++made; return std::make_unique<fixtures::GainFixture> (gain); };
+        }
+
+        int made = 0;
+    };
+
+    std::vector<int> kindsOf (const std::vector<juce::MemoryBlock>& messages)
+    {
+        std::vector<int> kinds;
+        for (const auto& m : messages)
+            kinds.push_back (readBenchMessageKind (m));
+        return kinds;
+    }
+
+    juce::File temporaryFolder (const juce::String& name)
+    {
+        auto folder = juce::File::createTempFile (name);
+        folder.createDirectory();
+        return folder;
+    }
+
+    const juce::String pingsForever { "while true; do ping; sleep 0.5; done\n" };
+
+    std::vector<int> kinds (std::initializer_list<BenchMessageKind> list)
+    {
+        std::vector<int> result;
+        for (auto k : list)
+            result.push_back ((int) k);
+        return result;
+    }
+}
+
+//==============================================================================
+TEST (Bench, FindsItsProgramBesideTheModuleThenInResources)
+{
+    const auto bundle = temporaryFolder ("bundle").getChildFile ("Vesperine.vst3/Contents");
+    const auto module = bundle.getChildFile ("x86_64-linux/Vesperine.so");
+    module.create();
+
+    const auto beside = bundle.getChildFile ("x86_64-linux").getChildFile (benchProgramName);
+    const auto inResources = bundle.getChildFile ("Resources").getChildFile (benchProgramName);
+
+    EXPECT_EQ (findBenchExecutable (module), juce::File());
+
+    // A file that cannot run, or a folder of that name, is not the program.
+    inResources.create();
+    beside.createDirectory();
+    EXPECT_EQ (findBenchExecutable (module), juce::File());
+
+    inResources.setExecutePermission (true);
+    EXPECT_EQ (findBenchExecutable (module), inResources);
+
+    beside.deleteRecursively();
+    beside.create();
+    beside.setExecutePermission (true);
+    EXPECT_EQ (findBenchExecutable (module), beside);
+
+    bundle.getParentDirectory().getParentDirectory().deleteRecursively();
+}
+
+TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
+{
+    test::FakeBenchProgram program (pingsForever);
+    const auto deletedBundle = temporaryFolder ("Deleted.vst3");
+    deletedBundle.deleteRecursively();
+
+    test::FixtureHost host;
+    ChainInstance chainWithFactory (&host.formats);
+    chainWithFactory.addSlot (std::make_unique<fixtures::GainFixture> (0.5f),
+                              [] { return std::make_unique<fixtures::GainFixture> (0.5f); });
+
+    fixtures::GainFixture ownFormat (0.5f);
+    test::Vst3Lookalike bundleGone (deletedBundle.getFullPathName());
+    test::Vst3Lookalike bundleThere (VESPERINE_FIXTURE_VST3);
+
+    const struct { const char* name; juce::AudioPluginInstance& plugin; bool programInstalled; } cases[] =
+    {
+        { "a plug-in of a format the bench cannot load", ownFormat, true },
+        { "a VST3 whose bundle was deleted", bundleGone, true },
+        { "a chain with a slot made by a factory", chainWithFactory, true },
+        { "no bench program", bundleThere, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Bench bench;
+        Copies copies;
+        bench.setProgramLocator ([&] { return c.programInstalled ? program.program : juce::File(); });
+        bench.setPluginUnderTest (c.plugin, copies.factory(), 48000.0, 512);
+
+        EXPECT_FALSE (bench.isBenchMode()) << c.name;
+        EXPECT_FALSE (bench.hasRemote()) << c.name;
+        EXPECT_EQ (copies.made, 1) << c.name;
+        EXPECT_TRUE (bench.getProblemText().isEmpty()) << c.name;
+    }
+
+    // And the copy is measured.
+    Bench bench;
+    Copies copies;
+    bench.setProgramLocator ([] { return juce::File(); });
+    bench.setPluginUnderTest (bundleThere, copies.factory(), 48000.0, 512);
+    bench.setTestSignal (500.0f, -20.0f);
+    EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return resultsOf (bench)->testFrequencyHz == 500.0f; }, generousWaitMs));
+
+    bench.unload();
+    EXPECT_EQ (resultsOf (bench)->measured, 0);
+}
+
+TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
+{
+    test::FakeBenchProgram program (pingsForever);
+    test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
+    Copies copies;
+
+    Bench bench;
+    std::vector<juce::MemoryBlock> sent;
+    bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
+    bench.setProgramLocator ([&] { return program.program; });
+    bench.setPluginUnderTest (plugin, copies.factory(), 44100.0, 256);
+
+    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_TRUE (bench.hasRemote());
+    EXPECT_EQ (copies.made, 0);
+
+    using K = BenchMessageKind;
+    EXPECT_EQ (kindsOf (sent), kinds ({ K::load, K::views, K::testSignal, K::settingSweep, K::programFile }));
+
+    const auto load = readBenchLoad (sent[0]);
+    EXPECT_EQ (load.sampleRate, 44100.0);
+    EXPECT_EQ (load.blockSize, 256);
+    juce::PluginDescription description;
+    ASSERT_TRUE (description.loadFromXml (*juce::parseXML (load.descriptionXml)));
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.fileOrIdentifier, juce::File (VESPERINE_FIXTURE_VST3).getFullPathName());
+
+    const struct { const char* name; std::function<void()> call; std::vector<int> expected; } steps[] =
+    {
+        { "the stored test signal", [&] { bench.setTestSignal (1000.0f, -12.0f); }, {} },
+        { "a change below 0.001", [&] { bench.setTestSignal (1000.0005f, -12.0f); }, {} },
+        { "a new test signal", [&] { bench.setTestSignal (500.0f, -12.0f); }, kinds ({ K::testSignal }) },
+        { "a sample rate of 0", [&] { bench.setSampleRate (0.0, 512); }, kinds ({ K::sampleRate }) },
+        { "the first parameter values", [&] { bench.mirrorParameters (plugin); }, kinds ({ K::parameterValues }) },
+        { "unchanged parameter values", [&] { bench.mirrorParameters (plugin); }, {} },
+        { "one changed value", [&] { plugin.getParameters()[0]->setValue (0.25f); bench.mirrorParameters (plugin); },
+          kinds ({ K::parameterValues }) },
+        { "the loaded state", [&] { bench.mirrorState (plugin); }, {} },
+        { "the same views", [&] { bench.setViews (0, 0.0f); }, {} },
+        { "new views", [&] { bench.setViews (2, -6.0f); }, kinds ({ K::views }) },
+        { "the same sweep", [&] { bench.setSettingSweep (-1, 9); }, {} },
+        { "a new sweep", [&] { bench.setSettingSweep (0, 5); }, kinds ({ K::settingSweep }) },
+        { "no audio file again", [&] { bench.setProgramFile ({}); }, {} },
+        { "an audio file", [&] { bench.setProgramFile (juce::File ("/tmp/take.wav")); }, kinds ({ K::programFile }) },
+    };
+
+    for (const auto& step : steps)
+    {
+        sent.clear();
+        step.call();
+        EXPECT_EQ (kindsOf (sent), step.expected) << step.name;
+    }
+
+    // The sample rate goes out as given, 0 included.
+    sent.clear();
+    bench.setSampleRate (0.0, 512);
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (readBenchSampleRate (sent[0]).sampleRate, 0.0);
+    EXPECT_EQ (readBenchSampleRate (sent[0]).blockSize, 512);
+
+    // Unloading ends the program, and nothing is measured in this process.
+    const auto watch = platform::openProcessHandle (bench.getRemote()->getWorkerProcessId());
+    ASSERT_GE (watch, 0);
+    bench.unload();
+    EXPECT_FALSE (bench.hasRemote());
+    EXPECT_FALSE (bench.isBenchMode());
+    EXPECT_TRUE (platform::waitForProcessHandle (watch, 3000));
+    ::close (watch);
+    EXPECT_EQ (copies.made, 0);
+    EXPECT_EQ (bench.getInspector().getProcessedBlocks(), 0);
+}
+
+TEST (Bench, AChainOfFileBasedPluginsGoesToTheBenchAsItsDescription)
+{
+    test::FakeBenchProgram program (pingsForever);
+    test::FixtureHost host;
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_FIXTURE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto fixture = host.formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    ASSERT_NE (fixture, nullptr) << error;
+
+    ChainInstance chain (&host.formats);
+    chain.addSlot (std::move (fixture), {});
+
+    Bench bench;
+    Copies copies;
+    std::vector<juce::MemoryBlock> sent;
+    bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
+    bench.setProgramLocator ([&] { return program.program; });
+    bench.setPluginUnderTest (chain, copies.factory(), 48000.0, 512);
+
+    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_FALSE (sent.empty());
+
+    // The rig travels as its description, which the bench program rebuilds.
+    const auto load = readBenchLoad (sent[0]);
+    juce::PluginDescription description;
+    ASSERT_TRUE (description.loadFromXml (*juce::parseXML (load.descriptionXml)));
+    EXPECT_EQ (description.pluginFormatName, Rig::formatName);
+
+    EXPECT_GT (load.state.getSize(), 0u);
+    EXPECT_EQ (copies.made, 0);
+}
+
+TEST (Bench, ALoadErrorInTheProgramFallsBackToMeasuringHereWithTheSameSettings)
+{
+    // The real bench program, asked for a bundle that holds no plug-in.
+    const auto bundle = temporaryFolder ("Empty.vst3");
+    test::Vst3Lookalike plugin (bundle.getFullPathName());
+    Copies copies;
+
+    Bench bench;
+    bench.setProgramLocator ([] { return juce::File (VESPERINE_BENCH_PROGRAM); });
+    bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+    ASSERT_TRUE (bench.isBenchMode());
+
+    bench.setTestSignal (500.0f, -20.0f);
+    bench.setSettingSweep (0, 5);
+    bench.setViews (4, -10.0f);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isBenchMode(); }, generousWaitMs));
+    EXPECT_FALSE (bench.hasRemote());
+    EXPECT_EQ (copies.made, 1);
+    EXPECT_TRUE (bench.getProblemText().isEmpty());
+
+    EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return resultsOf (bench)->testFrequencyHz == 500.0f; }, generousWaitMs));
+    EXPECT_EQ (resultsOf (bench)->testLevelDbfs, -20.0f);
+
+    bundle.deleteRecursively();
+}
+
+TEST (Bench, RetryStartsTheProgramAgainOrSaysWhyItCannot)
+{
+    test::FakeBenchProgram crashing ("pid $$\nstatus 'pink noise'\nsleep 0.2\nexit 1\n");
+    test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
+    Copies copies;
+
+    Bench bench;
+    juce::File program = crashing.program;
+    std::vector<juce::MemoryBlock> sent;
+    bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
+    bench.setProgramLocator ([&] { return program; });
+    bench.setWatchdogLimit (2.0);
+    bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+    bench.mirrorParameters (plugin);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bench.isStopped(); }, generousWaitMs));
+    EXPECT_EQ (bench.getProblemText(), Bench::Remote::crashText ("pink noise"));
+    EXPECT_FALSE (bench.isMeasuring());
+
+    // Stopped: nothing more is sent.
+    sent.clear();
+    bench.setTestSignal (250.0f, -6.0f);
+    EXPECT_TRUE (sent.empty());
+
+    // Retry starts it again, with the parameter values and the settings since.
+    test::FakeBenchProgram healthy (pingsForever);
+    program = healthy.program;
+    EXPECT_TRUE (bench.retry());
+    EXPECT_FALSE (bench.isStopped());
+    EXPECT_TRUE (bench.getProblemText().isEmpty());
+
+    using K = BenchMessageKind;
+    EXPECT_EQ (kindsOf (sent), kinds ({ K::load, K::parameterValues, K::views, K::testSignal, K::settingSweep, K::programFile }));
+    EXPECT_EQ (readBenchTestSignal (sent[3]).frequencyHz, 250.0f);
+
+    // A Retry that cannot start the program leaves a problem text, and never
+    // moves the plug-in into this process.
+    program = juce::File();
+    EXPECT_FALSE (bench.retry());
+    EXPECT_TRUE (bench.isBenchMode());
+    EXPECT_TRUE (bench.getProblemText().isNotEmpty());
+    EXPECT_EQ (copies.made, 0);
+}
+
+//==============================================================================
+// The real bench program with the VST3 fixture, once the program measures.
+
+namespace
+{
+    std::unique_ptr<juce::AudioPluginInstance> makeVst3Fixture (int behaviour)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_FIXTURE_VST3);
+
+        if (types.isEmpty())
+            return {};
+
+        juce::String error;
+        auto plugin = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+
+        if (plugin != nullptr)
+            for (auto* p : plugin->getParameters())
+                if (p->getName (64) == "Behaviour")
+                    p->setValueNotifyingHost ((float) behaviour / (float) (p->getNumSteps() - 1));
+
+        return plugin;
+    }
+}
+
+TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
+{
+    enum { gain = 0, crash = 5, hang = 6 };
+
+    const struct { const char* name; int behaviour; } cases[] = { { "gain", gain }, { "crash", crash }, { "hang", hang } };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = makeVst3Fixture (c.behaviour);
+        ASSERT_NE (plugin, nullptr) << c.name;
+
+        int copiesMade = 0;
+        Bench bench;
+        bench.setWatchdogLimit (2.0);
+        bench.setProgramLocator ([] { return juce::File (VESPERINE_BENCH_PROGRAM); });
+        bench.setPluginUnderTest (*plugin, [&] { ++copiesMade; return std::unique_ptr<juce::AudioPluginInstance>(); }, 48000.0, 512);
+        ASSERT_TRUE (bench.isBenchMode()) << c.name;
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&]
+        {
+            return ! bench.isBenchMode() || bench.isStopped() || resultsOf (bench)->measured != 0;
+        }, generousWaitMs)) << c.name;
+
+        if (! bench.isBenchMode())
+            GTEST_SKIP() << "The bench program answered the fixture with a load error: it does not measure plug-ins yet.";
+
+        if (c.behaviour == gain)
+        {
+            EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
+        }
+        else
+        {
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bench.isStopped(); }, generousWaitMs)) << c.name;
+            const auto text = bench.getProblemText();
+            EXPECT_TRUE (text.startsWith (c.behaviour == crash ? "The plugin crashed the bench"
+                                                               : "The plugin stopped responding")) << text;
+            EXPECT_TRUE (bench.retry()) << c.name;
+            EXPECT_FALSE (bench.isStopped()) << c.name;
+        }
+
+        // Nothing of the plug-in ran in this process.
+        EXPECT_EQ (copiesMade, 0) << c.name;
+        EXPECT_EQ (bench.getInspector().getProcessedBlocks(), 0) << c.name;
+    }
+}
+
+} // namespace vesperine

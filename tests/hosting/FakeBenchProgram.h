@@ -1,0 +1,83 @@
+#pragma once
+
+#include "FixtureFormat.h"
+#include "hosting/Bench.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vesperine::test
+{
+
+//==============================================================================
+/** A stand-in for the bench program: a bash script named "Vesperine Bench" in a
+    folder of its own, that opens the private link named on its command line
+    and then runs the given script body, which writes framework messages onto
+    the link with these commands:
+
+        ping                    the framework's keep-alive
+        pid N                   processId N (pid $$ reports its own)
+        status TEXT             a status text
+        loaderror TEXT          a load error
+        results BUSY PROGRESS   a results message whose record is empty (so rejected)
+
+    It never reads what it is sent; the pipe's buffer takes it. When the body
+    ends the script waits to be ended, holding the link open.
+*/
+class FakeBenchProgram final
+{
+public:
+    explicit FakeBenchProgram (const juce::String& body)
+        : folder (juce::File::createTempFile ("fake-bench"))
+    {
+        folder.createDirectory();
+        program = folder.getChildFile (benchProgramName);
+
+        const juce::String script = R"SCRIPT(#!/bin/bash
+link="${1#--wendmoor-vesperine-bench:}"
+exec 3<>"${link}_out" 4<>"${link}_in"
+le32() { local n=$(( $1 & 0xffffffff )); printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255)); }
+frame() { printf "\x04\xaf\x2b\x71$(le32 $2)$1" >&4; }
+ping() { frame '__ipc_p_' 8; }
+pid() { frame "$(le32 103)$(le32 $1)" 8; }
+text() { frame "$(le32 $1)$2\x00" $(( 5 + ${#2} )); }
+status() { text 101 "$1"; }
+loaderror() { text 102 "$1"; }
+results() { frame "$(le32 100)\x0$1$(le32 $2)$(le32 0)$(le32 0)$(le32 0)" 21; }
+)SCRIPT" + body + "\nwhile true; do sleep 1; done\n";
+
+        program.replaceWithText (script, false, false, "\n");
+        program.setExecutePermission (true);
+    }
+
+    ~FakeBenchProgram()     { folder.deleteRecursively(); }
+
+    juce::File folder, program;
+};
+
+//==============================================================================
+/** A fixture that describes itself as a VST3 plug-in in the given bundle, so
+    that the bench takes it to be creatable in another process.
+*/
+class Vst3Lookalike final : public fixtures::FixtureInstance
+{
+public:
+    explicit Vst3Lookalike (juce::String bundlePath, float linearGain = 0.5f)
+        : FixtureInstance ("Lookalike"), bundle (std::move (bundlePath)), gain (linearGain)
+    {
+        addHostedParameter (std::make_unique<TestParameter> ("Amount"));
+    }
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override
+    {
+        FixtureInstance::fillInPluginDescription (d);
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = bundle;
+    }
+
+    float processSample (int, float x) override { return gain * x; }
+
+    juce::String bundle;
+    float gain;
+};
+
+} // namespace vesperine::test
