@@ -1,0 +1,525 @@
+#include "engine/Inspector.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vesperine
+{
+
+namespace
+{
+    /** Milliseconds of the high-resolution counter at the last setter call, for
+        the whole process: a setter on one Inspector also delays the full pass of
+        every other. 0 lets the next full pass start at once.
+    */
+    std::atomic<double> lastChangeMs { 0.0 };
+
+    constexpr double quietMs = 150.0;
+    constexpr int waitMs = 40;
+
+    bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
+    {
+        // Bitwise, so that a plug-in reporting NaN does not look changed on every mirror.
+        return a.size() == b.size()
+            && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
+    }
+} // namespace
+
+//==============================================================================
+Inspector::Inspector()
+    : juce::Thread ("Vesperine inspector")
+{
+    startThread (juce::Thread::Priority::normal);
+}
+
+Inspector::~Inspector()
+{
+    raise();
+    stopThread (5000);
+
+    const juce::ScopedLock sl (pluginLock);
+    plugin.reset();
+}
+
+void Inspector::setStatusCallback (StatusCallback newCallback)
+{
+    StatusCallback old;
+
+    {
+        const juce::ScopedLock sl (statusLock);
+        old = std::exchange (statusCallback, std::move (newCallback));
+    }
+
+    // The old function (and what it holds) goes away outside the lock.
+}
+
+void Inspector::reportStatus (const juce::String& text)
+{
+    const juce::ScopedLock sl (statusLock);
+
+    if (statusCallback)
+        statusCallback (text);
+}
+
+//==============================================================================
+void Inspector::raise() noexcept
+{
+    ++generation;
+}
+
+void Inspector::stampChange() noexcept
+{
+    lastChangeMs.store (juce::Time::getMillisecondCounterHiRes());
+}
+
+double Inspector::msSinceLastChange() noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() - lastChangeMs.load();
+}
+
+//==============================================================================
+void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize)
+{
+    raise();
+    std::unique_ptr<juce::AudioProcessor> old;
+
+    {
+        const juce::ScopedLock sl (pluginLock);
+        old = std::move (plugin);
+        plugin = std::move (newPlugin);
+
+        juce::MemoryBlock discarded;
+
+        {
+            const juce::SpinLock::ScopedLockType pl (pendingLock);
+            statePending = false;
+            lastState.swapWith (discarded);   // the next state is applied even when it equals the last one
+        }
+
+        sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+        blockSize = std::max (32, newBlockSize);
+
+        if (plugin != nullptr)
+        {
+            plugin->setNonRealtime (true);
+            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            plugin->prepareToPlay (sampleRate, blockSize);
+        }
+    }
+
+    auto fresh = std::make_unique<BenchResults>();
+
+    {
+        const juce::SpinLock::ScopedLockType rl (resultLock);
+        *published = *fresh;
+    }
+
+    raise();
+    lastChangeMs.store (0.0);
+    notify();
+    old.reset();
+}
+
+void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
+{
+    if (newSampleRate <= 0.0)
+        return;
+
+    newBlockSize = std::max (32, newBlockSize);
+
+    if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
+        return;
+
+    raise();
+
+    {
+        const juce::ScopedLock sl (pluginLock);
+        sampleRate = newSampleRate;
+        blockSize = newBlockSize;
+
+        if (plugin != nullptr)
+        {
+            plugin->releaseResources();
+            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            plugin->prepareToPlay (sampleRate, blockSize);
+        }
+    }
+
+    raise();
+    notify();
+}
+
+void Inspector::setParameterValues (const std::vector<float>& values)
+{
+    auto incoming = values;   // copied before the lock, swapped in under it
+
+    {
+        const juce::SpinLock::ScopedLockType pl (pendingLock);
+        if (sameBits (incoming, pendingParameters))
+            return;
+
+        pendingParameters.swap (incoming);
+        parametersPending = true;
+    }
+
+    stampChange();
+    raise();
+    notify();
+}
+
+void Inspector::setState (const juce::MemoryBlock& state)
+{
+    if (state.isEmpty())
+        return;
+
+    juce::MemoryBlock last (state), pending (state);
+
+    {
+        const juce::SpinLock::ScopedLockType pl (pendingLock);
+        if (state == lastState)
+            return;
+
+        lastState.swapWith (last);
+        pendingState.swapWith (pending);
+        statePending = true;
+    }
+
+    stampChange();
+    raise();
+    notify();
+}
+
+void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
+{
+    if (std::abs (frequencyHz - testFrequencyHz.load()) < 0.001f
+        && std::abs (levelDbfs - testLevelDbfs.load()) < 0.001f)
+        return;
+
+    testFrequencyHz = frequencyHz;
+    testLevelDbfs = levelDbfs;
+    stampChange();
+    raise();
+    notify();
+}
+
+void Inspector::setSettingSweep (int parameterIndex, int steps)
+{
+    steps = juce::jlimit (2, 17, steps);
+
+    if (parameterIndex == sweepParameter.load() && steps == sweepSteps.load())
+        return;
+
+    sweepParameter = parameterIndex;
+    sweepSteps = steps;
+    stampChange();
+    raise();
+    notify();
+}
+
+void Inspector::setProgramFile (const juce::String& fullPath)
+{
+    {
+        const juce::SpinLock::ScopedLockType fl (programFileLock);
+        if (fullPath == programFile)
+            return;
+
+        programFile = fullPath;
+    }
+
+    lastChangeMs.store (0.0);
+    raise();
+    notify();
+}
+
+void Inspector::setViews (int newViewBits, float newHammersteinLevelDbfs)
+{
+    const auto oldBits = viewBits.exchange (newViewBits);
+    const auto oldLevel = hammersteinLevelDbfs.exchange (newHammersteinLevelDbfs);
+
+    if (std::abs (newHammersteinLevelDbfs - oldLevel) > 0.001f)
+        hammersteinLevelChanged = true;
+    else if (newViewBits == oldBits)
+        return;
+
+    notify();
+}
+
+void Inspector::copyResults (BenchResults& result) const
+{
+    const juce::SpinLock::ScopedLockType rl (resultLock);
+    result = *published;
+}
+
+//==============================================================================
+bool Inspector::shouldStop() const noexcept
+{
+    return threadShouldExit() || (! quickPass && generation.load() != passGeneration.load());
+}
+
+bool Inspector::generationHolds() const noexcept
+{
+    return quickPass || generation.load() == passGeneration.load();
+}
+
+bool Inspector::render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key)
+{
+    jassert (plugin != nullptr);
+    return renderer.render (*plugin, blockSize, main, output, key, stopTest);
+}
+
+bool Inspector::extrasDue() const noexcept
+{
+    const auto bits = viewBits.load();
+
+    return ((bits & 1) != 0 && (hammersteinLevelChanged.load() || hammersteinGeneration != fullGeneration))
+        || ((bits & 2) != 0 && impulseGeneration != fullGeneration)
+        || ((bits & 4) != 0 && timingGeneration != fullGeneration);
+}
+
+bool Inspector::measureExtras()
+{
+    const auto bits = viewBits.load();
+
+    if ((bits & 1) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
+    {
+        if (! measureHammerstein())
+            return false;
+
+        hammersteinGeneration = fullGeneration;
+    }
+
+    if ((bits & 2) != 0 && impulseGeneration != fullGeneration)
+    {
+        if (! measureImpulseResponse())
+            return false;
+
+        impulseGeneration = fullGeneration;
+    }
+
+    if ((bits & 4) != 0 && timingGeneration != fullGeneration)
+    {
+        if (! measureProcessingTime())
+            return false;
+
+        timingGeneration = fullGeneration;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void Inspector::applyPendingSettings()
+{
+    juce::MemoryBlock state;
+    bool haveState = false, haveParameters = false;
+
+    // Only copies under the spin lock: the plug-in is called after it is released.
+    {
+        const juce::SpinLock::ScopedLockType pl (pendingLock);
+
+        if (statePending)
+        {
+            state.swapWith (pendingState);
+            statePending = false;
+            haveState = true;
+        }
+
+        if (parametersPending)
+        {
+            appliedParameters = pendingParameters;
+            parametersPending = false;
+            haveParameters = true;
+        }
+    }
+
+    if (haveState)
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    if (haveParameters)
+    {
+        const auto& parameters = plugin->getParameters();
+        const auto count = std::min (appliedParameters.size(), (size_t) parameters.size());
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto* parameter = parameters[(int) i];
+            const auto value = appliedParameters[i];
+
+            if (parameter != nullptr && parameter->isAutomatable()
+                && std::abs (parameter->getValue() - value) > 1e-7f)
+                parameter->setValue (value);
+        }
+    }
+}
+
+void Inspector::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (waitMs);
+
+        if (threadShouldExit())
+            return;
+
+        const auto g = generation.load();
+
+        if (g == fullGeneration)
+        {
+            if (! extrasDue())
+                continue;
+
+            const juce::ScopedLock sl (pluginLock);
+
+            if (plugin != nullptr)
+            {
+                passGeneration = g;
+                busy = true;
+                measureExtras();
+                busy = false;
+            }
+
+            continue;
+        }
+
+        const bool quickDone = g == quickGeneration;
+
+        if (quickDone && msSinceLastChange() < quietMs)
+            continue;
+
+        const juce::ScopedLock sl (pluginLock);
+
+        if (plugin == nullptr)
+        {
+            quickGeneration = fullGeneration = g;
+            continue;
+        }
+
+        passGeneration = g;
+        applyPendingSettings();
+        busy = true;
+
+        if (! quickDone)
+            runQuickPass (g);
+        else
+            runFullPass();
+    }
+}
+
+void Inspector::runQuickPass (int passGen)
+{
+    quickPass = true;
+    auto record = std::make_unique<BenchResults>();
+    const bool ok = measure (*record, true);
+    quickPass = false;
+    busy = false;
+    quickGeneration = passGen;
+
+    if (ok && ! threadShouldExit())
+    {
+        const juce::SpinLock::ScopedLockType rl (resultLock);
+        mergeQuickPass (*published, *record);
+    }
+
+    // A Hammerstein model follows every quick pass while its view is open, to its
+    // end whatever changes meanwhile.
+    if ((viewBits.load() & 1) != 0)
+    {
+        busy = true;
+        quickPass = true;
+        measureHammerstein();
+        quickPass = false;
+        busy = false;
+        hammersteinGeneration = passGen;
+    }
+}
+
+void Inspector::runFullPass()
+{
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    auto record = std::make_unique<BenchResults>();
+    const bool ok = measure (*record, false);
+    busy = false;
+
+    if (! ok)
+        return;
+
+    record->fullPassMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+    record->measured = 1;
+
+    {
+        const juce::SpinLock::ScopedLockType rl (resultLock);
+        mergeFullPass (*record, *published, sweepParameter.load());
+        *published = *record;
+    }
+
+    fullGeneration = passGeneration.load();
+    busy = true;
+    extrasLatency = record->snapshot.latencyFound != 0 ? (double) record->snapshot.latencySamples : 0.0;
+
+    const auto level = record->testLevelDbfs;
+    const auto frequency = record->testFrequencyHz;
+
+    // Each stage runs only when the one before it finished.
+    [[maybe_unused]] const bool finished = measureExtras()
+                                        && measureAudioFile()
+                                        && measureSettingSweep (level, frequency)
+                                        && measureDistortionSweep (extrasLatency, level)
+                                        && measureLevelMap (extrasLatency);
+    busy = false;
+}
+
+//==============================================================================
+void Inspector::mergeQuickPass (BenchResults& published, const BenchResults& quick)
+{
+    auto& target = published.snapshot;
+    const auto& source = quick.snapshot;
+
+    // The level history comes from the level sweep, which only a full pass runs.
+    float levelIn[AnalysisSnapshot::numLevelEntries], levelOut[AnalysisSnapshot::numLevelEntries];
+    std::memcpy (levelIn, target.levelInDb, sizeof (levelIn));
+    std::memcpy (levelOut, target.levelOutDb, sizeof (levelOut));
+    const auto levelCount = target.levelCount;
+    const auto levelSlope = target.levelSlope;
+    const auto levelSlopeValid = target.levelSlopeValid;
+
+    target = source;
+
+    std::memcpy (target.levelInDb, levelIn, sizeof (levelIn));
+    std::memcpy (target.levelOutDb, levelOut, sizeof (levelOut));
+    target.levelCount = levelCount;
+    target.levelSlope = levelSlope;
+    target.levelSlopeValid = levelSlopeValid;
+
+    published.levelChangeDb = quick.levelChangeDb;
+    published.nullDepthDb = quick.nullDepthDb;
+    published.inputLufs = quick.inputLufs;
+    published.outputLufs = quick.outputLufs;
+    published.thdPlusNoiseDb = quick.thdPlusNoiseDb;
+    published.fineSpectrum = quick.fineSpectrum;
+    published.reportedLatencySamples = quick.reportedLatencySamples;
+    published.testFrequencyHz = quick.testFrequencyHz;
+    published.testLevelDbfs = quick.testLevelDbfs;
+    published.passStarted = quick.passStarted;
+    published.measured = 1;
+    published.preliminary = 1;
+    published.publication += 1;
+}
+
+void Inspector::mergeFullPass (BenchResults& full, const BenchResults& published, int sweepParameter)
+{
+    full.publication = published.publication + 1;
+    full.audioFile = published.audioFile;
+    full.distortionSweep = published.distortionSweep;
+    full.levelMap = published.levelMap;
+    full.hammerstein = published.hammerstein;
+    full.reverb = published.reverb;
+    full.performance = published.performance;
+
+    if (published.settingSweep.parameterIndex == sweepParameter)
+        full.settingSweep = published.settingSweep;
+
+    full.preliminary = 0;
+}
+
+} // namespace vesperine

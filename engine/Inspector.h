@@ -1,0 +1,236 @@
+#pragma once
+
+#include "engine/BenchResults.h"
+#include "engine/LatencyFinder.h"
+#include "engine/PluginRenderer.h"
+#include "engine/TransferAnalysis.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/**
+    The offline measuring thread. It owns one plug-in under test and measures it
+    again and again while its owner feeds it settings: parameter values and
+    state, the test signal, the setting to sweep, the audio file and the long
+    measurements the open views need.
+
+    Every setter stores its value and wakes the thread; most also advance a
+    generation counter. Each new generation gets a short quick pass at once, and
+    a full pass once no setter has been called for 150 ms (at once after a new
+    plug-in or a new audio file); a full pass gives up within one block when the
+    generation moves on. Results are merged into one published BenchResults that
+    other threads copy with copyResults.
+
+    The time of the last setter call is shared by every Inspector in the
+    process, so a change on one delays the full passes of all.
+
+    Setters may be called from any thread but the Inspector's own.
+*/
+class Inspector final : private juce::Thread
+{
+public:
+    /** Starts the thread, with no plug-in. */
+    Inspector();
+
+    /** Stops the thread (a running full pass gives up at its next block; waits
+        up to 5 s) and deletes the plug-in.
+    */
+    ~Inspector() override;
+
+    //==============================================================================
+    using StatusCallback = std::function<void (const juce::String&)>;
+
+    /** Sets the function called on the Inspector thread with the text of each
+        stage as it starts ("pink noise", ...). May be empty.
+
+        Safe while a pass runs: a call already under way finishes before this
+        returns, and the old function is never called after it. The callback must
+        not call back into this Inspector's setters of the callback, nor wait for
+        the thread that sets it.
+    */
+    void setStatusCallback (StatusCallback newCallback);
+
+    //==============================================================================
+    /** Hands over the plug-in to measure (or none), prepared at the given rate
+        (48000 when not positive) and block size (at least 32). Starts over: the
+        published record is fresh until the next quick pass, and the full pass
+        follows the quick pass without waiting for quiet. The old plug-in is
+        deleted on the calling thread.
+    */
+    void setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize);
+
+    /** Re-prepares the plug-in at another rate or block size. */
+    void setSampleRate (double newSampleRate, int newBlockSize);
+
+    /** The normalised value of every parameter of the played plug-in, in
+        parameter order. Values equal bit for bit to the last ones change nothing.
+    */
+    void setParameterValues (const std::vector<float>& values);
+
+    /** The played plug-in's state; an empty block or the last state again changes nothing. */
+    void setState (const juce::MemoryBlock& state);
+
+    /** The test sine's frequency (Hz) and level (dBFS); ignored when both moved by less than 0.001. */
+    void setTestSignal (float frequencyHz, float levelDbfs);
+
+    /** The parameter to sweep (-1: none) and the number of steps, clamped to 2..17. */
+    void setSettingSweep (int parameterIndex, int steps);
+
+    /** The user's audio file, by its full path (empty: none). */
+    void setProgramFile (const juce::String& fullPath);
+    void setProgramFile (const juce::File& file) { setProgramFile (file.getFullPathName()); }
+
+    /** The long measurements the open views need (1 Hammerstein model, 2 impulse
+        response, 4 processing time) and the Hammerstein sweep's level. Never asks
+        for a new pass.
+    */
+    void setViews (int viewBits, float hammersteinLevelDbfs);
+
+    //==============================================================================
+    /** Copies the published record into result, strings included. Any thread. */
+    void copyResults (BenchResults& result) const;
+
+    /** True while a pass, or a stage after it, runs. Any thread. */
+    bool isBusy() const noexcept { return busy.load(); }
+
+    /** processBlock calls made on the plug-in under test so far; the bench
+        program sends it as its progress stamp. Any thread.
+    */
+    std::int64_t getProcessedBlocks() const noexcept { return renderer.getProcessedBlocks(); }
+
+    /** Samples rendered through the plug-in under test so far. Any thread. */
+    std::int64_t getRenderedSamples() const noexcept { return renderer.getRenderedSamples(); }
+
+    /** The settings generation: every setter but setViews raises it. Any thread. */
+    int getGeneration() const noexcept { return generation.load(); }
+
+    //==============================================================================
+    /** Merges a finished quick pass into the published record: it takes the
+        snapshot (but not its level history), the four readings, THD+N, the fine
+        spectrum, the test signal, the reported latency and passStarted, and marks
+        the record measured and preliminary. Everything else stays.
+    */
+    static void mergeQuickPass (BenchResults& published, const BenchResults& quick);
+
+    /** Prepares a finished full pass for publication: numbers it after the
+        published record and carries over the blocks that only the stages after
+        the full pass fill (audio file, distortion sweep, level map, Hammerstein
+        model, reverb, processing time), and the setting sweep while the same
+        parameter is still selected.
+    */
+    static void mergeFullPass (BenchResults& full, const BenchResults& published, int sweepParameter);
+
+private:
+    //==============================================================================
+    void run() override;
+
+    void raise() noexcept;
+    static void stampChange() noexcept;
+    static double msSinceLastChange() noexcept;
+
+    bool extrasDue() const noexcept;
+    void applyPendingSettings();
+    void runQuickPass (int passGen);
+    void runFullPass();
+
+    void reportStatus (const juce::String& text);
+
+    /** The stop test of every render and stage: the thread must exit, or, outside
+        a quick pass, the generation moved on since the pass began.
+    */
+    bool shouldStop() const noexcept;
+
+    /** True when a stage may go on: in a quick pass always, else while the
+        generation is the pass's.
+    */
+    bool generationHolds() const noexcept;
+
+    //==============================================================================
+    // The measuring stages. Each announces itself with reportStatus, resets the
+    // plug-in before each render and returns false when it was interrupted.
+
+    /** The main pass (quick or full) into a fresh record. */
+    bool measure (BenchResults& results, bool quick);
+
+    /** The one way every stage sends a mono signal through the plug-in. */
+    bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
+
+    /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
+    bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
+                           TransferReadings& readings, double leadInSeconds);
+
+    /** The transfer analysis with this Inspector's workspace and rate. */
+    void analyseTransfer (const std::vector<float>& input, const std::vector<float>& output, int leadIn,
+                          AnalysisSnapshot& snapshot, TransferReadings& readings);
+
+    /** The long measurements the views ask for, each once per full-pass generation. */
+    bool measureExtras();
+    bool measureHammerstein();
+    bool measureImpulseResponse();
+    bool measureProcessingTime();
+
+    /** The stages that follow every finished full pass, in this order. */
+    bool measureAudioFile();
+    bool measureSettingSweep (float levelDbfs, float frequencyHz);
+    bool measureDistortionSweep (double latencySamples, float levelDbfs);
+    bool measureLevelMap (double latencySamples);
+
+    //==============================================================================
+    juce::CriticalSection statusLock;           // guards statusCallback
+    StatusCallback statusCallback;
+
+    bool quickPass = false;                     // Inspector thread only
+
+    juce::CriticalSection pluginLock;           // the plug-in, its preparation and every pass
+    std::unique_ptr<juce::AudioProcessor> plugin;
+    std::atomic<double> sampleRate { 48000.0 };    // written under pluginLock, read anywhere
+    std::atomic<int> blockSize { 512 };
+    PluginRenderer renderer;
+    PluginRenderer::StopTest stopTest { [this] { return shouldStop(); } };
+
+    juce::SpinLock pendingLock;                 // held for copies and comparisons only
+    std::vector<float> pendingParameters;
+    bool parametersPending = false;
+    juce::MemoryBlock lastState, pendingState;
+    bool statePending = false;
+    std::vector<float> appliedParameters;       // Inspector thread only
+
+    std::atomic<float> testFrequencyHz { 1000.0f };
+    std::atomic<float> testLevelDbfs { -12.0f };
+    std::atomic<int> sweepParameter { -1 };
+    std::atomic<int> sweepSteps { 9 };
+
+    juce::SpinLock programFileLock;
+    juce::String programFile;
+
+    std::atomic<int> generation { 1 };
+    std::atomic<int> viewBits { 0 };
+    std::atomic<float> hammersteinLevelDbfs { 0.0f };
+    std::atomic<bool> hammersteinLevelChanged { false };
+    int hammersteinGeneration = 0, impulseGeneration = 0, timingGeneration = 0;
+    double extrasLatency = 0.0;
+
+    std::atomic<int> passGeneration { 0 };
+    int fullGeneration = 0;
+    int quickGeneration = 0;
+    std::atomic<bool> busy { false };
+
+    mutable juce::SpinLock resultLock;
+    std::unique_ptr<BenchResults> published { std::make_unique<BenchResults>() };
+
+    SpectrumWorkspace workspace;
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Inspector)
+};
+
+} // namespace vesperine

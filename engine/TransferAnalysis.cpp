@@ -1,0 +1,296 @@
+#include "engine/TransferAnalysis.h"
+
+#include "engine/FractionalDelay.h"
+#include "engine/SpectralMaths.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr int frameOrder = 14;
+    constexpr int frameSize = 1 << frameOrder;    // 16384
+    constexpr int frameHop = 4096;
+    constexpr int numBins = frameSize / 2 + 1;    // 8193
+    constexpr int tailGuard = 64;                 // the last samples, never aligned or analysed
+    constexpr int loudnessSettle = 4096;          // samples that only settle the loudness filters
+    constexpr int largestLag = 16384;
+
+    //==============================================================================
+    /** One biquad in transposed direct form II: state in double, and what it
+        passes on rounded to single precision.
+    */
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double s1 = 0.0, s2 = 0.0;
+
+        float process (float in) noexcept
+        {
+            const double x = in;
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return (float) y;
+        }
+    };
+
+    /** The K-weighting of ITU-R BS.1770 for a sample rate: a high shelf, then a
+        high-pass, both from rest.
+    */
+    struct KWeighting
+    {
+        explicit KWeighting (double sampleRate)
+        {
+            {
+                const double k = std::tan (5284.078578647628 / sampleRate);
+                const double vh = 1.5848647011308556;
+                const double vb = 1.2587209302325617;
+                const double q = 0.7071752369554196;
+                const double a0 = 1.0 + k / q + k * k;
+                shelf.b0 = (vh + vb * k / q + k * k) / a0;
+                shelf.b1 = 2.0 * (k * k - vh) / a0;
+                shelf.b2 = (vh - vb * k / q + k * k) / a0;
+                shelf.a1 = 2.0 * (k * k - 1.0) / a0;
+                shelf.a2 = (1.0 - k / q + k * k) / a0;
+            }
+            {
+                const double k = std::tan (119.8061151453059 / sampleRate);
+                const double q = 0.5003270373238773;
+                const double a0 = 1.0 + k / q + k * k;
+                highPass.b0 = 1.0;
+                highPass.b1 = -2.0;
+                highPass.b2 = 1.0;
+                highPass.a1 = 2.0 * (k * k - 1.0) / a0;
+                highPass.a2 = (1.0 - k / q + k * k) / a0;
+            }
+        }
+
+        float process (float in) noexcept { return highPass.process (shelf.process (in)); }
+
+        Biquad shelf, highPass;
+    };
+
+    double toDb (double powerRatio) noexcept { return 10.0 * std::log10 (powerRatio); }
+} // namespace
+
+//==============================================================================
+void makePinkNoise (juce::Random& random, std::vector<float>& noise, int length, float rms)
+{
+    noise.resize ((size_t) std::max (0, length));
+
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    double sumSquares = 0.0;
+
+    for (auto& sample : noise)
+    {
+        const double u = 2.0 * (double) random.nextFloat() - 1.0;
+        b0 = 0.99765 * b0 + 0.099046 * u;
+        b1 = 0.963 * b1 + 0.2965164 * u;
+        b2 = 0.57 * b2 + 1.0526913 * u;
+        sample = (float) (b0 + b1 + b2 + 0.1848 * u);
+        sumSquares += (double) sample * (double) sample;
+    }
+
+    const double measured = noise.empty() ? 0.0 : std::sqrt (sumSquares / (double) noise.size());
+    const auto scale = measured > 0.0 ? (float) ((double) rms / measured) : 0.0f;
+
+    for (auto& sample : noise)
+        sample *= scale;
+}
+
+//==============================================================================
+void markLowCoherence (AnalysisSnapshot& s) noexcept
+{
+    constexpr int points = AnalysisSnapshot::numCurvePoints;
+    auto* low = s.lowCoherence;
+
+    for (int k = 0; k < points; ++k)
+        low[k] = (s.coherence[k] < 0.5f && s.levelOk[k] != 0) ? 1 : 0;
+
+    // Bridge gaps of one to three points between two marks.
+    for (int k = 0, previous = -1; k < points; ++k)
+    {
+        if (low[k] == 0)
+            continue;
+
+        if (previous >= 0 && k - previous >= 2 && k - previous <= 4)
+            std::fill (low + previous + 1, low + k, (std::uint8_t) 1);
+
+        previous = k;
+    }
+
+    // Drop runs of five points or fewer: a few low points are chance.
+    for (int k = 0; k < points;)
+    {
+        if (low[k] == 0)
+        {
+            ++k;
+            continue;
+        }
+
+        int end = k;
+        while (end < points && low[end] != 0)
+            ++end;
+
+        if (end - k <= 5)
+            std::fill (low + k, low + end, (std::uint8_t) 0);
+
+        k = end;
+    }
+
+    for (int k = 0; k < points; ++k)
+        if (low[k] != 0)
+            s.pointValid[k] = 0;
+}
+
+//==============================================================================
+void analyseTransfer (SpectrumWorkspace& workspace,
+                      double sampleRate,
+                      const std::vector<float>& input,
+                      const std::vector<float>& output,
+                      int leadIn,
+                      AnalysisSnapshot& snapshot,
+                      TransferReadings& readings)
+{
+    const int n = (int) std::min (input.size(), output.size());
+    const int p = std::max (0, leadIn);
+    const int end = n - tailGuard;    // one past the last analysed sample
+
+    // 1. Latency and polarity.
+    LatencyResult latency;
+    workspace.findLatency (latency, input.data(), output.data(), n, largestLag);
+
+    snapshot.latencyFound = latency.found ? 1 : 0;
+    snapshot.latencySamples = latency.lagSamples;
+    snapshot.polarityInverted = latency.polarityInverted ? 1 : 0;
+    snapshot.latencyConfidence = latency.confidence;
+    readings.latencySamples = latency.found ? (double) latency.lagSamples : 0.0;
+
+    // 2. The input aligned to the output: a[i] is the input delayed by the latency.
+    // The settling of the loudness filters starts 4096 samples before the lead-in,
+    // or at the first sample when the lead-in is shorter.
+    FractionalDelay design;
+    designFractionalDelay (design, readings.latencySamples + tailGuard);
+
+    const int first = std::min (std::max (0, p - loudnessSettle), std::max (0, end));
+    const auto lowestRead = (std::int64_t) first + tailGuard - design.integerDelay
+                          - (design.isInteger ? 0 : FractionalDelay::tapsBefore);
+    const auto padFront = (int) std::max<std::int64_t> (0, -lowestRead);
+
+    std::vector<float> padded ((size_t) (padFront + n), 0.0f);
+    std::copy_n (input.data(), n, padded.data() + padFront);
+
+    std::vector<float> aligned ((size_t) std::max (0, n), 0.0f);
+    for (int i = first; i < end; ++i)
+        aligned[(size_t) i] = readFractionalDelay (design, padded.data() + padFront, (std::int64_t) i + tailGuard);
+
+    // 3. Averaged auto and cross spectra.
+    WindowVector window;
+    const double windowSum = blackmanHarris4Window (window, frameSize);
+
+    juce::dsp::FFT fft (frameOrder);
+    std::vector<float> frameIn ((size_t) (2 * frameSize)), frameOut ((size_t) (2 * frameSize));
+    std::vector<double> gxx ((size_t) numBins, 0.0), gyy ((size_t) numBins, 0.0);
+    std::vector<std::complex<double>> gxy ((size_t) numBins);
+
+    int frames = 0;
+
+    for (int start = p; start + frameSize <= end; start += frameHop)
+    {
+        std::fill (frameIn.begin(), frameIn.end(), 0.0f);
+        std::fill (frameOut.begin(), frameOut.end(), 0.0f);
+
+        for (int j = 0; j < frameSize; ++j)
+        {
+            frameIn[(size_t) j] = aligned[(size_t) (start + j)] * window[(size_t) j];
+            frameOut[(size_t) j] = output[(size_t) (start + j)] * window[(size_t) j];
+        }
+
+        fft.performRealOnlyForwardTransform (frameIn.data(), true);
+        fft.performRealOnlyForwardTransform (frameOut.data(), true);
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const std::complex<double> x (frameIn[(size_t) (2 * k)], frameIn[(size_t) (2 * k + 1)]);
+            const std::complex<double> y (frameOut[(size_t) (2 * k)], frameOut[(size_t) (2 * k + 1)]);
+            gxx[(size_t) k] += std::norm (x);
+            gyy[(size_t) k] += std::norm (y);
+            gxy[(size_t) k] += std::conj (x) * y;
+        }
+
+        ++frames;
+    }
+
+    if (frames > 0)
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            gxx[(size_t) k] /= frames;
+            gyy[(size_t) k] /= frames;
+            gxy[(size_t) k] /= (double) frames;
+        }
+    }
+
+    // 4 and 5. The curves, and the stretches where they cannot be trusted.
+    buildTransferCurves (gxx, gyy, gxy, sampleRate / frameSize, powerNormalisation (windowSum), frames, snapshot);
+    markLowCoherence (snapshot);
+
+    // 6. Loudness of the aligned input and of the output.
+    double kIn = 0.0, kOut = 0.0, aIn = 0.0;
+    double matchGain = 1.0;
+    const int analysed = end - p;
+
+    readings.inputLufs = -120.0f;
+    readings.outputLufs = -120.0f;
+    readings.levelChangeDb = 0.0f;
+
+    if (first < end && analysed > 0)
+    {
+        KWeighting inFilter (sampleRate), outFilter (sampleRate);
+
+        for (int i = first; i < end; ++i)
+        {
+            const auto a = aligned[(size_t) i];
+            const auto kin = inFilter.process (a);
+            const auto kout = outFilter.process (output[(size_t) i]);
+
+            if (i >= p)
+            {
+                kIn += (double) kin * (double) kin;
+                kOut += (double) kout * (double) kout;
+                aIn += (double) a * (double) a;
+            }
+        }
+
+        if (kIn > 0.0)
+            readings.inputLufs = (float) (toDb (kIn / analysed) - 0.691);
+
+        if (kOut > 0.0)
+        {
+            readings.outputLufs = (float) (toDb (kOut / analysed) - 0.691);
+            readings.levelChangeDb = kIn > 0.0 ? (float) toDb (kOut / kIn) : 0.0f;
+            matchGain = std::sqrt (kIn / kOut);
+        }
+    }
+
+    // 7. How deep the output, scaled back by the level change, nulls against the input.
+    double residual = 0.0;
+    const double sign = snapshot.polarityInverted != 0 ? 1.0 : -1.0;
+
+    for (int i = p; i < end; ++i)
+    {
+        const double d = matchGain * (double) output[(size_t) i] + sign * (double) aligned[(size_t) i];
+        residual += d * d;
+    }
+
+    readings.nullDepthDb = aIn > 0.0 ? (float) toDb ((residual + 1e-30) / aIn) : 0.0f;
+}
+
+} // namespace vesperine

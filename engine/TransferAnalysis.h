@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/AnalysisSnapshot.h"
+#include "engine/LatencyFinder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/** The readings of one transfer analysis, besides the curves. */
+struct TransferReadings
+{
+    double latencySamples = 0.0;    // latency found, fractional; 0 when none was found
+    float levelChangeDb = 0.0f;     // K-weighted output loudness minus input loudness
+    float nullDepthDb = 0.0f;       // energy left after matching output to input, re the input's; negative is deeper
+    float inputLufs = -120.0f;      // ungated K-weighted loudness of the aligned input
+    float outputLufs = -120.0f;     // the same of the output
+};
+
+//==============================================================================
+/** Replaces noise with length samples of pink noise (Paul Kellet's economy
+    filter over the generator's white noise) scaled so that its RMS over all of
+    them is exactly rms; silence when rms is 0.
+*/
+void makePinkNoise (juce::Random& random, std::vector<float>& noise, int length, float rms);
+
+/**
+    Compares what came out of a plug-in with what went in: latency and polarity by
+    cross-correlation, the input aligned to the output through a fractional delay,
+    auto and cross spectra averaged over 16384-point frames (hop 4096) into the
+    240-point transfer curves, unreliable stretches marked, and the loudness,
+    level change and null depth readings.
+
+    input and output are synchronous; only their common length is read. The
+    first leadIn samples are not averaged (they let the plug-in settle) and the
+    last 64 are never analysed. No sample outside the two signals is read: input
+    from before its start counts as silence, as the plug-in heard it.
+
+    Writes the snapshot's latency fields and every field of the transfer curves,
+    lowCoherence included, and all of readings.
+*/
+void analyseTransfer (SpectrumWorkspace& workspace,
+                      double sampleRate,
+                      const std::vector<float>& input,
+                      const std::vector<float>& output,
+                      int leadIn,
+                      AnalysisSnapshot& snapshot,
+                      TransferReadings& readings);
+
+/**
+    Marks the stretches of the transfer curve where the output does not follow
+    the input (coherence below 0.5 where the input had level): gaps of up to
+    three points between marks are bridged, runs of five points or fewer are
+    dropped as chance, and what remains clears pointValid.
+*/
+void markLowCoherence (AnalysisSnapshot& snapshot) noexcept;
+
+} // namespace vesperine

@@ -1,0 +1,520 @@
+#include "engine/Inspector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace vesperine
+{
+namespace
+{
+    /** A gain plug-in (gain = 2 x its one parameter, so 0.5 is unity) that can
+        hold its render at a chosen block until the test opens the gate, and
+        that lets a test hook into its state restore.
+    */
+    class TestPlugin final : public juce::AudioProcessor
+    {
+    public:
+        TestPlugin()
+            : AudioProcessor (BusesProperties()
+                                  .withInput ("In", juce::AudioChannelSet::stereo())
+                                  .withOutput ("Out", juce::AudioChannelSet::stereo()))
+        {
+            addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            const auto block = ++blocks;
+            largestBlock = juce::jmax (largestBlock.load(), buffer.getNumSamples());
+            const auto holdAt = gateAt.load();
+
+            if (holdAt > 0 && block >= holdAt)
+            {
+                waiting = true;
+                gate.wait (20000);
+                waiting = false;
+            }
+
+            buffer.applyGain (2.0f * gain->get());
+        }
+
+        /** Holds the render at the given block (counted from the start) until openGate. */
+        void closeGateAt (std::int64_t block)
+        {
+            gate.reset();
+            gateAt = block;
+        }
+
+        void openGate()
+        {
+            gateAt = 0;
+            gate.signal();
+        }
+
+        void setStateInformation (const void* data, int size) override
+        {
+            {
+                const std::lock_guard<std::mutex> lock (stateMutex);
+                lastState = juce::String::fromUTF8 (static_cast<const char*> (data), size);
+            }
+            ++stateRestores;
+
+            if (onStateRestore)
+                onStateRestore();
+        }
+
+        juce::String getLastState()
+        {
+            const std::lock_guard<std::mutex> lock (stateMutex);
+            return lastState;
+        }
+
+        const juce::String getName() const override { return "Test plug-in"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+
+        juce::AudioParameterFloat* gain = nullptr;
+        std::atomic<std::int64_t> blocks { 0 };
+        std::atomic<std::int64_t> gateAt { 0 };
+        std::atomic<int> largestBlock { 0 };
+        std::atomic<bool> waiting { false };
+        std::atomic<int> stateRestores { 0 };
+        std::function<void()> onStateRestore;
+
+    private:
+        juce::WaitableEvent gate { true };
+        std::mutex stateMutex;
+        juce::String lastState;
+    };
+
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    template <typename Condition>
+    bool waitUntil (Condition condition, int timeoutMs = 15000)
+    {
+        const auto end = nowMs() + timeoutMs;
+        while (! condition())
+        {
+            if (nowMs() > end)
+                return false;
+            juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
+    std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
+    {
+        auto r = std::make_unique<BenchResults>();
+        inspector.copyResults (*r);
+        return r;
+    }
+
+    bool fullPassPublished (const Inspector& inspector, int atLeast = 2)
+    {
+        const auto r = resultsOf (inspector);
+        return r->publication >= atLeast && r->preliminary == 0 && ! inspector.isBusy();
+    }
+
+    /** Start times of every pass, from the status texts, on the Inspector thread. */
+    struct PassLog
+    {
+        void attach (Inspector& inspector)
+        {
+            inspector.setStatusCallback ([this] (const juce::String& text)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                texts.add (text);
+                if (text == "pink noise")
+                    starts.push_back (nowMs());
+            });
+        }
+
+        std::vector<double> passStarts()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return starts;
+        }
+
+        std::mutex mutex;
+        juce::StringArray texts;
+        std::vector<double> starts;
+    };
+} // namespace
+
+//==============================================================================
+TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
+{
+    Inspector inspector;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    juce::MemoryBlock state ("abc", 3);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> call;
+        bool raises;
+    };
+
+    const Step steps[] = {
+        { "test signal at its defaults", [&] { inspector.setTestSignal (1000.0f, -12.0f); }, false },
+        { "test signal moved by 0.0005 Hz", [&] { inspector.setTestSignal (1000.0005f, -12.0f); }, false },
+        { "test signal moved by 0.01 Hz", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, true },
+        { "test signal again", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, false },
+        { "sweep at its defaults", [&] { inspector.setSettingSweep (-1, 9); }, false },
+        { "sweep of 1 step", [&] { inspector.setSettingSweep (3, 1); }, true },
+        { "sweep of 2 steps, as stored", [&] { inspector.setSettingSweep (3, 2); }, false },
+        { "sweep of 40 steps", [&] { inspector.setSettingSweep (3, 40); }, true },
+        { "sweep of 17 steps, as stored", [&] { inspector.setSettingSweep (3, 17); }, false },
+        { "no parameters, as held", [&] { inspector.setParameterValues ({}); }, false },
+        { "parameters", [&] { inspector.setParameterValues ({ 0.5f, nan }); }, true },
+        { "the same parameters, NaN included", [&] { inspector.setParameterValues ({ 0.5f, nan }); }, false },
+        { "one parameter fewer", [&] { inspector.setParameterValues ({ 0.5f }); }, true },
+        { "empty state", [&] { inspector.setState ({}); }, false },
+        { "state", [&] { inspector.setState (state); }, true },
+        { "the same state", [&] { inspector.setState (state); }, false },
+        { "no audio file, as held", [&] { inspector.setProgramFile (juce::String()); }, false },
+        { "audio file", [&] { inspector.setProgramFile ("/tmp/take.wav"); }, true },
+        { "the same audio file", [&] { inspector.setProgramFile (juce::File ("/tmp/take.wav")); }, false },
+        { "rate at its defaults", [&] { inspector.setSampleRate (48000.0, 512); }, false },
+        { "rate of 0", [&] { inspector.setSampleRate (0.0, 256); }, false },
+        { "another rate", [&] { inspector.setSampleRate (44100.0, 512); }, true },
+        { "views", [&] { inspector.setViews (7, -6.0f); }, false },
+        { "no plug-in again", [&] { inspector.setProcessor (nullptr, 48000.0, 512); }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto before = inspector.getGeneration();
+        step.call();
+        EXPECT_EQ (inspector.getGeneration() != before, step.raises) << step.name;
+    }
+
+    // Without a plug-in nothing is measured.
+    juce::Thread::sleep (100);
+    EXPECT_EQ (resultsOf (inspector)->measured, 0);
+}
+
+TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
+{
+    Inspector inspector;
+    PassLog log;
+    log.attach (inspector);
+
+    inspector.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+    const auto settled = resultsOf (inspector);
+    EXPECT_EQ (settled->publication, 2);
+    EXPECT_EQ (settled->measured, 1);
+    EXPECT_GT (settled->fullPassMs, 0.0);
+    EXPECT_LT (settled->nullDepthDb, -100.0f);
+
+    // Too small a change to count.
+    inspector.setTestSignal (1000.0005f, -12.0f);
+    juce::Thread::sleep (300);
+    EXPECT_EQ (resultsOf (inspector)->publication, 2);
+
+    const auto changedAt = nowMs();
+    inspector.setTestSignal (1000.01f, -12.0f);
+
+    ASSERT_TRUE (waitUntil ([&] { return resultsOf (inspector)->publication >= 3; }));
+    const auto quick = resultsOf (inspector);
+    EXPECT_EQ (quick->preliminary, 1);
+    EXPECT_EQ (quick->testFrequencyHz, 1000.01f);
+    EXPECT_EQ (quick->fullPassMs, settled->fullPassMs);
+
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 4); }));
+    const auto full = resultsOf (inspector);
+    EXPECT_EQ (full->publication, 4);
+    EXPECT_EQ (full->testFrequencyHz, 1000.01f);
+
+    const auto starts = log.passStarts();
+    ASSERT_EQ (starts.size(), 4u);
+    EXPECT_GE (starts[3] - changedAt, 150.0);
+}
+
+TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
+{
+    Inspector inspector;
+    inspector.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+    auto held = std::make_unique<TestPlugin>();
+    auto& plugin = *held;
+    plugin.closeGateAt (1);
+    inspector.setProcessor (std::move (held), 44100.0, 16);
+
+    const auto fresh = resultsOf (inspector);
+    EXPECT_EQ (fresh->measured, 0);
+    EXPECT_EQ (fresh->publication, 0);
+
+    // The quick pass is held at its first block; a new setting does not stop it.
+    ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
+    inspector.setTestSignal (500.0f, -12.0f);
+    plugin.openGate();
+
+    ASSERT_TRUE (waitUntil ([&] { return resultsOf (inspector)->publication >= 1; }));
+    const auto quick = resultsOf (inspector);
+    EXPECT_EQ (quick->measured, 1);
+    EXPECT_EQ (quick->preliminary, 1);
+    EXPECT_EQ (quick->testFrequencyHz, 1000.0f);
+
+    // The block size given was 16: it is at least 32.
+    EXPECT_EQ (plugin.largestBlock.load(), 32);
+
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
+    EXPECT_EQ (resultsOf (inspector)->testFrequencyHz, 500.0f);
+}
+
+TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
+{
+    Inspector inspector;
+    PassLog log;
+    log.attach (inspector);
+
+    auto owned = std::make_unique<TestPlugin>();
+    auto& plugin = *owned;
+
+    // Hold the first block after the quick pass's 79 blocks: the full pass's first.
+    plugin.closeGateAt (80);
+    inspector.setProcessor (std::move (owned), 48000.0, 512);
+
+    ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
+    EXPECT_EQ (resultsOf (inspector)->publication, 1);
+    EXPECT_TRUE (inspector.isBusy());
+
+    const auto blocksBefore = inspector.getProcessedBlocks();
+    inspector.setTestSignal (2000.0f, -12.0f);
+    plugin.openGate();
+
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
+    const auto r = resultsOf (inspector);
+    EXPECT_EQ (r->publication, 3);     // quick, quick, full: the interrupted pass published nothing
+    EXPECT_EQ (r->testFrequencyHz, 2000.0f);
+
+    // The interrupted pass stopped after its held block; the next two rendered in full.
+    EXPECT_EQ (inspector.getProcessedBlocks() - blocksBefore, 1 + 79 + 303);
+    EXPECT_EQ (log.passStarts().size(), 4u);
+}
+
+TEST (Inspector, TwoInspectorsShareTheQuietTime)
+{
+    Inspector first, second;
+    PassLog secondLog;
+    secondLog.attach (second);
+
+    first.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
+    second.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (first) && fullPassPublished (second); }));
+
+    second.setTestSignal (1001.0f, -12.0f);
+
+    // Keep changing the first Inspector's settings for 400 ms.
+    std::vector<double> firstCalls;
+    const auto until = nowMs() + 400.0;
+    for (int i = 0; nowMs() < until; ++i)
+    {
+        firstCalls.push_back (nowMs());
+        first.setTestSignal (1100.0f + (float) i, -12.0f);
+        juce::Thread::sleep (10);
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (second, 4); }));
+
+    const auto starts = secondLog.passStarts();
+    ASSERT_EQ (starts.size(), 4u);
+    const auto fullStart = starts[3];
+
+    // The second's full pass waited for 150 ms of quiet on the first, too.
+    double lastCallBefore = 0.0;
+    for (auto t : firstCalls)
+        if (t <= fullStart)
+            lastCallBefore = t;
+
+    EXPECT_GE (fullStart - lastCallBefore, 150.0);
+    EXPECT_GE (fullStart, firstCalls.front() + 150.0);
+}
+
+TEST (Inspector, ParametersAndStateReachThePlugInBeforeThePass)
+{
+    Inspector inspector;
+    auto owned = std::make_unique<TestPlugin>();
+    auto& plugin = *owned;
+
+    // A plug-in that answers a state restore by calling back into the Inspector
+    // must not deadlock on the pending settings.
+    plugin.onStateRestore = [&] { inspector.setParameterValues ({ 1.0f }); };
+
+    inspector.setParameterValues ({ 1.0f, 0.25f });     // the second has no parameter: ignored
+    inspector.setState (juce::MemoryBlock ("preset", 6));
+    inspector.setProcessor (std::move (owned), 48000.0, 512);
+
+    // The state was cleared with the new plug-in; sent again, it applies.
+    inspector.setState (juce::MemoryBlock ("preset", 6));
+
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector) && plugin.stateRestores.load() > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, resultsOf (inspector)->publication); }));
+
+    EXPECT_EQ (plugin.stateRestores.load(), 1);
+    EXPECT_EQ (plugin.getLastState(), "preset");
+    EXPECT_EQ (plugin.gain->get(), 1.0f);
+
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (resultsOf (inspector)->levelChangeDb - 6.0206f) < 0.01f; }));
+}
+
+TEST (Inspector, ClearingTheStatusCallbackWaitsForACallUnderWay)
+{
+    Inspector inspector;
+    std::atomic<bool> inside { false }, finished { false };
+    std::atomic<int> callsAfterClear { 0 };
+    std::atomic<bool> cleared { false };
+
+    inspector.setStatusCallback ([&] (const juce::String&)
+    {
+        if (cleared)
+            ++callsAfterClear;
+        inside = true;
+        juce::Thread::sleep (100);
+        finished = true;
+    });
+
+    inspector.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
+    ASSERT_TRUE (waitUntil ([&] { return inside.load(); }));
+
+    inspector.setStatusCallback (nullptr);
+    cleared = true;
+    EXPECT_TRUE (finished.load());
+
+    inspector.setTestSignal (900.0f, -12.0f);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector) && resultsOf (inspector)->testFrequencyHz == 900.0f; }));
+    EXPECT_EQ (callsAfterClear.load(), 0);
+}
+
+//==============================================================================
+TEST (Inspector, AQuickPassReplacesOnlyWhatItMeasures)
+{
+    auto published = std::make_unique<BenchResults>();
+    published->publication = 5;
+    published->snapshot.levelCount = 21;
+    published->snapshot.levelInDb[20] = -3.0f;
+    published->snapshot.levelSlope = 0.5f;
+    published->snapshot.levelSlopeValid = 1;
+    published->snapshot.magnitudeDb[10] = 1.0f;
+    published->selfNoiseDbfs = -95.0f;
+    published->twoToneValid = 1;
+    published->smpteImdDb = -70.0f;
+    published->stepResponse.attackMs = 12.0f;
+    published->settingSweep.parameterName = "Drive";
+    published->fullPassMs = 800.0;
+
+    auto quick = std::make_unique<BenchResults>();
+    quick->snapshot.magnitudeDb[10] = 2.0f;
+    quick->snapshot.latencySamples = 3.0f;
+    quick->levelChangeDb = 1.5f;
+    quick->nullDepthDb = -40.0f;
+    quick->inputLufs = -20.0f;
+    quick->outputLufs = -18.5f;
+    quick->thdPlusNoiseDb = -60.0f;
+    quick->fineSpectrum.binCount = 8193;
+    quick->reportedLatencySamples = 3;
+    quick->testFrequencyHz = 440.0f;
+    quick->testLevelDbfs = -6.0f;
+    quick->passStarted = 1;
+    quick->selfNoiseDbfs = -20.0f;
+
+    Inspector::mergeQuickPass (*published, *quick);
+
+    EXPECT_EQ (published->snapshot.magnitudeDb[10], 2.0f);
+    EXPECT_EQ (published->snapshot.latencySamples, 3.0f);
+    EXPECT_EQ (published->snapshot.levelCount, 21);
+    EXPECT_EQ (published->snapshot.levelInDb[20], -3.0f);
+    EXPECT_EQ (published->snapshot.levelSlope, 0.5f);
+    EXPECT_EQ (published->snapshot.levelSlopeValid, 1);
+    EXPECT_EQ (published->levelChangeDb, 1.5f);
+    EXPECT_EQ (published->nullDepthDb, -40.0f);
+    EXPECT_EQ (published->inputLufs, -20.0f);
+    EXPECT_EQ (published->outputLufs, -18.5f);
+    EXPECT_EQ (published->thdPlusNoiseDb, -60.0f);
+    EXPECT_EQ (published->fineSpectrum.binCount, 8193);
+    EXPECT_EQ (published->reportedLatencySamples, 3);
+    EXPECT_EQ (published->testFrequencyHz, 440.0f);
+    EXPECT_EQ (published->testLevelDbfs, -6.0f);
+    EXPECT_EQ (published->passStarted, 1);
+
+    EXPECT_EQ (published->selfNoiseDbfs, -95.0f);
+    EXPECT_EQ (published->twoToneValid, 1);
+    EXPECT_EQ (published->smpteImdDb, -70.0f);
+    EXPECT_EQ (published->stepResponse.attackMs, 12.0f);
+    EXPECT_EQ (published->settingSweep.parameterName, "Drive");
+    EXPECT_EQ (published->fullPassMs, 800.0);
+
+    EXPECT_EQ (published->measured, 1);
+    EXPECT_EQ (published->preliminary, 1);
+    EXPECT_EQ (published->publication, 6);
+}
+
+TEST (Inspector, AFullPassCarriesOverTheLaterStagesBlocks)
+{
+    auto published = std::make_unique<BenchResults>();
+    published->publication = 6;
+    published->preliminary = 1;
+    published->audioFile.fileName = "take.wav";
+    published->audioFile.sequence = 3;
+    published->distortionSweep.done = 43;
+    published->levelMap.done = 31;
+    published->hammerstein.valid = 1;
+    published->reverb.hasTail = 1;
+    published->performance.count = 16;
+    published->settingSweep.parameterIndex = 2;
+    published->settingSweep.parameterName = "Drive";
+    published->settingSweep.valueTexts[4] = "3.0 dB";
+    published->selfNoiseDbfs = -95.0f;
+
+    for (const int selected : { 2, 5 })
+    {
+        auto full = std::make_unique<BenchResults>();
+        full->measured = 1;
+        full->selfNoiseDbfs = -90.0f;
+
+        Inspector::mergeFullPass (*full, *published, selected);
+
+        EXPECT_EQ (full->publication, 7);
+        EXPECT_EQ (full->preliminary, 0);
+        EXPECT_EQ (full->selfNoiseDbfs, -90.0f);
+        EXPECT_EQ (full->audioFile.fileName, "take.wav");
+        EXPECT_EQ (full->audioFile.sequence, 3);
+        EXPECT_EQ (full->distortionSweep.done, 43);
+        EXPECT_EQ (full->levelMap.done, 31);
+        EXPECT_EQ (full->hammerstein.valid, 1);
+        EXPECT_EQ (full->reverb.hasTail, 1);
+        EXPECT_EQ (full->performance.count, 16);
+
+        if (selected == 2)
+        {
+            EXPECT_EQ (full->settingSweep.parameterIndex, 2);
+            EXPECT_EQ (full->settingSweep.valueTexts[4], "3.0 dB");
+        }
+        else
+        {
+            EXPECT_EQ (full->settingSweep.parameterIndex, -1);
+            EXPECT_TRUE (full->settingSweep.parameterName.isEmpty());
+        }
+    }
+}
+
+} // namespace vesperine

@@ -1,0 +1,242 @@
+#include "engine/PluginRenderer.h"
+#include "engine/TransferAnalysis.h"
+#include "fixtures/FixtureProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace vesperine
+{
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    struct PassResult
+    {
+        AnalysisSnapshot snapshot;
+        TransferReadings readings;
+    };
+
+    /** The quick pass's noise (32768 samples after 0.15 s) through a fixture, analysed. */
+    std::unique_ptr<PassResult> runPinkNoise (juce::AudioProcessor& plugin, SpectrumWorkspace& workspace,
+                                              float rms = 0.251188643f, int seed = 1)
+    {
+        const int leadIn = (int) (0.15 * rate);
+        juce::Random random (seed);
+        std::vector<float> noise, output;
+        makePinkNoise (random, noise, 32768 + leadIn, rms);
+
+        plugin.setRateAndBufferSizeDetails (rate, 512);
+        plugin.prepareToPlay (rate, 512);
+        plugin.reset();
+
+        PluginRenderer renderer;
+        EXPECT_TRUE (renderer.render (plugin, 512, noise, output, nullptr, [] { return false; }));
+
+        auto result = std::make_unique<PassResult>();
+        result->readings = { 99.0, 99.0f, 99.0f, 99.0f, 99.0f };
+        analyseTransfer (workspace, rate, noise, output, leadIn, result->snapshot, result->readings);
+        return result;
+    }
+
+    int countValid (const AnalysisSnapshot& s)
+    {
+        int valid = 0;
+        for (auto v : s.pointValid)
+            valid += v != 0 ? 1 : 0;
+        return valid;
+    }
+} // namespace
+
+//==============================================================================
+TEST (PinkNoisePass, NoiseHasExactlyTheTestLevelAndChangesFromPassToPass)
+{
+    juce::Random random (42);
+    std::vector<float> first, second;
+    makePinkNoise (random, first, 39968, 0.25f);
+    makePinkNoise (random, second, 39968, 0.25f);
+
+    ASSERT_EQ (first.size(), 39968u);
+    double sum = 0.0;
+    for (auto v : first)
+        sum += (double) v * v;
+
+    EXPECT_NEAR (std::sqrt (sum / (double) first.size()), 0.25, 1e-6);
+    EXPECT_NE (first, second);
+
+    std::vector<float> silent;
+    makePinkNoise (random, silent, 100, 0.0f);
+    EXPECT_EQ (silent, std::vector<float> (100, 0.0f));
+}
+
+TEST (PinkNoisePass, UnityGainIsFlatWithADeepNull)
+{
+    SpectrumWorkspace workspace;
+    fixtures::GainFixture unity (1.0f);
+    const auto r = runPinkNoise (unity, workspace);
+    const auto& s = r->snapshot;
+
+    EXPECT_TRUE (s.latencyFound);
+    EXPECT_EQ (r->readings.latencySamples, 0.0);
+    EXPECT_FALSE (s.polarityInverted);
+    EXPECT_NEAR (r->readings.levelChangeDb, 0.0f, 1e-4f);
+    EXPECT_NEAR (r->readings.inputLufs, r->readings.outputLufs, 1e-4f);
+    EXPECT_NEAR (r->readings.inputLufs, -12.0f, 3.0f);
+    EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+
+    EXPECT_GT (countValid (s), 200);
+    for (int k = 0; k < AnalysisSnapshot::numCurvePoints; ++k)
+    {
+        if (s.pointValid[k] == 0)
+            continue;
+        EXPECT_NEAR (s.magnitudeDb[k], 0.0f, 0.01f) << "point " << k;
+        EXPECT_NEAR (s.phaseDeg[k], 0.0f, 0.1f) << "point " << k;
+        EXPECT_EQ (s.lowCoherence[k], 0) << "point " << k;
+    }
+}
+
+TEST (PinkNoisePass, ReadsGainDelayAndPolarity)
+{
+    SpectrumWorkspace workspace;
+
+    {
+        fixtures::GainFixture plusSix (std::pow (10.0f, 6.0f / 20.0f));
+        const auto r = runPinkNoise (plusSix, workspace);
+        EXPECT_NEAR (r->readings.levelChangeDb, 6.0f, 0.01f);
+        EXPECT_NEAR (r->readings.outputLufs - r->readings.inputLufs, 6.0f, 0.01f);
+        EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+        EXPECT_NEAR (r->snapshot.magnitudeDb[120], 6.0f, 0.01f);
+    }
+
+    {
+        fixtures::DelayFixture delay (10.5, false);
+        const auto r = runPinkNoise (delay, workspace);
+        EXPECT_TRUE (r->snapshot.latencyFound);
+        EXPECT_NEAR (r->readings.latencySamples, 10.5, 0.05);
+        EXPECT_NEAR (r->snapshot.latencySamples, 10.5f, 0.05f);
+    }
+
+    {
+        fixtures::DelayFixture delay (37.0, true);
+        const auto r = runPinkNoise (delay, workspace);
+        EXPECT_EQ (r->readings.latencySamples, 37.0);
+        EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+    }
+
+    {
+        fixtures::PolarityFixture inverter;
+        const auto r = runPinkNoise (inverter, workspace);
+        EXPECT_TRUE (r->snapshot.polarityInverted);
+        EXPECT_NEAR (r->readings.levelChangeDb, 0.0f, 1e-4f);
+        EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+    }
+}
+
+TEST (PinkNoisePass, SilenceInOrOutGivesTheFloorReadings)
+{
+    SpectrumWorkspace workspace;
+
+    {
+        fixtures::MuteFixture mute;
+        const auto r = runPinkNoise (mute, workspace);
+        EXPECT_FALSE (r->snapshot.latencyFound);
+        EXPECT_EQ (r->readings.latencySamples, 0.0);
+        EXPECT_EQ (r->readings.outputLufs, -120.0f);
+        EXPECT_EQ (r->readings.levelChangeDb, 0.0f);
+        EXPECT_NEAR (r->readings.nullDepthDb, 0.0f, 1e-4f);
+    }
+
+    {
+        fixtures::GainFixture unity (1.0f);
+        const auto r = runPinkNoise (unity, workspace, 0.0f);
+        EXPECT_FALSE (r->snapshot.latencyFound);
+        EXPECT_EQ (r->readings.inputLufs, -120.0f);
+        EXPECT_EQ (r->readings.outputLufs, -120.0f);
+        EXPECT_EQ (r->readings.levelChangeDb, 0.0f);
+        EXPECT_EQ (r->readings.nullDepthDb, 0.0f);
+        EXPECT_EQ (countValid (r->snapshot), 0);
+    }
+}
+
+TEST (PinkNoisePass, LatencyBeyondTheLeadInReadsNoInputBeforeItsStart)
+{
+    // 9000 samples of delay with a lead-in of 7200: the aligned input reaches back
+    // before the stimulus, where the plug-in heard silence.
+    SpectrumWorkspace workspace;
+    fixtures::DelayFixture delay (9000.0, true);
+    const auto r = runPinkNoise (delay, workspace);
+
+    EXPECT_EQ (r->readings.latencySamples, 9000.0);
+    EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+}
+
+//==============================================================================
+TEST (PinkNoisePass, LowCoherenceMarksBridgeShortGapsAndDropShortRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> lowPoints;     // points with coherence below 0.5
+        std::vector<int> expectMarked;
+    };
+
+    auto range = [] (int from, int to)
+    {
+        std::vector<int> v;
+        for (int k = from; k <= to; ++k)
+            v.push_back (k);
+        return v;
+    };
+
+    auto join = [] (std::vector<int> a, const std::vector<int>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    const Case cases[] = {
+        { "isolated points", { 10, 50, 51, 200 }, {} },
+        { "a run of five", range (30, 34), {} },
+        { "a run of six", range (30, 35), range (30, 35) },
+        { "two threes across a gap of three", join (range (10, 12), range (16, 18)), range (10, 18) },
+        { "two threes across a gap of four", join (range (10, 12), range (17, 19)), {} },
+        { "scattered points bridged into a run", { 100, 102, 104, 106 }, range (100, 106) },
+        { "a run at the top end", range (232, 239), range (232, 239) },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = std::make_unique<AnalysisSnapshot>();
+        for (int k = 0; k < AnalysisSnapshot::numCurvePoints; ++k)
+        {
+            s->coherence[k] = 0.9f;
+            s->levelOk[k] = 1;
+            s->pointValid[k] = 1;
+            s->lowCoherence[k] = 1;   // stale marks must not survive
+        }
+
+        for (auto k : c.lowPoints)
+            s->coherence[k] = 0.2f;
+
+        markLowCoherence (*s);
+
+        for (int k = 0; k < AnalysisSnapshot::numCurvePoints; ++k)
+        {
+            const bool expected = std::find (c.expectMarked.begin(), c.expectMarked.end(), k) != c.expectMarked.end();
+            EXPECT_EQ (s->lowCoherence[k] != 0, expected) << c.name << ", point " << k;
+            EXPECT_EQ (s->pointValid[k] != 0, ! expected) << c.name << ", point " << k;
+        }
+    }
+
+    // Points without input level are never marked.
+    auto s = std::make_unique<AnalysisSnapshot>();
+    for (int k = 0; k < AnalysisSnapshot::numCurvePoints; ++k)
+        s->coherence[k] = 0.0f;
+    markLowCoherence (*s);
+    for (auto mark : s->lowCoherence)
+        EXPECT_EQ (mark, 0);
+}
+
+} // namespace vesperine
