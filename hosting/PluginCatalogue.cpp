@@ -1,0 +1,165 @@
+#include "hosting/PluginCatalogue.h"
+
+#include "hosting/Vst2Format.h"
+#include "platform/UserDataFolder.h"
+
+namespace vesperine
+{
+
+PluginCatalogue::PluginCatalogue (const juce::File& folder, SearchPathChooser chooser)
+    : dataFolder (folder), searchPathFor (std::move (chooser))
+{
+    formats.add (new juce::VST3PluginFormat());
+    formats.add (new Vst2Format());
+
+    if (auto xml = juce::parseXML (getListFile()))
+        knownList.recreateFromXml (*xml);
+}
+
+PluginCatalogue::~PluginCatalogue()
+{
+    // A running scan is dropped: the list of the last finished scan stays on disk.
+    stopTimer();
+    scanner.reset();
+}
+
+std::shared_ptr<PluginCatalogue> PluginCatalogue::shared()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<PluginCatalogue> living;
+
+    const juce::SpinLock::ScopedLockType held (lock);
+
+    if (auto catalogue = living.lock())
+        return catalogue;
+
+    auto catalogue = std::make_shared<PluginCatalogue> (platform::getUserDataFolder());
+    living = catalogue;
+    return catalogue;
+}
+
+//==============================================================================
+void PluginCatalogue::rescan (bool all)
+{
+    if (scanner != nullptr)
+        return;
+
+    dataFolder.createDirectory();
+    rescanAll = all;
+
+    if (rescanAll && ! knownList.getBlacklistedFiles().isEmpty())
+        knownList.clearBlacklistedFiles();
+
+    formatIndex = -1;
+
+    if (startNextFormat())
+        startTimer (20);
+}
+
+bool PluginCatalogue::startNextFormat()
+{
+    scanner.reset();
+
+    for (;;)
+    {
+        if (++formatIndex >= formats.size())
+        {
+            finishScan();
+            return false;
+        }
+
+        auto& format = *formats[formatIndex];
+
+        if (! format.canScanForPlugins())
+            continue;
+
+        const auto path = searchPathFor != nullptr ? searchPathFor (format) : format.getDefaultLocationsToSearch();
+
+        if (path.getNumPaths() == 0)
+            continue;
+
+        scanner = std::make_unique<juce::PluginDirectoryScanner> (knownList, format, path, true, getPedalFile(), false);
+        return true;
+    }
+}
+
+void PluginCatalogue::finishScan()
+{
+    stopTimer();
+    scanner.reset();
+    nameBeingScanned.clear();
+
+    for (const auto& type : knownList.getTypes())
+    {
+        for (auto* format : formats)
+        {
+            if (format->getName() == type.pluginFormatName)
+            {
+                if (! format->doesPluginStillExist (type))
+                    knownList.removeType (type);
+                break;
+            }
+        }
+    }
+
+    saveList();
+    sendChangeMessage();
+}
+
+void PluginCatalogue::saveList()
+{
+    if (auto xml = knownList.createXml())
+        xml->writeTo (getListFile());
+}
+
+void PluginCatalogue::timerCallback()
+{
+    const auto tickStart = juce::Time::getMillisecondCounterHiRes();
+
+    while (scanner != nullptr && juce::Time::getMillisecondCounterHiRes() - tickStart < 15.0)
+    {
+        if (! scanner->scanNextFile (! rescanAll, nameBeingScanned))
+            if (! startNextFormat())
+                return;
+    }
+
+    sendChangeMessage();
+}
+
+float PluginCatalogue::getProgress() const
+{
+    if (scanner == nullptr || formats.isEmpty())
+        return 0.0f;
+
+    return ((float) formatIndex + scanner->getProgress()) / (float) formats.size();
+}
+
+//==============================================================================
+juce::StringArray PluginCatalogue::getRecent() const
+{
+    juce::StringArray lines;
+    lines.addLines (getRecentFile().loadFileAsString());
+
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].trim().isEmpty())
+            lines.remove (i);
+
+    return lines;
+}
+
+void PluginCatalogue::addRecent (const juce::PluginDescription& description)
+{
+    auto lines = getRecent();
+    const auto identifier = description.createIdentifierString();
+
+    lines.removeString (identifier, false);
+    lines.insert (0, identifier);
+
+    while (lines.size() > 8)
+        lines.remove (lines.size() - 1);
+
+    dataFolder.createDirectory();
+    getRecentFile().replaceWithText (lines.joinIntoString ("\r\n"), false, false, nullptr);
+}
+
+} // namespace vesperine

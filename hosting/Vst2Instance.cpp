@@ -1,0 +1,605 @@
+#include "hosting/Vst2Instance.h"
+
+#include "hosting/Vst2Editor.h"
+#include "platform/FaultGuard.h"
+
+#include <cstring>
+
+namespace vesperine
+{
+
+using namespace vst2;
+
+namespace
+{
+
+juce::AudioChannelSet channelSetFor (int channels)
+{
+    if (channels == 1)
+        return juce::AudioChannelSet::mono();
+    if (channels == 2)
+        return juce::AudioChannelSet::stereo();
+    return juce::AudioChannelSet::discreteChannels (channels);
+}
+
+/** Marks this thread as inside a processBlock for audioMasterGetCurrentProcessLevel. */
+struct ScopedProcessing
+{
+    ScopedProcessing() : previous (threadState().insideProcessBlock) { threadState().insideProcessBlock = true; }
+    ~ScopedProcessing() { threadState().insideProcessBlock = previous; }
+    const bool previous;
+};
+
+bool callProcess (Effect* effect, bool replacing, float** inputs, float** outputs, int numSamples, bool& faulted)
+{
+    const auto call = replacing ? effect->processReplacing : effect->process;
+
+    if (call == nullptr)
+        return true;
+
+    if (! platform::runGuarded ([&] { call (effect, inputs, outputs, numSamples); }))
+        faulted = true;
+
+    return ! faulted;
+}
+
+} // namespace
+
+//==============================================================================
+/** One parameter of a VST2 effect; reads and writes go straight to the plug-in. */
+class Vst2Parameter final : public juce::HostedAudioProcessorParameter
+{
+public:
+    Vst2Parameter (Vst2Instance& ownerIn, int indexIn, juce::String nameIn, juce::String labelIn, float defaultIn)
+        : owner (ownerIn), index (indexIn), name (std::move (nameIn)), label (std::move (labelIn)), defaultValue (defaultIn)
+    {
+    }
+
+    float getValue() const override { return owner.getParameterGuarded (index); }
+    void setValue (float newValue) override { owner.setParameterGuarded (index, newValue); }
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getName (int maximumLength) const override { return maximumLength > 0 ? name.substring (0, maximumLength) : juce::String(); }
+    juce::String getLabel() const override { return label; }
+
+    juce::String getText (float value, int maximumLength) const override
+    {
+        if (std::abs (value - getValue()) < 1.0e-6f)
+            return maximumLength > 0 ? owner.getParameterText (effGetParamDisplay, index).substring (0, maximumLength)
+                                     : juce::String();
+
+        return juce::String (value, 3);
+    }
+
+    float getValueForText (const juce::String& text) const override { return juce::jlimit (0.0f, 1.0f, text.getFloatValue()); }
+    juce::String getParameterID() const override { return juce::String (index); }
+
+private:
+    Vst2Instance& owner;
+    const int index;
+    const juce::String name, label;
+    const float defaultValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst2Parameter)
+};
+
+//==============================================================================
+juce::AudioProcessor::BusesProperties Vst2Instance::busesFor (const Effect& effect)
+{
+    BusesProperties buses;
+
+    if (effect.numInputs > 0)
+        buses.addBus (true, "Input", channelSetFor (effect.numInputs), true);
+    if (effect.numOutputs > 0)
+        buses.addBus (false, "Output", channelSetFor (effect.numOutputs), true);
+
+    return buses;
+}
+
+Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, const juce::PluginDescription& descriptionIn)
+    : AudioPluginInstance (busesFor (*effectIn)),
+      module (std::move (moduleIn)),
+      effect (effectIn),
+      description (descriptionIn),
+      numInputs (juce::jmax (0, effectIn->numInputs)),
+      numOutputs (juce::jmax (0, effectIn->numOutputs)),
+      useReplacing ((effectIn->flags & effFlagsCanReplacing) != 0 || effectIn->process == nullptr),
+      faultMessage ("Vesperine: " + descriptionIn.name + " faulted inside the plugin and has been silenced.")
+{
+    effect->user = this;
+
+    for (int i = 0; i < juce::jmax (0, effect->numParams); ++i)
+    {
+        auto name = getParameterText (effGetParamName, i);
+
+        if (name.isEmpty())
+            name = "Parameter " + juce::String (i + 1);
+
+        auto label = getParameterText (effGetParamLabel, i);
+        addHostedParameter (std::make_unique<Vst2Parameter> (*this, i, name, label, getParameterGuarded (i)));
+    }
+
+    updateLatency();
+}
+
+Vst2Instance::~Vst2Instance()
+{
+    // The editor must go first: it calls into the effect as it closes.
+    jassert (editor == nullptr);
+
+    releaseResources();
+    dispatch (effClose);
+    effect = nullptr;
+    module.reset();
+}
+
+//==============================================================================
+std::intptr_t Vst2Instance::dispatch (std::int32_t opcode, std::intptr_t value, void* ptr, float opt)
+{
+    if (effect == nullptr || faulted.load())
+        return 0;
+
+    bool failed = false;
+    const auto result = dispatchGuarded (effect, opcode, 0, value, ptr, opt, failed);
+
+    if (failed)
+    {
+        faulted = true;
+        reportFault();
+        return 0;
+    }
+
+    return result;
+}
+
+void Vst2Instance::reportFault()
+{
+    juce::Logger::outputDebugString (faultMessage);
+}
+
+juce::String Vst2Instance::getParameterText (std::int32_t opcode, int index)
+{
+    if (effect == nullptr || faulted.load())
+        return {};
+
+    bool failed = false;
+    auto text = dispatchForText (effect, opcode, index, failed);
+
+    if (failed)
+        faulted = true;
+
+    return text;
+}
+
+float Vst2Instance::getParameterGuarded (int index)
+{
+    if (effect == nullptr || faulted.load() || effect->getParameter == nullptr)
+        return 0.0f;
+
+    float value = 0.0f;
+
+    if (! platform::runGuarded ([&] { value = effect->getParameter (effect, index); }))
+    {
+        faulted = true;
+        return 0.0f;
+    }
+
+    return value;
+}
+
+void Vst2Instance::setParameterGuarded (int index, float value)
+{
+    if (effect == nullptr || faulted.load() || effect->setParameter == nullptr)
+        return;
+
+    if (! platform::runGuarded ([&] { effect->setParameter (effect, index, value); }))
+    {
+        faulted = true;
+        reportFault();
+    }
+}
+
+bool Vst2Instance::getEditorSize (int& width, int& height)
+{
+    EditorRect* rect = nullptr;
+
+    if (dispatch (effEditGetRect, 0, &rect) == 0 || rect == nullptr)
+        return false;
+
+    EditorRect copy {};
+
+    if (! platform::runGuarded ([&] { copy = *rect; }))
+        return false;
+
+    if (copy.left >= copy.right || copy.top >= copy.bottom)
+        return false;
+
+    width = copy.right - copy.left;
+    height = copy.bottom - copy.top;
+    return true;
+}
+
+void Vst2Instance::editorResized (int width, int height)
+{
+    juce::Component::SafePointer<juce::Component> target (editor);
+
+    juce::MessageManager::callAsync ([target, width, height]
+    {
+        if (auto* e = target.getComponent())
+            e->setSize (juce::jmax (64, width), juce::jmax (32, height));
+    });
+}
+
+void Vst2Instance::updateLatency()
+{
+    if (effect != nullptr)
+        setLatencySamples (juce::jmax (0, effect->initialDelay));
+}
+
+//==============================================================================
+void Vst2Instance::prepareToPlay (double sampleRate, int blockSize)
+{
+    releaseResources();
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    preparedBlockSize = juce::jmax (1, blockSize);
+
+    dispatch (effSetSampleRate, 0, nullptr, (float) sampleRate);
+    dispatch (effSetBlockSize, preparedBlockSize);
+
+    scratch.setSize (juce::jmax (1, numOutputs), preparedBlockSize);
+    silence.assign ((size_t) preparedBlockSize, 0.0f);
+    inputPointers.assign ((size_t) juce::jmax (1, numInputs), nullptr);
+    outputPointers.assign ((size_t) juce::jmax (1, numOutputs), nullptr);
+
+    dispatch (effMainsChanged, 1);
+    dispatch (effStartProcess);
+    updateLatency();
+    prepared = true;
+}
+
+void Vst2Instance::releaseResources()
+{
+    if (! prepared)
+        return;
+
+    dispatch (effStopProcess);
+    dispatch (effMainsChanged, 0);
+    prepared = false;
+}
+
+void Vst2Instance::reset()
+{
+    if (! prepared)
+        return;
+
+    dispatch (effStopProcess);
+    dispatch (effMainsChanged, 0);
+    dispatch (effMainsChanged, 1);
+    dispatch (effStartProcess);
+}
+
+void Vst2Instance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (! prepared || faulted.load() || numOutputs == 0 || effect == nullptr)
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    const ScopedProcessing processing;
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto n = juce::jmin (numSamples - start, preparedBlockSize);
+
+        for (int i = 0; i < numInputs; ++i)
+            inputPointers[(size_t) i] = i < numChannels ? buffer.getWritePointer (i, start) : silence.data();
+
+        for (int i = 0; i < numOutputs; ++i)
+            outputPointers[(size_t) i] = scratch.getWritePointer (i);
+
+        // The accumulating call adds into its outputs; a plug-in without the call
+        // it claims gets silence rather than the previous block.
+        if (! useReplacing || effect->processReplacing == nullptr)
+            for (int i = 0; i < numOutputs; ++i)
+                juce::FloatVectorOperations::clear (scratch.getWritePointer (i), n);
+
+        bool failed = false;
+        callProcess (effect, useReplacing, inputPointers.data(), outputPointers.data(), n, failed);
+
+        if (failed)
+        {
+            faulted = true;
+            reportFault();
+            buffer.clear();
+            return;
+        }
+
+        for (int i = 0; i < numChannels; ++i)
+        {
+            if (i < numOutputs)
+                buffer.copyFrom (i, start, scratch, i, 0, n);
+            else
+                buffer.clear (i, start, n);
+        }
+    }
+}
+
+double Vst2Instance::getTailLengthSeconds() const
+{
+    const auto tail = const_cast<Vst2Instance*> (this)->dispatch (effGetTailSize);
+    const auto rate = getSampleRate();
+    return tail >= 2 && rate > 0.0 ? (double) tail / rate : 0.0;
+}
+
+//==============================================================================
+int Vst2Instance::getNumPrograms()
+{
+    return juce::jmax (1, effect != nullptr ? effect->numPrograms : 0);
+}
+
+int Vst2Instance::getCurrentProgram()
+{
+    return (int) dispatch (effGetProgram);
+}
+
+void Vst2Instance::setCurrentProgram (int index)
+{
+    dispatch (effSetProgram, index);
+}
+
+const juce::String Vst2Instance::getProgramName (int index)
+{
+    if (index != getCurrentProgram() || effect == nullptr || faulted.load())
+        return {};
+
+    bool failed = false;
+    auto name = dispatchForText (effect, effGetProgramName, failed);
+
+    if (failed)
+        faulted = true;
+
+    return name;
+}
+
+//==============================================================================
+namespace
+{
+constexpr char stateMagic[4] = { 'V', 'S', '2', 'D' };
+constexpr int stateVersion = 1;
+}
+
+void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
+{
+    block.reset();
+    juce::MemoryOutputStream out (block, false);
+    const bool chunkForm = effect != nullptr && (effect->flags & effFlagsProgramChunks) != 0;
+
+    out.write (stateMagic, 4);
+    out.writeInt (stateVersion);
+    out.writeByte (chunkForm ? 1 : 0);
+
+    if (chunkForm)
+    {
+        void* data = nullptr;
+        const auto size = dispatch (effGetChunk, 0, &data);
+        juce::MemoryBlock chunk;
+
+        if (data != nullptr && size > 0)
+        {
+            // The plug-in's memory, copied under the guard: its size is only its word.
+            chunk.setSize ((size_t) size);
+
+            if (! platform::runGuarded ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
+            {
+                faulted = true;
+                reportFault();
+                chunk.reset();
+            }
+        }
+
+        out.writeInt64 ((juce::int64) chunk.getSize());
+        out.write (chunk.getData(), chunk.getSize());
+    }
+    else
+    {
+        const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
+        out.writeInt (count);
+
+        for (int i = 0; i < count; ++i)
+            out.writeFloat (getParameterGuarded (i));
+    }
+
+    out.writeInt (getCurrentProgram());
+}
+
+void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
+    char magic[4] = {};
+    in.read (magic, 4);
+
+    if (std::memcmp (magic, stateMagic, 4) != 0 || in.readInt() != stateVersion)
+        return;
+
+    const auto bytes = static_cast<const char*> (data);
+    const auto total = (juce::int64) sizeInBytes;
+    const auto readIntAt = [&] (juce::int64 offset)
+    {
+        return offset >= 0 && offset + 4 <= total ? (int) juce::ByteOrder::littleEndianInt (bytes + offset) : 0;
+    };
+
+    const auto form = in.readByte();
+
+    if (form != 0)
+    {
+        const auto size = total >= 17 ? (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 9) : 0;
+
+        if (size <= 0 || size > total - 17)
+            return;
+
+        juce::MemoryBlock chunk (bytes + 17, (size_t) size);
+        setCurrentProgram (readIntAt (17 + size));
+        dispatch (effSetChunk, (std::intptr_t) size, chunk.getData());
+        return;
+    }
+
+    // The stored count is the plug-in's word only up to the bytes present: values
+    // past the end read as 0, and nothing is reserved for them.
+    const auto count = (juce::int64) juce::jmax (0, readIntAt (9));
+    setCurrentProgram (readIntAt (13 + 4 * count));
+
+    const auto numParams = effect != nullptr ? (juce::int64) juce::jmax (0, effect->numParams) : 0;
+
+    for (juce::int64 i = 0; i < juce::jmin (numParams, count); ++i)
+    {
+        const auto offset = 13 + 4 * i;
+        float value = 0.0f;
+
+        if (offset + 4 <= total)
+        {
+            const auto raw = juce::ByteOrder::littleEndianInt (bytes + offset);
+            std::memcpy (&value, &raw, 4);
+        }
+
+        setParameterGuarded ((int) i, value);
+    }
+}
+
+bool Vst2Instance::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannels() == numInputs && layouts.getMainOutputChannels() == numOutputs;
+}
+
+//==============================================================================
+bool Vst2Instance::hasEditor() const
+{
+    return effect != nullptr && (effect->flags & effFlagsHasEditor) != 0;
+}
+
+juce::AudioProcessorEditor* Vst2Instance::createEditor()
+{
+    if (! hasEditor())
+        return nullptr;
+
+    return new Vst2Editor (*this);
+}
+
+//==============================================================================
+namespace vst2
+{
+
+std::intptr_t hostCallback (Effect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
+{
+    if (opcode > audioMasterEndEdit)
+        return 0;
+
+    auto* instance = effect != nullptr ? static_cast<Vst2Instance*> (effect->user) : nullptr;
+
+    const auto parameterAt = [instance] (int parameterIndex) -> juce::AudioProcessorParameter*
+    {
+        if (instance == nullptr || parameterIndex < 0)
+            return nullptr;
+
+        const auto& parameters = instance->getParameters();
+        return parameterIndex < parameters.size() ? parameters[parameterIndex] : nullptr;
+    };
+
+    const auto copyText = [ptr] (const char* text)
+    {
+        if (ptr != nullptr)
+        {
+            std::strncpy (static_cast<char*> (ptr), text, 63);
+            static_cast<char*> (ptr)[63] = 0;
+        }
+        return (std::intptr_t) 1;
+    };
+
+    switch (opcode)
+    {
+        case audioMasterAutomate:
+            if (auto* parameter = parameterAt (index))
+                parameter->sendValueChangedMessageToListeners (opt);
+            return 0;
+
+        case audioMasterVersion:
+            return 2400;
+
+        case audioMasterCurrentId:
+            return threadState().shellIdBeingOpened;
+
+        case audioMasterIOChanged:
+            if (instance != nullptr)
+                instance->updateLatency();
+            return 1;
+
+        case audioMasterSizeWindow:
+            if (instance != nullptr)
+                instance->editorResized (index, (int) value);
+            return 1;
+
+        case audioMasterGetSampleRate:
+            return instance != nullptr && instance->getSampleRate() > 0.0 ? (std::intptr_t) instance->getSampleRate() : 48000;
+
+        case audioMasterGetBlockSize:
+            return instance != nullptr && instance->getBlockSize() >= 1 ? instance->getBlockSize() : 512;
+
+        case audioMasterGetCurrentProcessLevel:
+            return threadState().insideProcessBlock ? kVstProcessLevelRealtime : kVstProcessLevelUser;
+
+        case audioMasterGetVendorString:
+            return copyText ("Wendmoor");
+
+        case audioMasterGetProductString:
+            return copyText ("Vesperine");
+
+        case audioMasterGetVendorVersion:
+            return 1000;
+
+        case audioMasterCanDo:
+        {
+            if (ptr == nullptr)
+                return 0;
+
+            for (auto* known : { "sizeWindow", "acceptIOChanges", "startStopProcess", "shellCategory", "supplyIdle" })
+                if (std::strcmp (static_cast<const char*> (ptr), known) == 0)
+                    return 1;
+
+            return 0;
+        }
+
+        case audioMasterGetLanguage:
+            return 1;
+
+        case audioMasterGetDirectoryPath:
+        {
+            const Module* owner = instance != nullptr ? instance->module.get() : threadState().moduleBeingOpened;
+            return owner != nullptr ? (std::intptr_t) owner->folder.c_str() : 0;
+        }
+
+        case audioMasterUpdateDisplay:
+            return 1;
+
+        case audioMasterBeginEdit:
+            if (auto* parameter = parameterAt (index))
+                parameter->beginChangeGesture();
+            return 1;
+
+        case audioMasterEndEdit:
+            if (auto* parameter = parameterAt (index))
+                parameter->endChangeGesture();
+            return 1;
+
+        default:
+            return 0;
+    }
+}
+
+} // namespace vst2
+
+} // namespace vesperine

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "hosting/Vst2Module.h"
+
+#include <atomic>
+#include <vector>
+
+namespace vesperine
+{
+
+class Vst2Editor;
+
+/** One opened VST2 effect, presented to the framework as a plug-in instance.
+
+    Created by Vst2Format. Every call into the plug-in runs under the fault guard;
+    the first fault silences the instance for good: from then on it passes
+    silence, its calls return 0 or empty and nothing reaches the plug-in again.
+
+    processBlock runs on the audio thread and neither locks nor allocates: blocks
+    longer than the prepared block size are processed in pieces of that size.
+    Everything else runs on the caller's thread (normally the message thread);
+    the owner keeps processBlock apart from prepareToPlay, releaseResources and reset.
+*/
+class Vst2Instance final : public juce::AudioPluginInstance
+{
+public:
+    Vst2Instance (std::shared_ptr<vst2::Module>, vst2::Effect*, const juce::PluginDescription&);
+    ~Vst2Instance() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return description.name; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
+
+    //==============================================================================
+    /** True once a call into the plug-in has faulted (any thread). */
+    bool hasFaulted() const noexcept { return faulted.load(); }
+
+    /** The opened effect (null only while the instance is destroyed). */
+    vst2::Effect* getEffect() const noexcept { return effect; }
+
+private:
+    friend class Vst2Editor;
+    friend class Vst2Parameter;
+    friend std::intptr_t vst2::hostCallback (vst2::Effect*, std::int32_t, std::int32_t, std::intptr_t, void*, float);
+
+    static BusesProperties busesFor (const vst2::Effect&);
+    std::intptr_t dispatch (std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+    void reportFault();
+    juce::String getParameterText (std::int32_t opcode, int index);
+    float getParameterGuarded (int index);
+    void setParameterGuarded (int index, float value);
+    bool getEditorSize (int& width, int& height);
+    void editorResized (int width, int height);
+    void updateLatency();
+
+    //==============================================================================
+    Vst2Editor* editor = nullptr;
+    std::shared_ptr<vst2::Module> module;
+    vst2::Effect* effect = nullptr;
+    juce::PluginDescription description;
+    const int numInputs, numOutputs;
+    const bool useReplacing;
+    bool prepared = false;
+    std::atomic<bool> faulted { false };
+    int preparedBlockSize = 512;
+    juce::AudioBuffer<float> scratch;
+    std::vector<float> silence;
+    std::vector<float*> inputPointers, outputPointers;
+    juce::String faultMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst2Instance)
+};
+
+} // namespace vesperine

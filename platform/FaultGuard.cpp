@@ -1,0 +1,231 @@
+#include "platform/FaultGuard.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <sys/mman.h>
+
+namespace vesperine::platform
+{
+
+namespace
+{
+
+constexpr int guardedSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL };
+constexpr int numGuardedSignals = (int) std::size (guardedSignals);
+
+struct GuardFrame
+{
+    sigjmp_buf jump;
+    GuardFrame* previous = nullptr;
+};
+
+thread_local GuardFrame* currentFrame = nullptr;
+thread_local int chainDepth = 0;
+
+// The handlers that were installed before ours, one per guarded signal.
+struct sigaction previousActions[numGuardedSignals];
+std::atomic_flag installing = ATOMIC_FLAG_INIT;
+
+int indexOfSignal (int signal) noexcept
+{
+    for (int i = 0; i < numGuardedSignals; ++i)
+        if (guardedSignals[i] == signal)
+            return i;
+
+    return -1;
+}
+
+void handleFault (int signal, siginfo_t* info, void* context);
+
+bool isOurs (const struct sigaction& action) noexcept
+{
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == handleFault;
+}
+
+void fallBackToDefault (int signal, const siginfo_t* info) noexcept
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset (&fallback.sa_mask);
+    sigaction (signal, &fallback, nullptr);
+
+    // A fault raised by the hardware happens again when the handler returns and
+    // then meets the default action; one sent by kill or raise must be sent again.
+    if (info == nullptr || info->si_code <= 0)
+        raise (signal);
+}
+
+void handleFault (int signal, siginfo_t* info, void* context)
+{
+    if (auto* frame = currentFrame)
+        siglongjmp (frame->jump, signal);
+
+    const auto index = indexOfSignal (signal);
+
+    if (index < 0 || chainDepth > 0)
+    {
+        fallBackToDefault (signal, info);
+        return;
+    }
+
+    const auto previous = previousActions[index];
+
+    if (isOurs (previous))
+    {
+        fallBackToDefault (signal, info);
+        return;
+    }
+
+    if ((previous.sa_flags & SA_SIGINFO) != 0)
+    {
+        if (previous.sa_sigaction == nullptr)
+        {
+            fallBackToDefault (signal, info);
+            return;
+        }
+
+        ++chainDepth;
+        previous.sa_sigaction (signal, info, context);
+        --chainDepth;
+        return;
+    }
+
+    if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
+    {
+        // Ignoring a real fault would run the faulting instruction for ever.
+        fallBackToDefault (signal, info);
+        return;
+    }
+
+    ++chainDepth;
+    previous.sa_handler (signal);
+    --chainDepth;
+}
+
+void ensureHandlersInstalled() noexcept
+{
+    for (int i = 0; i < numGuardedSignals; ++i)
+    {
+        struct sigaction current {};
+
+        if (sigaction (guardedSignals[i], nullptr, &current) == 0 && isOurs (current))
+            continue;
+
+        while (installing.test_and_set (std::memory_order_acquire)) {}
+
+        if (sigaction (guardedSignals[i], nullptr, &current) == 0 && ! isOurs (current))
+        {
+            struct sigaction ours {};
+            ours.sa_sigaction = handleFault;
+            // SA_NODEFER keeps the signal unblocked in the handler, so that the
+            // jump out of it needs no saved signal mask (no system call per guard).
+            ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+            sigemptyset (&ours.sa_mask);
+
+            previousActions[i] = current;
+            sigaction (guardedSignals[i], &ours, nullptr);
+        }
+
+        installing.clear (std::memory_order_release);
+    }
+}
+
+/** The alternate signal stack that this code made for a thread without one. */
+struct AlternateStack
+{
+    void* memory = nullptr;
+    size_t size = 0;
+
+    ~AlternateStack()
+    {
+        if (memory == nullptr)
+            return;
+
+        stack_t current {};
+
+        if (sigaltstack (nullptr, &current) == 0 && current.ss_sp == memory)
+        {
+            stack_t disable {};
+            disable.ss_flags = SS_DISABLE;
+            sigaltstack (&disable, nullptr);
+        }
+
+        munmap (memory, size);
+    }
+};
+
+thread_local AlternateStack alternateStack;
+thread_local bool alternateStackChecked = false;
+
+void ensureAlternateStack() noexcept
+{
+    if (alternateStackChecked)
+        return;
+
+    alternateStackChecked = true;
+    stack_t current {};
+
+    if (sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return;   // the thread has one already (perhaps the host's): keep it
+
+    const size_t size = 256 * 1024;
+    auto* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+    if (memory == MAP_FAILED)
+        return;
+
+    stack_t stack {};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+
+    if (sigaltstack (&stack, nullptr) != 0)
+    {
+        munmap (memory, size);
+        return;
+    }
+
+    alternateStack.memory = memory;
+    alternateStack.size = size;
+}
+
+} // namespace
+
+void installFaultHandlers() noexcept
+{
+    ensureHandlersInstalled();
+}
+
+bool runGuardedCall (void (*function) (void*), void* context) noexcept
+{
+    ensureHandlersInstalled();
+    ensureAlternateStack();
+
+    GuardFrame frame;
+    frame.previous = currentFrame;
+
+    if (sigsetjmp (frame.jump, 0) != 0)
+    {
+        currentFrame = frame.previous;
+        return false;
+    }
+
+    currentFrame = &frame;
+    bool completed = true;
+
+    try
+    {
+        function (context);
+    }
+    catch (...)
+    {
+        completed = false;
+    }
+
+    currentFrame = frame.previous;
+    return completed;
+}
+
+} // namespace vesperine::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+
+namespace vesperine::platform
+{
+
+/** Runs a call into foreign code (a hosted plug-in) so that a crash inside it
+    does not take the process down.
+
+    On this thread, a SIGSEGV, SIGBUS, SIGFPE or SIGILL raised while the call runs
+    jumps back here, and any C++ exception it throws is caught. Returns true when
+    the call returned normally, false when it faulted; the call's own results are
+    then whatever it had written before the fault.
+
+    The signal handlers run on an alternate signal stack (one is made for a thread
+    that has none, so that a stack overflow is caught too). Outside a guard they
+    hand the signal on to the handler that was installed before them, so a crash
+    in the host's own code still reaches its crash reporter or kills the process.
+    Each entry checks that the handlers are still installed, because a host may
+    install its own later; the newer one then becomes the one that is chained to.
+
+    A fault jumps out of the foreign code without unwinding it: the callable must
+    not own objects with destructors, only write its results through references.
+    Any thread may use it, nested guards included; it neither locks nor
+    allocates (apart from a thread's first use, which maps its signal stack).
+*/
+bool runGuardedCall (void (*function) (void*), void* context) noexcept;
+
+/** Runs a callable under the fault guard; see runGuardedCall(). */
+template <typename Callable>
+bool runGuarded (Callable&& callable) noexcept
+{
+    auto call = [&callable] { callable(); };
+    return runGuardedCall ([] (void* context) { (*static_cast<decltype (call)*> (context))(); }, &call);
+}
+
+/** Installs the fault handlers now (otherwise the first guard does). */
+void installFaultHandlers() noexcept;
+
+} // namespace vesperine::platform

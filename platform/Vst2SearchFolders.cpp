@@ -1,0 +1,57 @@
+#include "platform/Vst2SearchFolders.h"
+
+#include <cstdlib>
+
+namespace vesperine::platform
+{
+
+juce::StringArray buildVst2SearchFolders (const juce::String& homeFolder,
+                                          const juce::String& vstPath,
+                                          const std::function<bool (const juce::String&)>& isFolder)
+{
+    juce::StringArray candidates;
+
+    if (homeFolder.startsWithChar ('/'))
+    {
+        const auto home = homeFolder.trimCharactersAtEnd ("/");
+        candidates.add (home + "/.vst");
+        candidates.add (home + "/.lxvst");
+    }
+
+    candidates.addArray ({ "/usr/local/lib/vst", "/usr/lib/vst", "/usr/local/lib/lxvst", "/usr/lib/lxvst" });
+
+    juce::StringArray folders;
+
+    for (auto& candidate : candidates)
+        if (isFolder (candidate))
+            folders.add (candidate);
+
+    for (auto entry : juce::StringArray::fromTokens (vstPath, ":", {}))
+    {
+        if (entry.isEmpty() || ! entry.startsWithChar ('/'))
+            continue;
+
+        if (isFolder (entry) && ! folders.contains (entry, false))
+            folders.add (entry);
+    }
+
+    return folders;
+}
+
+juce::FileSearchPath getVst2SearchFolders()
+{
+    const auto* vstPath = std::getenv ("VST_PATH");
+    const auto folders = buildVst2SearchFolders (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(),
+        vstPath != nullptr ? juce::String::fromUTF8 (vstPath) : juce::String(),
+        [] (const juce::String& path) { return juce::File (path).isDirectory(); });
+
+    juce::FileSearchPath result;
+
+    for (auto& folder : folders)
+        result.add (juce::File (folder));
+
+    return result;
+}
+
+} // namespace vesperine::platform

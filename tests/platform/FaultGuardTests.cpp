@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "platform/FaultGuard.h"
+
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+using vesperine::platform::runGuarded;
+
+namespace
+{
+
+struct FaultCase
+{
+    const char* name;
+    void (*fault)();
+};
+
+void writeThroughNull() { *(volatile int*) nullptr = 1; }
+void divideByZero() { volatile int zero = 0; volatile int numerator = 1; volatile int result = numerator / zero; (void) result; }
+void illegalInstruction() { __builtin_trap(); }
+void busError() { raise (SIGBUS); }
+void throwException() { throw std::runtime_error ("thrown by foreign code"); }
+void throwNonException() { throw 42; }
+
+// The overflow is the point of this function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int recurseForever (int depth)
+{
+    volatile char frame[4096];
+    frame[0] = (char) depth;
+    return recurseForever (depth + 1) + frame[0];
+}
+#pragma GCC diagnostic pop
+
+void overflowStack() { recurseForever (0); }
+
+const FaultCase faultCases[] = {
+    { "SIGSEGV from a null write", writeThroughNull },
+    { "SIGFPE from an integer division by zero", divideByZero },
+    { "SIGILL from a trap", illegalInstruction },
+    { "SIGBUS", busError },
+    { "a C++ exception", throwException },
+    { "a thrown int", throwNonException },
+    { "a stack overflow", overflowStack },
+};
+
+} // namespace
+
+TEST (FaultGuard, EachKindOfFaultIsCaughtAndTheGuardWorksAgainAfterwards)
+{
+    for (const auto& c : faultCases)
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            int reached = 0;
+            const bool completed = runGuarded ([&] { reached = 1; c.fault(); reached = 2; });
+
+            EXPECT_FALSE (completed) << c.name << ", round " << round;
+            EXPECT_EQ (reached, 1) << c.name;
+        }
+
+        int result = 0;
+        EXPECT_TRUE (runGuarded ([&] { result = 7; })) << "after " << c.name;
+        EXPECT_EQ (result, 7);
+    }
+}
+
+TEST (FaultGuard, NestedGuardsReturnToTheInnermostAndOtherThreadsAreGuardedToo)
+{
+    bool innerCompleted = true;
+    bool afterInner = false;
+    const bool outerCompleted = runGuarded ([&]
+    {
+        innerCompleted = runGuarded (writeThroughNull);
+        afterInner = true;
+    });
+
+    EXPECT_FALSE (innerCompleted);
+    EXPECT_TRUE (afterInner);
+    EXPECT_TRUE (outerCompleted);
+
+    bool threadCompleted = true;
+    std::thread worker ([&] { threadCompleted = runGuarded (overflowStack); });
+    worker.join();
+    EXPECT_FALSE (threadCompleted);
+}
+
+namespace
+{
+void exitWithThree (int) { _exit (3); }
+}
+
+TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // Outside a guard, a crash is the host's own and must not be swallowed.
+    EXPECT_EXIT ({
+        runGuarded ([] {});
+        writeThroughNull();
+    }, testing::KilledBySignal (SIGSEGV), "");
+
+    // A handler that the host installs later is chained to outside a guard,
+    // while faults inside a guard are still caught.
+    EXPECT_EXIT ({
+        signal (SIGFPE, exitWithThree);
+        if (runGuarded (divideByZero))
+            _exit (1);
+        divideByZero();
+        _exit (2);
+    }, testing::ExitedWithCode (3), "");
+}
