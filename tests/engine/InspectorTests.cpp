@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vesperine
 {
@@ -29,6 +30,8 @@ namespace
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
         {
             const auto block = ++blocks;
+            if (outsideCounter != nullptr)
+                ++*outsideCounter;
             largestBlock = juce::jmax (largestBlock.load(), buffer.getNumSamples());
             const auto holdAt = gateAt.load();
 
@@ -92,6 +95,7 @@ namespace
         std::atomic<std::int64_t> blocks { 0 };
         std::atomic<std::int64_t> gateAt { 0 };
         std::atomic<int> largestBlock { 0 };
+        std::atomic<std::int64_t>* outsideCounter = nullptr;   // outlives the plug-in
         std::atomic<bool> waiting { false };
         std::atomic<int> stateRestores { 0 };
         std::function<void()> onStateRestore;
@@ -279,6 +283,26 @@ TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
 
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
     EXPECT_EQ (resultsOf (inspector)->testFrequencyHz, 500.0f);
+}
+
+TEST (Inspector, AQuickPassStopsWhenTheThreadIsAskedToExit)
+{
+    std::atomic<std::int64_t> blocks { 0 };
+    auto inspector = std::make_unique<Inspector>();
+    auto owned = std::make_unique<TestPlugin>();
+    auto& plugin = *owned;
+    plugin.outsideCounter = &blocks;
+    plugin.closeGateAt (1);
+    inspector->setProcessor (std::move (owned), 48000.0, 512);
+    ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
+
+    // Opened while the destructor waits for the thread: the render must stop at
+    // its next block instead of finishing the pass.
+    std::thread opener ([&plugin] { juce::Thread::sleep (100); plugin.openGate(); });
+    inspector.reset();
+    opener.join();
+
+    EXPECT_EQ (blocks.load(), 1);
 }
 
 TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
