@@ -10,9 +10,5 @@ namespace vesperine
 bool Inspector::measureHammerstein()      { return true; }
 bool Inspector::measureImpulseResponse()  { return true; }
 bool Inspector::measureProcessingTime()   { return true; }
-bool Inspector::measureAudioFile()        { return true; }
-bool Inspector::measureSettingSweep (float, float)      { return true; }
-bool Inspector::measureDistortionSweep (double, float)  { return true; }
-bool Inspector::measureLevelMap (double)  { return true; }
 
 } // namespace vesperine
