@@ -83,7 +83,9 @@ namespace
     std::vector<float> convertRate (const std::vector<float>& input, double fileRate, double sampleRate)
     {
         const double ratio = fileRate / sampleRate;
-        const auto outputLength = (size_t) std::floor ((double) input.size() / ratio);
+
+        // floor (n / ratio), without the ratio's rounding: 2.5 s at 48 kHz are 110250 samples at 44.1 kHz.
+        const auto outputLength = (size_t) std::floor ((double) input.size() * sampleRate / fileRate);
 
         // Past the end of the file the interpolator reads silence.
         std::vector<float> padded (input);
