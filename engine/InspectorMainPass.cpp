@@ -1,18 +1,9 @@
 #include "engine/Inspector.h"
 
-#include <cmath>
+#include "engine/MainPass.h"
 
 namespace vesperine
 {
-
-namespace
-{
-    /** The linear test amplitude of a level: the RMS of the noise, the peak of every sine. */
-    float testAmplitude (float levelDbfs) noexcept
-    {
-        return levelDbfs > -100.0f ? std::pow (10.0f, levelDbfs / 20.0f) : 0.0f;
-    }
-} // namespace
 
 //==============================================================================
 bool Inspector::measure (BenchResults& results, bool quick)
@@ -24,9 +15,9 @@ bool Inspector::measure (BenchResults& results, bool quick)
     results.reportedLatencySamples = plugin->getLatencySamples();
     results.passStarted = 1;
 
-    const auto amplitude = testAmplitude (levelDbfs);
+    const auto amplitude = amplitudeOfLevel (levelDbfs);
 
-    reportStatus ("pink noise");
+    reportStatus (mainPassStatus::pinkNoise);
     TransferReadings readings;
 
     if (! measurePinkNoise (quick ? 32768 : 131072, amplitude, results.snapshot, readings, quick ? 0.15 : 0.5))
@@ -40,14 +31,12 @@ bool Inspector::measure (BenchResults& results, bool quick)
     if (! generationHolds())
         return false;
 
-    // The later stages of the main pass plug in here, each announcing itself and
-    // aligned by readings.latencySamples: the test sine (harmonics, THD+N, fine
-    // spectrum, waveshape; the quick pass ends after it), then in a full pass the
-    // level sweep, the step response, the sidechain key (plug-ins with more than
-    // one input bus), silence and two-tone intermodulation.
+    // The stages after the noise, aligned by the latency it found, render and
+    // report through this Inspector and stop with its pass.
+    const auto context = makeStageContext();
 
-    plugin->reset();
-    return true;
+    return measureAfterPinkNoise (context, results, quick, readings.latencySamples,
+                                  results.testFrequencyHz, levelDbfs);
 }
 
 //==============================================================================

@@ -265,23 +265,9 @@ bool measureSilence (const StageContext& context, BenchResults& results)
 }
 
 //==============================================================================
-bool measureMainPass (const StageContext& context, const PinkNoiseStage& pinkNoise, BenchResults& results,
-                      bool quick, float testFrequencyHz, float testLevelDbfs)
+bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
+                            double latency, float testFrequencyHz, float testLevelDbfs)
 {
-    results.testFrequencyHz = testFrequencyHz;
-    results.testLevelDbfs = testLevelDbfs;
-    results.reportedLatencySamples = context.plugin->getLatencySamples();
-    results.passStarted = 1;
-
-    context.announce (mainPassStatus::pinkNoise);
-    double latency = 0.0;
-
-    if (! pinkNoise (quick ? 32768 : 131072, amplitudeOfLevel (testLevelDbfs), quick ? 0.15 : 0.5, results, latency))
-        return false;
-
-    if (! context.holds())
-        return false;
-
     context.announce (mainPassStatus::testSine);
 
     if (! measureTestSine (context, latency, quick, testFrequencyHz, testLevelDbfs, results))

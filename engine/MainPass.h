@@ -3,22 +3,10 @@
 #include "engine/BenchResults.h"
 #include "engine/MeasuringStage.h"
 
-#include <functional>
-
 namespace vesperine
 {
 
 //==============================================================================
-/**
-    The pink-noise transfer stage as the main pass calls it: analysedLength
-    samples of pink noise with the given RMS after leadInSeconds, measured into
-    the record's snapshot and its four readings (level change, null depth,
-    input and output loudness). Sets latencySamples to the latency found (0 when
-    none). Returns false when the pass has to stop.
-*/
-using PinkNoiseStage = std::function<bool (int analysedLength, float amplitude, double leadInSeconds,
-                                           BenchResults& results, double& latencySamples)>;
-
 /** The status texts of the main pass, in the order its stages run. */
 namespace mainPassStatus
 {
@@ -32,19 +20,20 @@ namespace mainPassStatus
 }
 
 /**
-    One measuring pass into a fresh record. A quick pass measures the transfer
-    with pink noise and the harmonics of the test sine; a full pass measures
-    with longer signals and goes on with the level sweep, the step response,
-    the sidechain key (only for a plug-in with more than one input bus), the
-    self-noise on silence and two-tone intermodulation. Each stage announces
-    itself through the context's status report.
+    The stages of a measuring pass that follow the pink-noise transfer stage,
+    aligned by the latency it found. A quick pass measures the harmonics of the
+    test sine only; a full pass goes on with the level sweep, the step
+    response, the sidechain key (only for a plug-in with more than one input
+    bus), the self-noise on silence and two-tone intermodulation. Each stage
+    announces itself through the context's status report; the plug-in is reset
+    once more at the end.
 
     Returns true when every stage finished, false as soon as a render stopped
     or, between stages, a full pass was overtaken; the record is then
     incomplete and should be thrown away.
 */
-bool measureMainPass (const StageContext& context, const PinkNoiseStage& pinkNoise, BenchResults& results,
-                      bool quick, float testFrequencyHz, float testLevelDbfs);
+bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
+                            double latencySamples, float testFrequencyHz, float testLevelDbfs);
 
 //==============================================================================
 /**

@@ -65,18 +65,19 @@ struct StageContext
 };
 
 //==============================================================================
-/** The peak amplitude of a sine at levelDbfs, or 0 at -100 dBFS and below
-    (single precision, as the test signal's amplitude is kept).
+/** The test amplitude of a level: the RMS of the noise, the peak of every
+    sine; 0 at -100 dBFS and below (and for a level that is not a number).
+    Single precision, as the test signal's amplitude is kept.
 */
 inline float amplitudeOfLevel (float levelDbfs) noexcept
 {
-    return levelDbfs <= -100.0f ? 0.0f : std::pow (10.0f, levelDbfs / 20.0f);
+    return levelDbfs > -100.0f ? std::pow (10.0f, levelDbfs / 20.0f) : 0.0f;
 }
 
 /** The same in double precision, for the stages that build their levels in double. */
 inline double amplitudeOfLevelDouble (float levelDbfs) noexcept
 {
-    return levelDbfs <= -100.0f ? 0.0 : std::pow (10.0, (double) levelDbfs / 20.0);
+    return levelDbfs > -100.0f ? std::pow (10.0, (double) levelDbfs / 20.0) : 0.0;
 }
 
 /** A measured latency as a whole number of samples: rounded half away from

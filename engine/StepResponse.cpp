@@ -1,5 +1,7 @@
 #include "engine/StepResponse.h"
 
+#include "engine/TransferAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -25,31 +27,6 @@ namespace
     constexpr double burstStartSeconds = 4.5;
     constexpr double burstEndSeconds = (double) 4.55f;
     constexpr double stimulusSeconds = 6.5;
-
-    /** Pink noise as the pink-noise pass makes it (Kellet's economy filter over
-        the generator's white noise, from rest), scaled to an RMS of rms.
-    */
-    void makePinkNoise (juce::Random& random, std::vector<float>& noise, int length, float rms)
-    {
-        noise.assign ((size_t) length, 0.0f);
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, sum = 0.0;
-
-        for (auto& sample : noise)
-        {
-            const double u = 2.0 * random.nextFloat() - 1.0;
-            b0 = 0.99765 * b0 + 0.099046 * u;
-            b1 = 0.963 * b1 + 0.2965164 * u;
-            b2 = 0.57 * b2 + 1.0526913 * u;
-            sample = (float) (b0 + b1 + b2 + 0.1848 * u);
-            sum += (double) sample * (double) sample;
-        }
-
-        const double current = std::sqrt (sum / std::max (length, 1));
-        const float factor = current > 0.0 ? (float) (rms / current) : 0.0f;
-
-        for (auto& sample : noise)
-            sample *= factor;
-    }
 
     double rmsOf (const std::vector<float>& x, int begin, int end) noexcept
     {

@@ -326,8 +326,15 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
     auto owned = std::make_unique<TestPlugin>();
     auto& plugin = *owned;
 
-    // Hold the first block after the quick pass's 79 blocks: the full pass's first.
-    plugin.closeGateAt (80);
+    // At 48 kHz in blocks of 512, a quick pass renders 79 blocks of noise and 74
+    // of test sine; a full pass of a plug-in without dynamics or key input 303
+    // of noise, 157 of test sine, 365 of level sweep, 610 of step response, 141
+    // of silence and 2 x 74 of two-tone signal.
+    constexpr std::int64_t quickBlocks = 79 + 74;
+    constexpr std::int64_t fullBlocks = 303 + 157 + 365 + 610 + 141 + 74 + 74;
+
+    // Hold the first block after the quick pass: the full pass's first.
+    plugin.closeGateAt (quickBlocks + 1);
     inspector.setProcessor (std::move (owned), 48000.0, 512);
 
     ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
@@ -346,7 +353,7 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
     // The interrupted pass stopped after its held block; the next two rendered in full
     // before the stages that follow a full pass began.
     ASSERT_TRUE (waitUntil ([&] { return log.blocksBefore ("the distortion sweep") >= 0; }));
-    EXPECT_EQ (log.blocksBefore ("the distortion sweep") - blocksBefore, 1 + 79 + 303);
+    EXPECT_EQ (log.blocksBefore ("the distortion sweep") - blocksBefore, 1 + quickBlocks + fullBlocks);
     EXPECT_EQ (log.passStarts().size(), 4u);
 }
 

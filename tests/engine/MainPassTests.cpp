@@ -1,10 +1,13 @@
+#include "engine/Inspector.h"
 #include "engine/MainPass.h"
 #include "StageRig.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace vesperine
 {
@@ -17,19 +20,16 @@ using test::StageRig;
 std::unique_ptr<BenchResults> freshRecord() { return std::make_unique<BenchResults>(); }
 
 //==============================================================================
-TEST (MainPass, QuickPassRunsPinkNoiseAndTheTestSineOnly)
+TEST (MainPass, QuickPassEndsAfterTheTestSine)
 {
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, true, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, true, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine" }));
-    // Noise of 32768 + 0.15 s, then a sine of 0.1 s + 2 frames + 64 samples.
-    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 32768 + 7200, 37632 }));
-    EXPECT_EQ (results->passStarted, 1);
-    EXPECT_EQ (results->testFrequencyHz, 1000.0f);
-    EXPECT_EQ (results->testLevelDbfs, -12.0f);
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine" }));
+    // A sine of 0.1 s + 2 frames + 64 samples.
+    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 37632 }));
     EXPECT_EQ (results->snapshot.levelCount, 0);
     EXPECT_EQ (results->stepResponse.valid, 0);
 }
@@ -39,13 +39,12 @@ TEST (MainPass, FullPassRunsEveryStageInOrderWithItsStimulus)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep",
-                                                  "the step response", "silence", "two-tone intermodulation" }));
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
+                                                  "silence", "two-tone intermodulation" }));
     // No crest test for a gain without dynamics; at 48 kHz the two-tone offset is 4800.
-    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 131072 + 24000, 80000, 186880, 312064, 72000,
-                                                      4800 + 32768, 4800 + 32768 }));
+    EXPECT_EQ (rig.renderLengths, (std::vector<int> { 80000, 186880, 312064, 72000, 4800 + 32768, 4800 + 32768 }));
     EXPECT_EQ (results->stepResponse.valid, 1);
     EXPECT_EQ (results->twoToneValid, 1);
     EXPECT_EQ (results->sidechainKey.keyBusReady, 0);
@@ -56,9 +55,9 @@ TEST (MainPass, FullPassOfAPluginWithAKeyInputMeasuresTheKeyBeforeSilence)
     StageRig rig (std::make_unique<KeyedCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
 
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep", "the step response",
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "the sidechain key", "silence", "two-tone intermodulation" }));
     EXPECT_EQ (results->sidechainKey.measured, 1);
 }
@@ -69,8 +68,33 @@ TEST (MainPass, OvertakenDuringTheLevelSweepStopsBeforeTheStepResponse)
     rig.overtakeAt = "the level sweep";
     auto results = freshRecord();
 
-    EXPECT_FALSE (measureMainPass (rig.context, rig.pinkNoiseReporting (0.0), *results, false, 1000.0f, -12.0f));
-    EXPECT_EQ (rig.statuses, juce::StringArray ({ "pink noise", "the test sine", "the level sweep" }));
+    EXPECT_FALSE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep" }));
+}
+
+TEST (MainPass, SilentTestLevelStillRunsEveryStageWithFiniteReadings)
+{
+    // At -120 dBFS the test signals are silent; the level sweep and the key are not.
+    StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
+    auto results = freshRecord();
+
+    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -120.0f));
+
+    EXPECT_EQ (rig.statuses.size(), 6);
+    EXPECT_EQ (results->snapshot.levelSlopeValid, 1);
+    EXPECT_EQ (results->stepResponse.valid, 1);
+    EXPECT_EQ (results->sidechainKey.measured, 1);
+    EXPECT_EQ (results->twoToneValid, 1);
+
+    const auto& key = results->sidechainKey;
+
+    for (int j = 0; j < key.pointCount; ++j)
+        ASSERT_EQ (key.stepGainDb[j], -160.0f) << j;
+
+    for (float v : { results->thdPlusNoiseDb, results->smpteImdDb, results->twinToneImdDb, results->selfNoiseDbfs,
+                     results->snapshot.waveScale, results->stepResponse.gainLowDb, results->stepResponse.gainHighDb,
+                     key.mainGainDb[10], key.thresholdDbfs, key.ratio, key.stepGainBeforeDb })
+        EXPECT_TRUE (std::isfinite (v));
 }
 
 //==============================================================================
@@ -219,6 +243,152 @@ TEST (MainPass, SilenceReadsTheSelfNoise)
     EXPECT_NEAR (hiss->selfNoiseDbfs, -90.0f, 0.2f);
     EXPECT_EQ (mute->selfNoiseDbfs, -160.0f);
     EXPECT_EQ (hissRig.renderLengths, (std::vector<int> { 72000 }));
+}
+
+//==============================================================================
+/** The status texts of the main passes an Inspector reports, split into passes
+    at "pink noise". The texts of the stages that follow a full pass (audio
+    file, setting sweep, distortion sweep, level map) are left out.
+*/
+class StatusLog
+{
+public:
+    void attach (Inspector& inspector)
+    {
+        inspector.setStatusCallback ([this] (const juce::String& text)
+        {
+            if (! text.containsChar (','))
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                if (text == "pink noise")
+                    passes.emplace_back();
+
+                passes.back().add (text);
+            }
+
+            if (onStatus)
+                onStatus (text);
+        });
+    }
+
+    std::vector<juce::StringArray> getPasses()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return passes;
+    }
+
+    std::function<void (const juce::String&)> onStatus;    // set before attach
+
+private:
+    std::mutex mutex;
+    std::vector<juce::StringArray> passes;
+};
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector)
+{
+    auto r = freshRecord();
+    inspector.copyResults (*r);
+    return r;
+}
+
+bool fullPassDone (const Inspector& inspector)
+{
+    const auto r = publishedBy (inspector);
+    return r->measured == 1 && r->preliminary == 0 && ! inspector.isBusy();
+}
+
+const juce::StringArray quickStages { "pink noise", "the test sine" };
+const juce::StringArray fullStages { "pink noise", "the test sine", "the level sweep", "the step response",
+                                     "silence", "two-tone intermodulation" };
+
+TEST (InspectorMainPass, QuickThenFullPassRunEveryStageInOrder)
+{
+    Inspector inspector;
+    StatusLog log;
+    log.attach (inspector);
+    inspector.setProcessor (std::make_unique<StaticCompressorFixture>(), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, fullStages }));
+
+    const auto r = publishedBy (inspector);
+    EXPECT_EQ (r->snapshot.levelCount, 21);
+    EXPECT_EQ (r->snapshot.harmonicsValid, 1);
+    EXPECT_EQ (r->stepResponse.valid, 1);
+    EXPECT_EQ (r->stepResponse.levelDependent, 1);
+    EXPECT_EQ (r->stepResponse.crestValid, 1);
+    EXPECT_EQ (r->fineSpectrum.binCount, 8193);
+    EXPECT_EQ (r->twoToneValid, 1);
+    EXPECT_EQ (r->selfNoiseDbfs, -160.0f);
+    EXPECT_EQ (r->sidechainKey.keyBusReady, 0);
+}
+
+TEST (InspectorMainPass, KeyInputIsMeasuredAndSwitchedOffAgain)
+{
+    Inspector inspector;
+    StatusLog log;
+    log.attach (inspector);
+    auto owned = std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true);
+    auto& plugin = *owned;
+    inspector.setProcessor (std::move (owned), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+
+    auto keyed = fullStages;
+    keyed.insert (4, "the sidechain key");
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, keyed }));
+
+    const auto r = publishedBy (inspector);
+    EXPECT_EQ (r->sidechainKey.used, 1);
+    EXPECT_NEAR (r->sidechainKey.thresholdDbfs, -30.0f, 0.3f);
+    // The pass is over: the Inspector no longer touches the plug-in.
+    EXPECT_FALSE (plugin.getBus (true, 1)->isEnabled());
+}
+
+TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepResponse)
+{
+    Inspector inspector;
+    StatusLog log;
+    std::atomic<bool> sweepSeen { false };
+    juce::WaitableEvent settingsMoved;
+
+    // Hold the first level sweep until the settings have moved, so that the
+    // render's next block sees the change.
+    log.onStatus = [&] (const juce::String& text)
+    {
+        if (text == "the level sweep" && ! sweepSeen.exchange (true))
+            settingsMoved.wait (10000);
+    };
+    log.attach (inspector);
+    inspector.setProcessor (std::make_unique<GainFixture>(), 48000.0, 512);
+
+    ASSERT_TRUE (waitFor ([&] { return sweepSeen.load(); }));
+    inspector.setTestSignal (2000.0f, -12.0f);
+    settingsMoved.signal();
+
+    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
+
+    const juce::StringArray overtaken { "pink noise", "the test sine", "the level sweep" };
+    EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, overtaken, quickStages, fullStages }));
+    EXPECT_EQ (publishedBy (inspector)->stepResponse.valid, 1);
 }
 
 } // namespace
