@@ -2,6 +2,7 @@
 
 #include "engine/ToneSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

@@ -1,5 +1,6 @@
 #include "engine/LevelMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
