@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/AudioFileMeasurement.h"
 #include "engine/BenchResults.h"
 #include "engine/HammersteinModel.h"
 #include "engine/ImpulseResponse.h"
 #include "engine/LatencyFinder.h"
+#include "engine/MeasuringStage.h"
 #include "engine/PluginRenderer.h"
+#include "engine/PublishedResults.h"
 #include "engine/TransferAnalysis.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -183,6 +186,12 @@ private:
     bool measureImpulseResponse();
     bool measureProcessingTime();
 
+    /** What a stage needs of this thread: the plug-in, render, stop test and status. */
+    StageContext makeStageContext();
+
+    /** The published record with its lock, for the stages that publish as they go. */
+    PublishedResults publishedResults() { return { *published, resultLock }; }
+
     /** The stages that follow every finished full pass, in this order. */
     bool measureAudioFile();
     bool measureSettingSweep (float levelDbfs, float frequencyHz);
@@ -216,6 +225,7 @@ private:
 
     juce::SpinLock programFileLock;
     juce::String programFile;
+    AudioFileCache fileCache;                   // Inspector thread only
 
     std::atomic<int> generation { 1 };
     std::atomic<int> viewBits { 0 };

@@ -33,16 +33,7 @@ bool Inspector::measure (BenchResults& results, bool quick)
 
     // The stages after the noise, aligned by the latency it found, render and
     // report through this Inspector and stop with its pass.
-    StageContext context;
-    context.plugin = plugin.get();
-    context.sampleRate = sampleRate.load();
-    context.blockSize = blockSize.load();
-    context.render = [this] (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key)
-    {
-        return render (main, output, key);
-    };
-    context.generationHolds = [this] { return generationHolds(); };
-    context.reportStatus = [this] (const juce::String& text) { reportStatus (text); };
+    const auto context = makeStageContext();
 
     return measureAfterPinkNoise (context, results, quick, readings.latencySamples,
                                   results.testFrequencyHz, levelDbfs);

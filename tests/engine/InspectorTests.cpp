@@ -139,13 +139,24 @@ namespace
     {
         void attach (Inspector& inspector)
         {
-            inspector.setStatusCallback ([this] (const juce::String& text)
+            inspector.setStatusCallback ([this, &inspector] (const juce::String& text)
             {
                 const std::lock_guard<std::mutex> lock (mutex);
                 texts.add (text);
+                blocksAtText.push_back (inspector.getProcessedBlocks());
                 if (text == "pink noise")
                     starts.push_back (nowMs());
             });
+        }
+
+        /** processBlock calls made before the first status starting with prefix, or -1. */
+        std::int64_t blocksBefore (const juce::String& prefix)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (int i = 0; i < texts.size(); ++i)
+                if (texts[i].startsWith (prefix))
+                    return blocksAtText[(size_t) i];
+            return -1;
         }
 
         std::vector<double> passStarts()
@@ -156,6 +167,7 @@ namespace
 
         std::mutex mutex;
         juce::StringArray texts;
+        std::vector<std::int64_t> blocksAtText;
         std::vector<double> starts;
     };
 } // namespace
@@ -338,8 +350,10 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
     EXPECT_EQ (r->publication, 3);     // quick, quick, full: the interrupted pass published nothing
     EXPECT_EQ (r->testFrequencyHz, 2000.0f);
 
-    // The interrupted pass stopped after its held block; the next two rendered in full.
-    EXPECT_EQ (inspector.getProcessedBlocks() - blocksBefore, 1 + quickBlocks + fullBlocks);
+    // The interrupted pass stopped after its held block; the next two rendered in full
+    // before the stages that follow a full pass began.
+    ASSERT_TRUE (waitUntil ([&] { return log.blocksBefore ("the distortion sweep") >= 0; }));
+    EXPECT_EQ (log.blocksBefore ("the distortion sweep") - blocksBefore, 1 + quickBlocks + fullBlocks);
     EXPECT_EQ (log.passStarts().size(), 4u);
 }
 

@@ -246,7 +246,10 @@ TEST (MainPass, SilenceReadsTheSelfNoise)
 }
 
 //==============================================================================
-/** The status texts an Inspector reports, split into passes at "pink noise". */
+/** The status texts of the main passes an Inspector reports, split into passes
+    at "pink noise". The texts of the stages that follow a full pass (audio
+    file, setting sweep, distortion sweep, level map) are left out.
+*/
 class StatusLog
 {
 public:
@@ -254,6 +257,7 @@ public:
     {
         inspector.setStatusCallback ([this] (const juce::String& text)
         {
+            if (! text.containsChar (','))
             {
                 const std::lock_guard<std::mutex> lock (mutex);
 

@@ -1,0 +1,353 @@
+#include "engine/AudioFileMeasurement.h"
+
+#include "engine/FractionalDelay.h"
+#include "engine/HarmonicAnalysis.h"
+#include "engine/TransferAnalysis.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr int tailGuard = 64;               // the last samples, never analysed
+    constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
+
+    /** Decoding reads in chunks of at most this many samples over all channels,
+        so that a file claiming absurdly many channels cannot exhaust memory.
+    */
+    constexpr int chunkSamples = 1 << 20;
+
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+    {
+        // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+
+            if (! format->canHandleFile (file))
+                continue;
+
+            auto stream = std::make_unique<juce::FileInputStream> (file);
+
+            if (! stream->openedOk())
+                continue;
+
+            if (auto* reader = format->createReaderFor (stream.release(), true))
+                return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+
+        return {};
+    }
+
+    /** Mixes up to maxSamples samples of every channel to mono. */
+    std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSamples)
+    {
+        const juce::int64 length = std::min (reader.lengthInSamples, maxSamples);
+
+        if (length <= 0)
+            return {};
+
+        const int channels = std::max (1, (int) reader.numChannels);
+        const int chunk = std::max (1, std::min (65536, chunkSamples / channels));
+
+        juce::AudioBuffer<float> buffer (channels, chunk);
+        std::vector<float> mono ((size_t) length, 0.0f);
+
+        for (juce::int64 start = 0; start < length; start += chunk)
+        {
+            const int count = (int) std::min ((juce::int64) chunk, length - start);
+            buffer.clear();
+
+            if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
+                break;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* source = buffer.getReadPointer (ch);
+
+                for (int j = 0; j < count; ++j)
+                    mono[(size_t) (start + j)] += source[j] / (float) channels;
+            }
+        }
+
+        return mono;
+    }
+
+    std::vector<float> convertRate (const std::vector<float>& input, double fileRate, double sampleRate)
+    {
+        const double ratio = fileRate / sampleRate;
+
+        // floor (n / ratio), without the ratio's rounding: 2.5 s at 48 kHz are 110250 samples at 44.1 kHz.
+        const auto outputLength = (size_t) std::floor ((double) input.size() * sampleRate / fileRate);
+
+        // Past the end of the file the interpolator reads silence.
+        std::vector<float> padded (input);
+        padded.resize ((size_t) std::ceil ((double) outputLength * ratio) + 256, 0.0f);
+
+        std::vector<float> output (outputLength);
+        juce::WindowedSincInterpolator interpolator;
+        interpolator.process (ratio, padded.data(), output.data(), (int) outputLength);
+        return output;
+    }
+
+    //==============================================================================
+    /** The input as the plug-in's output saw it: delayed by latencySamples through
+        the fractional delay of the transfer analysis, for i = first .. end - 1.
+        Samples from before the input's start read as silence.
+    */
+    std::vector<float> alignToOutput (const std::vector<float>& input, double latencySamples, int first, int end)
+    {
+        FractionalDelay design;
+        designFractionalDelay (design, std::max (0.0, latencySamples) + tailGuard);
+
+        std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
+        const auto size = (std::int64_t) input.size();
+
+        for (int i = std::max (0, first); i < end; ++i)
+        {
+            const std::int64_t centre = i + tailGuard - design.integerDelay;
+
+            if (design.isInteger)
+            {
+                aligned[(size_t) i] = centre >= 0 && centre < size ? input[(size_t) centre] : 0.0f;
+                continue;
+            }
+
+            double sum = 0.0;
+
+            for (int k = 0; k < FractionalDelay::numTaps; ++k)
+            {
+                const auto j = centre - FractionalDelay::tapsBefore + k;
+
+                if (j >= 0 && j < size)
+                    sum += (double) design.taps[k] * input[(size_t) j];
+            }
+
+            aligned[(size_t) i] = (float) sum;
+        }
+
+        return aligned;
+    }
+
+    void measureWaveshape (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
+                           AnalysisSnapshot& snapshot)
+    {
+        const int range = std::max (0, last - first);
+        float peak = 1.0e-6f;
+        int peakIndex = first;
+
+        for (int i = first; i < last; ++i)
+        {
+            const float m = std::max (std::abs (x[(size_t) i]), std::abs (y[(size_t) i]));
+
+            if (m > peak)
+            {
+                peak = m;
+                peakIndex = i;
+            }
+        }
+
+        snapshot.waveScale = 1.15f * peak;
+        snapshot.waveCount = std::min (range, AnalysisSnapshot::numWaveSamples);
+
+        const int start = juce::jlimit (first, std::max (first, last - snapshot.waveCount),
+                                        peakIndex - snapshot.waveCount / 2);
+
+        for (int j = 0; j < snapshot.waveCount; ++j)
+        {
+            snapshot.waveIn[j] = x[(size_t) (start + j)];
+            snapshot.waveOut[j] = y[(size_t) (start + j)];
+        }
+
+        constexpr int numBins = AnalysisSnapshot::numShapeBins;
+        std::array<double, numBins> count {}, sumIn {}, sumOut {};
+
+        for (int i = first; i < last; ++i)
+        {
+            const float a = x[(size_t) i];
+            const int b = (int) ((a / snapshot.waveScale * 0.5f + 0.5f) * (float) numBins);
+
+            if (b >= 0 && b < numBins)
+            {
+                count[(size_t) b] += 1.0;
+                sumIn[(size_t) b] += a;
+                sumOut[(size_t) b] += y[(size_t) i];
+            }
+        }
+
+        const double leastCount = std::max (8.0, 0.002 * range);
+
+        for (size_t b = 0; b < (size_t) numBins; ++b)
+        {
+            const bool valid = count[b] > leastCount;
+            snapshot.shapeValid[b] = valid ? 1 : 0;
+            snapshot.shapeIn[b] = valid ? (float) (sumIn[b] / count[b]) : 0.0f;
+            snapshot.shapeOut[b] = valid ? (float) (sumOut[b] / count[b]) : 0.0f;
+        }
+
+        levelHistogramStats (count, sumIn, sumOut, 2000.0, snapshot);
+    }
+
+    double meanSquareDb (const float* x, int count) noexcept
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double) x[i] * x[i];
+
+        return 10.0 * std::log10 (sum / count + 1.0e-12);
+    }
+
+    /** Output level against input level, block by block, as the live analyser
+        draws the level history of music.
+    */
+    void measureLevelHistory (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
+                              double sampleRate, AnalysisSnapshot& snapshot)
+    {
+        int blockLength = (int) (0.01 * sampleRate);
+
+        if (blockLength < 17)
+            blockLength = 16;
+
+        const int blocks = std::max (0, last - first) / blockLength;
+
+        snapshot.levelCount = 0;
+        snapshot.levelSlopeValid = 0;
+        snapshot.levelSlope = 1.0f;
+
+        if (blocks < 1)
+            return;
+
+        const int stride = std::max (1, blocks / maxLevelPairs);
+        double points = 0.0, sumIn = 0.0, sumOut = 0.0, sumInIn = 0.0, sumInOut = 0.0;
+
+        for (int m = 0;; m += stride)
+        {
+            const int start = first + m * blockLength;
+            const double inDb = meanSquareDb (x.data() + start, blockLength);
+            const double outDb = meanSquareDb (y.data() + start, blockLength);
+
+            if (inDb >= -90.0 && outDb >= -90.0)
+            {
+                snapshot.levelInDb[snapshot.levelCount] = (float) inDb;
+                snapshot.levelOutDb[snapshot.levelCount] = (float) outDb;
+                ++snapshot.levelCount;
+
+                if (inDb > -50.0)
+                {
+                    points += 1.0;
+                    sumIn += inDb;
+                    sumOut += outDb;
+                    sumInIn += inDb * inDb;
+                    sumInOut += inDb * outDb;
+                }
+            }
+
+            if (m + stride >= blocks || snapshot.levelCount > maxLevelPairs - 1)
+                break;
+        }
+
+        if (points <= 0.0)
+            return;
+
+        const double meanIn = sumIn / points;
+        const double variance = sumInIn / points - meanIn * meanIn;
+
+        if (variance > 4.0 && points >= 20.0)
+        {
+            snapshot.levelSlopeValid = 1;
+            snapshot.levelSlope = (float) ((sumInOut / points - meanIn * (sumOut / points)) / variance);
+        }
+    }
+} // namespace
+
+//==============================================================================
+std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate)
+{
+    auto reader = openReader (file);
+
+    // A header with a rate no audio file has is as unreadable as no header.
+    if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6))
+        return {};
+
+    auto samples = readMono (*reader, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
+
+    if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
+        return samples;
+
+    return convertRate (samples, reader->sampleRate, sampleRate);
+}
+
+bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const juce::String& path,
+                       SpectrumWorkspace& workspace, const PublishedResults& published)
+{
+    const double fs = context.sampleRate;
+    auto block = std::make_unique<AudioFileResult>();
+    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
+
+    // No file at all (a folder counts as none): the block says nothing and names nothing.
+    if (path.isEmpty() || ! file.existsAsFile())
+    {
+        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        return true;
+    }
+
+    block->fileName = file.getFileName();
+
+    if (path != cache.loadedFile || fs != cache.loadedRate)
+    {
+        cache.loadedFile = path;
+        cache.loadedRate = fs;
+        cache.samples = decodeAudioFile (file, fs);
+        ++cache.decodes;
+    }
+
+    const auto& input = cache.samples;
+
+    if ((double) input.size() < 2.0 * fs)
+    {
+        block->message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
+        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        return true;
+    }
+
+    block->seconds = (double) input.size() / fs;
+    context.announce ("the audio file, " + block->fileName);
+
+    std::vector<float> output;
+
+    if (! context.renderFromReset (input, output))
+        return false;
+
+    const int leadIn = (int) (0.2 * fs);
+    TransferReadings readings;
+    auto& snapshot = block->snapshot;
+    analyseTransfer (workspace, fs, input, output, leadIn, snapshot, readings);
+
+    block->levelChangeDb = readings.levelChangeDb;
+    block->nullDepthDb = readings.nullDepthDb;
+    block->inputLufs = readings.inputLufs;
+    block->outputLufs = readings.outputLufs;
+
+    const int last = (int) input.size() - tailGuard;
+    const auto aligned = alignToOutput (input, readings.latencySamples, leadIn, last);
+
+    measureWaveshape (aligned, output, leadIn, last, snapshot);
+    measureLevelHistory (aligned, output, leadIn, last, fs, snapshot);
+
+    block->valid = 1;
+    block->sequence = ++cache.analyses;
+    published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+
+    context.plugin->reset();
+    return context.holds();
+}
+
+} // namespace vesperine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/LatencyFinder.h"
+#include "engine/MeasuringStage.h"
+#include "engine/PublishedResults.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+namespace vesperine
+{
+
+//==============================================================================
+/** The user's audio file as it was last decoded, kept so that a new analysis
+    after a change of settings does not read the file again. Belongs to the
+    measuring thread.
+*/
+struct AudioFileCache
+{
+    juce::String loadedFile;        // full path of the file decoded
+    double loadedRate = 0.0;        // the measuring rate it was converted to
+    std::vector<float> samples;     // mono, at loadedRate; empty when it could not be read
+    int decodes = 0;                // files decoded so far
+    int analyses = 0;               // analyses finished so far; each one's sequence number
+};
+
+/** The plain sentences the audio-file block gives instead of an analysis. */
+namespace audioFileMessages
+{
+    inline const char* const cannotRead = "Vesperine can't read that file.";
+    inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
+}
+
+/** The longest stretch of a file that is played, from its start, in seconds. */
+constexpr double audioFileLongestSeconds = 30.0;
+
+/**
+    Decodes up to the first 30 seconds of an audio file (WAV, AIFF, FLAC, Ogg
+    Vorbis or MP3, chosen by its extension), mixes its channels to mono and
+    converts it to sampleRate with the framework's windowed-sinc interpolator
+    when the rates differ by 0.5 Hz or more. Returns no samples when no format
+    can read the file or it holds nothing.
+*/
+std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate);
+
+/**
+    Plays the user's audio file through the plug-in and analyses what comes out
+    as the live analyser analyses music (transfer function and latency,
+    loudness, level change, null depth, waveshape, static transfer and level
+    history), into the published AudioFileResult.
+
+    No file (an empty path, a missing file or a folder) clears the block; a file
+    that cannot be read, or is shorter than two seconds at the measuring rate,
+    gives a block with its name and the reason. The file is decoded only when
+    its path or the measuring rate changed since the cache was filled.
+
+    Returns false only when the render was stopped or the pass was overtaken.
+*/
+bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const juce::String& path,
+                       SpectrumWorkspace& workspace, const PublishedResults& published);
+
+} // namespace vesperine

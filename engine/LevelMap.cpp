@@ -1,0 +1,170 @@
+#include "engine/LevelMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr int numLevels = LevelMapResult::numLevels;
+
+    constexpr float levelOfRow (int row) noexcept { return (float) (6 * row - 48); }
+
+    bool isProgressive (const LevelMapResult& shown) noexcept
+    {
+        return shown.count == 0 || shown.done < shown.count;
+    }
+
+    /** The Hann-windowed single-bin DFT of count samples of x at omega. */
+    double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
+    {
+        double re = 0.0, im = 0.0;
+
+        for (size_t i = 0; i < window.size(); ++i)
+        {
+            const double t = omega * (double) i;
+            const double v = window[i] * (double) x[i];
+            re += v * std::cos (t);
+            im -= v * std::sin (t);
+        }
+
+        return std::sqrt (re * re + im * im);
+    }
+} // namespace
+
+//==============================================================================
+std::vector<double> levelMapFrequencies (double sampleRate)
+{
+    static constexpr double thirdOctaves[] { 20, 25, 31.5, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400,
+                                             500, 630, 800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000,
+                                             6300, 8000, 10000, 12500, 16000, 20000 };
+    static_assert (std::size (thirdOctaves) == LevelMapResult::maxColumns);
+
+    std::vector<double> list;
+
+    for (auto f : thirdOctaves)
+        if (f <= 0.45 * sampleRate)
+            list.push_back (f);
+
+    return list;
+}
+
+juce::String levelMapStatus (double frequencyHz)
+{
+    juce::String text;
+
+    if (frequencyHz >= 1000.0)
+        text = juce::String (frequencyHz / 1000.0, frequencyHz < 10000.0 ? 2 : 1) + " kHz";
+    else
+        text = juce::String (std::lround (frequencyHz)) + " Hz";
+
+    return "the level map, " + text;
+}
+
+bool levelMapThreshold (const float (&gainsDb)[LevelMapResult::numLevels], float& thresholdDbfs) noexcept
+{
+    const float g0 = gainsDb[0];
+
+    for (int r1 = 1; r1 < numLevels; ++r1)
+    {
+        const float k = std::abs (gainsDb[r1] - g0);
+
+        if (k >= 1.0f)
+        {
+            const int r0 = r1 - 1;
+            const float u = r0 == 0 ? 0.0f : std::abs (gainsDb[r0] - g0);
+            thresholdDbfs = levelOfRow (r0) + (1.0f - u) * 6.0f / std::max (k - u, 0.001f);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+//==============================================================================
+bool measureLevelMap (const StageContext& context, const PublishedResults& published, double latencySamples)
+{
+    const double fs = context.sampleRate;
+    const auto frequencies = levelMapFrequencies (fs);
+    const int count = (int) frequencies.size();
+
+    LevelMapResult block;
+    block.count = count;
+
+    for (int r = 0; r < numLevels; ++r)
+        block.levelDbfs[r] = levelOfRow (r);
+
+    bool progressive = false;
+
+    published.update ([&] (BenchResults& record)
+    {
+        progressive = isProgressive (record.levelMap);
+
+        if (progressive)
+            record.levelMap = block;
+    });
+
+    const int latency = wholeLatency (latencySamples);
+    const int settle = (int) (0.1 * fs);
+
+    std::vector<double> window;
+    std::vector<float> stimulus, output;
+
+    for (int m = 0; m < count; ++m)
+    {
+        const double v = frequencies[(size_t) m];
+        context.announce (levelMapStatus (v));
+
+        // At least five periods of the tone in every window.
+        const int n = std::max (1024, (int) std::ceil (5.0 * fs / v));
+        window.resize ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / (n - 1));
+
+        // Nine levels of one sine, its phase running on from level to level.
+        const int segment = n + settle;
+        const double omega = 2.0 * std::numbers::pi * v / fs;
+        stimulus.assign ((size_t) (numLevels * segment + latency + 64), 0.0f);
+
+        double amplitudes[numLevels];
+
+        for (int r = 0; r < numLevels; ++r)
+            amplitudes[r] = std::pow (10.0, levelOfRow (r) / 20.0);
+
+        for (int j = 0; j < numLevels * segment; ++j)
+            stimulus[(size_t) j] = (float) (amplitudes[j / segment] * std::sin (omega * j));
+
+        if (! context.renderFromReset (stimulus, output))
+            return false;
+
+        float gains[numLevels];
+
+        for (int r = 0; r < numLevels; ++r)
+        {
+            const int start = settle + r * segment;
+            const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
+            const double out = windowedToneMagnitude (output.data() + latency + start, window, omega);
+            gains[r] = amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
+            block.gainDb[r][m] = gains[r];
+        }
+
+        float threshold = 0.0f;
+        block.thresholdValid[m] = levelMapThreshold (gains, threshold) ? 1 : 0;
+        block.thresholdDbfs[m] = block.thresholdValid[m] != 0 ? threshold : 0.0f;
+        block.changeAt0dbfsDb[m] = gains[numLevels - 1] - gains[0];
+        block.frequencyHz[m] = (float) v;
+        block.done = m + 1;
+
+        if (progressive || m + 1 == count)
+            published.update ([&block] (BenchResults& record) { record.levelMap = block; });
+    }
+
+    context.plugin->reset();
+    return true;
+}
+
+} // namespace vesperine

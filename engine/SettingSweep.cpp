@@ -1,0 +1,140 @@
+#include "engine/SettingSweep.h"
+
+#include "engine/ToneSpectrum.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace vesperine
+{
+
+namespace
+{
+    constexpr int thdFftOrder = 14;
+    constexpr int nameLength = 48;
+    constexpr int textLength = 24;
+
+    void emptyBlock (const PublishedResults& published)
+    {
+        auto fresh = std::make_unique<SettingSweepResult>();
+        published.update ([&fresh] (BenchResults& record) { record.settingSweep = *fresh; });
+    }
+} // namespace
+
+//==============================================================================
+int settingSweepStepCount (const juce::AudioProcessorParameter& parameter, int userSteps)
+{
+    const int own = parameter.getNumSteps();
+
+    if (own >= 2 && own <= SettingSweepResult::maxSteps)
+        return own;
+
+    return juce::jlimit (2, SettingSweepResult::maxSteps, userSteps);
+}
+
+juce::String settingSweepValueText (const juce::AudioProcessorParameter& parameter, float value)
+{
+    auto text = parameter.getText (value, textLength).trim();
+    const auto label = parameter.getLabel().trim();
+
+    if (label.isNotEmpty() && ! text.endsWith (label))
+        text << " " << label;
+
+    return text;
+}
+
+bool measureThdAt (const StageContext& context, float frequencyHz, float amplitude, double latencySamples,
+                   float& thdDb)
+{
+    const double fs = context.sampleRate;
+    ToneSpectrum spectrum (thdFftOrder);
+    const int size = spectrum.getFrameSize();
+    const int skip = (int) (0.2 * fs) + wholeLatency (latencySamples);
+    const double f = snapToBin (frequencyHz, size, fs);
+
+    std::vector<float> stimulus ((size_t) (skip + size)), output;
+
+    for (size_t i = 0; i < stimulus.size(); ++i)
+        stimulus[i] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * f * (double) i / fs));
+
+    if (! context.renderFromReset (stimulus, output))
+        return false;
+
+    thdDb = spectrum.analyse (output.data() + skip, fs, f).thdDb;
+    return true;
+}
+
+//==============================================================================
+bool measureSettingSweep (const StageContext& context, const TransferPass& transferPass,
+                          const PublishedResults& published, int parameterIndex, int userSteps,
+                          float levelDbfs, float frequencyHz)
+{
+    const auto& parameters = context.plugin->getParameters();
+
+    if (parameterIndex < 0 || parameterIndex >= parameters.size() || parameters[parameterIndex] == nullptr)
+    {
+        emptyBlock (published);
+        return true;
+    }
+
+    auto& parameter = *parameters[parameterIndex];
+    const float originalValue = parameter.getValue();
+    const int steps = settingSweepStepCount (parameter, userSteps);
+    const auto name = parameter.getName (nameLength);
+
+    // The empty block with the new parameter shows before the first step.
+    {
+        auto fresh = std::make_unique<SettingSweepResult>();
+        fresh->parameterIndex = parameterIndex;
+        fresh->parameterName = name;
+        fresh->stepCount = steps;
+        published.update ([&fresh] (BenchResults& record) { record.settingSweep = *fresh; });
+    }
+
+    const float amplitude = amplitudeOfLevel (levelDbfs);
+    auto snapshot = std::make_unique<AnalysisSnapshot>();
+    int done = 0;
+
+    for (int k = 0; k < steps; ++k)
+    {
+        const float v = (float) k / (float) (steps - 1);
+        parameter.setValue (v);
+
+        context.announce ("the setting sweep, " + name + " at " + parameter.getText (v, textLength).trim());
+
+        *snapshot = AnalysisSnapshot();
+        TransferReadings readings;
+
+        if (! transferPass (65536, amplitude, 0.5, *snapshot, readings))
+            break;
+
+        float thdDb = -160.0f;
+
+        if (! measureThdAt (context, frequencyHz, amplitude, readings.latencySamples, thdDb))
+            break;
+
+        const auto valueText = settingSweepValueText (parameter, v);
+
+        published.update ([&] (BenchResults& record)
+        {
+            auto& block = record.settingSweep;
+            block.valueNormalised[k] = v;
+            block.valueTexts[k] = valueText;
+            block.levelChangeDb[k] = readings.levelChangeDb;
+            block.thdDb[k] = thdDb;
+            block.latencySamples[k] = (float) readings.latencySamples;
+            std::copy (std::begin (snapshot->magnitudeDb), std::end (snapshot->magnitudeDb), block.responseDb[k]);
+            std::copy (std::begin (snapshot->pointValid), std::end (snapshot->pointValid), block.pointValid[k]);
+            block.stepsDone = k + 1;
+        });
+
+        done = k + 1;
+    }
+
+    parameter.setValue (originalValue);
+    context.plugin->reset();
+    return done == steps;
+}
+
+} // namespace vesperine

@@ -1,0 +1,566 @@
+#include "engine/AudioFileMeasurement.h"
+#include "engine/Inspector.h"
+#include "SweepRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <thread>
+
+namespace vesperine
+{
+namespace
+{
+
+using namespace fixtures;
+using test::SweepRig;
+
+//==============================================================================
+/** Music-like test audio: pink noise whose level wanders slowly over 24 dB. */
+std::vector<float> musicLike (int length, double sampleRate, int seed = 3)
+{
+    juce::Random random (seed);
+    std::vector<float> noise;
+    makePinkNoise (random, noise, length, 0.25f);
+
+    for (int i = 0; i < length; ++i)
+        noise[(size_t) i] *= (float) std::pow (10.0, (-12.0 + 12.0 * std::sin (2.0 * std::numbers::pi * 0.7 * i / sampleRate)) / 20.0);
+
+    return noise;
+}
+
+enum class Format { wav, aiff, flac, ogg };
+
+/** Writes channels of audio (all of one length) to file in the given format. */
+void writeAudio (const juce::File& file, Format format, double sampleRate, const std::vector<std::vector<float>>& channels)
+{
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+
+    switch (format)
+    {
+        case Format::wav:  audioFormat = std::make_unique<juce::WavAudioFormat>(); break;
+        case Format::aiff: audioFormat = std::make_unique<juce::AiffAudioFormat>(); break;
+        case Format::flac: audioFormat = std::make_unique<juce::FlacAudioFormat>(); break;
+        case Format::ogg:  audioFormat = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+    }
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (stream.get(), sampleRate,
+                                                                                   (unsigned int) channels.size(), 16, {},
+                                                                                   format == Format::ogg ? 5 : 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    std::vector<const float*> pointers;
+
+    for (auto& c : channels)
+        pointers.push_back (c.data());
+
+    ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size()));
+}
+
+void writeMono (const juce::File& file, Format format, double sampleRate, const std::vector<float>& samples)
+{
+    writeAudio (file, format, sampleRate, { samples });
+}
+
+//==============================================================================
+/** Writes MPEG-1 Layer III frames (48 kHz, 64 kbit/s, mono) whose granules each
+    hold one spectral line, coded as the simplest "count1" quadruples: a tone
+    of about 440 Hz. Enough of the format to be decoded, with no encoder.
+*/
+void writeToneMp3 (const juce::File& file, int frames)
+{
+    constexpr int frameBytes = 144 * 64000 / 48000;    // 192, no padding
+    juce::MemoryOutputStream out;
+
+    struct BitWriter
+    {
+        std::vector<std::uint8_t>& bytes;
+        int bit = 0;
+
+        void put (std::uint32_t value, int count)
+        {
+            for (int i = count - 1; i >= 0; --i, ++bit)
+                if ((value >> i) & 1u)
+                    bytes[(size_t) (bit / 8)] |= (std::uint8_t) (0x80 >> (bit % 8));
+        }
+    };
+
+    // Per granule: quadruples 0 and 1 empty (code 1111 each), quadruple 2 with
+    // a +1 in its third place (code 1101, sign bit 0): line 10 of 576.
+    constexpr int granuleBits = 4 + 4 + 4 + 1;
+
+    for (int f = 0; f < frames; ++f)
+    {
+        std::vector<std::uint8_t> frame ((size_t) frameBytes, 0);
+        BitWriter w { frame };
+
+        w.put (0xFFFB, 16);     // sync, MPEG-1, Layer III, no CRC
+        w.put (0x5, 4);         // 64 kbit/s
+        w.put (0x1, 2);         // 48 kHz
+        w.put (0, 2);           // no padding, private bit
+        w.put (0x3, 2);         // single channel
+        w.put (0, 6);           // mode extension, copyright, original, emphasis
+
+        w.put (0, 9);           // main data begins in this frame
+        w.put (0, 5);           // private bits
+        w.put (0, 4);           // scale factor selection
+
+        for (int granule = 0; granule < 2; ++granule)
+        {
+            w.put (granuleBits, 12);    // part2_3_length
+            w.put (0, 9);               // big values
+            w.put (200, 8);             // global gain
+            w.put (0, 4);               // scale factor compression: no scale factors
+            w.put (0, 1);               // long blocks
+            w.put (0, 15);              // table selection
+            w.put (0, 4);               // region 0 count
+            w.put (0, 3);               // region 1 count
+            w.put (0, 1);               // preflag
+            w.put (0, 1);               // scale factor scale
+            w.put (1, 1);               // count1 table B
+        }
+
+        for (int granule = 0; granule < 2; ++granule)
+        {
+            w.put (0xF, 4);
+            w.put (0xF, 4);
+            w.put (0xD, 4);
+            w.put (0, 1);
+        }
+
+        out.write (frame.data(), frame.size());
+    }
+
+    file.deleteFile();
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+}
+
+//==============================================================================
+/** A temporary folder for the files of one test, removed afterwards. */
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("vesperine-audio-file", "", false);
+};
+
+/** The audio-file stage around a fixture, with the Inspector's cache and workspace. */
+struct FileRig
+{
+    explicit FileRig (std::unique_ptr<juce::AudioProcessor> plugin, double sampleRate = 48000.0)
+        : rig (std::move (plugin), sampleRate)
+    {
+    }
+
+    bool measure (const juce::String& path)
+    {
+        return measureAudioFile (rig.context(), cache, path, workspace, rig.published());
+    }
+
+    bool measure (const juce::File& file) { return measure (file.getFullPathName()); }
+
+    const AudioFileResult& block() const { return rig.record->audioFile; }
+
+    SweepRig rig;
+    AudioFileCache cache;
+    SpectrumWorkspace workspace;
+};
+
+//==============================================================================
+TEST (AudioFileMeasurement, NeedsTwoSecondsAtTheMeasuringRate)
+{
+    TempFolder temp;
+    FileRig rig (std::make_unique<GainFixture>());
+
+    const auto shortFile = temp.file ("short.wav");
+    writeMono (shortFile, Format::wav, 48000.0, musicLike (91200, 48000.0));     // 1.9 s
+
+    EXPECT_TRUE (rig.measure (shortFile));
+    EXPECT_EQ (rig.block().valid, 0);
+    EXPECT_EQ (rig.block().sequence, 0);
+    EXPECT_EQ (rig.block().fileName, "short.wav");
+    EXPECT_EQ (rig.block().message, "That file is too short: it needs two seconds or more.");
+    EXPECT_TRUE (rig.rig.rig.renderLengths.empty());
+
+    const auto longEnough = temp.file ("two seconds.wav");
+    writeMono (longEnough, Format::wav, 48000.0, musicLike (96000, 48000.0));
+
+    EXPECT_TRUE (rig.measure (longEnough));
+    EXPECT_EQ (rig.block().valid, 1);
+    EXPECT_EQ (rig.block().sequence, 1);
+    EXPECT_EQ (rig.block().fileName, "two seconds.wav");
+    EXPECT_TRUE (rig.block().message.isEmpty());
+    EXPECT_EQ (rig.block().seconds, 2.0);
+    EXPECT_EQ (rig.rig.rig.statuses, juce::StringArray ({ "the audio file, two seconds.wav" }));
+    EXPECT_EQ (rig.rig.rig.renderLengths, std::vector<int> { 96000 });
+}
+
+TEST (AudioFileMeasurement, AnalysesWhatThePluginDidToTheMusic)
+{
+    TempFolder temp;
+    const auto file = temp.file ("music.flac");
+    writeMono (file, Format::flac, 48000.0, musicLike (5 * 48000, 48000.0));
+
+    {
+        FileRig rig (std::make_unique<GainFixture> (0.5f));
+        ASSERT_TRUE (rig.measure (file));
+
+        const auto& block = rig.block();
+        const auto& snapshot = block.snapshot;
+        ASSERT_EQ (block.valid, 1);
+        EXPECT_NEAR (block.levelChangeDb, -6.02f, 0.01f);
+        EXPECT_LT (block.nullDepthDb, -60.0f);
+        EXPECT_NEAR (block.outputLufs - block.inputLufs, -6.02f, 0.01f);
+        EXPECT_EQ (snapshot.latencyFound, 1);
+        EXPECT_NEAR (snapshot.latencySamples, 0.0f, 0.01f);
+
+        EXPECT_EQ (snapshot.waveCount, 2048);
+        int validBins = 0;
+
+        for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
+        {
+            if (snapshot.shapeValid[b] != 0)
+            {
+                ++validBins;
+                EXPECT_NEAR (snapshot.shapeOut[b], 0.5f * snapshot.shapeIn[b], 1.0e-4f);
+            }
+        }
+
+        EXPECT_GT (validBins, 10);
+
+        // Level history: 10 ms blocks, the output 6 dB below the input, slope 1.
+        EXPECT_GT (snapshot.levelCount, 300);
+        EXPECT_LE (snapshot.levelCount, 400);
+        EXPECT_NEAR (snapshot.levelOutDb[10] - snapshot.levelInDb[10], -6.02f, 0.01f);
+        EXPECT_EQ (snapshot.levelSlopeValid, 1);
+        EXPECT_NEAR (snapshot.levelSlope, 1.0f, 0.001f);
+    }
+
+    {
+        // The input is aligned by the latency before the waveshape and the levels.
+        FileRig rig (std::make_unique<DelayFixture> (10.0, false));
+        ASSERT_TRUE (rig.measure (file));
+        EXPECT_NEAR (rig.block().snapshot.latencySamples, 10.0f, 0.05f);
+        EXPECT_LT (rig.block().nullDepthDb, -60.0f);
+
+        for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
+            if (rig.block().snapshot.shapeValid[b] != 0)
+                EXPECT_NEAR (rig.block().snapshot.shapeOut[b], rig.block().snapshot.shapeIn[b], 1.0e-4f);
+
+        EXPECT_NEAR (rig.block().snapshot.levelSlope, 1.0f, 0.001f);
+    }
+
+    {
+        // A compressor flattens the level history.
+        FileRig rig (std::make_unique<StaticCompressorFixture> (-40.0f, 4.0f));
+        ASSERT_TRUE (rig.measure (file));
+        EXPECT_EQ (rig.block().snapshot.levelSlopeValid, 1);
+        EXPECT_LT (rig.block().snapshot.levelSlope, 0.6f);
+    }
+}
+
+TEST (AudioFileMeasurement, LongFilesArePlayedForTheirFirstThirtySeconds)
+{
+    TempFolder temp;
+    const auto file = temp.file ("five minutes.wav");
+    writeMono (file, Format::wav, 8000.0, musicLike (5 * 60 * 8000, 8000.0));
+
+    FileRig rig (std::make_unique<GainFixture>(), 8000.0);
+    ASSERT_TRUE (rig.measure (file));
+
+    EXPECT_EQ (rig.block().valid, 1);
+    EXPECT_EQ (rig.block().seconds, 30.0);
+    EXPECT_EQ (rig.rig.rig.renderLengths, std::vector<int> { 30 * 8000 });
+}
+
+TEST (AudioFileMeasurement, FileIsConvertedWhenTheRatesDifferByHalfAHertz)
+{
+    TempFolder temp;
+    const auto file = temp.file ("48k.aiff");
+    writeMono (file, Format::aiff, 48000.0, musicLike (120000, 48000.0));     // 2.5 s
+
+    struct Case { double measuringRate; int samples; };
+    float unconvertedLufs = 0.0f;
+
+    for (auto c : { Case { 48000.0, 120000 }, Case { 48000.4, 120000 }, Case { 44100.0, 110250 },
+                    Case { 96000.0, 240000 } })
+    {
+        SCOPED_TRACE (c.measuringRate);
+        FileRig rig (std::make_unique<GainFixture>(), c.measuringRate);
+        ASSERT_TRUE (rig.measure (file));
+
+        EXPECT_EQ (rig.rig.rig.renderLengths, std::vector<int> { c.samples });
+        EXPECT_EQ (rig.block().valid, 1);
+        EXPECT_NEAR (rig.block().seconds, 2.5, 1.0e-4);
+        EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f);
+
+        // The music survives the conversion: its loudness stays within a fraction of a dB.
+        if (c.measuringRate == 48000.0)
+            unconvertedLufs = rig.block().inputLufs;
+        else
+            EXPECT_NEAR (rig.block().inputLufs, unconvertedLufs, 0.3f);
+    }
+}
+
+TEST (AudioFileMeasurement, StereoFileWithOppositeChannelsMixesToSilence)
+{
+    TempFolder temp;
+    const auto file = temp.file ("opposite.wav");
+    auto left = musicLike (3 * 48000, 48000.0), right = left;
+
+    for (auto& s : right)
+        s = -s;
+
+    writeAudio (file, Format::wav, 48000.0, { left, right });
+
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+
+    const auto& snapshot = rig.block().snapshot;
+    EXPECT_EQ (rig.block().valid, 1);
+    EXPECT_EQ (snapshot.levelCount, 0);
+    EXPECT_EQ (snapshot.levelSlope, 1.0f);
+    EXPECT_EQ (snapshot.levelSlopeValid, 0);
+    EXPECT_LT (rig.block().inputLufs, -90.0f);
+}
+
+TEST (AudioFileMeasurement, FilesNoReaderTakesSayVesperineCannotReadThem)
+{
+    TempFolder temp;
+    FileRig rig (std::make_unique<GainFixture>());
+
+    const auto text = temp.file ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText (juce::String::repeatedString ("Not audio at all. ", 20000)));
+
+    const auto empty = temp.file ("empty.flac");
+    ASSERT_TRUE (empty.create());
+
+    // Windows Media files have no reader here; WAV data under that name is not looked at.
+    const auto wma = temp.file ("song.wma");
+    writeMono (wma, Format::wav, 48000.0, musicLike (3 * 48000, 48000.0));
+
+    const auto noExtension = temp.file ("song");
+    ASSERT_TRUE (wma.copyFileTo (noExtension));
+
+    for (const auto& file : { text, empty, wma, noExtension })
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_TRUE (rig.measure (file));
+        EXPECT_EQ (rig.block().valid, 0);
+        EXPECT_EQ (rig.block().sequence, 0);
+        EXPECT_EQ (rig.block().fileName, file.getFileName());
+        EXPECT_EQ (rig.block().message, "Vesperine can't read that file.");
+    }
+
+    EXPECT_TRUE (rig.rig.rig.renderLengths.empty());
+}
+
+TEST (AudioFileMeasurement, NoFileClearsTheBlock)
+{
+    TempFolder temp;
+    const auto file = temp.file ("music.ogg");
+    writeMono (file, Format::ogg, 48000.0, musicLike (3 * 48000, 48000.0));
+
+    FileRig rig (std::make_unique<GainFixture>());
+
+    for (const auto& path : { temp.file ("missing.wav").getFullPathName(), temp.folder.getFullPathName(),
+                              juce::String(), juce::String ("relative/music.wav") })
+    {
+        SCOPED_TRACE (path);
+        ASSERT_TRUE (rig.measure (file));
+        ASSERT_EQ (rig.block().valid, 1);
+        rig.rig.rig.renderLengths.clear();
+
+        EXPECT_TRUE (rig.measure (path));
+        EXPECT_EQ (rig.block().valid, 0);
+        EXPECT_EQ (rig.block().sequence, 0);
+        EXPECT_TRUE (rig.block().fileName.isEmpty());
+        EXPECT_TRUE (rig.block().message.isEmpty());
+        EXPECT_EQ (rig.block().seconds, 0.0);
+        EXPECT_EQ (rig.block().inputLufs, -120.0f);
+        EXPECT_EQ (rig.block().snapshot.levelSlope, 1.0f);
+        EXPECT_TRUE (rig.rig.rig.renderLengths.empty());
+    }
+}
+
+TEST (AudioFileMeasurement, SameFileIsDecodedOnceAndAnalysedEveryTime)
+{
+    TempFolder temp;
+    const auto file = temp.file ("music.wav");
+    writeMono (file, Format::wav, 48000.0, musicLike (3 * 48000, 48000.0));
+
+    FileRig rig (std::make_unique<GainFixture>());
+
+    for (int pass = 1; pass <= 3; ++pass)
+    {
+        ASSERT_TRUE (rig.measure (file));
+        EXPECT_EQ (rig.block().sequence, pass);
+        EXPECT_EQ (rig.cache.decodes, 1);
+    }
+
+    // Another rate or another file is decoded again.
+    rig.rig.rig.context.sampleRate = 44100.0;
+    ASSERT_TRUE (rig.measure (file));
+    EXPECT_EQ (rig.cache.decodes, 2);
+    EXPECT_EQ (rig.block().sequence, 4);
+}
+
+TEST (AudioFileMeasurement, InterruptedRenderKeepsThePublishedBlock)
+{
+    TempFolder temp;
+    const auto file = temp.file ("music.wav");
+    writeMono (file, Format::wav, 48000.0, musicLike (3 * 48000, 48000.0));
+
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+
+    rig.rig.restart (1);
+    EXPECT_FALSE (rig.measure (file));
+    EXPECT_EQ (rig.block().valid, 1);
+    EXPECT_EQ (rig.block().sequence, 1);
+}
+
+TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
+{
+    TempFolder temp;
+    const auto file = temp.file ("tone.mp3");
+    writeToneMp3 (file, 150);     // 3.6 s
+
+    FileRig rig (std::make_unique<GainFixture> (2.0f));
+    ASSERT_TRUE (rig.measure (file));
+
+    EXPECT_EQ (rig.block().valid, 1);
+    EXPECT_NEAR (rig.block().seconds, 3.6, 1.0e-9);
+    EXPECT_NEAR (rig.block().levelChangeDb, 6.02f, 0.05f);
+    EXPECT_GT (rig.block().inputLufs, -40.0f);
+}
+
+//==============================================================================
+/** Every file cut short must give one of the stage's three outcomes. */
+void expectReadableOutcome (const AudioFileResult& block)
+{
+    const bool analysed = block.valid == 1 && block.message.isEmpty();
+    const bool refused = block.valid == 0 && (block.message == "Vesperine can't read that file."
+                                              || block.message == "That file is too short: it needs two seconds or more.");
+    EXPECT_TRUE (analysed || refused) << block.message;
+}
+
+TEST (AudioFileMeasurement, TruncatedFilesGiveAReasonOrAnAnalysis)
+{
+    TempFolder temp;
+    const auto music = musicLike (4 * 48000, 48000.0);
+
+    for (auto [format, name] : { std::pair { Format::wav, "cut.wav" }, { Format::aiff, "cut.aiff" },
+                                 { Format::flac, "cut.flac" }, { Format::ogg, "cut.ogg" } })
+    {
+        const auto whole = temp.file (juce::String ("whole-") + name);
+        writeMono (whole, format, 48000.0, music);
+        const auto size = whole.getSize();
+
+        for (auto keep : { (juce::int64) 12, (juce::int64) 60, size / 3, size * 2 / 3, size - 1 })
+        {
+            SCOPED_TRACE (juce::String (name) + " cut to " + juce::String (keep));
+            const auto cut = temp.file (name);
+            ASSERT_TRUE (whole.copyFileTo (cut));
+            std::filesystem::resize_file (cut.getFullPathName().toStdString(), (std::uintmax_t) keep);
+
+            FileRig rig (std::make_unique<GainFixture>());
+            EXPECT_TRUE (rig.measure (cut));
+            expectReadableOutcome (rig.block());
+        }
+    }
+}
+
+TEST (AudioFileMeasurement, FileTruncatedWhileItIsReadGivesAReasonOrAnAnalysis)
+{
+    TempFolder temp;
+    const auto music = musicLike (30 * 48000, 48000.0);
+
+    for (auto [format, name] : { std::pair { Format::wav, "shrinking.wav" }, { Format::flac, "shrinking.flac" } })
+    {
+        SCOPED_TRACE (name);
+        const auto file = temp.file (name);
+        writeMono (file, format, 48000.0, music);
+        const auto path = file.getFullPathName().toStdString();
+        const auto size = (std::uintmax_t) file.getSize();
+
+        // Cuts the file shorter and shorter while the stage decodes it.
+        std::atomic<bool> stop { false };
+        std::thread cutter ([&]
+        {
+            for (std::uintmax_t keep = size; keep > 64 && ! stop.load(); keep = keep * 7 / 8)
+            {
+                std::error_code error;
+                std::filesystem::resize_file (path, keep, error);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+        FileRig rig (std::make_unique<GainFixture>());
+        EXPECT_TRUE (rig.measure (file));
+        stop = true;
+        cutter.join();
+        expectReadableOutcome (rig.block());
+    }
+}
+
+//==============================================================================
+TEST (AudioFileMeasurement, InspectorAnalysesTheFileAfterEveryFullPass)
+{
+    TempFolder temp;
+    const auto file = temp.file ("music.wav");
+    writeMono (file, Format::wav, 48000.0, musicLike (2 * 48000 + 100, 48000.0));
+
+    Inspector inspector;
+    inspector.setProcessor (std::make_unique<GainFixture> (0.5f), 48000.0, 512);
+    inspector.setProgramFile (file);
+
+    auto results = std::make_unique<BenchResults>();
+    const auto waitFor = [&] (auto done)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            inspector.copyResults (*results);
+
+            if (done (*results))
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (waitFor ([] (const BenchResults& r) { return r.audioFile.sequence >= 1; }));
+    EXPECT_EQ (results->audioFile.valid, 1);
+    EXPECT_EQ (results->audioFile.fileName, "music.wav");
+    EXPECT_NEAR (results->audioFile.levelChangeDb, -6.02f, 0.01f);
+
+    // A new full pass analyses the file again; the record carries the block meanwhile.
+    const auto first = results->audioFile.sequence;
+    inspector.setTestSignal (500.0f, -12.0f);
+    ASSERT_TRUE (waitFor ([first] (const BenchResults& r) { return r.audioFile.sequence > first; }));
+    EXPECT_EQ (results->audioFile.valid, 1);
+
+    // Clearing the file clears the block.
+    inspector.setProgramFile (juce::String());
+    ASSERT_TRUE (waitFor ([] (const BenchResults& r) { return r.audioFile.sequence == 0; }));
+    EXPECT_TRUE (results->audioFile.fileName.isEmpty());
+    EXPECT_EQ (results->audioFile.valid, 0);
+}
+
+} // namespace
+} // namespace vesperine

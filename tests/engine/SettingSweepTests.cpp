@@ -1,0 +1,302 @@
+#include "engine/Inspector.h"
+#include "engine/SettingSweep.h"
+#include "SweepRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace vesperine
+{
+namespace
+{
+
+using namespace fixtures;
+using test::SweepRig;
+
+//==============================================================================
+/** A gain with settings of every kind: a continuous gain in dB, a polarity
+    switch and a five-way choice that does nothing. A plain processor, since a
+    plug-in instance may only hold hosted parameters.
+*/
+class SettingsFixture final : public juce::AudioProcessor
+{
+public:
+    SettingsFixture()
+        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+        addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
+                                                            juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f,
+                                                            juce::AudioParameterFloatAttributes()
+                                                                .withLabel ("dB")
+                                                                .withStringFromValueFunction ([] (float v, int)
+                                                                {
+                                                                    return juce::String (v, 1);
+                                                                })));
+        addParameter (invert = new juce::AudioParameterBool (juce::ParameterID { "invert", 1 }, "Invert", false));
+        addParameter (mode = new juce::AudioParameterChoice (juce::ParameterID { "mode", 1 }, "Mode",
+                                                             juce::StringArray { "A", "B", "C", "D", "E" }, 2));
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.applyGain (juce::Decibels::decibelsToGain (gain->get()) * (invert->get() ? -1.0f : 1.0f));
+    }
+
+    const juce::String getName() const override { return "Settings"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioParameterFloat* gain;
+    juce::AudioParameterBool* invert;
+    juce::AudioParameterChoice* mode;
+};
+
+constexpr int gainIndex = 0, invertIndex = 1, modeIndex = 2;
+
+/** The pink-noise pass as the measuring thread runs it, around a rig. */
+struct PinkNoisePass
+{
+    explicit PinkNoisePass (SweepRig& sweepRig) : rig (sweepRig) {}
+
+    TransferPass function()
+    {
+        return [this] (int length, float amplitude, double leadInSeconds, AnalysisSnapshot& snapshot,
+                       TransferReadings& readings)
+        {
+            const auto& context = rig.context();
+            const int leadIn = (int) (leadInSeconds * context.sampleRate);
+            std::vector<float> noise, output;
+            makePinkNoise (random, noise, length + leadIn, amplitude);
+
+            if (! context.renderFromReset (noise, output))
+                return false;
+
+            analyseTransfer (workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
+            return context.holds();
+        };
+    }
+
+    SweepRig& rig;
+    juce::Random random { 42 };
+    SpectrumWorkspace workspace;
+};
+
+//==============================================================================
+TEST (SettingSweep, StepsComeFromTheParameterOrTheUsersClampedCount)
+{
+    SettingsFixture settings;
+
+    EXPECT_EQ (settingSweepStepCount (*settings.invert, 9), 2);
+    EXPECT_EQ (settingSweepStepCount (*settings.mode, 9), 5);
+    EXPECT_EQ (settingSweepStepCount (*settings.mode, 2), 5);
+
+    for (auto [asked, used] : { std::pair { 9, 9 }, { 1, 2 }, { -3, 2 }, { 2, 2 }, { 17, 17 }, { 40, 17 } })
+        EXPECT_EQ (settingSweepStepCount (*settings.gain, asked), used) << asked;
+}
+
+TEST (SettingSweep, ValueTextCarriesTheLabelOnce)
+{
+    struct Case { const char* text; const char* label; const char* expected; };
+
+    for (auto c : { Case { "3.0 dB", "dB", "3.0 dB" }, Case { "3.0", "dB", "3.0 dB" }, Case { "3.0", "", "3.0" },
+                    Case { " 3.0 ", " dB ", "3.0 dB" }, Case { "-inf", "%", "-inf %" } })
+    {
+        juce::AudioParameterFloat parameter (juce::ParameterID { "p", 1 }, "P", { 0.0f, 1.0f }, 0.5f,
+                                             juce::AudioParameterFloatAttributes()
+                                                 .withLabel (c.label)
+                                                 .withStringFromValueFunction ([t = juce::String (c.text)] (float, int)
+                                                 {
+                                                     return t;
+                                                 }));
+        EXPECT_EQ (settingSweepValueText (parameter, 0.5f), c.expected) << c.text << " / " << c.label;
+    }
+}
+
+TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
+{
+    struct Case { int index; int userSteps; std::vector<float> values; std::vector<juce::String> texts; };
+
+    const Case cases[] {
+        { invertIndex, 9, { 0.0f, 1.0f }, { "Off", "On" } },
+        { modeIndex, 9, { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f }, { "A", "B", "C", "D", "E" } },
+        { gainIndex, 9, { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f },
+          { "-12.0 dB", "-9.0 dB", "-6.0 dB", "-3.0 dB", "0.0 dB", "3.0 dB", "6.0 dB", "9.0 dB", "12.0 dB" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        SweepRig rig (std::make_unique<SettingsFixture>());
+        PinkNoisePass pinkNoise (rig);
+
+        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), c.index,
+                                          c.userSteps, -12.0f, 1000.0f));
+
+        const auto& sweep = rig.record->settingSweep;
+        const auto steps = (int) c.values.size();
+        EXPECT_EQ (sweep.parameterIndex, c.index);
+        EXPECT_EQ (sweep.parameterName, rig.plugin().getParameters()[c.index]->getName (48));
+        EXPECT_EQ (sweep.stepCount, steps);
+        EXPECT_EQ (sweep.stepsDone, steps);
+        ASSERT_EQ (rig.rig.statuses.size(), steps);
+
+        for (int k = 0; k < steps; ++k)
+        {
+            EXPECT_EQ (sweep.valueNormalised[k], c.values[(size_t) k]);
+            EXPECT_EQ (sweep.valueTexts[k], c.texts[(size_t) k]);
+            EXPECT_TRUE (rig.rig.statuses[k].startsWith ("the setting sweep, " + sweep.parameterName + " at "));
+        }
+    }
+}
+
+TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
+{
+    SweepRig rig (std::make_unique<SettingsFixture>());
+    PinkNoisePass pinkNoise (rig);
+
+    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 5,
+                                      -12.0f, 1000.0f));
+
+    const auto& sweep = rig.record->settingSweep;
+    ASSERT_EQ (sweep.stepsDone, 5);
+    EXPECT_EQ (rig.rig.statuses[0], "the setting sweep, Gain at -12.0");
+    EXPECT_EQ (rig.rig.statuses[4], "the setting sweep, Gain at 12.0");
+
+    for (int k = 0; k < 5; ++k)
+    {
+        const float gainDb = -12.0f + 6.0f * (float) k;
+        SCOPED_TRACE (gainDb);
+        EXPECT_NEAR (sweep.levelChangeDb[k], gainDb, 0.05f);
+        EXPECT_NEAR (sweep.latencySamples[k], 0.0f, 0.01f);
+        EXPECT_LT (sweep.thdDb[k], -100.0f);
+        EXPECT_NEAR (sweep.responseDb[k][120], gainDb, 0.05f);
+        EXPECT_EQ (sweep.pointValid[k][120], 1);
+    }
+
+    // A polarity switch: the same level either way.
+    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
+                                      -12.0f, 1000.0f));
+    EXPECT_NEAR (rig.record->settingSweep.levelChangeDb[1], 0.0f, 0.05f);
+}
+
+TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
+{
+    SweepRig rig (std::make_unique<SettingsFixture>());
+    PinkNoisePass pinkNoise (rig);
+    auto& settings = dynamic_cast<SettingsFixture&> (rig.plugin());
+    settings.getParameters()[gainIndex]->setValue (0.3f);
+
+    rig.restart (6);
+    EXPECT_FALSE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 9,
+                                       -12.0f, 1000.0f));
+
+    const auto& sweep = rig.record->settingSweep;
+    EXPECT_EQ (sweep.stepCount, 9);
+    EXPECT_EQ (sweep.stepsDone, 5);
+    EXPECT_EQ (sweep.valueTexts[4], "0.0 dB");
+    EXPECT_TRUE (sweep.valueTexts[5].isEmpty());
+    EXPECT_EQ (settings.getParameters()[gainIndex]->getValue(), 0.3f);
+}
+
+TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
+{
+    SweepRig rig (std::make_unique<SettingsFixture>());
+    PinkNoisePass pinkNoise (rig);
+
+    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
+                                      -100.0f, 1000.0f));
+
+    const auto& sweep = rig.record->settingSweep;
+    ASSERT_EQ (sweep.stepsDone, 2);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ (sweep.thdDb[k], -160.0f);
+        EXPECT_EQ (sweep.levelChangeDb[k], 0.0f);
+    }
+}
+
+TEST (SettingSweep, NoParameterEmptiesTheBlock)
+{
+    SweepRig rig (std::make_unique<SettingsFixture>());
+    PinkNoisePass pinkNoise (rig);
+
+    for (int index : { -1, 3, 1000 })
+    {
+        rig.record->settingSweep.parameterIndex = 0;
+        rig.record->settingSweep.stepsDone = 3;
+        rig.record->settingSweep.valueTexts[0] = "left over";
+
+        EXPECT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), index, 9,
+                                          -12.0f, 1000.0f));
+        EXPECT_EQ (rig.record->settingSweep.parameterIndex, -1);
+        EXPECT_EQ (rig.record->settingSweep.stepsDone, 0);
+        EXPECT_TRUE (rig.record->settingSweep.valueTexts[0].isEmpty());
+        EXPECT_TRUE (rig.rig.renderLengths.empty());
+    }
+}
+
+//==============================================================================
+/** Copies the Inspector's record until done says yes, for at most 60 s. */
+template <typename Done>
+bool waitForResults (const Inspector& inspector, BenchResults& results, Done&& done)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        inspector.copyResults (results);
+
+        if (done (results))
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return false;
+}
+
+TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
+{
+    Inspector inspector;
+    inspector.setSettingSweep (gainIndex, 3);
+    inspector.setProcessor (std::make_unique<SettingsFixture>(), 48000.0, 512);
+
+    auto results = std::make_unique<BenchResults>();
+    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r)
+    {
+        return r.levelMap.count > 0 && r.levelMap.done == r.levelMap.count;
+    }));
+
+    EXPECT_EQ (results->settingSweep.parameterIndex, gainIndex);
+    EXPECT_EQ (results->settingSweep.stepsDone, 3);
+    EXPECT_NEAR (results->settingSweep.levelChangeDb[2], 12.0f, 0.1f);
+    EXPECT_EQ (results->distortionSweep.done, 43);
+    EXPECT_EQ (results->levelMap.done, 31);
+
+    // Another parameter: its sweep replaces the old one.
+    inspector.setSettingSweep (invertIndex, 3);
+    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r)
+    {
+        return r.settingSweep.parameterIndex == invertIndex && r.settingSweep.stepsDone == 2;
+    }));
+    EXPECT_EQ (results->settingSweep.valueTexts[1], "On");
+}
+
+} // namespace
+} // namespace vesperine
