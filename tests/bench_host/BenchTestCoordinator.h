@@ -13,32 +13,21 @@ namespace vesperine::test
 
 inline const juce::File benchProgram { VESPERINE_BENCH_PROGRAM };
 
-/** The plug-in side of a link as a test sees it: whole bench messages in
-    arrival order.
-*/
-class TestCoordinator final : public BenchLinkCoordinator
+/** Messages handed over by a link's thread, taken in arrival order by the test. */
+class MessageQueue final
 {
 public:
-    explicit TestCoordinator (bool startThroughHelper = false) : throughHelper (startThroughHelper)
+    void push (const juce::MemoryBlock& m)
     {
-        onMessage = [this] (const juce::MemoryBlock& m)
         {
-            {
-                const std::lock_guard<std::mutex> l (lock);
-                messages.push_back (m);
-            }
+            const std::lock_guard<std::mutex> l (lock);
+            messages.push_back (m);
+        }
 
-            arrived.notify_all();
-        };
-
-        onConnectionLost = [this] { ++connectionLostCalls; };
+        arrived.notify_all();
     }
 
-    ~TestCoordinator() override     { stop(); }
-
-    bool launch()   { return BenchLinkCoordinator::launch (benchProgram); }
-
-    /** The next whole message, waiting at most timeoutMs. */
+    /** The next message, waiting at most timeoutMs. */
     std::optional<juce::MemoryBlock> next (int timeoutMs)
     {
         std::unique_lock<std::mutex> l (lock);
@@ -64,6 +53,31 @@ public:
         return std::nullopt;
     }
 
+private:
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<juce::MemoryBlock> messages;
+};
+
+/** The plug-in side of a link as a test sees it: whole bench messages in
+    arrival order.
+*/
+class TestCoordinator final : public BenchLinkCoordinator
+{
+public:
+    explicit TestCoordinator (bool startThroughHelper = false) : throughHelper (startThroughHelper)
+    {
+        onMessage = [this] (const juce::MemoryBlock& m) { received.push (m); };
+        onConnectionLost = [this] { ++connectionLostCalls; };
+    }
+
+    ~TestCoordinator() override     { stop(); }
+
+    bool launch()   { return BenchLinkCoordinator::launch (benchProgram); }
+
+    std::optional<juce::MemoryBlock> next (int timeoutMs)                                  { return received.next (timeoutMs); }
+    std::optional<juce::MemoryBlock> nextOfKind (BenchMessageKind kind, int timeoutMs)     { return received.nextOfKind (kind, timeoutMs); }
+
     /** Waits for the worker to end; true once it has (and was reaped). */
     bool waitForWorkerToEnd (int timeoutMs)
     {
@@ -84,9 +98,7 @@ public:
 
 private:
     const bool throughHelper;
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::deque<juce::MemoryBlock> messages;
+    MessageQueue received;
 
     juce::StringArray getLaunchArguments (const juce::File& executable, const juce::String& linkArgument) override
     {
