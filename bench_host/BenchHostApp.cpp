@@ -1,5 +1,7 @@
 #include "bench_host/BenchHostApp.h"
 
+#include "bench_host/BenchMeasuring.h"
+
 #include "platform/ParentWatch.h"
 
 #include <thread>
@@ -48,9 +50,7 @@ void killAfterConnectionLost()
 
 std::unique_ptr<BenchCommands> createBenchCommands()
 {
-    // The measuring thread plugs in here; until then every load is answered
-    // with a load error, so the plug-in side measures in its own process.
-    return {};
+    return std::make_unique<BenchMeasuring>();
 }
 
 } // namespace vesperine

@@ -44,7 +44,7 @@ private:
 */
 void killAfterConnectionLost();
 
-/** The measuring side of the program; null until the measuring thread is in. */
+/** The measuring side of the program: its plug-in formats and measuring thread. */
 std::unique_ptr<BenchCommands> createBenchCommands();
 
 } // namespace vesperine

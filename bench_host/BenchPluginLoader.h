@@ -20,11 +20,12 @@ struct BenchPluginMaker
     /** Makes the plug-ins of the formats (VST3 first, then the system's VST2). */
     juce::AudioPluginFormatManager& formats;
 
-    /** Rebuilds a rig ("CHAIN" or "DIFFERENCE") from its description at the
-        given rate and block size; on failure returns nothing and may fill the
-        error text. Null: no rig can be rebuilt.
+    /** Rebuilds a rig, prepared at the given rate and block size, from its
+        description in the framework's binary XML form (the state of a load
+        whose format is "Vesperine chain"); on failure returns nothing and
+        fills the error text. Null: no rig can be rebuilt.
     */
-    std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::XmlElement& description, double sampleRate,
+    std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::MemoryBlock& description, double sampleRate,
                                                               int blockSize, juce::String& error)> buildRig;
 
     /** Chooses the bus layout of a newly created plug-in; null leaves its own. */
@@ -35,17 +36,10 @@ struct BenchPluginMaker
 inline constexpr const char* vesperineChainFormatName = "Vesperine chain";
 
 /** Creates the plug-in (or rig) that a load message names, with its state
-    applied, prepared for rigs as the bench expects. On failure returns
-    nothing with the error text filled when a reason is known; the caller
-    answers with its default text otherwise.
+    applied; a rig comes prepared, a plug-in of a format does not. On failure
+    returns nothing with the error text filled when a reason is known; the
+    caller answers with its default text otherwise.
 */
 std::unique_ptr<juce::AudioPluginInstance> makeBenchPlugin (const BenchLoad& load, const BenchPluginMaker& maker, juce::String& error);
-
-/** Rebuilds a rig from its description in the framework's binary XML form;
-    the texts for a description that did not arrive whole or that is of no
-    known kind are given here.
-*/
-std::unique_ptr<juce::AudioPluginInstance> buildRigFromDescription (const juce::MemoryBlock& state, const BenchPluginMaker& maker,
-                                                                    double sampleRate, int blockSize, juce::String& error);
 
 } // namespace vesperine

@@ -32,4 +32,10 @@ void BenchResultsReporter::tick (BenchResultsSource& source, const std::function
         send (encodeBenchResults (busy, source.getBlocksProcessed(), source.writeResults()));
 }
 
+void BenchResultsReporter::sendOnNextTick()
+{
+    lastProgressKey.clear();
+    repeatCount = 0;
+}
+
 } // namespace vesperine

@@ -50,6 +50,12 @@ public:
     */
     void tick (BenchResultsSource& source, const std::function<bool (const juce::MemoryBlock&)>& send);
 
+    /** Makes the next tick send whatever the progress [message thread]. Used
+        when the link has just been made: a first tick that came before it
+        could not be heard.
+    */
+    void sendOnNextTick();
+
     /** The six progress values, busy last, as decimal integers joined by "/". */
     static juce::String makeProgressKey (const std::array<juce::int64, 5>& values, bool busy);
 

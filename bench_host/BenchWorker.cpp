@@ -85,6 +85,7 @@ void BenchWorker::handleConnectionMade()
 
     sender.setConnected (true);
     send (encodeBenchProcessId ((int) ::getpid()));
+    linkJustMade = true;
 }
 
 void BenchWorker::handleConnectionLost()
@@ -104,6 +105,9 @@ void BenchWorker::timerCallback()
 {
     if (commands == nullptr)
         return;
+
+    if (linkJustMade.exchange (false))
+        reporter.sendOnNextTick();
 
     if (auto* source = commands->getResultsSource())
         reporter.tick (*source, [this] (const juce::MemoryBlock& m) { return send (m); });

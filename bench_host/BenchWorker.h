@@ -59,6 +59,7 @@ private:
     BenchResultsReporter reporter;
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
     std::atomic<bool> lost { false };
+    std::atomic<bool> linkJustMade { false };
 
     void post (juce::MemoryBlock message, bool tooLarge);
     void timerCallback() override;

@@ -194,6 +194,13 @@ TEST (BenchReporting, SendsOnTheFirstTickOnEveryChangeAndOtherwiseEvery30thTick)
     tick();                         // 66
     EXPECT_EQ (sentAt, (std::vector<int> { 63, 65, 66 }));
 
+    // Once the link is made the next tick is heard, whatever the progress.
+    tick();                         // 67
+    reporter.sendOnNextTick();
+    tick();                         // 68
+    tick();                         // 69
+    EXPECT_EQ (sentAt, (std::vector<int> { 63, 65, 66, 68 }));
+
     juce::MemoryInputStream in (last, false);
     EXPECT_EQ (in.readInt(), 100);
     EXPECT_EQ (in.readByte(), 0);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "bench_host/BenchPluginLoader.h"
-#include "fixtures/FixtureProcessors.h"
+#include "hosting/ChainDescription.h"
+#include "hosting/ChainInstance.h"
 
 using namespace vesperine;
 
@@ -23,32 +24,16 @@ namespace
         return d.createXml()->toString();
     }
 
-    /** A rig stand-in that remembers how it was prepared. */
-    struct PreparedRig final : public fixtures::FixtureInstance
-    {
-        PreparedRig() : FixtureInstance ("Rig") {}
-        float processSample (int, float x) override { return x; }
-        void prepareToPlay (double rate, int block) override { preparedRate = rate; preparedBlock = block; }
-        double preparedRate = 0.0;
-        int preparedBlock = 0;
-    };
-
+    /** The bench program's own maker (real rig builder), counting layout choices. */
     struct Maker
     {
         juce::AudioPluginFormatManager formats;
-        juce::StringArray rigRoots;
-        juce::String rigError;
-        bool rigBuilds = true;
         int layouts = 0;
         BenchPluginMaker maker { formats,
-                                 [this] (const juce::XmlElement& root, double rate, int block, juce::String& error)
+                                 [this] (const juce::MemoryBlock& description, double rate, int block, juce::String& error)
                                      -> std::unique_ptr<juce::AudioPluginInstance>
                                  {
-                                     rigRoots.add (root.getTagName() + " " + juce::String (rate) + " " + juce::String (block));
-                                     error = rigError;
-                                     if (! rigBuilds)
-                                         return {};
-                                     return std::make_unique<PreparedRig>();
+                                     return buildRigFromDescription (description, &formats, rate, block, error);
                                  },
                                  [this] (juce::AudioPluginInstance&) { ++layouts; } };
 
@@ -58,8 +43,7 @@ namespace
 
 TEST (BenchPluginLoader, FailuresCarryThePlainTextOfTheirCause)
 {
-    // rigError set: the rig builder fails with that text; "-": it fails without one.
-    struct Case { juce::String description; juce::MemoryBlock state; juce::String rigError; juce::String expected; };
+    struct Case { juce::String description; juce::MemoryBlock state; juce::String expected; };
 
     juce::PluginDescription missing;
     missing.pluginFormatName = "VST3";
@@ -67,22 +51,21 @@ TEST (BenchPluginLoader, FailuresCarryThePlainTextOfTheirCause)
     missing.name = "Nothing";
 
     const std::vector<Case> cases {
-        { "this is not XML", {}, {}, {} },
-        { "<SOMETHING/>", {}, {}, {} },
-        { chainDescription(), {}, {}, "The chain's description didn't arrive whole." },
-        { chainDescription(), juce::MemoryBlock ("\x21\x43\x01\x00", 4), {}, "The chain's description didn't arrive whole." },
-        { chainDescription(), binaryXml ("<OTHER/>"), {}, "The chain's description wasn't one Vesperine knows." },
-        { chainDescription(), binaryXml ("<DIFFERENCE><CHAIN/></DIFFERENCE>"), "-", "The chain's description wasn't one Vesperine knows." },
-        { chainDescription(), binaryXml ("<CHAIN/>"), "Fixture didn't start.", "Fixture didn't start." },
-        { missing.createXml()->toString(), {}, {}, "No compatible plug-in format exists for this plug-in" },
+        { "this is not XML", {}, {} },
+        { "<SOMETHING/>", {}, {} },
+        { chainDescription(), {}, "The chain's description didn't arrive whole." },
+        { chainDescription(), juce::MemoryBlock ("\x21\x43\x01\x00", 4), "The chain's description didn't arrive whole." },
+        { chainDescription(), binaryXml ("<OTHER/>"), "The chain's description wasn't one Vesperine knows." },
+        { chainDescription(), binaryXml ("<DIFFERENCE><CHAIN/></DIFFERENCE>"), "The chain's description wasn't one Vesperine knows." },
+        { chainDescription(), binaryXml ("<CHAIN><SLOT>" + missing.createXml()->toString (juce::XmlElement::TextFormat().withoutHeader()) + "</SLOT></CHAIN>"),
+          "Nothing didn't start: No compatible plug-in format exists for this plug-in" },
+        { missing.createXml()->toString(), {}, "No compatible plug-in format exists for this plug-in" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description + " / " + c.expected);
         Maker m;
-        m.rigBuilds = c.rigError.isEmpty();
-        m.rigError = c.rigError == "-" ? juce::String() : c.rigError;
         juce::String error;
 
         EXPECT_EQ (makeBenchPlugin ({ c.description, c.state, 48000.0, 512 }, m.maker, error), nullptr);
@@ -98,11 +81,10 @@ TEST (BenchPluginLoader, RigsAreRebuiltFromTheirDescriptionAndPrepared)
 
     ASSERT_NE (rig, nullptr);
     EXPECT_TRUE (error.isEmpty());
-    EXPECT_EQ (m.rigRoots, juce::StringArray ("CHAIN 44100 256"));
-    auto* prepared = dynamic_cast<PreparedRig*> (rig.get());
-    ASSERT_NE (prepared, nullptr);
-    EXPECT_EQ (prepared->preparedRate, 44100.0);
-    EXPECT_EQ (prepared->preparedBlock, 256);
+    ASSERT_NE (dynamic_cast<ChainInstance*> (rig.get()), nullptr);
+    EXPECT_EQ (rig->getName(), "Empty");
+    EXPECT_EQ (rig->getSampleRate(), 44100.0);
+    EXPECT_EQ (rig->getBlockSize(), 256);
     EXPECT_EQ (m.layouts, 0);
 }
 
