@@ -255,8 +255,12 @@ TEST (AudioFileMeasurement, AnalysesWhatThePluginDidToTheMusic)
         EXPECT_LT (rig.block().nullDepthDb, -60.0f);
 
         for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
+        {
             if (rig.block().snapshot.shapeValid[b] != 0)
+            {
                 EXPECT_NEAR (rig.block().snapshot.shapeOut[b], rig.block().snapshot.shapeIn[b], 1.0e-4f);
+            }
+        }
 
         EXPECT_NEAR (rig.block().snapshot.levelSlope, 1.0f, 0.001f);
     }

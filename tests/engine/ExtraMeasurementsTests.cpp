@@ -37,7 +37,12 @@ struct StatusLog
 
             {
                 const std::lock_guard<std::mutex> lock (mutex);
-                texts.add (text);
+
+                // The per-frequency texts of the sweeps after a full pass (they
+                // all hold a comma) are not what these tests are about.
+                if (! text.containsChar (','))
+                    texts.add (text);
+
                 changedAt = nowMs();
                 hook = onText;
             }

@@ -49,7 +49,9 @@ TEST (LevelMap, ThresholdIsTheOneDecibelCrossingBetweenTwoLevels)
         EXPECT_EQ (levelMapThreshold (c.gains, threshold), c.valid);
 
         if (c.valid)
+        {
             EXPECT_NEAR (threshold, c.threshold, 1.0e-4f);
+        }
     }
 }
 
