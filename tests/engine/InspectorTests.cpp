@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/TestProcessorDefaults.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,11 +18,11 @@ namespace
         hold its render at a chosen block until the test opens the gate, and
         that lets a test hook into its state restore.
     */
-    class TestPlugin final : public juce::AudioProcessor
+    class TestPlugin final : public vesperine::fixtures::TestProcessorDefaults<>
     {
     public:
         TestPlugin()
-            : AudioProcessor (BusesProperties()
+            : TestProcessorDefaults (BusesProperties()
                                   .withInput ("In", juce::AudioChannelSet::stereo())
                                   .withOutput ("Out", juce::AudioChannelSet::stereo()))
         {
@@ -77,19 +79,6 @@ namespace
         }
 
         const juce::String getName() const override { return "Test plug-in"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
 
         juce::AudioParameterFloat* gain = nullptr;
         std::atomic<std::int64_t> blocks { 0 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/TestProcessorDefaults.h"
+
 #include "engine/ProcessingTime.h"
 #include "fixtures/FixtureProcessors.h"
 
@@ -14,11 +16,11 @@ constexpr double rate = 48000.0;
 /** Two inputs and six outputs; notes every preparation, block and reset, and
     whether every channel of every block came in as the measurement's noise.
 */
-class RecordingProcessor final : public juce::AudioProcessor
+class RecordingProcessor final : public vesperine::fixtures::TestProcessorDefaults<>
 {
 public:
     RecordingProcessor()
-        : AudioProcessor (BusesProperties()
+        : TestProcessorDefaults (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::create5point1(), true))
     {
@@ -51,18 +53,6 @@ public:
     }
 
     const juce::String getName() const override { return "Recording"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::StringArray events;
     std::map<int, int> blocksBySize;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/TestProcessorDefaults.h"
+
 #include <numeric>
 
 namespace vesperine
@@ -13,12 +15,12 @@ namespace
         passes channel 0 through and writes junk into every other channel, so a
         render that forgets to clear them shows.
     */
-    class ProbeProcessor final : public juce::AudioProcessor
+    class ProbeProcessor final : public vesperine::fixtures::TestProcessorDefaults<>
     {
     public:
         using Buses = BusesProperties;
 
-        explicit ProbeProcessor (const Buses& buses) : AudioProcessor (buses) {}
+        explicit ProbeProcessor (const Buses& buses) : TestProcessorDefaults (buses) {}
 
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
         {
@@ -41,20 +43,6 @@ namespace
         }
 
         const juce::String getName() const override { return "Probe"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         std::vector<int> blockLengths;
         std::vector<std::vector<float>> inputs;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/TestProcessorDefaults.h"
+
 #include <cmath>
 #include <thread>
 
@@ -20,11 +22,11 @@ using test::SweepRig;
     switch and a five-way choice that does nothing. A plain processor, since a
     plug-in instance may only hold hosted parameters.
 */
-class SettingsFixture final : public juce::AudioProcessor
+class SettingsFixture final : public vesperine::fixtures::TestProcessorDefaults<>
 {
 public:
     SettingsFixture()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        : TestProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
@@ -46,20 +48,6 @@ public:
     }
 
     const juce::String getName() const override { return "Settings"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat* gain;
     juce::AudioParameterBool* invert;

@@ -112,14 +112,14 @@ public:
     accepts. Its main output's first channel is its main input's first channel,
     and its second (when it has one) the same, inverted.
 */
-class LayoutFixture final : public juce::AudioPluginInstance
+class LayoutFixture final : public fixtures::TestProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     using Accepts = std::function<bool (const BusesLayout&)>;
     using Buses = BusesProperties;
 
     LayoutFixture (const BusesProperties& buses, Accepts acceptsLayout)
-        : AudioPluginInstance (buses), accepts (std::move (acceptsLayout))
+        : TestProcessorDefaults (buses), accepts (std::move (acceptsLayout))
     {
     }
 
@@ -142,20 +142,6 @@ public:
     }
 
     const juce::String getName() const override { return "Layout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     Accepts accepts;
