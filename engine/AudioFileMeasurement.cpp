@@ -166,33 +166,9 @@ namespace
             snapshot.waveOut[j] = y[(size_t) (start + j)];
         }
 
-        constexpr int numBins = AnalysisSnapshot::numShapeBins;
-        std::array<double, numBins> count {}, sumIn {}, sumOut {};
-
-        for (int i = first; i < last; ++i)
-        {
-            const float a = x[(size_t) i];
-            const int b = (int) ((a / snapshot.waveScale * 0.5f + 0.5f) * (float) numBins);
-
-            if (b >= 0 && b < numBins)
-            {
-                count[(size_t) b] += 1.0;
-                sumIn[(size_t) b] += a;
-                sumOut[(size_t) b] += y[(size_t) i];
-            }
-        }
-
-        const double leastCount = std::max (8.0, 0.002 * range);
-
-        for (size_t b = 0; b < (size_t) numBins; ++b)
-        {
-            const bool valid = count[b] > leastCount;
-            snapshot.shapeValid[b] = valid ? 1 : 0;
-            snapshot.shapeIn[b] = valid ? (float) (sumIn[b] / count[b]) : 0.0f;
-            snapshot.shapeOut[b] = valid ? (float) (sumOut[b] / count[b]) : 0.0f;
-        }
-
-        levelHistogramStats (count, sumIn, sumOut, 2000.0, snapshot);
+        const auto bins = binAmplitudes (x.data(), y.data(), first, last, snapshot.waveScale);
+        writeWaveshape (bins, std::max (8.0, 0.002 * range), snapshot);
+        levelHistogramStats (bins.count, bins.sumIn, bins.sumOut, 2000.0, snapshot);
     }
 
     double meanSquareDb (const float* x, int count) noexcept

@@ -311,4 +311,37 @@ float twinToneImdFromSpectrum (std::span<const double> spectrum, double binWidth
     return ratioDb (products / tones, -160.0f);
 }
 
+//==============================================================================
+AmplitudeBins binAmplitudes (const float* input, const float* output, int first, int end, float waveScale) noexcept
+{
+    constexpr int numBins = AnalysisSnapshot::numShapeBins;
+    AmplitudeBins bins;
+
+    for (int i = first; i < end; ++i)
+    {
+        const float a = input[i];
+        const int b = (int) ((a / waveScale * 0.5f + 0.5f) * (float) numBins);
+
+        if (b >= 0 && b < numBins)
+        {
+            bins.count[(size_t) b] += 1.0;
+            bins.sumIn[(size_t) b] += a;
+            bins.sumOut[(size_t) b] += output[i];
+        }
+    }
+
+    return bins;
+}
+
+void writeWaveshape (const AmplitudeBins& bins, double leastCount, AnalysisSnapshot& snapshot) noexcept
+{
+    for (size_t b = 0; b < bins.count.size(); ++b)
+    {
+        const bool valid = bins.count[b] > leastCount;
+        snapshot.shapeValid[b] = valid ? 1 : 0;
+        snapshot.shapeIn[b] = valid ? (float) (bins.sumIn[b] / bins.count[b]) : 0.0f;
+        snapshot.shapeOut[b] = valid ? (float) (bins.sumOut[b] / bins.count[b]) : 0.0f;
+    }
+}
+
 } // namespace vesperine

@@ -2,6 +2,7 @@
 
 #include "engine/AnalysisSnapshot.h"
 
+#include <array>
 #include <span>
 
 namespace vesperine
@@ -33,6 +34,25 @@ bool measureHarmonics (std::span<const double> spectrum,
                        double norm,
                        AnalysisSnapshot& snapshot,
                        float* curve) noexcept;
+
+/** The 64 amplitude bins of a waveform: sample counts, reference sums and processed sums. */
+struct AmplitudeBins
+{
+    std::array<double, AnalysisSnapshot::numShapeBins> count {}, sumIn {}, sumOut {};
+};
+
+/**
+    Sorts the pairs (input[i], output[i]) for i in first .. end - 1 into the
+    amplitude bins by the input's place in -waveScale .. +waveScale; pairs
+    outside that range are left out.
+*/
+AmplitudeBins binAmplitudes (const float* input, const float* output, int first, int end, float waveScale) noexcept;
+
+/**
+    Writes the snapshot's waveshape from the bins: a bin with more than
+    leastCount samples is valid and holds its mean input and output.
+*/
+void writeWaveshape (const AmplitudeBins& bins, double leastCount, AnalysisSnapshot& snapshot) noexcept;
 
 /**
     Splits the residual level nonlinearDb (which must already be current in the

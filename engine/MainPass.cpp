@@ -82,29 +82,7 @@ namespace
             snapshot.waveOut[j] = i >= 0 ? output[(size_t) i] : 0.0f;
         }
 
-        constexpr int numBins = AnalysisSnapshot::numShapeBins;
-        std::array<double, numBins> count {}, sumIn {}, sumOut {};
-
-        for (int i = first; i < end; ++i)
-        {
-            const float a = aligned[(size_t) i];
-            const int b = (int) ((a / snapshot.waveScale * 0.5f + 0.5f) * (float) numBins);
-
-            if (b >= 0 && b < numBins)
-            {
-                count[(size_t) b] += 1.0;
-                sumIn[(size_t) b] += a;
-                sumOut[(size_t) b] += output[(size_t) i];
-            }
-        }
-
-        for (size_t b = 0; b < (size_t) numBins; ++b)
-        {
-            const bool valid = count[b] > 4.0;
-            snapshot.shapeValid[b] = valid ? 1 : 0;
-            snapshot.shapeIn[b] = valid ? (float) (sumIn[b] / count[b]) : 0.0f;
-            snapshot.shapeOut[b] = valid ? (float) (sumOut[b] / count[b]) : 0.0f;
-        }
+        writeWaveshape (binAmplitudes (aligned.data(), output.data(), first, end, snapshot.waveScale), 4.0, snapshot);
     }
 
     double rmsDb (const float* x, int count)
