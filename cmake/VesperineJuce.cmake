@@ -52,7 +52,6 @@ add_library(vesperine_juce STATIC)
 target_link_libraries(vesperine_juce
     PRIVATE ${VESPERINE_JUCE_MODULES}
     PUBLIC vesperine_juce_options
-           juce::juce_recommended_config_flags
            Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(vesperine_juce PUBLIC
     JUCE_STANDALONE_APPLICATION=1
