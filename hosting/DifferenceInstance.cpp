@@ -15,6 +15,20 @@ DifferenceInstance::DifferenceInstance (ChainInstance* a, ChainInstance* b)
 
     name = chainA->name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + " " + chainB->name;
 
+    buildParameters();
+    prepareScratch();
+    updateLatency();
+}
+
+DifferenceInstance::DifferenceInstance (std::unique_ptr<ChainInstance> a, std::unique_ptr<ChainInstance> b)
+    : DifferenceInstance (a.get(), b.get())
+{
+    ownedA = std::move (a);
+    ownedB = std::move (b);
+}
+
+void DifferenceInstance::buildParameters()
+{
     juce::AudioProcessorParameterGroup group;
 
     for (auto [chain, letter] : { std::pair { chainA, "a" }, std::pair { chainB, "b" } })
@@ -26,16 +40,6 @@ DifferenceInstance::DifferenceInstance (ChainInstance* a, ChainInstance* b)
     }
 
     setHostedParameterTree (std::move (group));
-
-    prepareScratch();
-    updateLatency();
-}
-
-DifferenceInstance::DifferenceInstance (std::unique_ptr<ChainInstance> a, std::unique_ptr<ChainInstance> b)
-    : DifferenceInstance (a.get(), b.get())
-{
-    ownedA = std::move (a);
-    ownedB = std::move (b);
 }
 
 DifferenceInstance::~DifferenceInstance()
@@ -184,6 +188,9 @@ void DifferenceInstance::setStateInformation (const void* data, int sizeInBytes)
     ChainInstance* targets[] { chainA, chainB };
     auto next = 0;
 
+    // A chain given other plug-ins rebuilds its parameters, and ours point into them.
+    const auto parametersBefore = std::pair { chainA->getParameters(), chainB->getParameters() };
+
     for (auto* chainElement : element->getChildWithTagNameIterator ("CHAIN"))
     {
         juce::MemoryBlock chainState;
@@ -193,6 +200,9 @@ void DifferenceInstance::setStateInformation (const void* data, int sizeInBytes)
         if (++next == 2)
             break;
     }
+
+    if (parametersBefore != std::pair { chainA->getParameters(), chainB->getParameters() })
+        buildParameters();
 
     updateLatency();
 }

@@ -55,6 +55,9 @@ public:
     static constexpr int ringLength = 65536;
 
 private:
+    /** Forwards the chains' present parameters, replacing the rig's whole tree. */
+    void buildParameters();
+
     void delay (float* samples, int numSamples, std::vector<float>& ring, int delaySamples) noexcept;
 
     std::unique_ptr<ChainInstance> ownedA, ownedB;

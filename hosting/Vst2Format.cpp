@@ -55,8 +55,11 @@ juce::StringArray Vst2Format::searchPathsForPlugins (const juce::FileSearchPath&
     for (int i = 0; i < folders.getNumPaths(); ++i)
     {
         // Every file, so that the extension is compared ignoring case as the check does.
+        // Links are followed, but never back into a folder already being walked: a
+        // link to a parent would otherwise repeat every plug-in below it, and two
+        // such links make the walk branch at every level.
         for (const auto& entry : juce::RangedDirectoryIterator (folders[i], recursive, "*",
-                                                                juce::File::findFiles, juce::File::FollowSymlinks::yes))
+                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
         {
             const auto path = entry.getFile().getFullPathName();
 

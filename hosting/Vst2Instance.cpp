@@ -4,6 +4,7 @@
 #include "platform/FaultGuard.h"
 
 #include <cstring>
+#include <new>
 
 namespace vesperine
 {
@@ -380,6 +381,23 @@ namespace
 {
 constexpr char stateMagic[4] = { 'V', 'S', '2', 'D' };
 constexpr int stateVersion = 1;
+
+/** Sizes the block for a chunk; false, with the block empty, when a size that
+    only the plug-in vouches for cannot be had (it then counts as no data).
+*/
+bool reserveChunk (juce::MemoryBlock& chunk, size_t size)
+{
+    try
+    {
+        chunk.setSize (size);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        chunk.reset();
+        return false;
+    }
+}
 }
 
 void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
@@ -399,11 +417,9 @@ void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
         const auto size = dispatch (effGetChunk, 0, &data);
         juce::MemoryBlock chunk;
 
-        if (data != nullptr && size > 0)
+        if (data != nullptr && size > 0 && reserveChunk (chunk, (size_t) size))
         {
             // The plug-in's memory, copied under the guard: its size is only its word.
-            chunk.setSize ((size_t) size);
-
             if (! platform::runGuarded ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
             {
                 faulted = true;

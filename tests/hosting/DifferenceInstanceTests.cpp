@@ -219,5 +219,39 @@ TEST (DifferenceInstance, StateHoldsBothChains)
     EXPECT_EQ (dynamic_cast<fixtures::FixtureInstance&> (*instanceBefore).stateText, "flip");
 }
 
+
+TEST (DifferenceInstance, AStateWithOtherPluginsForwardsTheNewParameters)
+{
+    test::FixtureHost host;
+    auto a = std::make_unique<ChainInstance> (&host.formats);
+    auto b = std::make_unique<ChainInstance> (&host.formats);
+    a->name = "Chain 1";
+    b->name = "Chain 2";
+    a->addSlot (host.make ("Two"), {});
+    b->addSlot (host.make ("Two"), {});
+    DifferenceInstance difference (std::move (a), std::move (b));
+    ASSERT_EQ (difference.getParameters().size(), 4);
+
+    // Chain A's "Two" becomes a "Three": the chain is rebuilt with new parameters,
+    // and the old ones, which the difference forwarded, are gone.
+    auto three = std::make_unique<ChainInstance> (&host.formats);
+    three->name = "Chain 1";
+    three->addSlot (host.make ("Three"), {});
+    juce::XmlElement element ("DIFFERENCE");
+    element.addChildElement (three->createXml().release());
+    element.addChildElement (difference.getChainB().createXml().release());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (element, state);
+    difference.setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& parameters = difference.getParameters();
+    ASSERT_EQ (parameters.size(), 5);
+    EXPECT_EQ (parameters[2]->getName (100), "Chain 1: P2");
+    EXPECT_EQ (dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[3])->getParameterID(), "b0");
+
+    parameters[2]->setValue (0.25f);
+    EXPECT_EQ (difference.getChainA().slots[0]->instance->getParameters()[2]->getValue(), 0.25f);
+}
+
 } // namespace
 } // namespace vesperine

@@ -188,6 +188,29 @@ TEST (Vst2Format, OnlySharedLibrariesOutsideVst3BundlesAreOffered)
     EXPECT_EQ (format.searchPathsForPlugins (path, false), juce::StringArray (top));
 }
 
+TEST (Vst2Format, LinkedFoldersAreSearchedButALinkBackUpIsNotWalkedRoundAgain)
+{
+    TempFolder temp, elsewhere;
+    const auto top = temp.folder.getChildFile ("top.so");
+    vst2Fixture ("gain").copyFileTo (top);
+    vst2Fixture ("gain").copyFileTo (elsewhere.folder.getChildFile ("linked.so"));
+
+    // Two links back to the searched folder would otherwise make the walk
+    // branch at every level until the system refuses the path.
+    ASSERT_TRUE (elsewhere.folder.createSymbolicLink (temp.folder.getChildFile ("other"), false));
+    ASSERT_TRUE (temp.folder.createSymbolicLink (temp.folder.getChildFile ("loop"), false));
+    ASSERT_TRUE (temp.folder.createSymbolicLink (temp.folder.getChildFile ("again"), false));
+
+    Vst2Format format;
+    juce::FileSearchPath path;
+    path.add (temp.folder);
+
+    auto found = format.searchPathsForPlugins (path, true);
+    found.sort (false);
+    EXPECT_EQ (found, juce::StringArray (juce::StringArray { temp.folder.getChildFile ("other/linked.so").getFullPathName(),
+                                                             top.getFullPathName() }));
+}
+
 TEST (Vst2Format, OneLibraryIsLoadedOnceForAllItsInstancesAndFreedAfterTheLast)
 {
     TempFolder temp;

@@ -357,6 +357,34 @@ TEST (Vst2Instance, StateInChunkFormSetsTheProgramBeforeTheChunk)
     EXPECT_EQ (fixtureLog (*fresh).programAtSetChunk, -1);
 }
 
+namespace
+{
+vst2::DispatcherCall chunkFixtureDispatcher = nullptr;
+
+/** The chunk fixture, except that it claims an impossible chunk size. */
+std::intptr_t claimHugeChunk (vst2::Effect* e, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
+{
+    const auto result = chunkFixtureDispatcher (e, opcode, index, value, ptr, opt);
+    return opcode == vst2::effGetChunk ? (std::intptr_t) 1 << 62 : result;
+}
+} // namespace
+
+TEST (Vst2Instance, AChunkSizeThatCannotBeHadSavesAnEmptyChunk)
+{
+    auto instance = create ("chunk");
+    ASSERT_NE (instance, nullptr);
+    auto* effect = asVst2 (*instance).getEffect();
+    chunkFixtureDispatcher = effect->dispatcher;
+    effect->dispatcher = claimHugeChunk;
+
+    const auto state = stateOf (*instance);
+    effect->dispatcher = chunkFixtureDispatcher;
+
+    ASSERT_EQ (state.getSize(), 17u + 4);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (state.getData()) + 9), 0);
+    EXPECT_FALSE (asVst2 (*instance).hasFaulted());
+}
+
 TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
 {
     const std::pair<float, const char*> faults[] = { { 0.0f, "null write" }, { 0.5f, "exception" }, { 1.0f, "division by zero" } };
