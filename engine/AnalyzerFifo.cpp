@@ -1,6 +1,7 @@
 #include "engine/AnalyzerFifo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesperine
 {
@@ -31,7 +32,10 @@ namespace
         while (count > 0)
         {
             const auto run = std::min (count, (int) ring.size() - index);
-            std::copy (source, source + run, ring.data() + index);
+            // A plug-in that outputs inf or NaN must not poison the analyser's
+            // running peaks and averages for good: such samples read as silence.
+            std::transform (source, source + run, ring.data() + index,
+                            [] (float v) { return std::isfinite (v) ? v : 0.0f; });
             source += run;
             count -= run;
             index = 0;

@@ -98,7 +98,8 @@ public:
 
     /** [analyser thread] Copies every pending sample into rings whose length is a
         power of two, sample i going to index (firstPosition + i) modulo their
-        length, and frees the queue's space. Returns the count moved.
+        length, and frees the queue's space. Samples that are inf or NaN arrive
+        as 0. Returns the count moved.
     */
     int drainInto (StreamSet& rings, std::int64_t firstPosition) noexcept;
 

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -182,6 +184,32 @@ TEST (AnalyzerFifo, FullQueueDropsTheRestAndDiscardEmptiesIt)
         EXPECT_EQ (rings[s][65535], tag (1, s));
         EXPECT_EQ (rings[s][0], tag (2, s));
         EXPECT_EQ (rings[s][2], tag (4, s));
+    }
+}
+
+TEST (AnalyzerFifo, SamplesThatAreNotNumbersArriveAsSilence)
+{
+    // A plug-in's inf or NaN would otherwise stay in the analyser's running
+    // peak and averages for good.
+    AnalyzerFifo fifo;
+    StreamSet block (4);
+    const float values[] = { 0.5f, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+
+    for (int s = 0; s < StreamSet::numStreams; ++s)
+        for (int i = 0; i < 4; ++i)
+            block[s][(size_t) i] = values[i];
+
+    ASSERT_EQ (fifo.push (block, 4), 4);
+    StreamSet rings (8);
+    ASSERT_EQ (fifo.drainInto (rings, 0), 4);
+
+    for (int s = 0; s < StreamSet::numStreams; ++s)
+    {
+        EXPECT_EQ (rings[s][0], 0.5f) << "stream " << s;
+
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ (rings[s][(size_t) i], 0.0f) << "stream " << s << ", sample " << i;
     }
 }
 
