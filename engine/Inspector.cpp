@@ -18,6 +18,23 @@ namespace
     constexpr double quietMs = 150.0;
     constexpr int waitMs = 40;
 
+    /** Rates and block sizes arrive from the bench link too. A rate that is not a
+        number or beyond any audio rate, or a block no host uses, would size the
+        stimuli and work buffers past what memory holds.
+    */
+    constexpr double highestSampleRate = 1.0e6;
+    constexpr int largestBlockSize = 1 << 20;
+
+    bool isUsableRate (double rate) noexcept
+    {
+        return rate > 0.0 && rate <= highestSampleRate;
+    }
+
+    int usableBlockSize (int size) noexcept
+    {
+        return juce::jlimit (32, largestBlockSize, size);
+    }
+
     bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
     {
         // Bitwise, so that a plug-in reporting NaN does not look changed on every mirror.
@@ -97,8 +114,8 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
             lastState.swapWith (discarded);   // the next state is applied even when it equals the last one
         }
 
-        sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
-        blockSize = std::max (32, newBlockSize);
+        sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
+        blockSize = usableBlockSize (newBlockSize);
 
         if (plugin != nullptr)
         {
@@ -123,10 +140,10 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
 void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
 {
-    if (newSampleRate <= 0.0)
+    if (! isUsableRate (newSampleRate))
         return;
 
-    newBlockSize = std::max (32, newBlockSize);
+    newBlockSize = usableBlockSize (newBlockSize);
 
     if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
         return;

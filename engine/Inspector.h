@@ -66,14 +66,17 @@ public:
 
     //==============================================================================
     /** Hands over the plug-in to measure (or none), prepared at the given rate
-        (48000 when not positive) and block size (at least 32). Starts over: the
+        (48000 when not positive, not a number or above 1 MHz) and block size
+        (32 .. 1048576). Starts over: the
         published record is fresh until the next quick pass, and the full pass
         follows the quick pass without waiting for quiet. The old plug-in is
         deleted on the calling thread.
     */
     void setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize);
 
-    /** Re-prepares the plug-in at another rate or block size. */
+    /** Re-prepares the plug-in at another rate or block size; a rate that
+        setProcessor would not take is ignored.
+    */
     void setSampleRate (double newSampleRate, int newBlockSize);
 
     /** The normalised value of every parameter of the played plug-in, in

@@ -411,6 +411,35 @@ TEST (Inspector, ParametersAndStateReachThePlugInBeforeThePass)
     ASSERT_TRUE (waitUntil ([&] { return std::abs (resultsOf (inspector)->levelChangeDb - 6.0206f) < 0.01f; }));
 }
 
+TEST (Inspector, RatesAndBlockSizesNoHostUsesAreNotTaken)
+{
+    // These reach the bench program over its link, from the other process.
+    Inspector inspector;
+    auto owned = std::make_unique<TestPlugin>();
+    auto& plugin = *owned;
+
+    inspector.setProcessor (std::move (owned), 1.0e12, std::numeric_limits<int>::max());
+
+    EXPECT_EQ (plugin.getSampleRate(), 48000.0);
+    EXPECT_EQ (plugin.getBlockSize(), 1 << 20);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+    inspector.setSampleRate (44100.0, 512);
+    ASSERT_EQ (plugin.getSampleRate(), 44100.0);
+
+    for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 5.0e6 })
+    {
+        inspector.setSampleRate (rate, 512);
+        EXPECT_EQ (plugin.getSampleRate(), 44100.0) << rate;
+    }
+
+    // Still measuring, at the rate it kept.
+    const auto before = resultsOf (inspector)->publication;
+    inspector.setTestSignal (2000.0f, -12.0f);
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, before + 2); }));
+    EXPECT_NEAR (resultsOf (inspector)->levelChangeDb, 0.0f, 0.01f);
+}
+
 TEST (Inspector, ClearingTheStatusCallbackWaitsForACallUnderWay)
 {
     Inspector inspector;
