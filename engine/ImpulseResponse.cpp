@@ -293,7 +293,11 @@ bool ImpulseResponse::measure (double sampleRate, float testLevelDbfs, int repor
 {
     auto amplitude = testLevelDbfs > -100.0f ? (float) std::pow (10.0, testLevelDbfs / 20.0) : 0.0f;
 
-    if (amplitude <= 0.0f || sampleRate <= 0.0)
+    // A latency no plug-in really has (it reports whatever it likes) would make
+    // the stimulus and its transform larger than memory: nothing is measured.
+    const bool latencyPlausible = (double) reportedLatencySamples <= longestLatencySeconds * sampleRate;
+
+    if (amplitude <= 0.0f || sampleRate <= 0.0 || ! latencyPlausible)
     {
         // A silent sweep measures nothing.
         result = ReverbResult();

@@ -38,13 +38,16 @@ public:
     ImpulseResponse() = default;
 
     /** Measures at the test level (dBFS; at or below -100 the sweep is silent
-        and the block comes out invalid without rendering anything).
+        and the block comes out invalid without rendering anything). So it
+        does when the plug-in reports a latency above longestLatencySeconds.
 
         Returns false, leaving result alone, when the renderer gave up; true
         with result filled (valid or not) otherwise.
     */
     bool measure (double sampleRate, float testLevelDbfs, int reportedLatencySamples,
                   const SweepRenderer& render, ReverbResult& result);
+
+    static constexpr double longestLatencySeconds = 60.0;
 
     /** The cached sweep (empty before the first measurement). */
     const SyncSweep* getSweep() const noexcept { return sweep ? &*sweep : nullptr; }

@@ -4,7 +4,9 @@
 #include "support/OfflineRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace vesperine;
@@ -168,4 +170,26 @@ TEST (ImpulseResponse, InterruptedRenderingLeavesTheBlockAlone)
     ASSERT_NE (measurement.getSweep(), nullptr);
     EXPECT_EQ (seen.size(), measurement.getSweep()->samples.size() + 100 + 576000);
     EXPECT_EQ (r.valid, 0) << "silence out";
+}
+
+TEST (ImpulseResponse, ALatencyNoPlugInHasMeasuresNothing)
+{
+    // The reported latency is the plug-in's word, and sizes the stimulus.
+    ImpulseResponse measurement;
+    bool rendered = false;
+    auto refuse = [&] (const std::vector<float>& stimulus, std::vector<float>& output)
+    {
+        rendered = true;
+        output.assign (std::min (stimulus.size(), (size_t) 16), 0.0f);
+        return false;
+    };
+
+    for (const auto latency : { (int) (61.0 * rate), std::numeric_limits<int>::max() })
+    {
+        ReverbResult r;
+        r.valid = 1;
+        ASSERT_TRUE (measurement.measure (rate, -12.0f, latency, refuse, r)) << latency;
+        ASSERT_FALSE (rendered) << latency;
+        EXPECT_EQ (r.valid, 0) << latency;
+    }
 }
