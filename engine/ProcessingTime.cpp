@@ -61,6 +61,10 @@ bool timePluginBlocks (juce::AudioProcessor& plugin, double sampleRate, int bloc
             for (int ch = 0; ch < channels; ++ch)
                 work.copyFrom (ch, 0, noise, ch, 0, size);
 
+            // What a plug-in left in the MIDI buffer is its output: fed back, an
+            // echoing plug-in would double it block after block.
+            midi.clear();
+
             auto start = juce::Time::getHighResolutionTicks();
             plugin.processBlock (work, midi);
             auto finish = juce::Time::getHighResolutionTicks();

@@ -48,8 +48,10 @@ public:
             allChannelsFed &= range.getStart() >= -0.25f && range.getEnd() < 0.25f && range.getLength() > 0.1f;
         }
 
-        // Processing works in place: the next block must start from noise again.
+        // Processing works in place: the next block must start from noise again,
+        // and with no MIDI, though a plug-in may leave its MIDI output in the buffer.
         buffer.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
     }
 
     const juce::String getName() const override { return "Recording"; }
@@ -95,7 +97,7 @@ TEST (ProcessingTime, EverySizeIsPreparedFedNoiseOnEveryChannelAndPutBack)
     EXPECT_EQ (processed, 7 + totalBlocks (rate));
     EXPECT_GT (samples, 16 * rate / 2) << "about half a second of audio at each size";
     EXPECT_TRUE (plugin.allSized);
-    EXPECT_TRUE (plugin.allChannelsFed) << "2 inputs and 6 outputs take 6 channels of noise";
+    EXPECT_TRUE (plugin.allChannelsFed) << "2 inputs and 6 outputs take 6 channels of noise, and no MIDI";
 
     for (int i = 0; i < 16; ++i)
     {
