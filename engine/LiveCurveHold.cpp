@@ -17,28 +17,6 @@ namespace
     }
 }
 
-void clearShortRuns (std::uint8_t* flags, int count, int minimumRun) noexcept
-{
-    for (int i = 0; i < count;)
-    {
-        if (flags[i] == 0)
-        {
-            ++i;
-            continue;
-        }
-
-        int end = i;
-
-        while (end < count && flags[end] != 0)
-            ++end;
-
-        if (end - i < minimumRun)
-            std::fill (flags + i, flags + end, (std::uint8_t) 0);
-
-        i = end;
-    }
-}
-
 //==============================================================================
 LiveCurveHold::LiveCurveHold()
 {
@@ -83,20 +61,7 @@ void LiveCurveHold::markIncoherent (AnalysisSnapshot& snapshot) noexcept
 
     auto* marks = snapshot.lowCoherence;
 
-    // Fill gaps of up to 3 points between two marks at most 4 apart.
-    int previousMark = -1;
-
-    for (int i = 0; i < numPoints; ++i)
-    {
-        if (marks[i] == 0)
-            continue;
-
-        if (previousMark >= 0 && i - previousMark <= 4)
-            std::fill (marks + previousMark + 1, marks + i, (std::uint8_t) 1);
-
-        previousMark = i;
-    }
-
+    bridgeShortGaps (marks, numPoints, 3);
     clearShortRuns (marks, numPoints, 6);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AnalysisSnapshot.h"
+#include "engine/SpectralMaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,8 +53,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveCurveHold)
 };
-
-/** Clears every run of set flags shorter than minimumRun. */
-void clearShortRuns (std::uint8_t* flags, int count, int minimumRun) noexcept;
 
 } // namespace vesperine

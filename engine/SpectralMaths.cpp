@@ -285,4 +285,41 @@ void buildTransferCurves (std::span<const double> gxx,
         snapshot.nonlinearDb = (float) std::max (10.0 * std::log10 (residualSum / coherentSum), -120.0);
 }
 
+//==============================================================================
+void bridgeShortGaps (std::uint8_t* flags, int count, int maxGap) noexcept
+{
+    for (int i = 0, previous = -1; i < count; ++i)
+    {
+        if (flags[i] == 0)
+            continue;
+
+        if (previous >= 0 && i - previous <= maxGap + 1)
+            std::fill (flags + previous + 1, flags + i, (std::uint8_t) 1);
+
+        previous = i;
+    }
+}
+
+void clearShortRuns (std::uint8_t* flags, int count, int minimumRun) noexcept
+{
+    for (int i = 0; i < count;)
+    {
+        if (flags[i] == 0)
+        {
+            ++i;
+            continue;
+        }
+
+        int end = i;
+
+        while (end < count && flags[end] != 0)
+            ++end;
+
+        if (end - i < minimumRun)
+            std::fill (flags + i, flags + end, (std::uint8_t) 0);
+
+        i = end;
+    }
+}
+
 } // namespace vesperine

@@ -4,6 +4,7 @@
 #include "engine/AnalysisSnapshot.h"
 
 #include <complex>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,12 @@ int binBelow (double frequencyHz, double binWidthHz) noexcept;
     below 2 (bin 0 is DC).
 */
 int firstAudibleBin (double binWidthHz) noexcept;
+
+/** Sets the flags in every gap of up to maxGap clear points between two set ones. */
+void bridgeShortGaps (std::uint8_t* flags, int count, int maxGap) noexcept;
+
+/** Clears every run of set flags shorter than minimumRun. */
+void clearShortRuns (std::uint8_t* flags, int count, int minimumRun) noexcept;
 
 //==============================================================================
 /** Window storage, 32-byte aligned. */

@@ -114,36 +114,10 @@ void markLowCoherence (AnalysisSnapshot& s) noexcept
     for (int k = 0; k < points; ++k)
         low[k] = (s.coherence[k] < 0.5f && s.levelOk[k] != 0) ? 1 : 0;
 
-    // Bridge gaps of one to three points between two marks.
-    for (int k = 0, previous = -1; k < points; ++k)
-    {
-        if (low[k] == 0)
-            continue;
-
-        if (previous >= 0 && k - previous >= 2 && k - previous <= 4)
-            std::fill (low + previous + 1, low + k, (std::uint8_t) 1);
-
-        previous = k;
-    }
-
-    // Drop runs of five points or fewer: a few low points are chance.
-    for (int k = 0; k < points;)
-    {
-        if (low[k] == 0)
-        {
-            ++k;
-            continue;
-        }
-
-        int end = k;
-        while (end < points && low[end] != 0)
-            ++end;
-
-        if (end - k <= 5)
-            std::fill (low + k, low + end, (std::uint8_t) 0);
-
-        k = end;
-    }
+    // Bridge gaps of up to three points, then drop runs of five points or
+    // fewer: a few low points are chance.
+    bridgeShortGaps (low, points, 3);
+    clearShortRuns (low, points, 6);
 
     for (int k = 0; k < points; ++k)
         if (low[k] != 0)
