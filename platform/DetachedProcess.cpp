@@ -1,5 +1,7 @@
 #include "platform/DetachedProcess.h"
 
+#include "platform/ArgumentVector.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
 
 namespace vesperine::platform
 {
@@ -32,14 +32,7 @@ bool startDetachedProcess (const juce::StringArray& arguments)
     // Everything the children need is prepared before the fork: between fork
     // and exec only async-signal-safe calls are allowed, since other threads
     // of this process may hold locks (the allocator's among them).
-    std::vector<std::string> storage;
-    for (auto& a : arguments)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    ArgumentVector argv (arguments);
 
     const auto highestDescriptor = (int) juce::jlimit (3L, 65536L, ::sysconf (_SC_OPEN_MAX));
 
@@ -91,7 +84,7 @@ bool startDetachedProcess (const juce::StringArray& arguments)
             for (int fd = 3; fd < highestDescriptor; ++fd)
                 ::fcntl (fd, F_SETFD, FD_CLOEXEC);
 
-        ::execv (argv[0], argv.data());
+        ::execv (argv.program(), argv.get());
         writeErrorAndExit (errorPipe[1], 127);
     }
 

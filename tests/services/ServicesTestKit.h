@@ -13,14 +13,16 @@
 namespace vesperine::test
 {
 
-/** A fresh folder under the system's temporary folder with HOME pointed at a
-    folder inside it, so that the per-user data folder of a test is its own.
-    Everything goes when the object does.
+/** A fresh folder under the system's temporary folder (a random name, since
+    tests may run in parallel processes) with HOME pointed at a folder inside
+    it, so that the per-user data folder of a test is its own. Everything goes
+    when the object does.
 */
 struct TempHome
 {
     explicit TempHome (const juce::String& homeName = "home")
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vesperine-services", {})),
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("vesperine-services-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {})),
           home (makeFolder (root.getChildFile (homeName))),
           homeVariable ("HOME", home.getFullPathName())
     {

@@ -366,22 +366,29 @@ TEST_F (UpdaterTest, AStateFileThatIsNoObjectGivesTheDefaultsAndIsReplaced)
     EXPECT_TRUE (partial.latest.isEmpty());
 }
 
-TEST_F (UpdaterTest, CheckIfDueFollowsTheDailyAndAutomaticRules)
+TEST_F (UpdaterTest, ChecksStartOnlyWhereTheDailyAutomaticAndStateRulesAllow)
 {
     constexpr double hour = 3600000.0;
-    struct Case { const char* name; bool automatic; double lastCheckAgo; const char* latest; Updater::State state; bool due; };
+    constexpr double never = -1;
+    enum Call { ifDue, now };
+    struct Case { const char* name; Call call; bool automatic; double lastCheckAgo; const char* latest; Updater::State state; bool runs; };
     const Case cases[] = {
-        { "never checked",                   true,  -1,         "",      Updater::idle,             true },
-        { "checked an hour ago",             true,  hour,       "0.5.0", Updater::upToDate,         false },
-        { "checked 25 hours ago",            true,  25 * hour,  "0.5.0", Updater::upToDate,         true },
-        { "newer version seen an hour ago",  true,  hour,       "0.6.0", Updater::idle,             true },
-        { "older version seen an hour ago",  true,  hour,       "0.4.0", Updater::idle,             false },
-        { "last check in the future",        true,  -hour,      "",      Updater::idle,             false },
-        { "automatic off",                   false, -1,         "",      Updater::idle,             false },
-        { "ready to install",                true,  -1,         "0.6.0", Updater::readyToInstall,   false },
-        { "installer started",               true,  -1,         "0.6.0", Updater::installerStarted, false },
-        { "installing",                      true,  -1,         "0.6.0", Updater::installing,       false },
-        { "failed before",                   true,  -1,         "",      Updater::failed,           true },
+        { "never checked",                   ifDue, true,  never,     "",      Updater::idle,             true },
+        { "checked an hour ago",             ifDue, true,  hour,      "0.5.0", Updater::upToDate,         false },
+        { "checked 25 hours ago",            ifDue, true,  25 * hour, "0.5.0", Updater::upToDate,         true },
+        { "newer version seen an hour ago",  ifDue, true,  hour,      "0.6.0", Updater::idle,             true },
+        { "older version seen an hour ago",  ifDue, true,  hour,      "0.4.0", Updater::idle,             false },
+        { "last check in the future",        ifDue, true,  -hour,     "",      Updater::idle,             false },
+        { "automatic off",                   ifDue, false, never,     "",      Updater::idle,             false },
+        { "ready to install",                ifDue, true,  never,     "0.6.0", Updater::readyToInstall,   false },
+        { "installer started",               ifDue, true,  never,     "0.6.0", Updater::installerStarted, false },
+        { "installing",                      ifDue, true,  never,     "0.6.0", Updater::installing,       false },
+        { "failed before",                   ifDue, true,  never,     "",      Updater::failed,           true },
+        { "now: off, checked an hour ago",   now,   false, hour,      "0.5.0", Updater::upToDate,         true },
+        { "now: ready to install",           now,   false, hour,      "0.6.0", Updater::readyToInstall,   true },
+        { "now: failed",                     now,   false, hour,      "",      Updater::failed,           true },
+        { "now: installing",                 now,   true,  never,     "0.6.0", Updater::installing,       false },
+        { "now: installer started",          now,   true,  never,     "0.6.0", Updater::installerStarted, false },
     };
 
     const std::string feedPath = "/a/updates/0/latest-linux.json";
@@ -395,46 +402,18 @@ TEST_F (UpdaterTest, CheckIfDueFollowsTheDailyAndAutomaticRules)
         {
             const juce::ScopedLock sl (updater.lock);
             updater.automatic = c.automatic;
-            updater.lastCheck = c.lastCheckAgo == -1 ? 0.0 : (double) juce::Time::currentTimeMillis() - c.lastCheckAgo;
+            updater.lastCheck = c.lastCheckAgo == never ? 0.0 : (double) juce::Time::currentTimeMillis() - c.lastCheckAgo;
             updater.latest = c.latest;
             updater.state = c.state;
         }
 
         const auto before = server.countRequests (feedPath);
-        updater.checkIfDue();
-        ASSERT_TRUE (waitForJobs (updater.worker));
-        EXPECT_EQ (server.countRequests (feedPath) - before, c.due ? 1 : 0);
-    }
-}
 
-TEST_F (UpdaterTest, CheckNowIgnoresTheRulesButNotAStartedInstaller)
-{
-    struct Case { const char* name; Updater::State state; bool runs; };
-    const Case cases[] = {
-        { "idle",              Updater::idle,             true },
-        { "ready to install",  Updater::readyToInstall,   true },
-        { "failed",            Updater::failed,           true },
-        { "installing",        Updater::installing,       false },
-        { "installer started", Updater::installerStarted, false },
-    };
+        if (c.call == ifDue)
+            updater.checkIfDue();
+        else
+            updater.checkNow();
 
-    const std::string feedPath = "/a/updates/0/latest-linux.json";
-    server.serve (feedPath, feedText ("0.5.0", "Vesperine-0.5.0.sh"));
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        Updater updater (config());
-
-        {
-            const juce::ScopedLock sl (updater.lock);
-            updater.automatic = false;
-            updater.lastCheck = (double) juce::Time::currentTimeMillis();
-            updater.state = c.state;
-        }
-
-        const auto before = server.countRequests (feedPath);
-        updater.checkNow();
         ASSERT_TRUE (waitForJobs (updater.worker));
         EXPECT_EQ (server.countRequests (feedPath) - before, c.runs ? 1 : 0);
     }
