@@ -1,6 +1,7 @@
 #include "Rendering.h"
 
 #include "ui/controls/ComponentKinds.h"
+#include "ui/controls/Icons.h"
 #include "ui/controls/Palette.h"
 
 using namespace vesperine;
@@ -166,6 +167,52 @@ TEST (LookAndFeelMenus, IdealSizesFollowTheStyle)
             EXPECT_NEAR (w + w / 4, headerW, 1) << text;
         }
     }
+}
+
+TEST (LookAndFeelMenus, ItemMarksAndHoverFill)
+{
+    VesperineLookAndFeel plain;
+    VesperineLookAndFeel commands;
+    commands.menuIconColumn = true;
+    const auto icon = makeIconDrawable (plugIcon());
+
+    struct Item { bool active, highlighted, ticked; const juce::Drawable* icon; };
+
+    const auto render = [] (VesperineLookAndFeel& lookAndFeel, Item item)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 26, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, item.active, item.highlighted, item.ticked,
+                                       true, "Chain 1", {}, item.icon, nullptr);
+        return image;
+    };
+
+    const auto hasAmber = [] (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 0x80 && p.getRed() > 0xd0 && p.getBlue() < 0x60)
+                    return true;
+
+        return false;
+    };
+
+    // The hover fill, only for an active item.
+    EXPECT_EQ (render (plain, { true, true, false, nullptr }).getPixelAt (3, 13), palette::hover);
+    EXPECT_EQ (render (plain, { false, true, false, nullptr }).getPixelAt (3, 13).getAlpha(), 0);
+    EXPECT_EQ (render (commands, { false, true, false, nullptr }).getPixelAt (3, 13).getAlpha(), 0);
+
+    // Plain style: a filled dot when ticked, an empty ring otherwise; no sub-menu arrow at the right.
+    EXPECT_EQ (render (plain, { true, false, true, nullptr }).getPixelAt (13, 13), palette::good);
+    const auto unticked = render (plain, { true, false, false, nullptr });
+    EXPECT_EQ (unticked.getPixelAt (13, 13).getAlpha(), 0);
+    EXPECT_GT (unticked.getPixelAt (9, 13).getAlpha(), 0x80);
+    for (int x = 180; x < 200; ++x)
+        EXPECT_EQ (unticked.getPixelAt (x, 13).getAlpha(), 0) << x;
+
+    // Icon-column style: the amber tick when ticked without an icon; a ticked item with an icon shows the icon only.
+    EXPECT_TRUE (hasAmber (render (commands, { true, false, true, nullptr })));
+    EXPECT_FALSE (hasAmber (render (commands, { true, false, true, icon.get() })));
 }
 
 TEST (LookAndFeelComboBox, MenuOptionsReachBeyondTheBox)

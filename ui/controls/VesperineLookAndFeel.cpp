@@ -4,6 +4,9 @@
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vesperine
 {
 

@@ -5,6 +5,8 @@
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
 
+#include <cmath>
+
 namespace vesperine
 {
 
