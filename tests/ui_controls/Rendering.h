@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/controls/VesperineLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+namespace vesperine::ui_test
+{
+
+/** The state a button is painted in. */
+struct ButtonState
+{
+    bool over = false;
+    bool down = false;
+    bool on = false;
+    bool enabled = true;
+};
+
+/** Paints a text button as the framework would, into g at its origin. */
+inline void paintButton (juce::Graphics& g, VesperineLookAndFeel& lookAndFeel, juce::TextButton& button,
+                         ButtonState state)
+{
+    button.setToggleState (state.on, juce::dontSendNotification);
+    button.setEnabled (state.enabled);
+    lookAndFeel.drawButtonBackground (g, button, {}, state.over, state.down);
+    lookAndFeel.drawButtonText (g, button, state.over, state.down);
+}
+
+/** A button painted alone on a transparent image of its size. */
+inline juce::Image renderButton (VesperineLookAndFeel& lookAndFeel, juce::TextButton& button, ButtonState state)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    paintButton (g, lookAndFeel, button, state);
+    return image;
+}
+
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+/** Writes a picture into the build tree's screenshot folder for a person to look at. */
+inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (VESPERINE_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+} // namespace vesperine::ui_test

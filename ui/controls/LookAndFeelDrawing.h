@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+namespace vesperine
+{
+
+/** Small drawing rules shared by the look-and-feel's painters. */
+
+/** An area inset by half a pixel on every side (so a 1-pixel outline falls on
+    whole pixels), its size not below 0.
+*/
+inline juce::Rectangle<float> insetHalfPixel (juce::Rectangle<float> area)
+{
+    return { area.getX() + 0.5f, area.getY() + 0.5f,
+             juce::jmax (0.0f, area.getWidth() - 1.0f), juce::jmax (0.0f, area.getHeight() - 1.0f) };
+}
+
+/** The colour with its alpha halved, rounded to nearest with ties to even
+    (0xff gives 0x80).
+*/
+inline juce::Colour withHalfAlpha (juce::Colour colour)
+{
+    const auto half = (float) colour.getAlpha() * 0.5f;
+    return colour.withAlpha ((juce::uint8) std::nearbyint (half));
+}
+
+/** A stroke with curved joints and rounded ends, as every line icon uses. */
+inline juce::PathStrokeType roundedStroke (float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+} // namespace vesperine
