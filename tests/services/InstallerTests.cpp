@@ -82,7 +82,7 @@ TEST_F (InstallerTest, TheInstallerGetsTheSilentSwitchAsItsOneArgument)
     juce::StringArray lines;
     lines.addLines (recordFile().loadFileAsString());
     lines.removeEmptyStrings();
-    EXPECT_EQ (lines, juce::StringArray ("1", "[/S]", installer.getFullPathName()));
+    EXPECT_EQ (lines.joinIntoString ("|"), "1|[/S]|" + installer.getFullPathName());
 
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("injected").exists());
     EXPECT_FALSE (home.root.getChildFile ("injected").exists());
