@@ -73,13 +73,22 @@ endforeach()
 target_link_libraries(vesperine_juce PUBLIC rt)
 
 # Adds the static library vesperine_<name> from every .cpp below the calling
-# folder (main.cpp excepted). Unless NOT_SHARED, its sources are also recorded
-# so that the plug-in targets, which carry their own JUCE copy, compile them in.
+# folder (main.cpp excepted), or from just the FILES named, less the files
+# named in EXCLUDE (paths relative to the folder). Unless NOT_SHARED, its
+# sources are also recorded so that the plug-in targets, which carry their own
+# JUCE copy, compile them in.
 function(vesperine_add_subsystem name)
-    cmake_parse_arguments(ARG "NOT_SHARED" "" "DEPENDS;LIBS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    cmake_parse_arguments(ARG "NOT_SHARED" "" "DEPENDS;LIBS;FILES;EXCLUDE" ${ARGN})
+    if(ARG_FILES)
+        list(TRANSFORM ARG_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+            "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    endif()
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+    endforeach()
     set(cpp_sources ${sources})
     list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
     if(cpp_sources)

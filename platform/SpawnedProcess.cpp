@@ -1,5 +1,7 @@
 #include "platform/SpawnedProcess.h"
 
+#include "platform/ArgumentVector.h"
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -71,16 +73,7 @@ bool SpawnedProcess::start (const juce::StringArray& arguments)
     if (arguments.isEmpty())
         return false;
 
-    // Everything the child needs is prepared before the spawn: the child side
-    // of posix_spawn must not allocate.
-    std::vector<std::string> storage;
-    for (auto& a : arguments)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
+    ArgumentVector argv (arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -103,7 +96,7 @@ bool SpawnedProcess::start (const juce::StringArray& arguments)
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t child = 0;
-    const auto result = ::posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const auto result = ::posix_spawn (&child, argv.program(), &actions, &attributes, argv.get(), environ);
 
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);

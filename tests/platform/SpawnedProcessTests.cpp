@@ -2,6 +2,7 @@
 
 #include "platform/PrivateFolder.h"
 #include "platform/SpawnedProcess.h"
+#include "support/ScopedEnv.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace vesperine::platform;
+using vesperine::test::ScopedEnv;
 
 namespace
 {
@@ -20,29 +22,6 @@ namespace
         int status = 0;
         return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
     }
-
-    /** Sets an environment variable for the life of the object. */
-    struct ScopedEnv
-    {
-        ScopedEnv (const char* n, const juce::String& value) : name (n)
-        {
-            if (const auto* old = std::getenv (n))
-                previous = juce::String::fromUTF8 (old), hadValue = true;
-            ::setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnv()
-        {
-            if (hadValue)
-                ::setenv (name, previous.toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        juce::String previous;
-        bool hadValue = false;
-    };
 }
 
 TEST (SpawnedProcess, ReportsTheExitCodeAndLeavesNoZombie)

@@ -1,0 +1,51 @@
+#include "services/UpdateFiles.h"
+
+namespace wendmoor
+{
+
+UpdateState loadUpdateState (const juce::File& file)
+{
+    UpdateState state;
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+    if (isJsonObject (parsed))
+    {
+        const auto& values = parsed.getDynamicObject()->getProperties();
+        state.automatic = (bool) values.getWithDefault ("automatic", true);
+        state.lastCheck = (double) values.getWithDefault ("lastCheck", 0.0);
+        state.latest = values["latest"].toString();
+    }
+
+    return state;
+}
+
+bool saveUpdateState (const juce::File& file, const UpdateState& state)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var json (object);
+    object->setProperty ("automatic", state.automatic);
+    object->setProperty ("lastCheck", state.lastCheck);
+    object->setProperty ("latest", state.latest);
+
+    // The framework's multi-line form already breaks lines with CR LF.
+    return file.getParentDirectory().createDirectory().wasOk()
+        && file.replaceWithText (juce::JSON::toString (json, false), false, false, "\r\n");
+}
+
+bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+juce::String installerFileName (const juce::String& feedFile)
+{
+    const auto name = juce::File::createLegalFileName (feedFile);
+
+    // "." and ".." would name the folder itself or the one above it.
+    if (name == "." || name == "..")
+        return {};
+
+    return name;
+}
+
+} // namespace wendmoor
