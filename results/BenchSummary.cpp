@@ -87,23 +87,6 @@ namespace
         return {};
     }
 
-    juce::String responseSentence (const ReadoutInputs& in)
-    {
-        const auto d = responseDeviation (in.displayedSnapshot);
-        const auto& fit = in.eqFit;
-
-        if (d > 0.3f && fit.valid && ! fit.bands.empty() && fit.errorDb < std::max (0.15f * d, 0.3f))
-            return describeEq (fit);
-
-        if (d > 1.0f)
-            return "Response moves up to " + whole (d) + " dB.";
-
-        if (d > 0.3f)
-            return "A subtle tilt, under 1 dB.";
-
-        return {};
-    }
-
     juce::String harmonicsSentence (const ReadoutInputs& in)
     {
         const auto& s = in.benchResults.snapshot;
@@ -403,7 +386,8 @@ juce::String benchSummary (const ReadoutInputs& in)
     const auto afterLatency = sentences.size();
 
     add (levelChangeSentence (r.levelChangeDb));
-    add (responseSentence (in));
+    add (responseSentence (in.eqFit, responseDeviation (in.displayedSnapshot),
+                           { 0.3f, "Response moves up to ", "A subtle tilt, under 1 dB." }));
     add (harmonicsSentence (in));
     add (aliasingSentence (r));
     add (intermodulationSentence (r));

@@ -64,20 +64,6 @@ namespace
              + ", most of what comes out is new.";
     }
 
-    juce::String toneSentence (const EqFit& fit, float deviationDb)
-    {
-        if (deviationDb > 0.3f && fit.valid && ! fit.bands.empty() && fit.errorDb < std::max (0.15f * deviationDb, 0.4f))
-            return describeEq (fit);
-
-        if (deviationDb > 1.0f)
-            return "Tonal change up to " + whole (deviationDb) + " dB.";
-
-        if (deviationDb > 0.3f)
-            return "A subtle tilt or EQ, under 1 dB.";
-
-        return {};
-    }
-
     juce::String dynamicsSentence (const AnalysisSnapshot& s, float slope)
     {
         if (s.levelSlopeValid == 0)
@@ -143,7 +129,7 @@ juce::String liveSummary (const ReadoutInputs& inputs, const LiveReadings& r)
     }
 
     add (newContentSentence (s));
-    add (toneSentence (inputs.eqFit, r.deviationDb));
+    add (responseSentence (inputs.eqFit, r.deviationDb, { 0.4f, "Tonal change up to ", "A subtle tilt or EQ, under 1 dB." }));
     add (dynamicsSentence (s, r.slope));
     add (harmonicsSentence (s, r.nonlinearDb));
 

@@ -2,6 +2,7 @@
 
 #include "ui/controls/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesperine::readout
@@ -48,6 +49,21 @@ juce::String levelChangeSentence (float changeDb)
         return {};
 
     return (changeDb > 0.0f ? "Louder by about " : "Quieter by about ") + halfStep (std::abs (changeDb)) + " dB.";
+}
+
+juce::String responseSentence (const EqFit& fit, float deviationDb, const ResponseWords& words)
+{
+    if (deviationDb > 0.3f && fit.valid && ! fit.bands.empty()
+        && fit.errorDb < std::max (0.15f * deviationDb, words.errorFloorDb))
+        return describeEq (fit);
+
+    if (deviationDb > 1.0f)
+        return words.largeStart + whole (deviationDb) + " dB.";
+
+    if (deviationDb > 0.3f)
+        return words.subtle;
+
+    return {};
 }
 
 juce::String harmonicCharacter (float evenDb, float oddDb)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EqFit.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vesperine::readout
@@ -40,6 +42,23 @@ juce::String step5 (double x);
     "Quieter by about …", or an empty text below a quarter of a decibel.
 */
 juce::String levelChangeSentence (float changeDb);
+
+/** The words the summaries share for how a response departs from flat.
+
+    A deviation above 0.3 dB is named by the EQ fit when the fit holds bands
+    and its error stays below 0.15 of the deviation (but at least errorFloorDb);
+    otherwise, above 1 dB, by largeStart followed by the whole number of
+    decibels and " dB."; otherwise, above 0.3 dB, by subtle. Nothing at 0.3 dB
+    or less.
+*/
+struct ResponseWords
+{
+    float errorFloorDb;
+    const char* largeStart;
+    const char* subtle;
+};
+
+juce::String responseSentence (const EqFit& fit, float deviationDb, const ResponseWords& words);
 
 /** ", mostly even", ", mostly odd" or ", even and odd": which share of the
     harmonics leads, by more than 6 dB, if either does.
