@@ -1,0 +1,55 @@
+#include "results/StatusLine.h"
+
+#include "results/ReadoutWording.h"
+#include "ui/controls/NumberText.h"
+
+namespace vesperine
+{
+
+namespace
+{
+    /** True when the path names a file that exists and is not a folder. A path
+        that is not absolute names nothing the user chose, so it never counts.
+    */
+    bool isExistingFile (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
+} // namespace
+
+juce::String statusText (const ReadoutInputs& in)
+{
+    if (in.benchProblemShown && in.benchProblem.isNotEmpty())
+        return in.benchProblem;
+
+    if (in.showingAudioFile && ! in.hasResult)
+    {
+        const auto& message = in.benchResults.audioFile.message;
+
+        if (message.isNotEmpty())
+            return message;
+
+        if (isExistingFile (in.programFile))
+            return "Playing the file through the plugin" + readout::ellipsis();
+
+        return "Choose an audio file below: Vesperine plays it through a copy of the plugin and measures what it does to it.";
+    }
+
+    if (in.showingAudioFile || in.hasResult)
+        return in.summaryText;
+
+    if (in.showingBench)
+        return readout::measuringPlugin();
+
+    return "Waiting for instance A on this link.";
+}
+
+juce::String formatLevelDb (float levelDb)
+{
+    if (levelDb <= -150.0f)
+        return "<" + readout::minusSign() + "150";
+
+    return formatNumber (levelDb, 1, false);
+}
+
+} // namespace vesperine

@@ -1,0 +1,164 @@
+#include "engine/Inspector.h"
+#include "results/BenchSummary.h"
+
+#include "ReadoutTestSupport.h"
+#include "fixtures/FixtureProcessors.h"
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <vector>
+
+namespace vesperine
+{
+namespace
+{
+
+using namespace fixtures;
+using test::utf8;
+
+/** A record as the measuring thread left it once it had nothing more to do
+    (the full pass and the sweeps after it), and the summary the editor would
+    show of it: the displayed snapshot is the record's own, the EQ fit is made
+    of its response, and the harmonics flag is judged afresh.
+*/
+struct Described
+{
+    std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();
+    EqFit fit;
+    juce::String summary;
+};
+
+bool settled (const BenchResults& r)
+{
+    return r.measured == 1 && r.preliminary == 0
+        && r.distortionSweep.count > 0 && r.distortionSweep.done == r.distortionSweep.count
+        && r.levelMap.count > 0 && r.levelMap.done == r.levelMap.count;
+}
+
+Described measureAndDescribe (std::unique_ptr<juce::AudioProcessor> plugin)
+{
+    Described d;
+    Inspector inspector;
+    inspector.setProcessor (std::move (plugin), 48000.0, 512);
+
+    // The measuring thread settles by itself; the ctest timeout bounds a hang.
+    for (;;)
+    {
+        inspector.copyResults (*d.record);
+
+        if (settled (*d.record) && ! inspector.isBusy())
+            break;
+
+        juce::Thread::sleep (20);
+    }
+
+    const auto& s = d.record->snapshot;
+    d.fit = fitEq (s.magnitudeDb, s.pointValid, 48000.0);
+
+    ReadoutInputs in (*d.record, s, d.fit);
+    in.harmonicsBelowFloor = updateHarmonicsBelowFloor (false, s);
+    d.summary = benchSummary (in);
+    return d;
+}
+
+/** The numbers of the first sentence that matches pattern, or none. */
+std::vector<double> numbersOf (const juce::String& summary, const char* pattern)
+{
+    std::smatch match;
+    const auto text = summary.toStdString();
+
+    if (! std::regex_search (text, match, std::regex (pattern)))
+        return {};
+
+    std::vector<double> numbers;
+
+    for (size_t i = 1; i < match.size(); ++i)
+        numbers.push_back (std::stod (match[i].str()));
+
+    return numbers;
+}
+
+//==============================================================================
+TEST (MeasuredSummary, GainsAndDelaysReadExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        const char* expected;
+    };
+
+    const Case rows[] {
+        { "+6 dB", [] { return std::make_unique<GainFixture> (2.0f); },
+          "Untouched on pink noise at the test level. Louder by about 6.0 dB." },
+        { "-6 dB", [] { return std::make_unique<GainFixture> (0.5f); },
+          "Untouched on pink noise at the test level. Quieter by about 6.0 dB." },
+        { "unity", [] { return std::make_unique<GainFixture> (1.0f); },
+          "Bit-identical to its input at these settings: it does nothing." },
+        { "reported delay", [] { return std::make_unique<DelayFixture> (37.0, true); },
+          "37 samples of latency, reported correctly. Bit-identical to its input at these settings: it does nothing." },
+        { "unreported delay", [] { return std::make_unique<DelayFixture> (37.0, false); },
+          "Reports 0 samples of latency but has 37. Bit-identical to its input at these settings: it does nothing." },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (measureAndDescribe (row.make()).summary, utf8 (row.expected)) << row.name;
+
+    // A fractional delay interpolates, so more follows; the latency comes first.
+    const auto fractional = measureAndDescribe (std::make_unique<DelayFixture> (10.5, false)).summary;
+    EXPECT_TRUE (fractional.startsWith ("Reports 0 samples of latency but has 10.50. ")) << fractional;
+}
+
+TEST (MeasuredSummary, HarmonicsSayWhichOrderLeads)
+{
+    const auto tanh = measureAndDescribe (std::make_unique<TanhClipperFixture> (3.0f)).summary;
+    EXPECT_TRUE (tanh.contains (utf8 ("Harmonics at about −30 dB THD, mostly odd."))) << tanh;
+
+    const auto square = measureAndDescribe (std::make_unique<EvenOrderFixture> (0.1f)).summary;
+    EXPECT_TRUE (square.contains (utf8 ("Harmonics at about −40 dB THD, mostly even."))) << square;
+}
+
+TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
+{
+    struct Case
+    {
+        float attackMs, releaseMs;
+        double fastestAttack, slowestAttack, fastestRelease, slowestRelease;
+    };
+
+    // The attack reads slower than the smoothing's time constant: the peak
+    // detector of this compressor rides each cycle of the step's sine.
+    for (const auto& c : { Case { 5.0f, 100.0f, 4.0, 15.0, 90.0, 115.0 }, Case { 20.0f, 400.0f, 15.0, 45.0, 360.0, 440.0 } })
+    {
+        const auto summary = measureAndDescribe (std::make_unique<CompressorFixture> (c.attackMs, c.releaseMs, -30.0f, 4.0f)).summary;
+        SCOPED_TRACE (summary);
+
+        // 4:1 above -30 dBFS, with the level sweep reaching below the threshold too.
+        EXPECT_TRUE (summary.contains ("Compresses a steady sine about 3.0:1."));
+        EXPECT_FALSE (summary.contains ("bands react to level"));
+
+        const auto step = numbersOf (summary, R"(Turns a 20 dB step down by about (\d+\.\d) dB: attack (\d+) ms, release (\d+) ms\.)");
+        ASSERT_EQ (step.size(), 3u);
+        EXPECT_GE (step[0], 10.0);
+        EXPECT_LE (step[0], 15.0);
+        EXPECT_GE (step[1], c.fastestAttack);
+        EXPECT_LE (step[1], c.slowestAttack);
+        EXPECT_GE (step[2], c.fastestRelease);
+        EXPECT_LE (step[2], c.slowestRelease);
+    }
+}
+
+TEST (MeasuredSummary, KeyedCompressorNamesItsThresholdAndRatio)
+{
+    const auto summary = measureAndDescribe (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true)).summary;
+    SCOPED_TRACE (summary);
+
+    const auto key = numbersOf (summary, "Its sidechain key turns the main down from about \xe2\x88\x92" "30 dBFS, 4\\.0:1 "
+                                         "\\(attack (\\d+) ms, release (\\d+) ms\\)\\.");
+    ASSERT_EQ (key.size(), 2u);
+    EXPECT_LT (key[0], key[1]);
+}
+
+} // namespace
+} // namespace vesperine
