@@ -2,7 +2,7 @@
 
 #include "engine/AnalyzerFifo.h"
 #include "engine/FractionalDelay.h"
-#include "processor/KWeighting.h"
+#include "engine/KWeighting.h"
 #include "processor/LinkSlot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

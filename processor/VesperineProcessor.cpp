@@ -18,21 +18,11 @@ VesperineProcessor::VesperineProcessor()
     // The framework builds the tree in the order of the IDs; hosts and saved
     // states read the parameters in the layout's order.
     const auto& order = getParameters();
-    const auto indexOf = [&order] (const juce::ValueTree& child)
-    {
-        for (int i = 0; i < order.size(); ++i)
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (order[i]))
-                if (ranged->getParameterID() == child.getProperty ("id").toString())
-                    return i;
-        return order.size();
-    };
-    struct ByLayoutOrder
-    {
-        std::function<int (const juce::ValueTree&)> index;
-        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const { return index (a) - index (b); }
-    };
-    ByLayoutOrder comparator { indexOf };
-    parameters.state.sort (comparator, nullptr, true);
+
+    for (int i = 0; i < order.size(); ++i)
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (order[i]))
+            if (const auto child = parameters.state.getChildWithProperty ("id", parameter->getParameterID()); child.isValid())
+                parameters.state.moveChild (parameters.state.indexOf (child), i, nullptr);
 
     analyzer.startThread();
 

@@ -1,7 +1,7 @@
 #include "ProcessorTestRig.h"
 
 #include "fixtures/FixtureProcessors.h"
-#include "processor/KWeighting.h"
+#include "engine/KWeighting.h"
 
 #include <gtest/gtest.h>
 

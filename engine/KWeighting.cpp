@@ -1,4 +1,4 @@
-#include "processor/KWeighting.h"
+#include "engine/KWeighting.h"
 
 #include <cmath>
 
