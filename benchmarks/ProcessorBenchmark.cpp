@@ -23,51 +23,7 @@
 #include <cstring>
 #include <new>
 
-//==============================================================================
-// Counts allocations made by this thread while `counting` is set.
-namespace
-{
-    thread_local bool counting = false;
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (counting)
-            ++allocations;
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (counting)
-            ++allocations;
-
-        const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
-        void* p = nullptr;
-
-        if (posix_memalign (&p, align, size == 0 ? align : size) == 0)
-            return p;
-
-        throw std::bad_alloc();
-    }
-} // namespace
-
-void* operator new (std::size_t size)                               { return allocate (size); }
-void* operator new[] (std::size_t size)                             { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)           { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)         { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept                             { std::free (p); }
-void operator delete[] (void* p) noexcept                           { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept              { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept           { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept         { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#include "support/CountingAllocator.h"
 
 //==============================================================================
 namespace
@@ -132,8 +88,8 @@ namespace
             otherBuffer.makeCopyOf (buffer, true);
 
             const auto measuring = block >= 0;
-            allocations = 0;
-            counting = measuring;
+            watchedAllocations = 0;
+            watchingAllocations = measuring;
 
             if (other != nullptr)
                 other->processBlock (otherBuffer, midi);
@@ -142,12 +98,12 @@ namespace
             timed.processBlock (buffer, midi);
             const auto end = threadCpuMicroseconds();
 
-            counting = false;
+            watchingAllocations = false;
 
             if (measuring)
             {
                 spent += end - start;
-                result.allocations += allocations.load();
+                result.allocations += watchedAllocations.load();
             }
         }
 
@@ -183,12 +139,12 @@ int main (int argc, char** argv)
                  blockSize, sampleRate, budgetMicroseconds, blocks);
 
     // The counter must see an allocation made while it counts.
-    allocations = 0;
-    counting = true;
+    watchedAllocations = 0;
+    watchingAllocations = true;
     auto probe = std::make_unique<int> (1);
-    counting = false;
+    watchingAllocations = false;
 
-    if (allocations.load() != 1)
+    if (watchedAllocations.load() != 1)
     {
         std::printf ("The allocation counter does not work here.\n");
         return 1;
