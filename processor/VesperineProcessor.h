@@ -66,6 +66,12 @@ public:
     /** The main output mono or stereo, and the main input the same. */
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    /** The twelve parameters, in the host's index order. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+    {
+        return ::vesperine::createParameterLayout();
+    }
+
     //==============================================================================
     /** Sets the latency reported to the host: 0 for A, 64 for B, and for Solo
         64 plus the latency of what is measured. [message thread]
