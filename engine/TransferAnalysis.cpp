@@ -1,6 +1,7 @@
 #include "engine/TransferAnalysis.h"
 
 #include "engine/FractionalDelay.h"
+#include "engine/KWeighting.h"
 #include "engine/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -21,61 +22,6 @@ namespace
     constexpr int tailGuard = 64;                 // the last samples, never aligned or analysed
     constexpr int loudnessSettle = 4096;          // samples that only settle the loudness filters
     constexpr int largestLag = 16384;
-
-    //==============================================================================
-    /** One biquad in transposed direct form II: state in double, and what it
-        passes on rounded to single precision.
-    */
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
-
-        float process (float in) noexcept
-        {
-            const double x = in;
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return (float) y;
-        }
-    };
-
-    /** The K-weighting of ITU-R BS.1770 for a sample rate: a high shelf, then a
-        high-pass, both from rest.
-    */
-    struct KWeighting
-    {
-        explicit KWeighting (double sampleRate)
-        {
-            {
-                const double k = std::tan (5284.078578647628 / sampleRate);
-                const double vh = 1.5848647011308556;
-                const double vb = 1.2587209302325617;
-                const double q = 0.7071752369554196;
-                const double a0 = 1.0 + k / q + k * k;
-                shelf.b0 = (vh + vb * k / q + k * k) / a0;
-                shelf.b1 = 2.0 * (k * k - vh) / a0;
-                shelf.b2 = (vh - vb * k / q + k * k) / a0;
-                shelf.a1 = 2.0 * (k * k - 1.0) / a0;
-                shelf.a2 = (1.0 - k / q + k * k) / a0;
-            }
-            {
-                const double k = std::tan (119.8061151453059 / sampleRate);
-                const double q = 0.5003270373238773;
-                const double a0 = 1.0 + k / q + k * k;
-                highPass.b0 = 1.0;
-                highPass.b1 = -2.0;
-                highPass.b2 = 1.0;
-                highPass.a1 = 2.0 * (k * k - 1.0) / a0;
-                highPass.a2 = (1.0 - k / q + k * k) / a0;
-            }
-        }
-
-        float process (float in) noexcept { return highPass.process (shelf.process (in)); }
-
-        Biquad shelf, highPass;
-    };
 
     double toDb (double powerRatio) noexcept { return 10.0 * std::log10 (powerRatio); }
 } // namespace
@@ -227,7 +173,9 @@ void analyseTransfer (SpectrumWorkspace& workspace,
 
     if (first < end && analysed > 0)
     {
-        KWeighting inFilter (sampleRate), outFilter (sampleRate);
+        KWeightingFilter inFilter, outFilter;
+        inFilter.design (sampleRate);
+        outFilter.design (sampleRate);
 
         for (int i = first; i < end; ++i)
         {

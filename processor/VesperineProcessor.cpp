@@ -1,18 +1,73 @@
 #include "processor/VesperineProcessor.h"
 
+#include "processor/PlaceholderEditor.h"
+
 namespace vesperine
 {
 
 VesperineProcessor::VesperineProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "VESPERINE", createParameterLayout()),
+      linkEndpoint (*parameters.getParameter (ParameterIds::probe),
+                    *parameters.getParameter (ParameterIds::probeLevel),
+                    *parameters.getParameter (ParameterIds::toneHz)),
+      values (parameters)
 {
+    // The framework builds the tree in the order of the IDs; hosts and saved
+    // states read the parameters in the layout's order.
+    const auto& order = getParameters();
+
+    for (int i = 0; i < order.size(); ++i)
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (order[i]))
+            if (const auto child = parameters.state.getChildWithProperty ("id", parameter->getParameterID()); child.isValid())
+                parameters.state.moveChild (parameters.state.indexOf (child), i, nullptr);
+
+    analyzer.startThread();
+
+    linkSlotTable();
+    chooseAutomaticRole();
+
+    for (auto& ring : soloReference)
+        ring.assign ((size_t) soloRingSize, 0.0f);
+
+    for (auto* id : listenedIds)
+        parameters.addParameterListener (id, this);
+
+    updateLinkMembership();
+    startTimer (33);
 }
 
-void VesperineProcessor::prepareToPlay (double, int) {}
-void VesperineProcessor::releaseResources() {}
+VesperineProcessor::~VesperineProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    bench.unload();
 
+    {
+        const juce::ScopedLock guard (chainLock);
+        measured = nullptr;
+    }
+
+    for (auto* id : listenedIds)
+        parameters.removeParameterListener (id, this);
+
+    linkEndpoint.leave();
+}
+
+void VesperineProcessor::chooseAutomaticRole()
+{
+    // An instance added where an A waits alone becomes that A's B; otherwise Solo.
+    const auto waitingLink = LinkEndpoint::findWaitingA();
+    auto* role = parameters.getParameter (ParameterIds::role);
+    auto* link = parameters.getParameter (ParameterIds::link);
+
+    role->setValueNotifyingHost (role->convertTo0to1 ((float) (waitingLink >= 0 ? Role::b : Role::solo)));
+    link->setValueNotifyingHost (link->convertTo0to1 ((float) juce::jmax (0, waitingLink)));
+}
+
+//==============================================================================
 bool VesperineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
@@ -20,15 +75,120 @@ bool VesperineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
-void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    sampleRate = newSampleRate;
+    const auto capacity = juce::jmax (4096, maximumBlockSize);
+
+    comparison.prepare (newSampleRate, maximumBlockSize);
+    analyzer.sampleRate.store (newSampleRate > 0.0 ? newSampleRate : 48000.0);
+    analyzer.restartRequest.store (true);
+
+    linkEndpoint.resetReader();
+    soloProbePhase = tapProbePhase = 0.0;
+    lastRole = lastLink = -1;
+    blockSize = maximumBlockSize;
+
+    {
+        const juce::ScopedLock guard (chainLock);
+        auto channels = 2;
+
+        if (measured != nullptr)
+            channels = juce::jmax (2, measured->getTotalNumInputChannels(), measured->getTotalNumOutputChannels());
+
+        scratch.setSize (channels, capacity, false, false, true);
+        scratch.clear();
+    }
+
+    updateReportedLatency();
+    bench.setSampleRate (newSampleRate, maximumBlockSize);
+}
+
+void VesperineProcessor::updateReportedLatency()
+{
+    int measuredLatency = MonitorAndMatch::processedDelaySamples;
+
+    {
+        const juce::ScopedLock guard (chainLock);
+
+        if (measured != nullptr)
+            measuredLatency += measured->getLatencySamples();
+    }
+
+    const auto role = ParameterValues::nearest (values.role);
+    const auto latency = role < 1 ? 0 : role == 1 ? MonitorAndMatch::processedDelaySamples : measuredLatency;
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+Role VesperineProcessor::getRole() const noexcept
+{
+    return (Role) juce::jlimit (0, 2, ParameterValues::nearest (values.role));
+}
+
+//==============================================================================
+void VesperineProcessor::updateLinkMembership()
+{
+    linkEndpoint.updateMembership (ParameterValues::nearest (values.role), ParameterValues::nearest (values.link));
+}
+
+void VesperineProcessor::followLinkSettings()
+{
+    const auto role = ParameterValues::nearest (values.role);
+    linkEndpoint.followLinkSettings (role == 0 || role == 1, ParameterValues::nearest (values.link));
+}
+
+void VesperineProcessor::parameterChanged (const juce::String& parameterId, float)
+{
+    if (parameterId == ParameterIds::role || parameterId == ParameterIds::link)
+    {
+        updateLinkMembership();
+        triggerAsyncUpdate();
+        return;
+    }
+
+    const auto role = ParameterValues::nearest (values.role);
+
+    if ((role == 0 || role == 1) && ! linkEndpoint.applyingLinkSettings.load())
+        linkEndpoint.publishProbeSettings (ParameterValues::nearest (values.link));
+}
+
+void VesperineProcessor::handleAsyncUpdate()
+{
+    updateReportedLatency();
+}
+
+void VesperineProcessor::timerCallback()
+{
+    ++timerTicks;
+    followLinkSettings();
+}
+
+//==============================================================================
+void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    // The parameter tree for now; the editor settings and chains join it later.
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
+        if (xml->hasTagName (parameters.state.getType()))
+        {
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+            updateLinkMembership();
+            triggerAsyncUpdate();
+        }
+    }
 }
 
 juce::AudioProcessorEditor* VesperineProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PlaceholderEditor (*this);
 }
 
 } // namespace vesperine

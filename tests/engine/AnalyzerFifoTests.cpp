@@ -11,56 +11,7 @@
 #include <new>
 #include <thread>
 
-//==============================================================================
-// Counts allocations made by a thread while it is being watched, to show that
-// the producer side of the queue never allocates. Everything else passes
-// straight through to malloc.
-namespace
-{
-    thread_local bool watchingAllocations = false;
-    std::atomic<int> watchedAllocations { 0 };
-
-    void noteAllocation() noexcept
-    {
-        if (watchingAllocations)
-            ++watchedAllocations;
-    }
-
-    void* allocateOrThrow (std::size_t size)
-    {
-        noteAllocation();
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
-    {
-        noteAllocation();
-        const auto a = (std::size_t) alignment;
-        const auto rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-
-        if (auto* p = std::aligned_alloc (a, rounded))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size)                                   { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                 { return allocateOrThrow (size); }
-void* operator new (std::size_t size, std::align_val_t alignment)       { return allocateAlignedOrThrow (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment)     { return allocateAlignedOrThrow (size, alignment); }
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#include "support/CountingAllocator.h"
 
 namespace vesperine
 {

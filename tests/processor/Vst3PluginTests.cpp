@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ProcessorTestRig.h"
+#include "support/MessageLoop.h"
+
+using namespace vesperine::test;
+
+TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, VESPERINE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    EXPECT_EQ (plugin->getName(), "Vesperine");
+    EXPECT_TRUE (types[0]->category.contains ("Analyzer")) << types[0]->category;
+
+    const juce::StringArray names { "Role", "Link", "Monitor", "Gain Match", "Match Time", "Delta Trim", "Lock Alignment",
+                                    "Probe", "Test Frequency", "Normalise at 1 kHz", "Source", "Probe Level" };
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (64), names[i]) << "parameter " << i;
+
+    EXPECT_EQ (parameters[0]->getCurrentValueAsText(), "Solo");
+    EXPECT_EQ (parameters[8]->getCurrentValueAsText().upToFirstOccurrenceOf (".", false, false), "1000");
+
+    plugin->prepareToPlay (48000.0, 256);
+    // The plug-in reports its latency as it prepares; the host hears of it through the message loop.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 64; }, 5000))
+        << "Solo with nothing to run still adds its 64-sample delay";
+
+    // Solo without a plug-in plays its input 64 samples late.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    std::vector<float> output;
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, noiseSample (ch, block * 256 + i));
+        plugin->processBlock (buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            output.push_back (buffer.getSample (0, i));
+    }
+
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], delayedNoise (0, (std::int64_t) i - 64), 1e-6f) << i;
+
+    plugin->releaseResources();
+}
