@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/record/AnalysisSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+
+namespace vesperine
+{
+
+//==============================================================================
+/**
+    One stored comparison curve: what the user kept of a response to compare
+    others against. The processor owns the list (it goes into the plug-in
+    state), the editor appends to it and the curve chips edit it in place,
+    the views draw it and the exports write it.
+*/
+struct StoredCurve
+{
+    static constexpr int numPoints = AnalysisSnapshot::numCurvePoints;
+
+    juce::String name;                              // label on the curve's chip
+    juce::Colour colour;                            // drawing colour (ARGB)
+    bool visible = true;                            // drawn or hidden
+    float opacity = 1.0f;                           // 0.1 .. 1
+    std::array<float, numPoints> magnitudeDb {};    // dB on the log-frequency grid
+    std::array<float, numPoints> phaseDeg {};       // degrees at the same points
+    std::array<std::uint8_t, numPoints> pointValid {}; // non-zero where the point may be drawn
+};
+
+} // namespace vesperine
