@@ -56,6 +56,9 @@ void Analyzer::setClock (std::function<double()> newClock)
 
     if (newClock != nullptr)
         clock = std::move (newClock);
+
+    // Times read from an earlier clock mean nothing on the new one.
+    lastSearchMs = lastPublishMs = 0.0;
 }
 
 //==============================================================================

@@ -81,7 +81,7 @@ public:
 
     /** Replaces the millisecond clock that paces the latency searches, the
         publications and the display hold (by default the framework's
-        high-resolution millisecond counter). Call only before the thread starts.
+        high-resolution millisecond counter). Call only while the thread is stopped.
     */
     void setClock (std::function<double()> newClock);
 

@@ -23,6 +23,9 @@ struct LiveRig : ProcessorRig
 
     LiveRig() : ProcessorRig (Role::solo, 0, 48000.0, 64)
     {
+        // The processor starts its analyser at once, on the real clock: stop it
+        // so the clock is swapped while nothing reads it.
+        processor->analyzer.stopThread (5000);
         processor->analyzer.setClock ([this] { return clockMs.load(); });
         processor->analyzer.startThread();
     }
