@@ -35,6 +35,11 @@ int ChoiceStepper::defaultIndex() const
 
 void ChoiceStepper::setIndex (int index)
 {
+    // The attachment compares normalised values, which a one-choice range
+    // cannot give (0 / 0): compare indices here.
+    if (index == currentIndex())
+        return;
+
     attachment.setValueAsCompleteGesture ((float) index);
 }
 
