@@ -1,5 +1,6 @@
 #include "ChoiceStepper.h"
 
+#include "ComponentKinds.h"
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
 
@@ -95,7 +96,7 @@ void ChoiceStepper::paint (juce::Graphics& g)
     g.setColour (palette::grid);
     g.drawRoundedRectangle (insetHalfPixel (bounds.toFloat()), 8.0f, 1.0f);
 
-    const auto mouse = getMouseXYRelative();
+    const auto mouse = mousePositionIn (*this);
     drawArrow (g, { 0, 0, endArea, getHeight() }, false, mouse);
     drawArrow (g, { getWidth() - endArea, 0, endArea, getHeight() }, true, mouse);
 

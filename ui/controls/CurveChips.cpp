@@ -1,5 +1,6 @@
 #include "CurveChips.h"
 
+#include "ComponentKinds.h"
 #include "Icons.h"
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
@@ -310,15 +311,8 @@ void CurveChips::paint (juce::Graphics& g)
                                             chip.getHeight()),
                     juce::Justification::centredLeft, true);
 
-        const auto centre = boxes[i].cross.getCentre();
         const auto crossLit = hovered && boxes[i].cross.expanded (crossHitGrowth).contains (mouse);
-        juce::Path cross;
-        cross.startNewSubPath (centre.x - 3.5f, centre.y - 3.5f);
-        cross.lineTo (centre.x + 3.5f, centre.y + 3.5f);
-        cross.startNewSubPath (centre.x + 3.5f, centre.y - 3.5f);
-        cross.lineTo (centre.x - 3.5f, centre.y + 3.5f);
-        g.setColour (crossLit ? palette::text : palette::textSubtle);
-        g.strokePath (cross, roundedStroke (1.6f));
+        strokeCross (g, boxes[i].cross.getCentre(), 3.5f, 1.6f, crossLit ? palette::text : palette::textSubtle);
     }
 }
 
@@ -331,12 +325,6 @@ std::unique_ptr<juce::Drawable> makeCrossIcon()
     cross.startNewSubPath (6.0f, 6.0f);
     cross.lineTo (18.0f, 18.0f);
     return makeIconDrawable (std::move (cross));
-}
-
-juce::Point<int> mousePositionIn (const juce::Component& component)
-{
-    const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
-    return component.getLocalPoint (nullptr, screen).roundToInt();
 }
 
 } // namespace vesperine

@@ -97,9 +97,4 @@ private:
 */
 std::unique_ptr<juce::Drawable> makeCrossIcon();
 
-/** The mouse position relative to a component, in whole pixels, as painters
-    use it for hover effects.
-*/
-juce::Point<int> mousePositionIn (const juce::Component& component);
-
 } // namespace vesperine

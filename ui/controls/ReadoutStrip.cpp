@@ -1,5 +1,6 @@
 #include "ReadoutStrip.h"
 
+#include "ComponentKinds.h"
 #include "CurveChips.h"
 #include "Icons.h"
 #include "LookAndFeelDrawing.h"
@@ -55,17 +56,6 @@ namespace
         g.strokePath (triangle, roundedStroke (1.4f));
         g.strokePath (stem, roundedStroke (1.4f));
         g.fillEllipse (f + 4.4f, cy + 2.0f, 1.2f, 1.2f);
-    }
-
-    void drawCross (juce::Graphics& g, juce::Point<float> centre, float half, float thickness, juce::Colour colour)
-    {
-        juce::Path cross;
-        cross.startNewSubPath (centre.x - half, centre.y - half);
-        cross.lineTo (centre.x + half, centre.y + half);
-        cross.startNewSubPath (centre.x + half, centre.y - half);
-        cross.lineTo (centre.x - half, centre.y + half);
-        g.setColour (colour);
-        g.strokePath (cross, roundedStroke (thickness));
     }
 } // namespace
 
@@ -557,7 +547,7 @@ void ReadoutStrip::drawCell (juce::Graphics& g, juce::Rectangle<int> cell, Rd id
             g.fillEllipse (box.toFloat());
         }
 
-        drawCross (g, box.toFloat().getCentre(), 3.0f, 1.6f, lit ? palette::text : palette::textSubtle);
+        strokeCross (g, box.toFloat().getCentre(), 3.0f, 1.6f, lit ? palette::text : palette::textSubtle);
     }
 
     const auto rest = juce::jmax (0, cell.getHeight() - 16 - lh);
