@@ -79,7 +79,9 @@ TEST (PickerButton, ColumnsAndNarrowPickers)
         EXPECT_EQ (picker.textArea(), c.text) << c.width;
 
         if (c.width < 20)
+        {
             EXPECT_TRUE (paintPicker (picker, false, false).empty()) << "no text below 20 px";
+        }
     }
 
     // A long text ends in an ellipsis inside the text area.

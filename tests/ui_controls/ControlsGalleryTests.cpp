@@ -242,7 +242,7 @@ TEST (Gallery, Controls)
 
     const struct { const char* caption; std::vector<int>* chosen; int source; bool signal; int width; bool right; } strips[] = {
         { "readout strip: Live, lamp off, with \"+\"", &liveChosen, 0, false, 720, false },
-        { "Test bench (warnings, invalid, kHz)", &benchChosen, 1, false, 620, true },
+        { "Test bench (warnings, invalid, kHz), a cell's menu open", &benchChosen, 1, false, 620, true },
         { "Input, lamp lit", &inputChosen, 2, true, 380, false },
         { "Audio file at 300 px: two cells and \"+3\"", &manyChosen, 3, false, 300, false },
         { "no reading chosen", &noneChosen, 0, false, 160, false },
@@ -250,6 +250,7 @@ TEST (Gallery, Controls)
     auto sy = 470;
     auto sx = 12;
     ReadoutStrip* dragged = nullptr;
+    ReadoutStrip* withMenu = nullptr;
     for (const auto& s : strips)
     {
         if (sx + s.width > 970)
@@ -264,6 +265,8 @@ TEST (Gallery, Controls)
         strip.readingFor = readingFor;
         if (s.source == 2)
             dragged = &strip;
+        if (s.source == 1)
+            withMenu = &strip;
         sx += s.width + 16;
     }
 
@@ -284,7 +287,13 @@ TEST (Gallery, Controls)
     auto& overlay = window.place (std::make_unique<CentredOverlay> (std::move (card), 120), { 0, 0, 200, 140 });
     overlay.resized();
 
+    // One strip with a cell's menu open: the cell highlighted, with its cross.
+    ASSERT_NE (withMenu, nullptr);
+    ui_test::click (*withMenu, withMenu->layout().cell (1).getCentre().toFloat());
+
     const auto image = renderBoard (board);
+    juce::PopupMenu::dismissAllActiveMenus();
+    test::runMessageLoopFor (30);
     dragged->mouseUp (ui_test::mouseEvent (*dragged, from, from));
     board.setLookAndFeel (nullptr);
     ui_test::writeScreenshot (image, "controls.png");
