@@ -94,7 +94,7 @@ TEST (ReadoutCatalogue, SourcesOfferTheirLists)
 
     for (const auto& s : sources)
     {
-        EXPECT_EQ (sourceName (s.source), s.name);
+        EXPECT_EQ (readoutSourceName (s.source), s.name);
         EXPECT_EQ (offeredReadings (s.source), s.offered) << s.name;
     }
 }

@@ -91,7 +91,7 @@ const ReadingInfo& readingInfo (Rd id)
     return catalogue[juce::isPositiveAndBelow (index, numReadings) ? (size_t) index : 0];
 }
 
-juce::String sourceName (int sourceIndex)
+juce::String readoutSourceName (int sourceIndex)
 {
     switch (sourceIndex)
     {

@@ -84,7 +84,7 @@ struct Reading
 /** The tag of a source: "Live", "Test bench", "Input" or "Audio file" for
     source indices 0 to 3 (an index outside them gives "Live").
 */
-juce::String sourceName (int sourceIndex);
+juce::String readoutSourceName (int sourceIndex);
 
 /** The ids a source offers, in menu order (an index outside 0 to 3 gives the
     live list).

@@ -472,7 +472,7 @@ void ReadoutStrip::drawAddButton (juce::Graphics& g, const Layout& l, bool hover
 
 void ReadoutStrip::drawSourceTag (juce::Graphics& g, const Layout& l) const
 {
-    const auto text = sourceName (sourceIndex);
+    const auto text = readoutSourceName (sourceIndex);
     const auto font = fonts->font (10.0f, 600);
     const auto tw = textWidth (font, text);
     const auto lamp = hasLamp (sourceIndex);
