@@ -7,6 +7,16 @@ using namespace vesperine;
 
 namespace
 {
+    Reading reading (float value, bool valid, const juce::String& text = {}, bool keepUnit = false)
+    {
+        Reading r;
+        r.value = value;
+        r.valid = valid;
+        r.text = text;
+        r.keepUnit = keepUnit;
+        return r;
+    }
+
     const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
     const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 } // namespace
@@ -67,7 +77,9 @@ TEST (ReadoutCatalogue, EveryIdHasItsFixedEntry)
         EXPECT_EQ (info.barMax, expected.barMax) << id;
         EXPECT_EQ (info.hasReference(), ! std::isnan (expected.reference)) << id;
         if (info.hasReference())
+        {
             EXPECT_EQ (info.barReference, expected.reference) << id;
+        }
         EXPECT_TRUE (juce::String (info.help).endsWithChar ('.')) << id;
     }
 
@@ -101,23 +113,24 @@ TEST (ReadoutCatalogue, SourcesOfferTheirLists)
 
 TEST (ReadoutStripText, ValuesAndUnits)
 {
+    const auto infinity = minus + juce::String::fromUTF8 ("\xe2\x88\x9e");
     const struct
     {
         Rd id;
         Reading reading;
         juce::String value, unit;
     } cases[] = {
-        { Rd::fundamental, { 1500.0f, true }, "1.500", "kHz" },
-        { Rd::fundamental, { 999.94f, true }, "999.9", "Hz" },
-        { Rd::levelChange, { 1.5f, true }, "+1.50", "dB" },
-        { Rd::levelChange, { -1.5f, true }, minus + "1.50", "dB" },
-        { Rd::correlation, { 0.5f, true }, "+0.50", "" },
-        { Rd::nullDepth, { -60.04f, true }, minus + "60.0", "dB" },
-        { Rd::latencySamples, { 12.0f, true }, "12.000", "smp" },
-        { Rd::thd, { -80.0f, false }, dash, "" },
-        { Rd::polarity, { 0.0f, true, "Inverted" }, "Inverted", "" },
-        { Rd::nullDepth, { 0.0f, true, minus + juce::String::fromUTF8 ("\xe2\x88\x9e") }, minus + juce::String::fromUTF8 ("\xe2\x88\x9e"), "" },
-        { Rd::attack, { 0.0f, true, "< 0.1", true }, "< 0.1", "ms" },
+        { Rd::fundamental, reading (1500.0f, true), "1.500", "kHz" },
+        { Rd::fundamental, reading (999.94f, true), "999.9", "Hz" },
+        { Rd::levelChange, reading (1.5f, true), "+1.50", "dB" },
+        { Rd::levelChange, reading (-1.5f, true), minus + "1.50", "dB" },
+        { Rd::correlation, reading (0.5f, true), "+0.50", "" },
+        { Rd::nullDepth, reading (-60.04f, true), minus + "60.0", "dB" },
+        { Rd::latencySamples, reading (12.0f, true), "12.000", "smp" },
+        { Rd::thd, reading (-80.0f, false), dash, "" },
+        { Rd::polarity, reading (0.0f, true, "Inverted"), "Inverted", "" },
+        { Rd::nullDepth, reading (0.0f, true, infinity), infinity, "" },
+        { Rd::attack, reading (0.0f, true, "< 0.1", true), "< 0.1", "ms" },
     };
 
     for (const auto& c : cases)
