@@ -53,7 +53,6 @@ private:
     juce::ParameterAttachment attachment;
     const std::shared_ptr<VesperineFonts> fonts;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ChoiceStepper)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceStepper)
 };
 
