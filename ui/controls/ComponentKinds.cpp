@@ -46,4 +46,10 @@ std::optional<juce::Colour> dotColourOf (const juce::Component& component)
     return juce::Colour ((juce::uint32) (juce::int64) *value);
 }
 
+juce::Point<int> mousePositionIn (const juce::Component& component)
+{
+    const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    return component.getLocalPoint (nullptr, screen).roundToInt();
+}
+
 } // namespace vesperine

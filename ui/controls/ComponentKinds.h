@@ -37,4 +37,9 @@ ButtonKind buttonKindOf (const juce::Component& component);
 /** The colour of a component's "dot" property, or nothing when it has none. */
 std::optional<juce::Colour> dotColourOf (const juce::Component& component);
 
+/** The main mouse's position relative to a component, in whole pixels, as
+    painters use it for hover effects.
+*/
+juce::Point<int> mousePositionIn (const juce::Component& component);
+
 } // namespace vesperine

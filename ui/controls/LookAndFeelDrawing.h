@@ -33,4 +33,33 @@ inline juce::PathStrokeType roundedStroke (float thickness)
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
+/** Strokes a small X through a centre: two lines reaching half a side each way. */
+inline void strokeCross (juce::Graphics& g, juce::Point<float> centre, float half, float thickness, juce::Colour colour)
+{
+    juce::Path cross;
+    cross.startNewSubPath (centre.x - half, centre.y - half);
+    cross.lineTo (centre.x + half, centre.y + half);
+    cross.startNewSubPath (centre.x + half, centre.y - half);
+    cross.lineTo (centre.x - half, centre.y + half);
+    g.setColour (colour);
+    g.strokePath (cross, roundedStroke (thickness));
+}
+
+/** The transform that scales a path uniformly, by the largest factor at which
+    it fits, and centres it in a square; the identity for a path whose bounds
+    are empty in either direction.
+*/
+inline juce::AffineTransform fitIntoSquare (const juce::Path& path, juce::Rectangle<float> square)
+{
+    const auto bounds = path.getBounds();
+
+    if (bounds.getWidth() <= 0.0f || bounds.getHeight() <= 0.0f)
+        return {};
+
+    const auto scale = juce::jmin (square.getWidth() / bounds.getWidth(), square.getHeight() / bounds.getHeight());
+    return juce::AffineTransform::translation (-bounds.getCentreX(), -bounds.getCentreY())
+        .scaled (scale)
+        .translated (square.getCentreX(), square.getCentreY());
+}
+
 } // namespace vesperine
