@@ -31,6 +31,17 @@ public:
         bool hang = false;
     };
 
+    /** One request as it arrived. */
+    struct Received
+    {
+        std::string requestLine;   ///< e.g. "POST /api/42/envelope/?sentry_key=k HTTP/1.1"
+        std::string headers;       ///< the header lines as sent, each ending in CR LF
+        std::string body;          ///< as many bytes as its Content-Length gave
+
+        /** The value of a header (name without case), or empty. */
+        std::string header (const std::string& name) const;
+    };
+
     LoopbackHttpServer();
     ~LoopbackHttpServer();
 
@@ -42,6 +53,9 @@ public:
 
     /** The decoded paths of all requests so far, oldest first. */
     std::vector<std::string> requests() const;
+
+    /** Every request so far, oldest first, with its headers and body. */
+    std::vector<Received> received() const;
 
     /** How many requests asked for the path. */
     int countRequests (const std::string& path) const;
@@ -68,6 +82,7 @@ private:
     mutable std::condition_variable changed;
     std::map<std::string, Reply> replies;
     std::vector<std::pair<std::string, std::string>> log;   // decoded path, raw target
+    std::vector<Received> receivedLog;                      // the same requests in full
     std::vector<std::thread> connections;
     std::vector<int> openSockets;
     bool stopping = false;
