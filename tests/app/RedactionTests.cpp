@@ -2,6 +2,7 @@
 #include "app/Redaction.h"
 #include "services/CrashConsent.h"
 #include "services/ServicesTestKit.h"
+#include "services/VersionAndFolders.h"
 
 #include <gtest/gtest.h>
 

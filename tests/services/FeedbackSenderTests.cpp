@@ -56,7 +56,7 @@ TEST (FeedbackEnvelope, IsThreeJsonLinesWithTheKeysInOrder)
                "{\"event_id\": \"0123456789abcdef0123456789abcdef\", \"sent_at\": \"2026-12-17T09:30:05.250Z\", "
                "\"dsn\": \"https://k@example.org/7\"}\n"
                "{\"type\": \"feedback\"}\n"
-               "{\"event_id\": \"0123456789abcdef0123456789abcdef\", \"type\": \"feedback\", \"timestamp\": 1797499805.25, "
+               "{\"event_id\": \"0123456789abcdef0123456789abcdef\", \"type\": \"feedback\", \"timestamp\": 1.79749980525e9, "
                "\"platform\": \"native\", \"level\": \"info\", \"release\": \"vesperine@0.5.0\", \"environment\": \"production\", "
                "\"contexts\": {\"feedback\": {\"message\": \"It works\", \"contact_email\": \"me@example.org\", \"source\": \"in-app\"}, "
                "\"os\": {\"name\": \"Windows 11\", \"version\": \"11\"}}}");

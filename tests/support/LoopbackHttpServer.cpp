@@ -238,7 +238,8 @@ void LoopbackHttpServer::serveConnection (int socket)
     if (firstSpace != std::string::npos && secondSpace != std::string::npos)
         target = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
 
-    const auto path = juce::URL::removeEscapeChars (juce::String (target)).toStdString();
+    // Replies and counts go by the path alone; the query stays in the raw target.
+    const auto path = juce::URL::removeEscapeChars (juce::String (target).upToFirstOccurrenceOf ("?", false, false)).toStdString();
     Reply reply { 404, "not found", false };
 
     {

@@ -15,7 +15,8 @@ namespace vesperine::test
 /** A small HTTP server on 127.0.0.1 (a free port), for tests of code that
     fetches over HTTP. It never listens on any other address.
 
-    Each path (as decoded from the request, e.g. "/updates/0/latest.json")
+    Each path (as decoded from the request without its query, e.g.
+    "/updates/0/latest.json")
     gets the reply set for it; any other path answers 404. A reply can hang:
     the connection is accepted and read, and nothing is ever sent back until
     the server goes. Every connection is served on a thread of its own, so a
