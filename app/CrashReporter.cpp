@@ -80,6 +80,14 @@ namespace
 
     void sendPendingReports (Reporter& r)
     {
+        // A report whose writing was cut short by a second fault stays a
+        // ".part" file; an old one will never be finished.
+        const auto staleBefore = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+        for (const auto& part : r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash.part"))
+            if (part.getLastModificationTime() < staleBefore)
+                part.deleteFile();
+
         auto files = r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    { return a.getLastModificationTime() < b.getLastModificationTime(); });
