@@ -1,6 +1,7 @@
 #include "app/CrashReport.h"
 
 #include "app/CrashHandler.h"
+#include "services/Envelope.h"
 
 #include <csignal>
 #include <map>
@@ -10,15 +11,7 @@ namespace vesperine::crash
 
 namespace
 {
-    juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> members)
-    {
-        auto object = std::make_unique<juce::DynamicObject>();
-
-        for (auto& [name, value] : members)
-            object->setProperty (name, value);
-
-        return juce::var (object.release());
-    }
+    using wendmoor::envelope::makeObject;
 
     juce::String hexText (std::uint64_t value)
     {

@@ -38,6 +38,16 @@ ServiceAddress parseServiceAddress (const juce::String& address)
     return parts;
 }
 
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+
+    for (auto& [name, value] : members)
+        object->setProperty (name, value);
+
+    return juce::var (object.release());
+}
+
 juce::String newEventId()
 {
     // The framework's Uuid is random with the version-4 and variant bits set.
@@ -57,16 +67,10 @@ double secondsSinceEpoch (const juce::String& isoTime)
 juce::String build (const juce::String& eventId, const juce::String& sentAt, const juce::String& dsn,
                     const juce::String& itemType, const juce::var& payload)
 {
-    auto header = std::make_unique<juce::DynamicObject>();
-    header->setProperty ("event_id", eventId);
-    header->setProperty ("sent_at", sentAt);
-    header->setProperty ("dsn", dsn);
+    const auto header = makeObject ({ { "event_id", eventId }, { "sent_at", sentAt }, { "dsn", dsn } });
 
-    auto itemHeader = std::make_unique<juce::DynamicObject>();
-    itemHeader->setProperty ("type", itemType);
-
-    return juce::JSON::toString (juce::var (header.release()), true) + "\n"
-         + juce::JSON::toString (juce::var (itemHeader.release()), true) + "\n"
+    return juce::JSON::toString (header, true) + "\n"
+         + juce::JSON::toString (makeObject ({ { "type", itemType } }), true) + "\n"
          + juce::JSON::toString (payload, true);
 }
 

@@ -26,6 +26,9 @@ struct ServiceAddress
 */
 ServiceAddress parseServiceAddress (const juce::String& address);
 
+/** A JSON object with the members in the order given. */
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> members);
+
 /** A new random (version 4) id: 32 lower-case hex digits, no dashes. */
 juce::String newEventId();
 

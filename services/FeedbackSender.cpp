@@ -10,16 +10,8 @@ namespace wendmoor::feedback
 namespace
 {
     constexpr int maximumMessageLength = 4000;
+    using envelope::makeObject;
 
-    juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> members)
-    {
-        auto object = std::make_unique<juce::DynamicObject>();
-
-        for (auto& [name, value] : members)
-            object->setProperty (name, value);
-
-        return juce::var (object.release());
-    }
 } // namespace
 
 juce::String buildEnvelope (const juce::String& message, const juce::String& contactEmail,
