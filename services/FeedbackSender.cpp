@@ -73,7 +73,7 @@ std::shared_ptr<Sender> Sender::instance()
 void Sender::send (const juce::String& message, const juce::String& contactEmail, const juce::String& dsn,
                    std::function<void (Result)> onResult)
 {
-    worker.post ([this, message, contactEmail, dsn, onResult = std::move (onResult)]
+    worker.post ([this, message, contactEmail, dsn, onResult = std::move (onResult)]() mutable
     {
         const auto result = deliver (message, contactEmail, dsn);
 
@@ -81,7 +81,9 @@ void Sender::send (const juce::String& message, const juce::String& contactEmail
         if (worker.threadShouldExit())
             return;
 
-        juce::MessageManager::callAsync ([onResult, result]
+        // Moved on, so that whatever the callback holds is let go on the
+        // message thread, never on this worker.
+        juce::MessageManager::callAsync ([onResult = std::move (onResult), result]
         {
             if (onResult)
                 onResult (result);
