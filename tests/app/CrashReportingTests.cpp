@@ -188,4 +188,23 @@ TEST_F (CrashFixture, AReportWaitsWhenTheServiceDoesNotAnswerAndGoesWhenUnreadab
     EXPECT_EQ (server.countRequests (envelopePath), 1);
 }
 
+TEST_F (CrashFixture, OtherEventsPassTheBeforeSendHook)
+{
+    const auto text = "opened " + temp.home.getFullPathName() + "/Music/Kick.wav with api_key=abc";
+    EXPECT_EQ (run ({ "capture", dsn(), text }).exitCode, 0);
+
+    const auto all = server.received();
+    ASSERT_EQ (all.size(), 1u);
+    const auto lines = juce::StringArray::fromTokens (juce::String::fromUTF8 (all[0].body.data(), (int) all[0].body.size()), "\n", "");
+    ASSERT_EQ (lines.size(), 3);
+    const auto event = juce::JSON::parse (lines[2]);
+    EXPECT_EQ (event["message"]["formatted"].toString(), "opened <audio file> with api_key=<redacted>");
+    EXPECT_EQ (event["release"].toString(), "vesperine@0.5.0");
+    EXPECT_EQ (event["event_id"].toString().length(), 32);
+
+    setPrivacy ("{\"crashReports\": false}");
+    EXPECT_EQ (run ({ "capture", dsn(), text }).exitCode, 0);
+    EXPECT_EQ (server.received().size(), 1u);
+}
+
 } // namespace vesperine::test
