@@ -7,6 +7,7 @@
 #include "processor/MonitorAndMatch.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProcessorParameters.h"
+#include "services/FeedbackSender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -99,6 +100,9 @@ public:
         processor lives.
     */
     Analyzer analyzer;
+
+    /** The process-wide feedback sender, held for the processor's whole life. */
+    std::shared_ptr<wendmoor::feedback::Sender> feedbackSender = wendmoor::feedback::Sender::instance();
 
     /** Measures a copy of what is measured, away from the audio thread. */
     Bench bench;

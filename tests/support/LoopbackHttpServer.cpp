@@ -20,6 +20,7 @@ namespace
         {
             case 200: return "OK";
             case 404: return "Not Found";
+            case 429: return "Too Many Requests";
             case 500: return "Internal Server Error";
             default:  return "Status";
         }
@@ -111,6 +112,23 @@ void LoopbackHttpServer::setReply (const std::string& path, Reply reply)
     replies[path] = std::move (reply);
 }
 
+std::string LoopbackHttpServer::Received::header (const std::string& name) const
+{
+    const auto wanted = juce::String (name).toLowerCase() + ":";
+
+    for (auto& line : juce::StringArray::fromLines (juce::String (headers)))
+        if (line.toLowerCase().startsWith (wanted))
+            return line.substring (wanted.length()).trim().toStdString();
+
+    return {};
+}
+
+std::vector<LoopbackHttpServer::Received> LoopbackHttpServer::received() const
+{
+    const std::lock_guard<std::mutex> sl (mutex);
+    return receivedLog;
+}
+
 std::vector<std::string> LoopbackHttpServer::requests() const
 {
     const std::lock_guard<std::mutex> sl (mutex);
@@ -185,6 +203,33 @@ void LoopbackHttpServer::serveConnection (int socket)
         request.append (buffer, (size_t) got);
     }
 
+    // The body, when the request announces one.
+    Received full;
+    const auto headerEnd = request.find ("\r\n\r\n");
+
+    if (headerEnd != std::string::npos)
+    {
+        const auto lineEnd = request.find ("\r\n");
+        full.requestLine = request.substr (0, lineEnd);
+        full.headers = request.substr (lineEnd + 2, headerEnd + 2 - (lineEnd + 2));
+        full.body = request.substr (headerEnd + 4);
+
+        const auto length = (size_t) juce::String (full.header ("Content-Length")).getLargeIntValue();
+
+        if (juce::String (full.header ("Expect")).equalsIgnoreCase ("100-continue") && full.body.size() < length)
+            sendAll (socket, "HTTP/1.1 100 Continue\r\n\r\n", 29);
+
+        while (full.body.size() < length)
+        {
+            const auto got = ::recv (socket, buffer, sizeof (buffer), 0);
+
+            if (got <= 0)
+                break;
+
+            full.body.append (buffer, (size_t) got);
+        }
+    }
+
     // "GET /path HTTP/1.1"
     const auto firstSpace = request.find (' ');
     const auto secondSpace = request.find (' ', firstSpace + 1);
@@ -193,12 +238,14 @@ void LoopbackHttpServer::serveConnection (int socket)
     if (firstSpace != std::string::npos && secondSpace != std::string::npos)
         target = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
 
-    const auto path = juce::URL::removeEscapeChars (juce::String (target)).toStdString();
+    // Replies and counts go by the path alone; the query stays in the raw target.
+    const auto path = juce::URL::removeEscapeChars (juce::String (target).upToFirstOccurrenceOf ("?", false, false)).toStdString();
     Reply reply { 404, "not found", false };
 
     {
         std::unique_lock<std::mutex> sl (mutex);
         log.emplace_back (path, target);
+        receivedLog.push_back (std::move (full));
 
         if (auto found = replies.find (path); found != replies.end())
             reply = found->second;

@@ -15,7 +15,8 @@ namespace vesperine::test
 /** A small HTTP server on 127.0.0.1 (a free port), for tests of code that
     fetches over HTTP. It never listens on any other address.
 
-    Each path (as decoded from the request, e.g. "/updates/0/latest.json")
+    Each path (as decoded from the request without its query, e.g.
+    "/updates/0/latest.json")
     gets the reply set for it; any other path answers 404. A reply can hang:
     the connection is accepted and read, and nothing is ever sent back until
     the server goes. Every connection is served on a thread of its own, so a
@@ -31,6 +32,17 @@ public:
         bool hang = false;
     };
 
+    /** One request as it arrived. */
+    struct Received
+    {
+        std::string requestLine;   ///< e.g. "POST /api/42/envelope/?sentry_key=k HTTP/1.1"
+        std::string headers;       ///< the header lines as sent, each ending in CR LF
+        std::string body;          ///< as many bytes as its Content-Length gave
+
+        /** The value of a header (name without case), or empty. */
+        std::string header (const std::string& name) const;
+    };
+
     LoopbackHttpServer();
     ~LoopbackHttpServer();
 
@@ -42,6 +54,9 @@ public:
 
     /** The decoded paths of all requests so far, oldest first. */
     std::vector<std::string> requests() const;
+
+    /** Every request so far, oldest first, with its headers and body. */
+    std::vector<Received> received() const;
 
     /** How many requests asked for the path. */
     int countRequests (const std::string& path) const;
@@ -68,6 +83,7 @@ private:
     mutable std::condition_variable changed;
     std::map<std::string, Reply> replies;
     std::vector<std::pair<std::string, std::string>> log;   // decoded path, raw target
+    std::vector<Received> receivedLog;                      // the same requests in full
     std::vector<std::thread> connections;
     std::vector<int> openSockets;
     bool stopping = false;
