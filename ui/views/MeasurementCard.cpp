@@ -137,24 +137,11 @@ namespace
 
     void paintSharedPlots (CardPaint& card)
     {
-        const auto& state = card.state;
         const auto content = card.content;
-        const auto h = juce::jmax (0.0f, content.getHeight() - 14.0f);
 
-        juce::Rectangle<float> upper, lower;
-        if (card.spectrumMode())
-        {
-            lower = { content.getX(), content.getY(), content.getWidth(), h };
-        }
-        else
-        {
-            const auto k = card.benchView (MeasurementView::harmonics) || card.benchView (MeasurementView::levels)
-                               ? 0.5f : 0.42f;
-            const auto u = juce::jmin (h, (float) juce::roundToInt (k * h));
-            const auto gap = juce::jmin (h - u, 8.0f);
-            upper = { content.getX(), content.getY(), content.getWidth(), u };
-            lower = { content.getX(), content.getY() + u + gap, content.getWidth(), h - u - gap };
-        }
+        const auto [upper, lower] = splitPlotRows (content, card.spectrumMode(),
+                                                   card.benchView (MeasurementView::harmonics)
+                                                       || card.benchView (MeasurementView::levels));
 
         card.canvas.setFont (card.axisFont());
 
@@ -186,11 +173,25 @@ namespace
 
         card.state.responsePlotArea = responseArea;
         card.state.spectrumPlotArea = spectrumArea;
-        juce::ignoreUnused (state);
 
         paintHoverReadout (card);
     }
 } // namespace
+
+//==============================================================================
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> splitPlotRows (juce::Rectangle<float> content,
+                                                                         bool singlePlot, bool halves)
+{
+    const auto h = juce::jmax (0.0f, content.getHeight() - 14.0f);
+
+    if (singlePlot)
+        return { {}, { content.getX(), content.getY(), content.getWidth(), h } };
+
+    const auto u = juce::jmin (h, (float) juce::roundToInt ((halves ? 0.5f : 0.42f) * h));
+    const auto gap = juce::jmin (h - u, 8.0f);
+    return { { content.getX(), content.getY(), content.getWidth(), u },
+             { content.getX(), content.getY() + u + gap, content.getWidth(), h - u - gap } };
+}
 
 //==============================================================================
 CardPaint::CardPaint (ViewCanvas& canvasToUse, ViewState& stateToUse, juce::Rectangle<float> contentArea)

@@ -70,6 +70,13 @@ juce::String viewSummary (const ViewState& state);
 */
 juce::String fitStatusLine (const juce::String& status, float availableWidth, const juce::Font& font);
 
+/** The upper and lower plot rows of the shared plot branch, above the 14 px
+    row of frequency labels: one plot alone (the upper row empty), halves, or
+    42/58 with an 8 px gap.
+*/
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> splitPlotRows (juce::Rectangle<float> content,
+                                                                         bool singlePlot, bool halves);
+
 /** The first recorded plot area that holds the point (response, spectrum,
     distortion sweep, setting sweep), or an empty rectangle.
 */

@@ -440,9 +440,12 @@ juce::Rectangle<float> drawReadoutBox (ViewCanvas& canvas, float pointerX, float
     if (x + width > area.getRight())
         x = pointerX - 16.0f - width;
 
+    // Centred on the pointer, inside the area; a box taller than the area sits at its top.
     auto y = pointerY - height / 2.0f;
     if (area.getHeight() >= height)
         y = juce::jmin (y, area.getBottom() - height);
+    else
+        y = area.getY();
     y = juce::jmax (y, area.getY());
 
     const juce::Rectangle<float> box { x, y, width, height };
