@@ -177,3 +177,24 @@ TEST (UnionOfBounds, IgnoresEmptyRectangles)
     EXPECT_EQ (unionOfBounds (a, { 50, 50, 0, 10 }), a);
     EXPECT_EQ (unionOfBounds (a, b), juce::Rectangle<float> (1, 2, 14, 13));
 }
+
+TEST (Grids, SpectrumAndMagnitudeLinesWithTheirLabels)
+{
+    Sketch s;
+    const auto font = VesperineFonts::shared()->font (10.0f, 400);
+    drawMagnitudeGrid (s.canvas, font, 50, 400, 12, -12, 6, buildCurvePath (100, 200, 12, 0));
+
+    juce::StringArray labels;
+    for (const auto& t : s.log.texts)
+        labels.add (t.text);
+    EXPECT_EQ (labels.joinIntoString (" "), "+12 +6 0 " + minus ("6 ") + minus ("12"));
+    EXPECT_EQ (s.log.fills[2].colour, palette::outlineHover) << "the 0 line stands out";
+    EXPECT_EQ (s.log.fills[2].bounds, juce::Rectangle<float> (50, 100, 400, 1));
+    EXPECT_EQ (s.log.texts[0].box, juce::Rectangle<float> (12, -6, 34, 12));
+
+    // Absurd ranges end: a bounded number of lines.
+    s.log.clear();
+    drawMagnitudeGrid (s.canvas, font, 0, 100, 1.0e30f, -1.0e30f, 1.0f, buildCurvePath (100, 200, 12, 0));
+    drawValueAxis (s.canvas, { 0, 0, 100, 100 }, -1.0e30f, 1.0e30f, 1.0f, 0);
+    EXPECT_LE (s.log.fills.size(), 2000u);
+}

@@ -5,6 +5,7 @@
 // drawing recorded, and writing that image as a PNG under the build tree.
 
 #include "ui/views/MeasurementCard.h"
+#include "ui_controls/Rendering.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,7 @@ inline RenderedCard renderCard (ViewState& state, juce::Rectangle<int> card = { 
     return rendered;
 }
 
-/** Writes a picture into the build tree's screenshot folder for a person to look at. */
-inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
-{
-    const juce::File folder (VESPERINE_SCREENSHOT_DIR);
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-
-    const auto file = folder.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
+using ui_test::writeScreenshot;
 
 /** The texts of a log that are grid labels left of a plot (centred right). */
 inline juce::StringArray labelsJustified (const DrawingLog& log, juce::Justification justification, float height)

@@ -13,6 +13,9 @@ namespace vesperine
 
 namespace
 {
+    /** No axis draws more lines than this, whatever range and step it is given. */
+    constexpr int maxGridLines = 1000;
+
     const juce::Font& selectFont (ViewCanvas& canvas, float height, unsigned int weight)
     {
         canvas.setFont (canvas.fonts().font (height, weight));
@@ -181,10 +184,15 @@ void drawMagnitudeGrid (ViewCanvas& canvas, const juce::Font& font, float left, 
     if (topValue < bottomValue - 0.01f || step <= 0.0f)
         return;
 
-    for (auto v = topValue; v >= bottomValue - 0.01f; v -= step)
+    for (int k = 0; k < maxGridLines; ++k)
+    {
+        const auto v = topValue - step * (float) k;
+        if (v < bottomValue - 0.01f)
+            break;
         drawGridLine (canvas, left, width, mapping (v),
                       std::abs (v) < 0.01f ? palette::outlineHover : palette::grid,
                       formatNumber (v, 0, v > 0.0f));
+    }
 }
 
 void drawSpectrumGrid (ViewCanvas& canvas, const juce::Font& font, float left, float width, float bottomDb,
@@ -195,7 +203,7 @@ void drawSpectrumGrid (ViewCanvas& canvas, const juce::Font& font, float left, f
         return;
 
     const auto mapping = buildSpectrumPath (inner.getY(), inner.getHeight(), bottomDb);
-    for (int k = 0;; ++k)
+    for (int k = 0; k < maxGridLines; ++k)
     {
         const auto v = -step * (float) k;
         if (v < bottomDb - 0.01f)
@@ -359,7 +367,7 @@ void drawValueAxis (ViewCanvas& canvas, juce::Rectangle<float> inner, float min,
         return;
 
     const auto first = std::ceil (min / step - 0.0001f) * step;
-    for (int k = 0;; ++k)
+    for (int k = 0; k < maxGridLines; ++k)
     {
         const auto v = first + step * (float) k;
         if (v > max + 0.0001f)
