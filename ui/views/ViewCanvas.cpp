@@ -132,17 +132,23 @@ void ViewCanvas::drawText (const juce::String& text, juce::Rectangle<float> box,
                            bool useEllipsis)
 {
     if (lacksSpecialCharacter (text))
-        drawTextWithStandIns (text, box, justification, useEllipsis);
-    else
-        g.drawText (text, box, justification, useEllipsis);
+    {
+        drawTextWithSpecialsAsPaths (text, box, justification, useEllipsis);
+        return;
+    }
+
+    g.drawText (text, box, justification, useEllipsis);
 
     if (log != nullptr)
         log->texts.push_back ({ text, box, colour, font, justification, 1, clip() });
 }
 
-void ViewCanvas::drawTextWithStandIns (const juce::String& text, juce::Rectangle<float> box,
-                                       juce::Justification justification, bool useEllipsis)
+void ViewCanvas::drawTextWithSpecialsAsPaths (const juce::String& text, juce::Rectangle<float> box,
+                                              juce::Justification justification, bool useEllipsis)
 {
+    if (log != nullptr)
+        log->texts.push_back ({ text, box, colour, font, justification, 1, clip() });
+
     juce::String replaced;
     for (auto c : text)
         replaced << juce::String::charToString (specialCharacterStandIn (c));

@@ -104,6 +104,13 @@ public:
     void drawText (const juce::String& text, juce::Rectangle<float> box, juce::Justification justification,
                    bool useEllipsis = true);
 
+    /** drawText with every special character (− … · ° —) drawn as a path of
+        its own in the place of a stand-in glyph; drawText takes this road when
+        the font lacks one of them.
+    */
+    void drawTextWithSpecialsAsPaths (const juce::String& text, juce::Rectangle<float> box,
+                                      juce::Justification justification, bool useEllipsis = true);
+
     /** Text fitted into a box in at most maxLines lines, squeezed down to
         minimumHorizontalScale (JUCE's default when 0) before it is cut.
     */
@@ -126,8 +133,6 @@ private:
     std::vector<juce::Rectangle<float>> clipStack;
 
     bool lacksSpecialCharacter (const juce::String& text) const;
-    void drawTextWithStandIns (const juce::String& text, juce::Rectangle<float> box,
-                               juce::Justification justification, bool useEllipsis);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViewCanvas)
 };
