@@ -1,0 +1,11 @@
+#include "ViewPainters.h"
+
+namespace vesperine
+{
+
+// Until the reverb view is drawn: nothing.
+void paintReverbView (CardPaint&)
+{
+}
+
+} // namespace vesperine
