@@ -5,7 +5,7 @@
 #include "ExportTestSupport.h"
 
 #include "results/CurveExports.h"
-#include "results/ExportWriters.h"
+#include "results/ExportRunner.h"
 
 namespace vesperine::test
 {
@@ -278,6 +278,98 @@ TEST (ExportImage, AFailedSaveIsReportedAndKeepsTheEarlierFile)
 
     EXPECT_TRUE (writeImageExport (scratch.file ("nowhere/shot.png"), image).failed());
     EXPECT_TRUE (writeImageExport (scratch.file ("empty.png"), juce::Image()).failed());
+}
+
+//==============================================================================
+/** An editor stand-in and a chooser that records each dialog and hands over
+    whatever file the test chooses.
+*/
+struct RunnerCase : WriterCase
+{
+    RunnerCase()
+    {
+        view.setSize (50, 40);
+        runner = std::make_unique<ExportRunner> (
+            ExportRunner::Editor { [this] { return rigName; }, [this] { return currentView; },
+                                   [this] { auto in = inputs(); in.curves = collectCurves (*snapshot, chain, {}); return in; },
+                                   [this] { return takeExportSnapshot (view); } },
+            [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen)
+            {
+                dialogs.push_back (dialog);
+                pending = std::move (onChosen);
+            },
+            scratch.folder,
+            [this] (const ExportOutcome& outcome) { failures.push_back (outcome); });
+    }
+
+    void choose (const juce::File& file)
+    {
+        ASSERT_TRUE (pending != nullptr);
+        auto callback = std::exchange (pending, nullptr);
+        callback (file);
+    }
+
+    juce::String rigName;
+    int currentView = 7;
+    juce::Component view;
+    std::vector<ExportDialog> dialogs;
+    std::function<void (const juce::File&)> pending;
+    std::vector<ExportOutcome> failures;
+    std::unique_ptr<ExportRunner> runner;
+};
+
+TEST (ExportRunner, FromTheMenuIdToTheWrittenFile)
+{
+    RunnerCase c;
+    c.rigName = "Drive";
+
+    c.runner->handleExportMenuResult (0);
+    c.runner->handleExportMenuResult (102);
+    EXPECT_TRUE (c.dialogs.empty()) << "a dismissed menu and a missing curve open no dialog";
+
+    c.runner->handleExportMenuResult (5);
+    ASSERT_EQ (c.dialogs.size(), 1u);
+    EXPECT_EQ (c.dialogs[0].initialFile, c.scratch.file ("Drive impulse response.csv"));
+    c.currentView = 8;     // the view kept is the one open when the item was chosen
+    c.choose (c.dialogs[0].initialFile);
+    EXPECT_EQ (linesOf (bytesOf (c.dialogs[0].initialFile)).size(), 614);
+
+    c.runner->handleExportMenuResult (101);
+    ASSERT_EQ (c.dialogs.size(), 2u);
+    EXPECT_EQ (c.dialogs[1].title, "Export Chain as FRD");
+    c.choose (c.scratch.file ("chain.frd"));
+    EXPECT_TRUE (bytesOf (c.scratch.file ("chain.frd")).startsWith ("* Vesperine: Chain (test bench)\r\n"));
+
+    c.runner->handleExportMenuResult (3);
+    c.view.setSize (10, 10);    // the picture was taken when the item was chosen
+    c.choose (c.scratch.file ("shot.jpg"));
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (c.scratch.file ("shot.png")).getWidth(), 100);
+
+    c.runner->handleExportMenuResult (1);
+    c.choose ({});
+    EXPECT_FALSE (c.scratch.file ("Drive curves.csv").exists()) << "cancelled";
+
+    c.runner->handleExportMenuResult (101);
+    c.chain.clear();
+    c.choose (c.scratch.file ("gone.frd"));
+    EXPECT_FALSE (c.scratch.file ("gone.frd").exists()) << "the curve went while the dialog was open";
+
+    EXPECT_TRUE (c.failures.empty());
+}
+
+TEST (ExportRunner, AFailedWriteIsReportedWithTheFullPath)
+{
+    RunnerCase c;
+
+    c.runner->handleExportMenuResult (2);
+    ASSERT_EQ (c.dialogs.size(), 1u);
+    EXPECT_EQ (c.dialogs[0].initialFile.getFileName(), "Vesperine measurements.json");
+
+    const auto target = c.scratch.file ("missing folder/out.json");
+    c.choose (target);
+    ASSERT_EQ (c.failures.size(), 1u);
+    EXPECT_EQ (c.failures[0].failureTitle, "Couldn't export");
+    EXPECT_EQ (c.failures[0].file.getFullPathName(), target.getFullPathName());
 }
 
 } // namespace
