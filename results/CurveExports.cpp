@@ -3,14 +3,6 @@
 namespace vesperine
 {
 
-namespace
-{
-    juce::String fixed (double value, int decimals)
-    {
-        return juce::String (value, decimals);
-    }
-}
-
 juce::String quoteCsvField (juce::String text)
 {
     return "\"" + text.replace ("\"", "\"\"") + "\"";
@@ -30,19 +22,19 @@ juce::String curvesCsvText (std::span<const CurveRef> curves)
 
     for (int i = 0; i < CurveRef::numPoints; ++i)
     {
-        text << fixed (gridFrequencyHz (i), 2);
+        text << exportNumber (gridFrequencyHz (i), 2);
 
         for (const auto& curve : curves)
         {
             text << ",";
 
             if (curve.isValid (i) && curve.magnitudeDb != nullptr)
-                text << fixed (curve.magnitudeDb[i], 3);
+                text << exportNumber (curve.magnitudeDb[i], 3);
 
             text << ",";
 
             if (curve.isValid (i) && curve.phaseDeg != nullptr)
-                text << fixed (curve.phaseDeg[i], 2);
+                text << exportNumber (curve.phaseDeg[i], 2);
         }
 
         text << "\n";
@@ -66,7 +58,7 @@ juce::String frdText (const CurveRef& curve, const juce::String& label, const ju
             continue;
 
         const auto phase = curve.phaseDeg != nullptr ? (double) curve.phaseDeg[i] : 0.0;
-        text << fixed (gridFrequencyHz (i), 3) << " " << fixed (curve.magnitudeDb[i], 4) << " " << fixed (phase, 3) << "\n";
+        text << exportNumber (gridFrequencyHz (i), 3) << " " << exportNumber (curve.magnitudeDb[i], 4) << " " << exportNumber (phase, 3) << "\n";
     }
 
     return text;

@@ -8,6 +8,15 @@ namespace vesperine
 {
 
 //==============================================================================
+/** A number as the text exports write it: fixed-point with exactly this many
+    decimals and a minus sign for negative values (juce::String (double, int)).
+    Floats are widened to double first.
+*/
+inline juce::String exportNumber (double value, int decimals)
+{
+    return juce::String (value, decimals);
+}
+
 /** A CSV cell in double quotes, every double quote inside doubled. It always
     quotes, even text without commas or quotes.
 */

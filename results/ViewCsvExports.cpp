@@ -1,6 +1,6 @@
 #include "results/ViewCsvExports.h"
 
-#include "results/CurveRef.h"
+#include "results/CurveExports.h"
 #include "results/ExportMenu.h"
 
 #include <algorithm>
@@ -10,15 +10,10 @@ namespace vesperine
 
 namespace
 {
-    juce::String fixed (double value, int decimals)
-    {
-        return juce::String (value, decimals);
-    }
-
     /** A value with its decimals, or an empty cell where it is not valid. */
     juce::String cell (bool valid, float value, int decimals)
     {
-        return valid ? fixed (value, decimals) : juce::String();
+        return valid ? exportNumber (value, decimals) : juce::String();
     }
 }
 
@@ -27,17 +22,17 @@ juce::String impulseResponseCsvText (const ReverbResult& reverb)
     juce::String text;
     text.preallocateBytes (24 * ReverbResult::numTimePoints + 1024);
 
-    text << "# Vesperine impulse response: pre-delay " << fixed (reverb.preDelayMs, 1)
-         << " ms, C80 " << fixed (reverb.c80Db, 2) << " dB";
+    text << "# Vesperine impulse response: pre-delay " << exportNumber (reverb.preDelayMs, 1)
+         << " ms, C80 " << exportNumber (reverb.c80Db, 2) << " dB";
 
     if (reverb.midValid != 0)
-        text << ", RT60 " << fixed (reverb.rt60MidSeconds, 3) << " s and EDT " << fixed (reverb.edtMidSeconds, 3)
+        text << ", RT60 " << exportNumber (reverb.rt60MidSeconds, 3) << " s and EDT " << exportNumber (reverb.edtMidSeconds, 3)
              << " s at 500 Hz to 1 kHz";
 
     text << "\n" << "octave_hz,rt60_s,edt_s\n";
 
     for (int b = 0; b < ReverbResult::numBands; ++b)
-        text << fixed (reverb.octaveHz[b], 1) << "," << cell (reverb.rt60Valid[b] != 0, reverb.rt60Seconds[b], 3)
+        text << exportNumber (reverb.octaveHz[b], 1) << "," << cell (reverb.rt60Valid[b] != 0, reverb.rt60Seconds[b], 3)
              << "," << cell (reverb.edtValid[b] != 0, reverb.edtSeconds[b], 3) << "\n";
 
     text << "\n" << "time_s,energy_db,decay_db\n";
@@ -45,7 +40,7 @@ juce::String impulseResponseCsvText (const ReverbResult& reverb)
     for (int k = 0; k < ReverbResult::numTimePoints; ++k)
     {
         const float seconds = (float) k * reverb.spanSeconds / (float) ReverbResult::numTimePoints;
-        text << fixed (seconds, 5) << "," << fixed (reverb.energyDb[k], 2) << "," << fixed (reverb.decayDb[k], 2) << "\n";
+        text << exportNumber (seconds, 5) << "," << exportNumber (reverb.energyDb[k], 2) << "," << exportNumber (reverb.decayDb[k], 2) << "\n";
     }
 
     return text;
@@ -62,7 +57,7 @@ juce::String hammersteinCsvText (const HammersteinResult& hammerstein, int order
     text.preallocateBytes ((size_t) 240 * 8 * (size_t) (measuredOrder + modelOrder + 1) + 256);
 
     text << "# Vesperine Hammerstein model of order " << modelOrder << ", sweep at "
-         << fixed (hammerstein.sweepLevelDbfs, 1) << " dBFS\n";
+         << exportNumber (hammerstein.sweepLevelDbfs, 1) << " dBFS\n";
 
     text << "frequency_hz";
 
@@ -76,7 +71,7 @@ juce::String hammersteinCsvText (const HammersteinResult& hammerstein, int order
 
     for (int i = 0; i < HammersteinResult::numPoints; ++i)
     {
-        text << fixed (gridFrequencyHz (i), 2);
+        text << exportNumber (gridFrequencyHz (i), 2);
 
         for (int k = 2; k <= measuredOrder; ++k)
             text << "," << cell (hammerstein.curveValid[k - 1][i] != 0, hammerstein.curveDb[k - 1][i], 2);
@@ -98,8 +93,8 @@ juce::String timingsCsvText (const PerformanceResult& performance)
     for (int r = 0; r < count; ++r)
     {
         const float percent = performance.shareOfBlock[r] * 100.0f;
-        text << performance.blockSize[r] << "," << fixed (performance.medianMs[r], 5) << ","
-             << fixed (performance.slowestMs[r], 5) << "," << fixed (percent, 3) << "\n";
+        text << performance.blockSize[r] << "," << exportNumber (performance.medianMs[r], 5) << ","
+             << exportNumber (performance.slowestMs[r], 5) << "," << exportNumber (percent, 3) << "\n";
     }
 
     return text;
