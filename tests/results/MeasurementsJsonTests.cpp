@@ -236,7 +236,7 @@ TEST (MeasurementsJson, BenchGroupsFromAFullRecord)
     EXPECT_EQ ((double) step["ms_per_point"], 2.0);
     EXPECT_EQ (sizeOf (step["gain_db"]), 4);
 
-    const auto key = full.parsed (true)["sidechain_key"];
+    const auto key = doc["sidechain_key"];
     EXPECT_TRUE (key["ratio"].isVoid());
     EXPECT_EQ ((double) key["threshold_dbfs"], -24.0);
     EXPECT_EQ ((double) key["step_reduction_db"], 8.0);
@@ -287,7 +287,7 @@ TEST (MeasurementsJson, BenchGroupsFromAFullRecord)
     EXPECT_EQ ((double) h["models"][1]["kernels_db"][2][239], -40.0);
 
     const auto reverb = doc["reverb"];
-    EXPECT_TRUE (reverb["rt60_s"].isVoid() && reverb["rt60_mid_s"].isVoid());
+    EXPECT_TRUE (reverb["rt60_mid_s"].isVoid() && reverb["edt_mid_s"].isVoid());
     EXPECT_TRUE (reverb["octaves"][0]["rt60_s"].isVoid());
     EXPECT_EQ ((double) reverb["octaves"][0]["edt_s"], 0.25);
     EXPECT_EQ (sizeOf (reverb["octaves"]), 10);
