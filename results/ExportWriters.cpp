@@ -1,0 +1,107 @@
+#include "results/ExportWriters.h"
+
+#include "results/CurveExports.h"
+#include "results/MeasurementsJson.h"
+#include "results/ViewCsvExports.h"
+
+namespace vesperine
+{
+
+namespace
+{
+    const char* const textFailureTitle = "Couldn't export";
+    const char* const imageFailureTitle = "Couldn't save the image";
+
+    ExportOutcome outcomeOf (bool ok, const juce::File& file, const char* failureTitle)
+    {
+        if (ok)
+            return { ExportOutcome::Status::written, file, {} };
+
+        return { ExportOutcome::Status::failed, file, failureTitle };
+    }
+
+    ExportOutcome writeText (const juce::File& chosen, const juce::String& text, const ExportStreamOpener& openStream)
+    {
+        return outcomeOf (replaceFileWithText (chosen, text, openStream), chosen, textFailureTitle);
+    }
+}
+
+ExportOutcome writeDataExport (const juce::File& chosen, bool asJson, const juce::String& baseName,
+                               const ExportInputs& inputs, const ExportStreamOpener& openStream)
+{
+    if (chosen == juce::File())
+        return {};
+
+    if (! asJson)
+        return writeText (chosen, curvesCsvText (inputs.curves), openStream);
+
+    const auto* record = inputs.showingBench || inputs.showingAudioFile ? &inputs.benchResults : nullptr;
+    const auto* curves = inputs.curves.data();
+    const auto json = measurementsToJson (baseName, exportSourceWord (inputs.showingBench, inputs.showingAudioFile),
+                                          inputs.sampleRate, inputs.displayedSnapshot, record,
+                                          curves, curves + inputs.curves.size(), inputs.eqFit);
+    return writeText (chosen, json, openStream);
+}
+
+ExportOutcome writeFrdExport (const juce::File& chosen, int curveIndex, const juce::String& baseName,
+                              const ExportInputs& inputs, const ExportStreamOpener& openStream)
+{
+    if (chosen == juce::File() || curveIndex < 0 || (size_t) curveIndex >= inputs.curves.size())
+        return {};
+
+    const auto& curve = inputs.curves[(size_t) curveIndex];
+    const auto label = curveIndex == 0 ? baseName : curve.name;
+    const auto source = exportSourceWord (inputs.showingBench, inputs.showingAudioFile);
+    return writeText (chosen, frdText (curve, label, source), openStream);
+}
+
+ExportOutcome writeViewExport (const juce::File& chosen, int view, const ExportInputs& inputs,
+                               const ExportStreamOpener& openStream)
+{
+    if (chosen == juce::File())
+        return {};
+
+    return writeText (chosen, viewCsvText (view, inputs.benchResults, inputs.hammersteinOrders), openStream);
+}
+
+juce::Image takeExportSnapshot (juce::Component& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 2.0f);
+}
+
+ExportOutcome writeImageExport (const juce::File& chosen, const juce::Image& snapshot,
+                                const ExportStreamOpener& openStream)
+{
+    if (chosen == juce::File())
+        return {};
+
+    const auto target = chosen.withFileExtension ("png");
+
+    // The PNG writer does not notice a failed stream write: encode into
+    // memory, then write the bytes through the checked replacement.
+    juce::MemoryOutputStream encoded;
+    auto ok = snapshot.isValid() && juce::PNGImageFormat().writeImageToStream (snapshot, encoded);
+    ok = ok && replaceFileContent (target, encoded.getData(), encoded.getDataSize(), openStream);
+    return outcomeOf (ok, target, imageFailureTitle);
+}
+
+void showExportFailure (const ExportOutcome& outcome)
+{
+    if (outcome.failed())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, outcome.failureTitle,
+                                                outcome.file.getFullPathName());
+}
+
+ExportFileChooser nativeExportFileChooser (std::unique_ptr<juce::FileChooser>& heldChooser)
+{
+    return [&heldChooser] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen)
+    {
+        heldChooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.pattern);
+        heldChooser->launchAsync (ExportDialog::flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+        {
+            onChosen (chooser.getResult());
+        });
+    };
+}
+
+} // namespace vesperine

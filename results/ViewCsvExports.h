@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/record/BenchResults.h"
+
+namespace vesperine
+{
+
+//==============================================================================
+/*  The data behind the bench views as CSV text: cells joined by "," and never
+    quoted, every line ended by a line feed, floats widened to double and
+    written with a fixed number of decimals per column. The counts of the
+    record are read only up to their arrays' capacity.
+*/
+
+/** The reverb figures and the two 600-point curves: a "#" line with the
+    pre-delay, C80 and (when measured) the mid RT60 and EDT; the ten octave
+    bands; a blank line; then time, energy and decay. Always 614 lines.
+*/
+juce::String impulseResponseCsvText (const ReverbResult& reverb);
+
+/** The Hammerstein model: the harmonics 2 to G measured (G the record's
+    order) and the branch filters g1 to o of the model of order o, where o is
+    the user's order setting limited to 2 .. max (2, G). Always 242 lines.
+*/
+juce::String hammersteinCsvText (const HammersteinResult& hammerstein, int orderSetting);
+
+/** The processing time per block size: a header and one row per size. */
+juce::String timingsCsvText (const PerformanceResult& performance);
+
+/** The file for the open view: 7 the impulse response, 6 the Hammerstein
+    model, any other the timings.
+*/
+juce::String viewCsvText (int view, const BenchResults& results, int hammersteinOrderSetting);
+
+} // namespace vesperine
