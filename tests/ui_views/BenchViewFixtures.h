@@ -7,6 +7,8 @@
 
 #include "ViewTestKit.h"
 
+#include "ui/controls/Palette.h"
+
 #include <cmath>
 
 namespace vesperine::view_test
@@ -175,6 +177,99 @@ inline std::unique_ptr<BenchResults> testSineThrough (double drive, double clip)
         s.shapeOut[b] = (float) shape (x);
     }
     return r;
+}
+
+//==============================================================================
+// Reading the recorded drawing.
+
+/** The value-axis labels drawn after a plot's caption and before the next
+    caption-like text that is not a label: the labels of that plot's axis.
+*/
+inline juce::StringArray axisLabelsAfter (const DrawingLog& log, const juce::String& caption)
+{
+    juce::StringArray labels;
+    bool after = false;
+    for (const auto& t : log.texts)
+    {
+        if (t.text == caption)
+        {
+            after = true;
+            continue;
+        }
+        if (! after)
+            continue;
+        if (t.justification == juce::Justification::centredRight && t.box.getWidth() == 40.0f
+            && t.box.getHeight() == 14.0f)
+            labels.add (t.text);
+        else if (! labels.isEmpty())
+            break;
+    }
+    return labels;
+}
+
+/** The fills of a colour (alpha included). */
+inline std::vector<const DrawingLog::Fill*> fillsIn (const DrawingLog& log, juce::Colour colour)
+{
+    std::vector<const DrawingLog::Fill*> fills;
+    for (const auto& f : log.fills)
+        if (f.colour == colour)
+            fills.push_back (&f);
+    return fills;
+}
+
+/** The strokes of a colour and thickness. */
+inline std::vector<const DrawingLog::Stroke*> strokesIn (const DrawingLog& log, juce::Colour colour, float thickness)
+{
+    std::vector<const DrawingLog::Stroke*> strokes;
+    for (const auto& s : log.strokes)
+        if (s.colour == colour && s.thickness == thickness)
+            strokes.push_back (&s);
+    return strokes;
+}
+
+/** The points a path passes through (starts and line ends). */
+inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+    juce::Path::Iterator it (path);
+    while (it.next())
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.push_back ({ it.x1, it.y1 });
+    return points;
+}
+
+/** The hover line every fixed-axis view draws: 1 px, muted text at alpha 0x59. */
+inline const DrawingLog::Fill* hoverLine (const DrawingLog& log)
+{
+    const auto lines = fillsIn (log, palette::textMuted.withAlpha ((juce::uint8) 0x59));
+    return lines.empty() ? nullptr : lines.front();
+}
+
+/** Whether a read-out box was drawn (its fill in the tip colour). */
+inline bool readoutBoxDrawn (const DrawingLog& log)
+{
+    return ! fillsIn (log, palette::tipFill).empty();
+}
+
+/** The inner rectangles of the plot panels, in drawing order (a panel's
+    value labels take 48 px at its left, and 6 px stay free above and below).
+*/
+inline std::vector<juce::Rectangle<float>> panelInners (const DrawingLog& log)
+{
+    std::vector<juce::Rectangle<float>> inners;
+    for (const auto* f : fillsIn (log, palette::plot))
+        if (f->shape == DrawingLog::Fill::Shape::roundedRectangle)
+            inners.push_back ({ f->bounds.getX() + 48.0f, f->bounds.getY() + 6.0f, f->bounds.getWidth() - 56.0f,
+                                f->bounds.getHeight() - 12.0f });
+    return inners;
+}
+
+/** Renders the card with the pointer over the editor at pointer. */
+inline RenderedCard renderWithPointer (ViewState& state, juce::Point<float> pointer)
+{
+    state.pointer = pointer;
+    state.pointerOverEditor = true;
+    return renderCard (state);
 }
 
 } // namespace vesperine::view_test
