@@ -203,12 +203,7 @@ void paintHammersteinView (CardPaint& card)
 
     const auto order = shownOrder (card.state, model);
 
-    const auto h = juce::jmax (0.0f, content.getHeight() - 14.0f);
-    const auto t = juce::jmin (h, std::round (h / 2.0f));
-    const auto gap = juce::jmin (h - t, 8.0f);
-    const juce::Rectangle<float> upperPanel { content.getX(), content.getY(), content.getWidth(), t };
-    const juce::Rectangle<float> lowerPanel { content.getX(), content.getY() + t + gap, content.getWidth(),
-                                              h - t - gap };
+    const auto [upperPanel, lowerPanel] = splitPlotRows (content, false, true);
 
     // Upper plot: each harmonic against the fundamental, H2 on top.
     CurvePlot upper;
