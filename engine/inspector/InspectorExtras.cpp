@@ -30,10 +30,7 @@ bool Inspector::measureHammerstein()
     if (! hammersteinModel.measure (sampleRate.load(), level, extrasLatency, sweepRenderer, *block))
         return false;
 
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        published->hammerstein = *block;
-    }
+    publishedResults().update ([&block] (BenchResults& record) { record.hammerstein = *block; });
 
     plugin->reset();
     return generationHolds();
@@ -50,10 +47,7 @@ bool Inspector::measureImpulseResponse()
                                    sweepRenderer, *block))
         return false;
 
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        published->reverb = *block;
-    }
+    publishedResults().update ([&block] (BenchResults& record) { record.reverb = *block; });
 
     plugin->reset();
     return generationHolds();
@@ -74,10 +68,7 @@ bool Inspector::measureProcessingTime()
     if (! timePluginBlocks (*plugin, sampleRate.load(), blockSize.load(), random, afterBlock, block))
         return false;
 
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        published->performance = block;
-    }
+    publishedResults().update ([&block] (BenchResults& record) { record.performance = block; });
 
     return generationHolds();
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
 #include <thread>
@@ -22,11 +22,11 @@ using test::SweepRig;
     switch and a five-way choice that does nothing. A plain processor, since a
     plug-in instance may only hold hosted parameters.
 */
-class SettingsFixture final : public vesperine::fixtures::TestProcessorDefaults<>
+class SettingsFixture final : public vesperine::ProcessorDefaults<>
 {
 public:
     SettingsFixture()
-        : TestProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
