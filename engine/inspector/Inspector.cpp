@@ -52,7 +52,7 @@ Inspector::Inspector()
 
 Inspector::~Inspector()
 {
-    raise();
+    raiseGeneration();
     stopThread (5000);
 
     const juce::ScopedLock sl (pluginLock);
@@ -80,7 +80,7 @@ void Inspector::reportStatus (const juce::String& text)
 }
 
 //==============================================================================
-void Inspector::raise() noexcept
+void Inspector::raiseGeneration() noexcept
 {
     ++generation;
 }
@@ -98,7 +98,7 @@ double Inspector::msSinceLastChange() noexcept
 //==============================================================================
 void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize)
 {
-    raise();
+    raiseGeneration();
     std::unique_ptr<juce::AudioProcessor> old;
 
     {
@@ -127,12 +127,9 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
     auto fresh = std::make_unique<BenchResults>();
 
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        *published = *fresh;
-    }
+    publishedResults().update ([&fresh] (BenchResults& record) { record = *fresh; });
 
-    raise();
+    raiseGeneration();
     lastChangeMs.store (0.0);
     notify();
     old.reset();
@@ -148,7 +145,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
     if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
         return;
 
-    raise();
+    raiseGeneration();
 
     {
         const juce::ScopedLock sl (pluginLock);
@@ -163,7 +160,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
         }
     }
 
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -181,7 +178,7 @@ void Inspector::setParameterValues (const std::vector<float>& values)
     }
 
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -203,7 +200,7 @@ void Inspector::setState (const juce::MemoryBlock& state)
     }
 
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -216,7 +213,7 @@ void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
     testFrequencyHz = frequencyHz;
     testLevelDbfs = levelDbfs;
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -230,7 +227,7 @@ void Inspector::setSettingSweep (int parameterIndex, int steps)
     sweepParameter = parameterIndex;
     sweepSteps = steps;
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -245,7 +242,7 @@ void Inspector::setProgramFile (const juce::String& fullPath)
     }
 
     lastChangeMs.store (0.0);
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -289,16 +286,16 @@ bool Inspector::extrasDue() const noexcept
 {
     const auto bits = viewBits.load();
 
-    return ((bits & 1) != 0 && (hammersteinLevelChanged.load() || hammersteinGeneration != fullGeneration))
-        || ((bits & 2) != 0 && impulseGeneration != fullGeneration)
-        || ((bits & 4) != 0 && timingGeneration != fullGeneration);
+    return ((bits & ViewBits::hammersteinModel) != 0 && (hammersteinLevelChanged.load() || hammersteinGeneration != fullGeneration))
+        || ((bits & ViewBits::impulseResponse) != 0 && impulseGeneration != fullGeneration)
+        || ((bits & ViewBits::processingTime) != 0 && timingGeneration != fullGeneration);
 }
 
 bool Inspector::measureExtras()
 {
     const auto bits = viewBits.load();
 
-    if ((bits & 1) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
+    if ((bits & ViewBits::hammersteinModel) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
     {
         if (! measureHammerstein())
             return false;
@@ -306,7 +303,7 @@ bool Inspector::measureExtras()
         hammersteinGeneration = fullGeneration;
     }
 
-    if ((bits & 2) != 0 && impulseGeneration != fullGeneration)
+    if ((bits & ViewBits::impulseResponse) != 0 && impulseGeneration != fullGeneration)
     {
         if (! measureImpulseResponse())
             return false;
@@ -314,7 +311,7 @@ bool Inspector::measureExtras()
         impulseGeneration = fullGeneration;
     }
 
-    if ((bits & 4) != 0 && timingGeneration != fullGeneration)
+    if ((bits & ViewBits::processingTime) != 0 && timingGeneration != fullGeneration)
     {
         if (! measureProcessingTime())
             return false;
@@ -433,14 +430,11 @@ void Inspector::runQuickPass (int passGen)
     quickGeneration = passGen;
 
     if (ok && ! threadShouldExit())
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        mergeQuickPass (*published, *record);
-    }
+        publishedResults().update ([&record] (BenchResults& published) { mergeQuickPass (published, *record); });
 
     // A Hammerstein model follows every quick pass while its view is open, to its
     // end whatever changes meanwhile.
-    if ((viewBits.load() & 1) != 0)
+    if ((viewBits.load() & ViewBits::hammersteinModel) != 0)
     {
         busy = true;
         quickPass = true;
@@ -464,11 +458,11 @@ void Inspector::runFullPass()
     record->fullPassMs = juce::Time::getMillisecondCounterHiRes() - startMs;
     record->measured = 1;
 
+    publishedResults().update ([&record, sweep = sweepParameter.load()] (BenchResults& published)
     {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        mergeFullPass (*record, *published, sweepParameter.load());
-        *published = *record;
-    }
+        mergeFullPass (*record, published, sweep);
+        published = *record;
+    });
 
     fullGeneration = passGeneration.load();
     busy = true;

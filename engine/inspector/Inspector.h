@@ -6,6 +6,7 @@
 #include "engine/measurements/ImpulseResponse.h"
 #include "engine/dsp/LatencyFinder.h"
 #include "engine/inspector/StageContext.h"
+#include "engine/inspector/ViewBits.h"
 #include "engine/inspector/PluginRenderer.h"
 #include "engine/record/PublishedResults.h"
 #include "engine/dsp/TransferAnalysis.h"
@@ -93,12 +94,15 @@ public:
     /** The parameter to sweep (-1: none) and the number of steps, clamped to 2..17. */
     void setSettingSweep (int parameterIndex, int steps);
 
-    /** The user's audio file, by its full path (empty: none). */
+    /** The user's audio file, by its full path (empty: none). "Program" here is
+        programme material, the music played through the plug-in, not the bench
+        executable.
+    */
     void setProgramFile (const juce::String& fullPath);
     void setProgramFile (const juce::File& file) { setProgramFile (file.getFullPathName()); }
 
-    /** The long measurements the open views need (1 Hammerstein model, 2 impulse
-        response, 4 processing time) and the Hammerstein sweep's level. Never asks
+    /** The long measurements the open views need (a sum of ViewBits) and the
+        Hammerstein sweep's level. Never asks
         for a new pass.
     */
     void setViews (int viewBits, float hammersteinLevelDbfs);
@@ -141,7 +145,8 @@ private:
     //==============================================================================
     void run() override;
 
-    void raise() noexcept;
+    /** Moves the settings generation on, overtaking any running full pass. */
+    void raiseGeneration() noexcept;
     static void stampChange() noexcept;
     static double msSinceLastChange() noexcept;
 

@@ -16,8 +16,8 @@ namespace
 // measurements run, not about what they find.
 constexpr double rate = 16000.0;
 
-// The views' bits of Inspector::setViews.
-constexpr int hammersteinView = 1, impulseResponseView = 2, processingTimeView = 4;
+constexpr int hammersteinView = ViewBits::hammersteinModel, impulseResponseView = ViewBits::impulseResponse,
+              processingTimeView = ViewBits::processingTime;
 
 double nowMs()
 {
@@ -172,7 +172,7 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     startWithGain (inspector, log);
 
     // Opening all three views measures each once, in order, without a new pass.
-    inspector.setViews (7, -6.0f);
+    inspector.setViews (ViewBits::all, -6.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
 
@@ -185,11 +185,11 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     EXPECT_EQ (r->performance.count, 16);
 
     // A level move too small to count is stored but starts nothing.
-    inspector.setViews (7, -6.0005f);
+    inspector.setViews (ViewBits::all, -6.0005f);
     juce::Thread::sleep (300);
     EXPECT_EQ (log.take(), "");
 
-    inspector.setViews (7, -12.0f);
+    inspector.setViews (ViewBits::all, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -18,11 +18,11 @@ namespace
         hold its render at a chosen block until the test opens the gate, and
         that lets a test hook into its state restore.
     */
-    class TestPlugin final : public vesperine::fixtures::TestProcessorDefaults<>
+    class TestPlugin final : public vesperine::ProcessorDefaults<>
     {
     public:
         TestPlugin()
-            : TestProcessorDefaults (BusesProperties()
+            : ProcessorDefaults (BusesProperties()
                                   .withInput ("In", juce::AudioChannelSet::stereo())
                                   .withOutput ("Out", juce::AudioChannelSet::stereo()))
         {
@@ -198,7 +198,7 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         { "rate at its defaults", [&] { inspector.setSampleRate (48000.0, 512); }, false },
         { "rate of 0", [&] { inspector.setSampleRate (0.0, 256); }, false },
         { "another rate", [&] { inspector.setSampleRate (44100.0, 512); }, true },
-        { "views", [&] { inspector.setViews (7, -6.0f); }, false },
+        { "views", [&] { inspector.setViews (ViewBits::all, -6.0f); }, false },
         { "no plug-in again", [&] { inspector.setProcessor (nullptr, 48000.0, 512); }, true },
     };
 
