@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 
@@ -73,20 +75,15 @@ struct StatusLog
     std::function<void (const juce::String&)> onText;
 };
 
-std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-{
-    auto r = std::make_unique<BenchResults>();
-    inspector.copyResults (*r);
-    return r;
-}
+using test::resultsOf;
 
-/** Waits (at most 30 s) until a full pass is the last publication and the
+/** Waits (at most the tests' one time-out) until a full pass is the last publication and the
     Inspector has been idle and silent for 400 ms, longer than the 150 ms it
     waits before a full pass.
 */
 bool waitForQuiet (const Inspector& inspector, StatusLog& log)
 {
-    const auto end = nowMs() + 30000.0;
+    const auto end = nowMs() + test::inspectorTimeoutMs;
     auto idleSince = nowMs();
 
     while (nowMs() < end)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
@@ -97,31 +99,9 @@ namespace
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    template <typename Condition>
-    bool waitUntil (Condition condition, int timeoutMs = 15000)
-    {
-        const auto end = nowMs() + timeoutMs;
-        while (! condition())
-        {
-            if (nowMs() > end)
-                return false;
-            juce::Thread::sleep (1);
-        }
-        return true;
-    }
-
-    std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-    {
-        auto r = std::make_unique<BenchResults>();
-        inspector.copyResults (*r);
-        return r;
-    }
-
-    bool fullPassPublished (const Inspector& inspector, int atLeast = 2)
-    {
-        const auto r = resultsOf (inspector);
-        return r->publication >= atLeast && r->preliminary == 0 && ! inspector.isBusy();
-    }
+    using test::fullPassPublished;
+    using test::resultsOf;
+    using test::waitUntil;
 
     /** Start times of every pass, from the status texts, on the Inspector thread. */
     struct PassLog

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -285,34 +287,10 @@ private:
     std::vector<juce::StringArray> passes;
 };
 
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+using test::waitUntil;
+using test::fullPassPublished;
 
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector)
-{
-    auto r = freshRecord();
-    inspector.copyResults (*r);
-    return r;
-}
-
-bool fullPassDone (const Inspector& inspector)
-{
-    const auto r = publishedBy (inspector);
-    return r->measured == 1 && r->preliminary == 0 && ! inspector.isBusy();
-}
+std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector) { return test::resultsOf (inspector); }
 
 const juce::StringArray quickStages { "pink noise", "the test sine" };
 const juce::StringArray fullStages { "pink noise", "the test sine", "the level sweep", "the step response",
@@ -325,7 +303,7 @@ TEST (InspectorMainPass, QuickThenFullPassRunEveryStageInOrder)
     log.attach (inspector);
     inspector.setProcessor (std::make_unique<StaticCompressorFixture>(), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
 
     EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, fullStages }));
 
@@ -350,7 +328,7 @@ TEST (InspectorMainPass, KeyInputIsMeasuredAndSwitchedOffAgain)
     auto& plugin = *owned;
     inspector.setProcessor (std::move (owned), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
 
     auto keyed = fullStages;
     keyed.insert (4, "the sidechain key");
@@ -380,11 +358,11 @@ TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepRe
     log.attach (inspector);
     inspector.setProcessor (std::make_unique<GainFixture>(), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return sweepSeen.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return sweepSeen.load(); }));
     inspector.setTestSignal (2000.0f, -12.0f);
     settingsMoved.signal();
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
 
     const juce::StringArray overtaken { "pink noise", "the test sine", "the level sweep" };
     EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, overtaken, quickStages, fullStages }));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
@@ -240,24 +242,7 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
 }
 
 //==============================================================================
-/** Copies the Inspector's record until done says yes, for at most 60 s. */
-template <typename Done>
-bool waitForResults (const Inspector& inspector, BenchResults& results, Done&& done)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        inspector.copyResults (results);
-
-        if (done (results))
-            return true;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return false;
-}
+using test::waitForResults;
 
 TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
 {
