@@ -15,7 +15,6 @@ namespace
     */
     std::atomic<double> lastChangeMs { 0.0 };
 
-    constexpr double quietMs = 150.0;
     constexpr int waitMs = 40;
 
     /** Rates and block sizes arrive from the bench link too. A rate that is not a
@@ -44,9 +43,13 @@ namespace
 } // namespace
 
 //==============================================================================
-Inspector::Inspector()
-    : juce::Thread ("Vesperine inspector")
+Inspector::Inspector (std::function<double()> clockMs, std::optional<std::int64_t> noiseSeed)
+    : juce::Thread ("Vesperine inspector"),
+      clock (clockMs != nullptr ? std::move (clockMs) : std::function<double()> (&juce::Time::getMillisecondCounterHiRes))
 {
+    if (noiseSeed.has_value())
+        random.setSeed (*noiseSeed);
+
     startThread (juce::Thread::Priority::normal);
 }
 
@@ -85,14 +88,14 @@ void Inspector::raiseGeneration() noexcept
     ++generation;
 }
 
-void Inspector::stampChange() noexcept
+void Inspector::stampChange()
 {
-    lastChangeMs.store (juce::Time::getMillisecondCounterHiRes());
+    lastChangeMs.store (clock());
 }
 
-double Inspector::msSinceLastChange() noexcept
+double Inspector::msSinceLastChange() const
 {
-    return juce::Time::getMillisecondCounterHiRes() - lastChangeMs.load();
+    return clock() - lastChangeMs.load();
 }
 
 //==============================================================================
@@ -282,46 +285,6 @@ bool Inspector::render (const std::vector<float>& main, std::vector<float>& outp
     return renderer.render (*plugin, blockSize, main, output, key, stopTest);
 }
 
-bool Inspector::extrasDue() const noexcept
-{
-    const auto bits = viewBits.load();
-
-    return ((bits & ViewBits::hammersteinModel) != 0 && (hammersteinLevelChanged.load() || hammersteinGeneration != fullGeneration))
-        || ((bits & ViewBits::impulseResponse) != 0 && impulseGeneration != fullGeneration)
-        || ((bits & ViewBits::processingTime) != 0 && timingGeneration != fullGeneration);
-}
-
-bool Inspector::measureExtras()
-{
-    const auto bits = viewBits.load();
-
-    if ((bits & ViewBits::hammersteinModel) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
-    {
-        if (! measureHammerstein())
-            return false;
-
-        hammersteinGeneration = fullGeneration;
-    }
-
-    if ((bits & ViewBits::impulseResponse) != 0 && impulseGeneration != fullGeneration)
-    {
-        if (! measureImpulseResponse())
-            return false;
-
-        impulseGeneration = fullGeneration;
-    }
-
-    if ((bits & ViewBits::processingTime) != 0 && timingGeneration != fullGeneration)
-    {
-        if (! measureProcessingTime())
-            return false;
-
-        timingGeneration = fullGeneration;
-    }
-
-    return true;
-}
-
 //==============================================================================
 void Inspector::applyPendingSettings()
 {
@@ -369,6 +332,8 @@ void Inspector::applyPendingSettings()
 
 void Inspector::run()
 {
+    using Step = InspectorSchedule::Step;
+
     while (! threadShouldExit())
     {
         wait (waitMs);
@@ -377,43 +342,35 @@ void Inspector::run()
             return;
 
         const auto g = generation.load();
+        const auto step = schedule.next (g, msSinceLastChange(), viewBits.load(), hammersteinLevelChanged.load());
 
-        if (g == fullGeneration)
-        {
-            if (! extrasDue())
-                continue;
-
-            const juce::ScopedLock sl (pluginLock);
-
-            if (plugin != nullptr)
-            {
-                passGeneration = g;
-                busy = true;
-                measureExtras();
-                busy = false;
-            }
-
-            continue;
-        }
-
-        const bool quickDone = g == quickGeneration;
-
-        if (quickDone && msSinceLastChange() < quietMs)
+        if (step == Step::wait)
             continue;
 
         const juce::ScopedLock sl (pluginLock);
 
         if (plugin == nullptr)
         {
-            quickGeneration = fullGeneration = g;
+            if (step != Step::extras)
+                schedule.noPlugin (g);
+
             continue;
         }
 
         passGeneration = g;
+
+        if (step == Step::extras)
+        {
+            busy = true;
+            measureExtras();
+            busy = false;
+            continue;
+        }
+
         applyPendingSettings();
         busy = true;
 
-        if (! quickDone)
+        if (step == Step::quickPass)
             runQuickPass (g);
         else
             runFullPass();
@@ -427,27 +384,27 @@ void Inspector::runQuickPass (int passGen)
     const bool ok = measure (*record, true);
     quickPass = false;
     busy = false;
-    quickGeneration = passGen;
+    schedule.quickPassRan (passGen);
 
     if (ok && ! threadShouldExit())
         publishedResults().update ([&record] (BenchResults& published) { mergeQuickPass (published, *record); });
 
     // A Hammerstein model follows every quick pass while its view is open, to its
     // end whatever changes meanwhile.
-    if ((viewBits.load() & ViewBits::hammersteinModel) != 0)
+    if (InspectorSchedule::hammersteinFollowsQuickPass (viewBits.load()))
     {
         busy = true;
         quickPass = true;
         measureHammerstein();
         quickPass = false;
         busy = false;
-        hammersteinGeneration = passGen;
+        schedule.hammersteinMeasured (passGen);
     }
 }
 
 void Inspector::runFullPass()
 {
-    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto startMs = clock();
     auto record = std::make_unique<BenchResults>();
     const bool ok = measure (*record, false);
     busy = false;
@@ -455,7 +412,7 @@ void Inspector::runFullPass()
     if (! ok)
         return;
 
-    record->fullPassMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+    record->fullPassMs = clock() - startMs;
     record->measured = 1;
 
     publishedResults().update ([&record, sweep = sweepParameter.load()] (BenchResults& published)
@@ -464,19 +421,9 @@ void Inspector::runFullPass()
         published = *record;
     });
 
-    fullGeneration = passGeneration.load();
+    schedule.fullPassPublished (passGeneration.load());
     busy = true;
-    extrasLatency = record->snapshot.latencyFound != 0 ? (double) record->snapshot.latencySamples : 0.0;
-
-    const auto level = record->testLevelDbfs;
-    const auto frequency = record->testFrequencyHz;
-
-    // Each stage runs only when the one before it finished.
-    [[maybe_unused]] const bool finished = measureExtras()
-                                        && measureAudioFile()
-                                        && measureSettingSweep (level, frequency)
-                                        && measureDistortionSweep (extrasLatency, level)
-                                        && measureLevelMap (extrasLatency);
+    measureAfterFullPass (*record);
     busy = false;
 }
 

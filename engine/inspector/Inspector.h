@@ -5,6 +5,7 @@
 #include "engine/measurements/HammersteinModel.h"
 #include "engine/measurements/ImpulseResponse.h"
 #include "engine/dsp/LatencyFinder.h"
+#include "engine/inspector/InspectorSchedule.h"
 #include "engine/inspector/StageContext.h"
 #include "engine/inspector/ViewBits.h"
 #include "engine/inspector/PluginRenderer.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesperine
@@ -44,8 +46,14 @@ namespace vesperine
 class Inspector final : private juce::Thread
 {
 public:
-    /** Starts the thread, with no plug-in. */
-    Inspector();
+    /** Starts the thread, with no plug-in.
+
+        clockMs replaces the millisecond clock that times the quiet before a
+        full pass and the full pass itself (by default the framework's
+        high-resolution counter); noiseSeed fixes the random generator of the
+        test noise (by default seeded from the time). Both for tests.
+    */
+    explicit Inspector (std::function<double()> clockMs = {}, std::optional<std::int64_t> noiseSeed = {});
 
     /** Stops the thread (a running full pass gives up at its next block; waits
         up to 5 s) and deletes the plug-in.
@@ -147,10 +155,9 @@ private:
 
     /** Moves the settings generation on, overtaking any running full pass. */
     void raiseGeneration() noexcept;
-    static void stampChange() noexcept;
-    static double msSinceLastChange() noexcept;
+    void stampChange();
+    double msSinceLastChange() const;
 
-    bool extrasDue() const noexcept;
     void applyPendingSettings();
     void runQuickPass (int passGen);
     void runFullPass();
@@ -168,11 +175,15 @@ private:
     bool generationHolds() const noexcept;
 
     //==============================================================================
-    // The measuring stages. Each announces itself with reportStatus, resets the
-    // plug-in before each render and returns false when it was interrupted.
+    // The measuring stages, listed in order in InspectorStages.cpp. Each
+    // announces itself with reportStatus, resets the plug-in before each render
+    // and returns false when it was interrupted.
 
     /** The main pass (quick or full) into a fresh record. */
     bool measure (BenchResults& results, bool quick);
+
+    /** The stages that follow every published full pass, in their order. */
+    bool measureAfterFullPass (const BenchResults& full);
 
     /** The one way every stage sends a mono signal through the plug-in. */
     bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
@@ -183,10 +194,6 @@ private:
     /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
     bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
                            TransferReadings& readings, double leadInSeconds);
-
-    /** The transfer analysis with this Inspector's workspace and rate. */
-    void analyseTransfer (const std::vector<float>& input, const std::vector<float>& output, int leadIn,
-                          AnalysisSnapshot& snapshot, TransferReadings& readings);
 
     /** The long measurements the views ask for, each once per full-pass generation. */
     bool measureExtras();
@@ -200,11 +207,8 @@ private:
     /** The published record with its lock, for the stages that publish as they go. */
     PublishedResults publishedResults() { return { *published, resultLock }; }
 
-    /** The stages that follow every finished full pass, in this order. */
-    bool measureAudioFile();
-    bool measureSettingSweep (float levelDbfs, float frequencyHz);
-    bool measureDistortionSweep (double latencySamples, float levelDbfs);
-    bool measureLevelMap (double latencySamples);
+    /** The audio file's path, copied under its lock. */
+    juce::String getProgramFile() const;
 
     //==============================================================================
     juce::CriticalSection statusLock;           // guards statusCallback
@@ -231,7 +235,7 @@ private:
     std::atomic<int> sweepParameter { -1 };
     std::atomic<int> sweepSteps { 9 };
 
-    juce::SpinLock programFileLock;
+    mutable juce::SpinLock programFileLock;
     juce::String programFile;
     AudioFileCache fileCache;                   // Inspector thread only
 
@@ -239,13 +243,12 @@ private:
     std::atomic<int> viewBits { 0 };
     std::atomic<float> hammersteinLevelDbfs { 0.0f };
     std::atomic<bool> hammersteinLevelChanged { false };
-    int hammersteinGeneration = 0, impulseGeneration = 0, timingGeneration = 0;
     double extrasLatency = 0.0;
 
     std::atomic<int> passGeneration { 0 };
-    int fullGeneration = 0;
-    int quickGeneration = 0;
+    InspectorSchedule schedule;                 // Inspector thread only
     std::atomic<bool> busy { false };
+    const std::function<double()> clock;
 
     mutable juce::SpinLock resultLock;
     std::unique_ptr<BenchResults> published { std::make_unique<BenchResults>() };
