@@ -256,6 +256,10 @@ private:
     SpectrumWorkspace workspace;
     juce::Random random;
 
+    // The blocks the stages after a full pass measure into (each publishes its
+    // own as it goes). Inspector thread only.
+    std::unique_ptr<BenchResults> stageBlocks { std::make_unique<BenchResults>() };
+
     // The long measurements' sweeps and calibration, kept while the rate and
     // level stay. Inspector thread only.
     HammersteinModel hammersteinModel;

@@ -53,31 +53,50 @@ bool Inspector::measure (BenchResults& results, bool quick)
         return false;
 
     // The stages after the noise, aligned by the latency it found.
-    return measureAfterPinkNoise (makeStageContext(), results, quick, readings.latencySamples,
-                                  results.testFrequencyHz, levelDbfs);
+    auto context = makeStageContext();
+    context.quick = quick;
+    context.testFrequencyHz = results.testFrequencyHz;
+    context.testLevelDbfs = levelDbfs;
+    context.latencySamples = readings.latencySamples;
+
+    return measureAfterPinkNoise (context, results);
 }
 
 bool Inspector::measureAfterFullPass (const BenchResults& full)
 {
     extrasLatency = full.snapshot.latencyFound != 0 ? (double) full.snapshot.latencySamples : 0.0;
 
-    const auto level = full.testLevelDbfs;
-    const auto frequency = full.testFrequencyHz;
-    const auto context = makeStageContext();
-
-    const TransferPass pinkNoise = [this] (int length, float amplitude, double leadIn,
-                                           AnalysisSnapshot& snapshot, TransferReadings& readings)
+    const auto published = publishedResults();
+    auto context = makeStageContext();
+    context.testFrequencyHz = full.testFrequencyHz;
+    context.testLevelDbfs = full.testLevelDbfs;
+    context.latencySamples = extrasLatency;
+    context.workspace = &workspace;
+    context.fileCache = &fileCache;
+    context.published = &published;
+    context.transferPass = [this] (int length, float amplitude, double leadIn,
+                                   AnalysisSnapshot& snapshot, TransferReadings& readings)
     {
         return measurePinkNoise (length, amplitude, snapshot, readings, leadIn);
     };
 
-    // Each stage runs only when the one before it finished.
+    // Each stage takes the settings as they are when it starts, and runs only
+    // when the one before it finished.
+    const auto run = [&] (auto& stage, auto& block)
+    {
+        context.programFile = getProgramFile();
+        context.sweepParameter = sweepParameter.load();
+        context.sweepSteps = sweepSteps.load();
+        return stage (context, block);
+    };
+
+    auto& blocks = *stageBlocks;
+
     return measureExtras()
-        && measureAudioFile (context, fileCache, getProgramFile(), workspace, publishedResults())
-        && measureSettingSweep (context, pinkNoise, publishedResults(), sweepParameter.load(), sweepSteps.load(),
-                                level, frequency)
-        && measureDistortionSweep (context, publishedResults(), extrasLatency, level)
-        && measureLevelMap (context, publishedResults(), extrasLatency);
+        && run (measureAudioFile, blocks.audioFile)
+        && run (measureSettingSweep, blocks.settingSweep)
+        && run (measureDistortionSweep, blocks.distortionSweep)
+        && run (measureLevelMap, blocks.levelMap);
 }
 
 bool Inspector::measureExtras()

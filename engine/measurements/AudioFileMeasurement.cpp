@@ -259,17 +259,21 @@ std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate)
     return convertRate (samples, reader->sampleRate, sampleRate);
 }
 
-bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const juce::String& path,
-                       SpectrumWorkspace& workspace, const PublishedResults& published)
+bool measureAudioFile (const StageContext& context, AudioFileResult& result)
 {
+    jassert (context.fileCache != nullptr && context.workspace != nullptr);
+    auto& cache = *context.fileCache;
+    auto& workspace = *context.workspace;
+    const auto& path = context.programFile;
     const double fs = context.sampleRate;
-    auto block = std::make_unique<AudioFileResult>();
+    auto* block = &result;
+    *block = AudioFileResult();
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
 
     // No file at all (a folder counts as none): the block says nothing and names nothing.
     if (path.isEmpty() || ! file.existsAsFile())
     {
-        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
         return true;
     }
 
@@ -288,7 +292,7 @@ bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const
     if ((double) input.size() < 2.0 * fs)
     {
         block->message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
-        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
         return true;
     }
 
@@ -318,7 +322,7 @@ bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const
 
     block->valid = 1;
     block->sequence = ++cache.analyses;
-    published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+    context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
 
     context.plugin->reset();
     return context.holds();

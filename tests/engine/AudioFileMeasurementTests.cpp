@@ -167,7 +167,11 @@ struct FileRig
 
     bool measure (const juce::String& path)
     {
-        return measureAudioFile (rig.context(), cache, path, workspace, rig.published());
+        auto context = rig.at (0.0);
+        context.programFile = path;
+        context.fileCache = &cache;
+        context.workspace = &workspace;
+        return measureAudioFile (context, rig.working->audioFile);
     }
 
     bool measure (const juce::File& file) { return measure (file.getFullPathName()); }

@@ -27,7 +27,7 @@ TEST (MainPass, QuickPassEndsAfterTheTestSine)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, true, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, true), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine" }));
     // A sine of 0.1 s + 2 frames + 64 samples.
@@ -41,7 +41,7 @@ TEST (MainPass, FullPassRunsEveryStageInOrderWithItsStimulus)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "silence", "two-tone intermodulation" }));
@@ -57,7 +57,7 @@ TEST (MainPass, FullPassOfAPluginWithAKeyInputMeasuresTheKeyBeforeSilence)
     StageRig rig (std::make_unique<KeyedCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "the sidechain key", "silence", "two-tone intermodulation" }));
@@ -70,7 +70,7 @@ TEST (MainPass, OvertakenDuringTheLevelSweepStopsBeforeTheStepResponse)
     rig.overtakeAt = "the level sweep";
     auto results = freshRecord();
 
-    EXPECT_FALSE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    EXPECT_FALSE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep" }));
 }
 
@@ -80,7 +80,7 @@ TEST (MainPass, SilentTestLevelStillRunsEveryStageWithFiniteReadings)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -120.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -120.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses.size(), 6);
     EXPECT_EQ (results->snapshot.levelSlopeValid, 1);
@@ -105,7 +105,7 @@ TEST (MainPass, LevelSweepOfUnityGainFollowsTheInputWithSlopeOne)
     StageRig rig (std::make_unique<GainFixture>());
     AnalysisSnapshot snapshot;
 
-    ASSERT_TRUE (measureLevelSweep (rig.context, 0.0, 1000.0f, snapshot));
+    ASSERT_TRUE (measureLevelSweep (rig.at (0.0, -12.0f, 1000.0f), snapshot));
 
     ASSERT_EQ (snapshot.levelCount, 21);
 
@@ -125,7 +125,7 @@ TEST (MainPass, LevelSweepReadsALatePluginAtItsLatency)
     StageRig rig (std::make_unique<DelayFixture> (2000.0, true));
     AnalysisSnapshot snapshot;
 
-    ASSERT_TRUE (measureLevelSweep (rig.context, 2000.0, 1000.0f, snapshot));
+    ASSERT_TRUE (measureLevelSweep (rig.at (2000.0, -12.0f, 1000.0f), snapshot));
 
     // The last step's window ends inside the output: nothing reads as silence.
     EXPECT_NEAR (snapshot.levelOutDb[20], snapshot.levelInDb[20], 1.0e-3f);
@@ -140,8 +140,8 @@ TEST (MainPass, TestSineTellsOddFromEvenHarmonics)
     auto tanh = freshRecord();
     auto even = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (tanhRig.context, 0.0, false, 1000.0f, -6.0f, *tanh));
-    ASSERT_TRUE (measureTestSine (evenRig.context, 0.0, false, 1000.0f, -6.0f, *even));
+    ASSERT_TRUE (measureTestSine (tanhRig.at (0.0, -6.0f, 1000.0f, false), *tanh));
+    ASSERT_TRUE (measureTestSine (evenRig.at (0.0, -6.0f, 1000.0f, false), *even));
 
     const auto& t = tanh->snapshot;
     ASSERT_EQ (t.harmonicsValid, 1);
@@ -168,7 +168,7 @@ TEST (MainPass, TestSineFillsTheFineSpectrum)
     StageRig rig (std::make_unique<GainFixture> (0.5f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (rig.context, 0.0, true, 1000.0f, -12.0f, *results));
+    ASSERT_TRUE (measureTestSine (rig.at (0.0, -12.0f, 1000.0f, true), *results));
 
     const auto& fine = results->fineSpectrum;
     EXPECT_EQ (fine.binCount, 8193);
@@ -197,7 +197,7 @@ TEST_P (WaveshapeOfUnityGain, LiesOnTheDiagonal)
     StageRig rig (std::make_unique<DelayFixture> (delay, false));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (rig.context, delay, false, 1000.0f, -12.0f, *results));
+    ASSERT_TRUE (measureTestSine (rig.at (delay, -12.0f, 1000.0f, false), *results));
 
     const auto& s = results->snapshot;
     const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
