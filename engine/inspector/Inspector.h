@@ -188,9 +188,6 @@ private:
     /** The one way every stage sends a mono signal through the plug-in. */
     bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
 
-    /** Resets the plug-in and renders a sweep through it, for the swept-sine stages. */
-    bool renderSweep (const std::vector<float>& sweep, std::vector<float>& output);
-
     /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
     bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
                            TransferReadings& readings, double leadInSeconds);

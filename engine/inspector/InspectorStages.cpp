@@ -175,12 +175,6 @@ bool Inspector::measurePinkNoise (int analysedLength, float amplitude, AnalysisS
 // The extras: long measurements that run only while a view asks for them. Each
 // publishes its own block.
 
-bool Inspector::renderSweep (const std::vector<float>& sweep, std::vector<float>& output)
-{
-    plugin->reset();
-    return render (sweep, output);
-}
-
 bool Inspector::measureHammerstein()
 {
     reportStatus ("the Hammerstein sweep");
@@ -188,12 +182,14 @@ bool Inspector::measureHammerstein()
     // Cleared before the level is read, so that a move while the model is
     // measured marks it for measuring again.
     hammersteinLevelChanged = false;
-    const auto level = hammersteinLevelDbfs.load();
+
+    auto context = makeStageContext();
+    context.testLevelDbfs = hammersteinLevelDbfs.load();
+    context.latencySamples = extrasLatency;
 
     auto block = std::make_unique<HammersteinResult>();
-    auto sweepRenderer = [this] (const std::vector<float>& in, std::vector<float>& out) { return renderSweep (in, out); };
 
-    if (! hammersteinModel.measure (sampleRate.load(), level, extrasLatency, sweepRenderer, *block))
+    if (! hammersteinModel.measure (context, *block))
         return false;
 
     publishedResults().update ([&block] (BenchResults& record) { record.hammerstein = *block; });
@@ -206,11 +202,12 @@ bool Inspector::measureImpulseResponse()
 {
     reportStatus ("the impulse response");
 
-    auto block = std::make_unique<ReverbResult>();
-    auto sweepRenderer = [this] (const std::vector<float>& in, std::vector<float>& out) { return renderSweep (in, out); };
+    auto context = makeStageContext();
+    context.testLevelDbfs = testLevelDbfs.load();
 
-    if (! impulseResponse.measure (sampleRate.load(), testLevelDbfs.load(), plugin->getLatencySamples(),
-                                   sweepRenderer, *block))
+    auto block = std::make_unique<ReverbResult>();
+
+    if (! impulseResponse.measure (context, *block))
         return false;
 
     publishedResults().update ([&block] (BenchResults& record) { record.reverb = *block; });
