@@ -220,15 +220,18 @@ bool Inspector::measureProcessingTime()
 {
     reportStatus ("processing time");
 
-    PerformanceResult block;
-    auto afterBlock = [this] (int numSamples)
+    auto context = makeStageContext();
+    context.random = &random;
+    context.afterOwnBlock = [this] (int numSamples)
     {
         renderer.noteBlock (numSamples);
         return shouldStop();
     };
 
     // Re-prepares the plug-in at every size and puts it back at blockSize either way.
-    if (! timePluginBlocks (*plugin, sampleRate.load(), blockSize.load(), random, afterBlock, block))
+    PerformanceResult block;
+
+    if (! vesperine::measureProcessingTime (context, block))
         return false;
 
     publishedResults().update ([&block] (BenchResults& record) { record.performance = block; });

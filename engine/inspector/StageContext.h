@@ -80,6 +80,13 @@ struct StageContext
     TransferPass transferPass;              // pink noise through the plug-in (setting sweep)
     SpectrumWorkspace* workspace = nullptr; // the thread's transform buffers (audio file)
     AudioFileCache* fileCache = nullptr;    // the decoded audio file (audio file)
+    juce::Random* random = nullptr;         // the thread's noise generator (processing time)
+
+    /** Called after every block that a stage processes itself rather than
+        through render (processing time), with its sample count; true stops
+        the stage. Empty: never stops.
+    */
+    std::function<bool (int numSamples)> afterOwnBlock;
 
     /** The published record, for the stages that publish their block as they
         go; null: nothing is published.
