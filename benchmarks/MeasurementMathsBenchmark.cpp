@@ -1,6 +1,7 @@
 // Prints the time of one latency search on 65536 samples and of one transfer
 // curve build on 8193-bin spectra, the two heaviest calls of the live analyser.
 
+#include "BestTime.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/dsp/LatencyFinder.h"
 #include "engine/dsp/SpectralMaths.h"
@@ -13,24 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-    template <typename Call>
-    double bestMilliseconds (int runs, Call&& call)
-    {
-        double best = 1.0e30;
-
-        for (int run = 0; run < runs; ++run)
-        {
-            const auto start = juce::Time::getHighResolutionTicks();
-            call();
-            const auto end = juce::Time::getHighResolutionTicks();
-            best = std::min (best, juce::Time::highResolutionTicksToSeconds (end - start) * 1000.0);
-        }
-
-        return best;
-    }
-}
+using vesperine::benchmark::bestMilliseconds;
 
 int main()
 {

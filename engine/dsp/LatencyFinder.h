@@ -21,6 +21,9 @@ struct LatencyResult
 
 //==============================================================================
 /**
+    SpectrumWorkspace: the FFT buffers that every transfer analysis works in
+    (the name says where they live, not what they find).
+
     The reusable state of the latency finder: a 65536-point transform and its
     buffers, all allocated here once so that a search allocates nothing of its own.
 

@@ -242,9 +242,10 @@ float keyMedianGainBetween (const SidechainKeyResult& result, double sampleRate,
     return medianGainBetween (result.stepGainDb, result.pointCount, sampleRate, hop, t0, t1);
 }
 
-bool measureSidechainKey (const StageContext& context, double latencySamples, float testLevelDbfs,
-                          SidechainKeyResult& result)
+bool measureSidechainKey (const StageContext& context, SidechainKeyResult& result)
 {
+    const double latencySamples = context.latencySamples;
+    const float testLevelDbfs = context.testLevelDbfs;
     result = SidechainKeyResult();
 
     if (! enableKeyBus (context, true))

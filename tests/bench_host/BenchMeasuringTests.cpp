@@ -10,7 +10,7 @@
 #include <set>
 
 using namespace vesperine;
-using vesperine::test::benchProgram;
+using vesperine::test::benchExecutable;
 using vesperine::test::MessageQueue;
 using vesperine::test::TestCoordinator;
 
@@ -24,7 +24,7 @@ namespace
     public:
         ~RawCoordinator() override      { killWorkerProcess(); }
 
-        bool launch()   { return launchWorkerProcess (benchProgram, benchLinkId, benchLinkTimeoutMs); }
+        bool launch()   { return launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs); }
 
         MessageQueue frames;
 

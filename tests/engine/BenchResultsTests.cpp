@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -134,6 +135,43 @@ namespace
     {
         return wireOf (r).size() - 16 - 30;
     }
+
+    /** A record whose every byte outside the strings holds a scrambled pattern
+        (so that every field, padding and flag shows in the wire form, not-a-number
+        and out-of-range counts included), with a distinct text in every string.
+    */
+    std::unique_ptr<BenchResults> makePatternedRecord()
+    {
+        auto r = std::make_unique<BenchResults>();
+        auto* bytes = reinterpret_cast<unsigned char*> (static_cast<void*> (r.get()));
+        const auto strings = stringOffsets();
+        std::uint32_t state = 12345;
+
+        for (size_t i = 0; i < recordSize; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const bool inString = std::any_of (strings.begin(), strings.end(),
+                                               [i] (size_t at) { return i >= at && i < at + 8; });
+            if (! inString)
+                bytes[i] = (unsigned char) (state >> 24);
+        }
+
+        r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e");
+        for (int i = 0; i < 17; ++i)
+            r->settingSweep.valueTexts[i] = "step " + juce::String (i * 7);
+        r->audioFile.fileName = "take 1.wav";
+        r->audioFile.message = "a message";
+        return r;
+    }
+
+    /** FNV-1a over a byte range: a fingerprint that pins the wire form. */
+    std::uint64_t fingerprint (const std::vector<unsigned char>& bytes)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (auto b : bytes)
+            hash = (hash ^ b) * 1099511628211ull;
+        return hash;
+    }
 } // namespace
 
 //==============================================================================
@@ -222,6 +260,28 @@ TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
         ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
         expectSameRecord (*back, *record);
     }
+}
+
+TEST (BenchResults, WireFormAndSafeReadingArePinned)
+{
+    // The wire form is read by the other side of the bench link, which may be
+    // another build: these fingerprints change only with a deliberate change
+    // of the format (and then with BenchResults::layout).
+    const auto record = makePatternedRecord();
+    const auto wire = wireOf (*record);
+    EXPECT_EQ (wire.size(), 214933u + stringBytes (*record));
+    EXPECT_EQ (fingerprint (wire), 3262956191053522617ull);
+
+    auto back = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
+    EXPECT_EQ (stringsOf (*back), stringsOf (*record));
+    EXPECT_EQ (fingerprint (imageOf (*back)), 2769750783850969567ull);
+
+    // Reading made every count and number safe; another trip changes nothing more.
+    const auto again = wireOf (*back);
+    auto twice = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (again.data(), again.size(), *twice));
+    expectSameRecord (*twice, *back);
 }
 
 TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)

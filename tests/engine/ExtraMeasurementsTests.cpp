@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 
@@ -16,8 +18,8 @@ namespace
 // measurements run, not about what they find.
 constexpr double rate = 16000.0;
 
-// The views' bits of Inspector::setViews.
-constexpr int hammersteinView = 1, impulseResponseView = 2, processingTimeView = 4;
+constexpr int hammersteinView = ViewBits::hammersteinModel, impulseResponseView = ViewBits::impulseResponse,
+              processingTimeView = ViewBits::processingTime;
 
 double nowMs()
 {
@@ -73,20 +75,15 @@ struct StatusLog
     std::function<void (const juce::String&)> onText;
 };
 
-std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-{
-    auto r = std::make_unique<BenchResults>();
-    inspector.copyResults (*r);
-    return r;
-}
+using test::resultsOf;
 
-/** Waits (at most 30 s) until a full pass is the last publication and the
+/** Waits (at most the tests' one time-out) until a full pass is the last publication and the
     Inspector has been idle and silent for 400 ms, longer than the 150 ms it
     waits before a full pass.
 */
 bool waitForQuiet (const Inspector& inspector, StatusLog& log)
 {
-    const auto end = nowMs() + 30000.0;
+    const auto end = nowMs() + test::inspectorTimeoutMs;
     auto idleSince = nowMs();
 
     while (nowMs() < end)
@@ -172,7 +169,7 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     startWithGain (inspector, log);
 
     // Opening all three views measures each once, in order, without a new pass.
-    inspector.setViews (7, -6.0f);
+    inspector.setViews (ViewBits::all, -6.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
 
@@ -185,11 +182,11 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     EXPECT_EQ (r->performance.count, 16);
 
     // A level move too small to count is stored but starts nothing.
-    inspector.setViews (7, -6.0005f);
+    inspector.setViews (ViewBits::all, -6.0005f);
     juce::Thread::sleep (300);
     EXPECT_EQ (log.take(), "");
 
-    inspector.setViews (7, -12.0f);
+    inspector.setViews (ViewBits::all, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);

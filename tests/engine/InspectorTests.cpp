@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "support/InspectorWaits.h"
+
+#include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -18,11 +20,11 @@ namespace
         hold its render at a chosen block until the test opens the gate, and
         that lets a test hook into its state restore.
     */
-    class TestPlugin final : public vesperine::fixtures::TestProcessorDefaults<>
+    class TestPlugin final : public vesperine::ProcessorDefaults<>
     {
     public:
         TestPlugin()
-            : TestProcessorDefaults (BusesProperties()
+            : ProcessorDefaults (BusesProperties()
                                   .withInput ("In", juce::AudioChannelSet::stereo())
                                   .withOutput ("Out", juce::AudioChannelSet::stereo()))
         {
@@ -97,31 +99,9 @@ namespace
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    template <typename Condition>
-    bool waitUntil (Condition condition, int timeoutMs = 15000)
-    {
-        const auto end = nowMs() + timeoutMs;
-        while (! condition())
-        {
-            if (nowMs() > end)
-                return false;
-            juce::Thread::sleep (1);
-        }
-        return true;
-    }
-
-    std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-    {
-        auto r = std::make_unique<BenchResults>();
-        inspector.copyResults (*r);
-        return r;
-    }
-
-    bool fullPassPublished (const Inspector& inspector, int atLeast = 2)
-    {
-        const auto r = resultsOf (inspector);
-        return r->publication >= atLeast && r->preliminary == 0 && ! inspector.isBusy();
-    }
+    using test::fullPassPublished;
+    using test::resultsOf;
+    using test::waitUntil;
 
     /** Start times of every pass, from the status texts, on the Inspector thread. */
     struct PassLog
@@ -198,7 +178,7 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         { "rate at its defaults", [&] { inspector.setSampleRate (48000.0, 512); }, false },
         { "rate of 0", [&] { inspector.setSampleRate (0.0, 256); }, false },
         { "another rate", [&] { inspector.setSampleRate (44100.0, 512); }, true },
-        { "views", [&] { inspector.setViews (7, -6.0f); }, false },
+        { "views", [&] { inspector.setViews (ViewBits::all, -6.0f); }, false },
         { "no plug-in again", [&] { inspector.setProcessor (nullptr, 48000.0, 512); }, true },
     };
 

@@ -59,7 +59,7 @@ TEST (LevelMap, LinearPluginHasEqualGainsAndNoThreshold)
 {
     SweepRig rig (std::make_unique<GainFixture> (0.5f));
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.count, 31);
@@ -122,7 +122,7 @@ TEST (LevelMap, StaticCompressorGivesTheThresholdItsGainsImply)
     ASSERT_GT (expectedThreshold, -24.0f);
     ASSERT_LT (expectedThreshold, -12.0f);
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.done, 31);
@@ -144,7 +144,7 @@ TEST (LevelMap, SilentPluginReadsTheFloorWithNoThreshold)
 {
     SweepRig rig (std::make_unique<MuteFixture>(), 44100.0);
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.count, 30);
@@ -167,13 +167,13 @@ TEST (LevelMap, ShowsColumnByColumnOnlyWhileNoCompleteMapIsOnShow)
     rig.onStatus = [&] (const juce::String&, const BenchResults& shown) { shownDone.push_back (shown.levelMap.done); };
 
     rig.restart (4);
-    EXPECT_FALSE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    EXPECT_FALSE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ (rig.record->levelMap.done, 3);
 
     shownDone.clear();
     rig.restart();
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone.back(), 30);
     EXPECT_EQ (rig.record->levelMap.done, 31);
 
@@ -183,12 +183,12 @@ TEST (LevelMap, ShowsColumnByColumnOnlyWhileNoCompleteMapIsOnShow)
     const auto before = rig.record->levelMap;
     shownDone.clear();
     rig.restart (20);
-    EXPECT_FALSE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    EXPECT_FALSE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone, std::vector<int> (20, 31));
     EXPECT_EQ (std::memcmp (&rig.record->levelMap, &before, sizeof (before)), 0);
 
     rig.restart();
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_NEAR (rig.record->levelMap.gainDb[0][0], 0.0f, 0.001f);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "hosting/ProcessorDefaults.h"
 
 #include "engine/measurements/ProcessingTime.h"
 #include "fixtures/FixtureProcessors.h"
@@ -16,11 +16,11 @@ constexpr double rate = 48000.0;
 /** Two inputs and six outputs; notes every preparation, block and reset, and
     whether every channel of every block came in as the measurement's noise.
 */
-class RecordingProcessor final : public vesperine::fixtures::TestProcessorDefaults<>
+class RecordingProcessor final : public vesperine::ProcessorDefaults<>
 {
 public:
     RecordingProcessor()
-        : TestProcessorDefaults (BusesProperties()
+        : ProcessorDefaults (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::create5point1(), true))
     {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "support/InspectorWaits.h"
+
+#include "hosting/ProcessorDefaults.h"
 
 #include <cmath>
 #include <thread>
@@ -22,11 +24,11 @@ using test::SweepRig;
     switch and a five-way choice that does nothing. A plain processor, since a
     plug-in instance may only hold hosted parameters.
 */
-class SettingsFixture final : public vesperine::fixtures::TestProcessorDefaults<>
+class SettingsFixture final : public vesperine::ProcessorDefaults<>
 {
 public:
     SettingsFixture()
-        : TestProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
@@ -84,6 +86,17 @@ struct PinkNoisePass
     SpectrumWorkspace workspace;
 };
 
+/** The rig's context for a setting sweep of parameter in userSteps at the given test signal. */
+StageContext sweeping (SweepRig& rig, PinkNoisePass& pinkNoise, int parameter, int userSteps, float levelDbfs,
+                       float frequencyHz)
+{
+    auto context = rig.at (0.0, levelDbfs, frequencyHz);
+    context.transferPass = pinkNoise.function();
+    context.sweepParameter = parameter;
+    context.sweepSteps = userSteps;
+    return context;
+}
+
 //==============================================================================
 TEST (SettingSweep, StepsComeFromTheParameterOrTheUsersClampedCount)
 {
@@ -132,8 +145,7 @@ TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
         SweepRig rig (std::make_unique<SettingsFixture>());
         PinkNoisePass pinkNoise (rig);
 
-        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), c.index,
-                                          c.userSteps, -12.0f, 1000.0f));
+        ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, c.index, c.userSteps, -12.0f, 1000.0f), rig.working->settingSweep));
 
         const auto& sweep = rig.record->settingSweep;
         const auto steps = (int) c.values.size();
@@ -157,8 +169,7 @@ TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
     SweepRig rig (std::make_unique<SettingsFixture>());
     PinkNoisePass pinkNoise (rig);
 
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 5,
-                                      -12.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 5, -12.0f, 1000.0f), rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 5);
@@ -177,8 +188,7 @@ TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
     }
 
     // A polarity switch: the same level either way.
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
-                                      -12.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -12.0f, 1000.0f), rig.working->settingSweep));
     EXPECT_NEAR (rig.record->settingSweep.levelChangeDb[1], 0.0f, 0.05f);
 }
 
@@ -190,8 +200,7 @@ TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
     settings.getParameters()[gainIndex]->setValue (0.3f);
 
     rig.restart (6);
-    EXPECT_FALSE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 9,
-                                       -12.0f, 1000.0f));
+    EXPECT_FALSE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 9, -12.0f, 1000.0f), rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     EXPECT_EQ (sweep.stepCount, 9);
@@ -206,8 +215,7 @@ TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
     SweepRig rig (std::make_unique<SettingsFixture>());
     PinkNoisePass pinkNoise (rig);
 
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
-                                      -100.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -100.0f, 1000.0f), rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 2);
@@ -230,8 +238,7 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
         rig.record->settingSweep.stepsDone = 3;
         rig.record->settingSweep.valueTexts[0] = "left over";
 
-        EXPECT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), index, 9,
-                                          -12.0f, 1000.0f));
+        EXPECT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, index, 9, -12.0f, 1000.0f), rig.working->settingSweep));
         EXPECT_EQ (rig.record->settingSweep.parameterIndex, -1);
         EXPECT_EQ (rig.record->settingSweep.stepsDone, 0);
         EXPECT_TRUE (rig.record->settingSweep.valueTexts[0].isEmpty());
@@ -240,24 +247,7 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
 }
 
 //==============================================================================
-/** Copies the Inspector's record until done says yes, for at most 60 s. */
-template <typename Done>
-bool waitForResults (const Inspector& inspector, BenchResults& results, Done&& done)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        inspector.copyResults (results);
-
-        if (done (results))
-            return true;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return false;
-}
+using test::waitForResults;
 
 TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
 {

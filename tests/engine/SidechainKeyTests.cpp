@@ -54,7 +54,7 @@ TEST (SidechainKey, KeyedCompressorGivesItsThresholdAndRatio)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     // 21 steps of 0.4 s and 64 samples; then 3 s and 64 samples for the key step.
     EXPECT_EQ (rig.renderLengths, (std::vector<int> { 403264, 144064 }));
@@ -89,7 +89,7 @@ TEST (SidechainKey, DuckerReadsAsTheSteepestRatio)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -40.0f, 1000.0f, true));
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.used, 1);
     EXPECT_EQ (result.ratio, 100.0f);
@@ -100,7 +100,7 @@ TEST (SidechainKey, IgnoredKeyIsMeasuredButUnused)
     StageRig rig (std::make_unique<DeafKeyFixture>());
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.keyBusReady, 1);
     EXPECT_EQ (result.measured, 1);
@@ -120,7 +120,7 @@ TEST (SidechainKey, RefusedKeyLayoutLeavesTheBlockAndThePassGoesOn)
     StageRig rig (std::make_unique<RefusedKeyFixture>());
     auto results = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_TRUE (isFresh (results->sidechainKey));
     EXPECT_TRUE (rig.statuses.contains ("the sidechain key"));
@@ -139,7 +139,7 @@ TEST (SidechainKey, StoppedRenderStillSwitchesTheKeyOff)
     };
     SidechainKeyResult result;
 
-    EXPECT_FALSE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    EXPECT_FALSE (measureSidechainKey (rig.at (0.0, -12.0f), result));
     EXPECT_EQ (result.keyBusReady, 1);
     EXPECT_EQ (result.measured, 0);
     EXPECT_FALSE (keyBusEnabled (rig.getPlugin()));
