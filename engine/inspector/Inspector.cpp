@@ -116,6 +116,7 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
         sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
         blockSize = usableBlockSize (newBlockSize);
+        extrasLatency = 0.0;
 
         if (plugin != nullptr)
         {
@@ -209,6 +210,11 @@ void Inspector::setState (const juce::MemoryBlock& state)
 
 void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
 {
+    // NaN would never compare equal, so it would feed NaN samples and raise the
+    // generation on every repeat.
+    if (! std::isfinite (frequencyHz) || ! std::isfinite (levelDbfs))
+        return;
+
     if (std::abs (frequencyHz - testFrequencyHz.load()) < 0.001f
         && std::abs (levelDbfs - testLevelDbfs.load()) < 0.001f)
         return;
@@ -244,6 +250,7 @@ void Inspector::setProgramFile (const juce::String& fullPath)
         programFile = fullPath;
     }
 
+    extrasLatency = 0.0;
     lastChangeMs.store (0.0);
     raise();
     notify();
@@ -473,6 +480,11 @@ void Inspector::runFullPass()
     fullGeneration = passGeneration.load();
     busy = true;
     extrasLatency = record->snapshot.latencyFound != 0 ? (double) record->snapshot.latencySamples : 0.0;
+
+    // A model measured after the quick pass with another latency (a new plug-in
+    // starts from 0) is measured again with the one this pass found.
+    if (std::abs (extrasLatency.load() - hammersteinLatency) > 1.0e-3)
+        hammersteinGeneration = 0;
 
     const auto level = record->testLevelDbfs;
     const auto frequency = record->testFrequencyHz;

@@ -235,7 +235,10 @@ private:
     std::atomic<float> hammersteinLevelDbfs { 0.0f };
     std::atomic<bool> hammersteinLevelChanged { false };
     int hammersteinGeneration = 0, impulseGeneration = 0, timingGeneration = 0;
-    double extrasLatency = 0.0;
+    // Written by the full pass, cleared by a new plug-in or audio file (from the
+    // owner's thread), so that a Hammerstein run never borrows another plug-in's latency.
+    std::atomic<double> extrasLatency { 0.0 };
+    double hammersteinLatency = 0.0;            // the latency the last Hammerstein model used
 
     std::atomic<int> passGeneration { 0 };
     int fullGeneration = 0;

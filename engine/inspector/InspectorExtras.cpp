@@ -25,9 +25,10 @@ bool Inspector::measureHammerstein()
     const auto level = hammersteinLevelDbfs.load();
 
     auto block = std::make_unique<HammersteinResult>();
+    hammersteinLatency = extrasLatency.load();
     auto sweepRenderer = [this] (const std::vector<float>& in, std::vector<float>& out) { return renderSweep (in, out); };
 
-    if (! hammersteinModel.measure (sampleRate.load(), level, extrasLatency, sweepRenderer, *block))
+    if (! hammersteinModel.measure (sampleRate.load(), level, hammersteinLatency, sweepRenderer, *block))
         return false;
 
     {
