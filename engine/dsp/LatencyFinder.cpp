@@ -64,6 +64,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
                                      int largestLag) noexcept
 {
     result = LatencyResult();
+    peakRatio = 0.0;
 
     if (reference == nullptr || processed == nullptr || count < stretch)
         return;
@@ -120,6 +121,14 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
     const double variance = sumOfSquares / numLags - mean * mean;
     const double confidence = (peak - mean) / std::sqrt (std::max (variance, 1e-30));
     result.confidence = (float) confidence;
+
+    double nextPeak = 0.0;
+
+    for (int lag = 0; lag <= lastLag; ++lag)
+        if (std::abs (lag - peakLag) > peakNeighbourhood)
+            nextPeak = std::max (nextPeak, std::abs ((double) crossSpectrum[(size_t) lag]));
+
+    peakRatio = nextPeak > 0.0 ? peak / nextPeak : 1.0e30;
 
     if (! (confidence >= detectionThreshold))
         return;
