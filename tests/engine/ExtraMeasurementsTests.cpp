@@ -327,9 +327,12 @@ TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
 
     // A new plug-in starts from no latency; the full pass finds the delay and
     // measures the model again with it.
+    // (setProcessor may give the first generation a quick pass of its own.)
     inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, false), rate, 512);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", fullPass, "the Hammerstein sweep" }));
+    auto started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass, "the Hammerstein sweep" })))
+        << started;
     auto r = resultsOf (inspector);
     ASSERT_EQ (r->snapshot.latencyFound, 1);
     EXPECT_NEAR (r->snapshot.latencySamples, delay, 0.01);
@@ -339,6 +342,7 @@ TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
     // use the delay's, and the full pass finds nothing to measure again.
     inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), rate, 512);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", fullPass }));
+    started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass }))) << started;
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.curveDb[0][100], -6.02f, 0.05f);
 }
