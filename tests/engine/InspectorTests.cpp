@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/FixtureProcessors.h"
 #include "fixtures/TestProcessorDefaults.h"
 
 #include <cmath>
@@ -584,4 +585,24 @@ TEST (Inspector, AFullPassCarriesOverTheLaterStagesBlocks)
     }
 }
 
+} // namespace vesperine
+
+namespace vesperine
+{
+TEST (Inspector, TheRecordCarriesThePluginsReportedLatency)
+{
+    // A 64-sample delay that says so, and a 37-sample one that does not.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        Inspector inspector;
+        inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, reported), 48000.0, 512);
+        ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+        const auto r = resultsOf (inspector);
+        EXPECT_EQ (r->reportedLatencySamples, reported ? 64 : 0);
+        EXPECT_EQ (r->snapshot.latencyFound, 1);
+        EXPECT_EQ (r->snapshot.latencySamples, (float) delay);
+    }
+}
 } // namespace vesperine
