@@ -213,10 +213,6 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         step.call();
         EXPECT_EQ (inspector.getGeneration() != before, step.raises) << step.name;
     }
-
-    // Without a plug-in nothing is measured.
-    juce::Thread::sleep (100);
-    EXPECT_EQ (resultsOf (inspector)->measured, 0);
 }
 
 TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
@@ -234,10 +230,10 @@ TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
     EXPECT_GT (settled->fullPassMs, 0.0);
     EXPECT_LT (settled->nullDepthDb, -100.0f);
 
-    // Too small a change to count.
+    // Too small a change to count: no new generation (and, below, no pass of its own).
+    const auto settledGeneration = inspector.getGeneration();
     inspector.setTestSignal (1000.0005f, -12.0f);
-    juce::Thread::sleep (300);
-    EXPECT_EQ (resultsOf (inspector)->publication, 2);
+    EXPECT_EQ (inspector.getGeneration(), settledGeneration);
 
     const auto changedAt = nowMs();
     inspector.setTestSignal (1000.01f, -12.0f);
@@ -289,6 +285,13 @@ TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
 
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
     EXPECT_EQ (resultsOf (inspector)->testFrequencyHz, 500.0f);
+
+    // Taking the plug-in away leaves a fresh record: nothing measured.
+    inspector.setProcessor (nullptr, 48000.0, 512);
+    const auto none = resultsOf (inspector);
+    EXPECT_EQ (none->measured, 0);
+    EXPECT_EQ (none->publication, 0);
+    EXPECT_EQ (none->snapshot.latencyFound, 0);
 }
 
 TEST (Inspector, AQuickPassStopsWhenTheThreadIsAskedToExit)
