@@ -184,6 +184,37 @@ TEST (FindLatencyInput, ADelayUnderNoiseTenDecibelsAboveItIsFound)
     }
 }
 
+TEST (FindLatencyInput, ANotchDoesNotPullTheFractionalLag)
+{
+    // A deep, narrow notch at 6 kHz (Q 30) turns the phase of the groups around it;
+    // the
+    // weighted median of the groups' delays keeps them out of the lag.
+    SpectrumWorkspace workspace;
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * 6000.0 / 48000.0, alpha = std::sin (w0) / (2.0 * 30.0);
+    const double b0 = 1.0, b1 = -2.0 * std::cos (w0), b2 = 1.0;
+    const double a0 = 1.0 + alpha, a1 = -2.0 * std::cos (w0), a2 = 1.0 - alpha;
+
+    for (int seed = 1; seed <= 4; ++seed)
+    {
+        Streams streams (65536, 100.3, 1.0f, seed);
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        for (auto& sample : streams.processed)
+        {
+            const double x = sample;
+            const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            sample = (float) y;
+        }
+
+        LatencyResult result;
+        workspace.findLatency (result, streams.reference.data(), streams.processed.data(), 65536, 16384);
+
+        ASSERT_TRUE (result.found) << "seed " << seed;
+        EXPECT_NEAR (result.lagSamples, 100.3f, 0.03f) << "seed " << seed;
+    }
+}
+
 TEST (FindLatencyInput, ALeadingOutputIsNotFoundAtTheWrappedLag)
 {
     // An output 100 samples ahead correlates best at lag -100, which the
