@@ -54,13 +54,15 @@ namespace
         if (entry == nullptr)
         {
             const auto n = (int) size;
-            FftwBuffer<double> real (size + 2);
             FftwBuffer<fftw_complex> complex (size);
+            auto* real = reinterpret_cast<double*> (complex.data);
 
+            // The real transforms work in place, in N / 2 + 1 complex values,
+            // so a call touches half the memory.
             switch (kind)
             {
-                case Kind::realForward:    entry.reset (fftw_plan_dft_r2c_1d (n, real.data, complex.data, FFTW_ESTIMATE)); break;
-                case Kind::realInverse:    entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, real.data, FFTW_ESTIMATE)); break;
+                case Kind::realForward:    entry.reset (fftw_plan_dft_r2c_1d (n, real, complex.data, FFTW_ESTIMATE)); break;
+                case Kind::realInverse:    entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, real, FFTW_ESTIMATE)); break;
                 case Kind::complexForward: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_FORWARD, FFTW_ESTIMATE)); break;
                 case Kind::complexInverse: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE)); break;
             }
@@ -96,12 +98,12 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 
     const auto size = (size_t) 1 << order;
     const auto used = std::min (signal.size(), size);
-    FftwBuffer<double> samples (size);
     FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
+    auto* samples = reinterpret_cast<double*> (spectrum.data);
 
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples.data);
-    std::fill (samples.data + used, samples.data + size, 0.0);
-    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples.data, spectrum.data);
+    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples);
+    std::fill (samples + used, samples + size, 0.0);
+    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
 
     const auto* bins = reinterpret_cast<const std::complex<double>*> (spectrum.data);
     return std::vector<std::complex<double>> (bins, bins + size / 2 + 1);
@@ -116,20 +118,19 @@ std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, i
     const auto numBins = size / 2 + 1;
     const auto given = std::min (bins.size(), numBins);
     FftwBuffer<fftw_complex> spectrum (numBins);
-    FftwBuffer<double> samples (size);
 
     auto* target = reinterpret_cast<std::complex<double>*> (spectrum.data);
     std::copy (bins.begin(), bins.begin() + (std::ptrdiff_t) given, target);
     std::fill (target + given, target + numBins, std::complex<double>());
 
-    // The transform overwrites its input, which is our own copy.
-    fftw_execute_dft_c2r (planFor (Kind::realInverse, size), spectrum.data, samples.data);
+    auto* samples = reinterpret_cast<double*> (spectrum.data);
+    fftw_execute_dft_c2r (planFor (Kind::realInverse, size), spectrum.data, samples);
 
     std::vector<float> result (size);
     const auto scale = 1.0 / (double) size;
 
     for (size_t i = 0; i < size; ++i)
-        result[i] = (float) (samples.data[i] * scale);
+        result[i] = (float) (samples[i] * scale);
 
     return result;
 }
