@@ -1,10 +1,13 @@
 // Prints the time of one latency search on 65536 samples and of one transfer
-// curve build on 8193-bin spectra, the two heaviest calls of the live analyser.
+// curve build on 8193-bin spectra, the two heaviest calls of the live analyser,
+// and how many allocations one latency search makes (the aim: under 2 ms, none).
 
 #include "BestTime.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/dsp/LatencyFinder.h"
 #include "engine/dsp/SpectralMaths.h"
+
+#include "support/CountingAllocator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,6 +44,11 @@ int main()
         workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
     });
 
+    watchingAllocations = true;
+    workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
+    watchingAllocations = false;
+    const int latencyAllocations = watchedAllocations.load();
+
     constexpr int numBins = 8193;
     std::vector<double> gxx (numBins), gyy (numBins);
     std::vector<std::complex<double>> gxy (numBins);
@@ -60,8 +68,8 @@ int main()
         buildTransferCurves (gxx, gyy, gxy, 48000.0 / 16384.0, 1.0, 8, *snapshot);
     });
 
-    std::printf ("findLatency, 65536 samples: %.3f ms (found %d, lag %.2f)\n",
-                 latencyMs, latency.found ? 1 : 0, (double) latency.lagSamples);
+    std::printf ("findLatency, 65536 samples: %.3f ms (aim: under 2 ms), %d allocations (aim: none); found %d, lag %.2f\n",
+                 latencyMs, latencyAllocations, latency.found ? 1 : 0, (double) latency.lagSamples);
     std::printf ("buildTransferCurves, 8193 bins: %.3f ms (point 120 at %.2f dB)\n",
                  curvesMs, (double) snapshot->magnitudeDb[120]);
     return 0;

@@ -119,6 +119,7 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
         sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
         blockSize = usableBlockSize (newBlockSize);
+        extrasLatency = 0.0;
 
         if (plugin != nullptr)
         {
@@ -209,6 +210,11 @@ void Inspector::setState (const juce::MemoryBlock& state)
 
 void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
 {
+    // NaN would never compare equal, so it would feed NaN samples and raise the
+    // generation on every repeat.
+    if (! std::isfinite (frequencyHz) || ! std::isfinite (levelDbfs))
+        return;
+
     if (std::abs (frequencyHz - testFrequencyHz.load()) < 0.001f
         && std::abs (levelDbfs - testLevelDbfs.load()) < 0.001f)
         return;
@@ -244,6 +250,7 @@ void Inspector::setProgramFile (const juce::String& fullPath)
         programFile = fullPath;
     }
 
+    extrasLatency = 0.0;
     lastChangeMs.store (0.0);
     raiseGeneration();
     notify();

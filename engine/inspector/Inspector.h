@@ -240,7 +240,10 @@ private:
     std::atomic<int> viewBits { 0 };
     std::atomic<float> hammersteinLevelDbfs { 0.0f };
     std::atomic<bool> hammersteinLevelChanged { false };
-    double extrasLatency = 0.0;
+    // Written by the full pass, cleared by a new plug-in or audio file (from the
+    // owner's thread), so that a Hammerstein run never borrows another plug-in's latency.
+    std::atomic<double> extrasLatency { 0.0 };
+    double hammersteinLatency = 0.0;            // the latency the last Hammerstein model used
 
     std::atomic<int> passGeneration { 0 };
     InspectorSchedule schedule;                 // Inspector thread only

@@ -1,4 +1,5 @@
 #include "engine/inspector/Inspector.h"
+#include <cmath>
 
 #include "engine/measurements/DistortionSweep.h"
 #include "engine/measurements/LevelMap.h"
@@ -66,11 +67,16 @@ bool Inspector::measureAfterFullPass (const BenchResults& full)
 {
     extrasLatency = full.snapshot.latencyFound != 0 ? (double) full.snapshot.latencySamples : 0.0;
 
+    // A model measured after the quick pass with another latency (a new plug-in
+    // starts from 0) is measured again with the one this pass found.
+    if (std::abs (extrasLatency.load() - hammersteinLatency) > 1.0e-3)
+        schedule.hammersteinMeasured (0);
+
     const auto published = publishedResults();
     auto context = makeStageContext();
     context.testFrequencyHz = full.testFrequencyHz;
     context.testLevelDbfs = full.testLevelDbfs;
-    context.latencySamples = extrasLatency;
+    context.latencySamples = extrasLatency.load();
     context.workspace = &workspace;
     context.fileCache = &fileCache;
     context.published = &published;
@@ -185,7 +191,8 @@ bool Inspector::measureHammerstein()
 
     auto context = makeStageContext();
     context.testLevelDbfs = hammersteinLevelDbfs.load();
-    context.latencySamples = extrasLatency;
+    hammersteinLatency = extrasLatency.load();
+    context.latencySamples = hammersteinLatency;
 
     auto block = std::make_unique<HammersteinResult>();
 

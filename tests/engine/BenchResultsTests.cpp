@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -201,16 +202,44 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
     const std::int32_t noParameter = -1;
     std::memcpy (expected.data() + 62200, &noParameter, 4);
 
-    auto fresh = std::make_unique<BenchResults>();
-    const auto image = imageOf (*fresh);
+    // Built over memory full of other bytes, and without the zero-filling of
+    // value-initialisation (make_unique<BenchResults>() zero-fills first), so
+    // that a field or padding the record leaves unset shows here.
+    struct Storage
+    {
+        Storage() : bytes (::operator new (sizeof (BenchResults), std::align_val_t (alignof (BenchResults))))
+        {
+            std::memset (bytes, 0xa5, sizeof (BenchResults));
+            asm volatile ("" : : "r" (bytes) : "memory");   // the bytes are written before the record is built
+            record = new (bytes) BenchResults;
+        }
 
-    for (size_t i = 0; i < recordSize; ++i)
-        ASSERT_EQ (image[i], expected[i]) << "byte " << i;
+        ~Storage()
+        {
+            record->~BenchResults();
+            ::operator delete (bytes, std::align_val_t (alignof (BenchResults)));
+        }
 
-    for (const auto& text : stringsOf (*fresh))
-        EXPECT_TRUE (text.isEmpty());
+        void* bytes;
+        BenchResults* record;
+    };
 
-    EXPECT_EQ (std::memcmp (&fresh->snapshot, &fresh->audioFile.snapshot, sizeof (AnalysisSnapshot)), 0);
+    for (const bool overGarbage : { false, true })
+    {
+        SCOPED_TRACE (overGarbage ? "default-initialised over other bytes" : "value-initialised");
+        Storage storage;
+        const auto valueInitialised = std::make_unique<BenchResults>();
+        const auto& fresh = overGarbage ? *storage.record : *valueInitialised;
+        const auto image = imageOf (fresh);
+
+        for (size_t i = 0; i < recordSize; ++i)
+            ASSERT_EQ (image[i], expected[i]) << "byte " << i;
+
+        for (const auto& text : stringsOf (fresh))
+            EXPECT_TRUE (text.isEmpty());
+
+        EXPECT_EQ (std::memcmp (&fresh.snapshot, &fresh.audioFile.snapshot, sizeof (AnalysisSnapshot)), 0);
+    }
 }
 
 TEST (BenchResults, CopyTakesEveryByteAndEveryString)

@@ -74,6 +74,28 @@ TEST (DistortionSweep, UnityGainSweepSnapsEveryFrequencyToItsBin)
     }
 }
 
+TEST (DistortionSweep, ALatePluginIsReadAtItsLatency)
+{
+    // A reported 64-sample latency, a 37-sample delay the plug-in keeps to
+    // itself (the full pass measures it), and one of 3000 samples, longer than
+    // the 50 ms lead-in of each tone: unity gain and no distortion every time.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false }, std::pair { 3000.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
+        ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), delay, -12.0f));
+
+        const auto& sweep = rig.record->distortionSweep;
+        ASSERT_EQ (sweep.done, 43);
+
+        for (int k = 0; k < sweep.done; ++k)
+        {
+            EXPECT_NEAR (sweep.gainDb[k], 0.0f, 0.01f) << sweep.frequencyHz[k] << " Hz";
+            EXPECT_LT (sweep.thdDb[k], -100.0f) << sweep.frequencyHz[k] << " Hz";
+        }
+    }
+}
+
 /** THD of y = tanh (drive x) / tanh (drive) for a sine of peak amplitude, from
     the exact harmonics 2 .. 10 of one period sampled finely.
 */

@@ -311,3 +311,35 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     EXPECT_EQ (log.take(), texts ({ "processing time", quickPass, fullPass, "processing time" }));
     EXPECT_EQ (resultsOf (inspector)->performance.valid, 1);
 }
+
+TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
+{
+    // 6000 samples lie beyond the part of the response that the model keeps
+    // before its peak at 16 kHz, so a model measured with another plug-in's
+    // latency misses the fundamental altogether.
+    constexpr double delay = 6000.0;
+    Inspector inspector;
+    StatusLog log (inspector);
+    inspector.setViews (hammersteinView, -6.0f);
+
+    // A new plug-in starts from no latency; the full pass finds the delay and
+    // measures the model again with it.
+    // (setProcessor may give the first generation a quick pass of its own.)
+    inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, false), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    auto started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass, "the Hammerstein sweep" })))
+        << started;
+    auto r = resultsOf (inspector);
+    ASSERT_EQ (r->snapshot.latencyFound, 1);
+    EXPECT_NEAR (r->snapshot.latencySamples, delay, 0.01);
+    EXPECT_NEAR (r->hammerstein.curveDb[0][100], 0.0f, 0.05f);
+
+    // The next plug-in has no latency: its model after the quick pass must not
+    // use the delay's, and the full pass finds nothing to measure again.
+    inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass }))) << started;
+    EXPECT_NEAR (resultsOf (inspector)->hammerstein.curveDb[0][100], -6.02f, 0.05f);
+}

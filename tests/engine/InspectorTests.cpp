@@ -5,6 +5,7 @@
 #include "support/InspectorWaits.h"
 
 #include "hosting/ProcessorDefaults.h"
+#include "fixtures/FixtureProcessors.h"
 
 #include <cmath>
 #include <limits>
@@ -160,6 +161,10 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         { "test signal moved by 0.0005 Hz", [&] { inspector.setTestSignal (1000.0005f, -12.0f); }, false },
         { "test signal moved by 0.01 Hz", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, true },
         { "test signal again", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, false },
+        { "a NaN test frequency", [&] { inspector.setTestSignal (nan, -12.0f); }, false },
+        { "a NaN test frequency again", [&] { inspector.setTestSignal (nan, -12.0f); }, false },
+        { "an infinite test frequency", [&] { inspector.setTestSignal (std::numeric_limits<float>::infinity(), -12.0f); }, false },
+        { "a NaN test level", [&] { inspector.setTestSignal (1000.01f, nan); }, false },
         { "sweep at its defaults", [&] { inspector.setSettingSweep (-1, 9); }, false },
         { "sweep of 1 step", [&] { inspector.setSettingSweep (3, 1); }, true },
         { "sweep of 2 steps, as stored", [&] { inspector.setSettingSweep (3, 2); }, false },
@@ -188,10 +193,6 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         step.call();
         EXPECT_EQ (inspector.getGeneration() != before, step.raises) << step.name;
     }
-
-    // Without a plug-in nothing is measured.
-    juce::Thread::sleep (100);
-    EXPECT_EQ (resultsOf (inspector)->measured, 0);
 }
 
 TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
@@ -209,10 +210,10 @@ TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
     EXPECT_GT (settled->fullPassMs, 0.0);
     EXPECT_LT (settled->nullDepthDb, -100.0f);
 
-    // Too small a change to count.
+    // Too small a change to count: no new generation (and, below, no pass of its own).
+    const auto settledGeneration = inspector.getGeneration();
     inspector.setTestSignal (1000.0005f, -12.0f);
-    juce::Thread::sleep (300);
-    EXPECT_EQ (resultsOf (inspector)->publication, 2);
+    EXPECT_EQ (inspector.getGeneration(), settledGeneration);
 
     const auto changedAt = nowMs();
     inspector.setTestSignal (1000.01f, -12.0f);
@@ -264,6 +265,13 @@ TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
 
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
     EXPECT_EQ (resultsOf (inspector)->testFrequencyHz, 500.0f);
+
+    // Taking the plug-in away leaves a fresh record: nothing measured.
+    inspector.setProcessor (nullptr, 48000.0, 512);
+    const auto none = resultsOf (inspector);
+    EXPECT_EQ (none->measured, 0);
+    EXPECT_EQ (none->publication, 0);
+    EXPECT_EQ (none->snapshot.latencyFound, 0);
 }
 
 TEST (Inspector, AQuickPassStopsWhenTheThreadIsAskedToExit)
@@ -560,4 +568,24 @@ TEST (Inspector, AFullPassCarriesOverTheLaterStagesBlocks)
     }
 }
 
+} // namespace vesperine
+
+namespace vesperine
+{
+TEST (Inspector, TheRecordCarriesThePluginsReportedLatency)
+{
+    // A 64-sample delay that says so, and a 37-sample one that does not.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        Inspector inspector;
+        inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, reported), 48000.0, 512);
+        ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+        const auto r = resultsOf (inspector);
+        EXPECT_EQ (r->reportedLatencySamples, reported ? 64 : 0);
+        EXPECT_EQ (r->snapshot.latencyFound, 1);
+        EXPECT_EQ (r->snapshot.latencySamples, (float) delay);
+    }
+}
 } // namespace vesperine

@@ -87,6 +87,29 @@ TEST (LevelMap, LinearPluginHasEqualGainsAndNoThreshold)
     }
 }
 
+TEST (LevelMap, ALatePluginIsReadAtItsLatency)
+{
+    // A reported 64-sample latency, and a 37-sample delay the plug-in keeps to
+    // itself (the full pass measures it): unity gain everywhere either way.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
+        ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), delay));
+
+        const auto& map = rig.record->levelMap;
+        ASSERT_EQ (map.done, 31);
+
+        for (int m = 0; m < map.done; ++m)
+        {
+            for (int r = 0; r < 9; ++r)
+                EXPECT_NEAR (map.gainDb[r][m], 0.0f, 0.001f) << map.frequencyHz[m] << " Hz, row " << r;
+
+            EXPECT_EQ (map.thresholdValid[m], 0) << map.frequencyHz[m] << " Hz";
+        }
+    }
+}
+
 /** The gain at the fundamental of the static compressor fixture for a sine of
     the given level, over whole periods.
 */

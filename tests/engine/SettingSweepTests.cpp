@@ -8,6 +8,8 @@
 
 #include "hosting/ProcessorDefaults.h"
 
+#include <array>
+
 #include <cmath>
 #include <thread>
 
@@ -27,10 +29,15 @@ using test::SweepRig;
 class SettingsFixture final : public vesperine::ProcessorDefaults<>
 {
 public:
-    SettingsFixture()
+    /** Optionally late by a whole number of samples, reported as latency or not. */
+    explicit SettingsFixture (int delaySamples = 0, bool reportDelay = false)
         : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          delay (delaySamples)
     {
+        if (reportDelay)
+            setLatencySamples (delaySamples);
+
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
                                                             juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f,
                                                             juce::AudioParameterFloatAttributes()
@@ -44,9 +51,33 @@ public:
                                                              juce::StringArray { "A", "B", "C", "D", "E" }, 2));
     }
 
+    void reset() override
+    {
+        for (auto& line : lines)
+            line.assign ((size_t) delay + 1, 0.0f);
+        position = 0;
+    }
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain (juce::Decibels::decibelsToGain (gain->get()) * (invert->get() ? -1.0f : 1.0f));
+
+        if (delay == 0)
+            return;
+
+        if (lines[0].size() != (size_t) delay + 1)
+            reset();
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+            {
+                auto& line = lines[(size_t) ch];
+                line[(size_t) position] = buffer.getSample (ch, i);
+                buffer.setSample (ch, i, line[(size_t) ((position + 1) % (delay + 1))]);
+            }
+            position = (position + 1) % (delay + 1);
+        }
     }
 
     const juce::String getName() const override { return "Settings"; }
@@ -54,6 +85,11 @@ public:
     juce::AudioParameterFloat* gain;
     juce::AudioParameterBool* invert;
     juce::AudioParameterChoice* mode;
+
+private:
+    int delay = 0;
+    std::array<std::vector<float>, 2> lines;
+    int position = 0;
 };
 
 constexpr int gainIndex = 0, invertIndex = 1, modeIndex = 2;
@@ -190,6 +226,33 @@ TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
     // A polarity switch: the same level either way.
     ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -12.0f, 1000.0f), rig.working->settingSweep));
     EXPECT_NEAR (rig.record->settingSweep.levelChangeDb[1], 0.0f, 0.05f);
+}
+
+TEST (SettingSweep, ALatePluginIsMeasuredAtItsLatency)
+{
+    // A reported 64-sample latency, and a 37-sample delay the plug-in keeps to itself.
+    for (const auto& [delay, reported] : { std::pair { 64, true }, std::pair { 37, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<SettingsFixture> (delay, reported));
+        PinkNoisePass pinkNoise (rig);
+
+        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 3,
+                                          -12.0f, 1000.0f));
+
+        const auto& sweep = rig.record->settingSweep;
+        ASSERT_EQ (sweep.stepsDone, 3);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const float gainDb = -12.0f + 12.0f * (float) k;
+            SCOPED_TRACE (gainDb);
+            EXPECT_NEAR (sweep.levelChangeDb[k], gainDb, 0.05f);
+            EXPECT_NEAR (sweep.latencySamples[k], (float) delay, 0.01f);
+            EXPECT_LT (sweep.thdDb[k], -100.0f);
+            EXPECT_NEAR (sweep.responseDb[k][120], gainDb, 0.05f);
+        }
+    }
 }
 
 TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)

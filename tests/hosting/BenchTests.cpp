@@ -380,8 +380,7 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
             return ! bench.isMeasuringInBenchExecutable() || bench.isStopped() || resultsOf (bench)->measured != 0;
         }, generousWaitMs)) << c.name;
 
-        if (! bench.isMeasuringInBenchExecutable())
-            GTEST_SKIP() << "The bench program answered the fixture with a load error: it does not measure plug-ins yet.";
+        ASSERT_TRUE (bench.isMeasuringInBenchExecutable()) << c.name << ": the bench program answered the fixture with a load error";
 
         if (c.behaviour == gain)
         {
