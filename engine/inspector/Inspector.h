@@ -188,10 +188,6 @@ private:
     /** The one way every stage sends a mono signal through the plug-in. */
     bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
 
-    /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
-    bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
-                           TransferReadings& readings, double leadInSeconds);
-
     /** The long measurements the views ask for, each once per full-pass generation. */
     bool measureExtras();
     bool measureHammerstein();

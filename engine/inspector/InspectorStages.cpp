@@ -37,12 +37,16 @@ bool Inspector::measure (BenchResults& results, bool quick)
     results.reportedLatencySamples = plugin->getLatencySamples();
     results.passStarted = 1;
 
-    const auto amplitude = amplitudeOfLevel (levelDbfs);
+    auto context = makeStageContext();
+    context.quick = quick;
+    context.testFrequencyHz = results.testFrequencyHz;
+    context.testLevelDbfs = levelDbfs;
 
-    reportStatus (mainPassStatus::pinkNoise);
+    context.announce (mainPassStatus::pinkNoise);
     TransferReadings readings;
 
-    if (! measurePinkNoise (quick ? 32768 : 131072, amplitude, results.snapshot, readings, quick ? 0.15 : 0.5))
+    if (! measurePinkNoise (context, quick ? 32768 : 131072, amplitudeOfLevel (levelDbfs), quick ? 0.15 : 0.5,
+                            results.snapshot, readings))
         return false;
 
     results.levelChangeDb = readings.levelChangeDb;
@@ -54,10 +58,6 @@ bool Inspector::measure (BenchResults& results, bool quick)
         return false;
 
     // The stages after the noise, aligned by the latency it found.
-    auto context = makeStageContext();
-    context.quick = quick;
-    context.testFrequencyHz = results.testFrequencyHz;
-    context.testLevelDbfs = levelDbfs;
     context.latencySamples = readings.latencySamples;
 
     return measureAfterPinkNoise (context, results);
@@ -77,14 +77,8 @@ bool Inspector::measureAfterFullPass (const BenchResults& full)
     context.testFrequencyHz = full.testFrequencyHz;
     context.testLevelDbfs = full.testLevelDbfs;
     context.latencySamples = extrasLatency.load();
-    context.workspace = &workspace;
     context.fileCache = &fileCache;
     context.published = &published;
-    context.transferPass = [this] (int length, float amplitude, double leadIn,
-                                   AnalysisSnapshot& snapshot, TransferReadings& readings)
-    {
-        return measurePinkNoise (length, amplitude, snapshot, readings, leadIn);
-    };
 
     // Each stage takes the settings as they are when it starts, and runs only
     // when the one before it finished.
@@ -156,25 +150,9 @@ StageContext Inspector::makeStageContext()
     };
     context.generationHolds = [this] { return generationHolds(); };
     context.reportStatus = [this] (const juce::String& text) { reportStatus (text); };
+    context.workspace = &workspace;
+    context.random = &random;
     return context;
-}
-
-bool Inspector::measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
-                                  TransferReadings& readings, double leadInSeconds)
-{
-    const auto rate = sampleRate.load();
-    const auto leadIn = (int) (leadInSeconds * rate);
-
-    std::vector<float> noise, output;
-    makePinkNoise (random, noise, analysedLength + leadIn, amplitude);
-
-    plugin->reset();
-
-    if (! render (noise, output))
-        return false;
-
-    analyseTransfer (workspace, rate, noise, output, leadIn, snapshot, readings);
-    return generationHolds();
 }
 
 //==============================================================================
@@ -228,7 +206,6 @@ bool Inspector::measureProcessingTime()
     reportStatus ("processing time");
 
     auto context = makeStageContext();
-    context.random = &random;
     context.afterOwnBlock = [this] (int numSamples)
     {
         renderer.noteBlock (numSamples);

@@ -14,17 +14,8 @@
 namespace vesperine
 {
 
-struct AnalysisSnapshot;
 struct AudioFileCache;
 class SpectrumWorkspace;
-struct TransferReadings;
-
-/** A pink-noise transfer pass: analysedLength samples of noise with the given
-    RMS after leadInSeconds, through the plug-in and compared with what went in.
-    Returns false when the pass has to stop.
-*/
-using TransferPass = std::function<bool (int analysedLength, float amplitude, double leadInSeconds,
-                                         AnalysisSnapshot& snapshot, TransferReadings& readings)>;
 
 //==============================================================================
 /**
@@ -75,12 +66,11 @@ struct StageContext
     int sweepSteps = 9;                     // and the user's step count
     juce::String programFile;               // the audio file's full path (empty: none)
 
-    // What those stages share with the thread that runs them; null or empty
-    // where a stage that needs one is not run.
-    TransferPass transferPass;              // pink noise through the plug-in (setting sweep)
-    SpectrumWorkspace* workspace = nullptr; // the thread's transform buffers (audio file)
+    // What the stages share with the thread that runs them; null where a
+    // stage that needs one is not run.
+    SpectrumWorkspace* workspace = nullptr; // the thread's transform buffers (pink noise, audio file)
+    juce::Random* random = nullptr;         // the thread's noise generator (pink noise, processing time)
     AudioFileCache* fileCache = nullptr;    // the decoded audio file (audio file)
-    juce::Random* random = nullptr;         // the thread's noise generator (processing time)
 
     /** Called after every block that a stage processes itself rather than
         through render (processing time), with its sample count; true stops

@@ -266,18 +266,17 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     auto& workspace = *context.workspace;
     const auto& path = context.programFile;
     const double fs = context.sampleRate;
-    auto* block = &result;
-    *block = AudioFileResult();
+    result = AudioFileResult();
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
 
     // No file at all (a folder counts as none): the block says nothing and names nothing.
     if (path.isEmpty() || ! file.existsAsFile())
     {
-        context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
+        context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
         return true;
     }
 
-    block->fileName = file.getFileName();
+    result.fileName = file.getFileName();
 
     if (path != cache.loadedFile || fs != cache.loadedRate)
     {
@@ -291,13 +290,13 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
 
     if ((double) input.size() < 2.0 * fs)
     {
-        block->message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
-        context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
+        result.message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
+        context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
         return true;
     }
 
-    block->seconds = (double) input.size() / fs;
-    context.announce ("the audio file, " + block->fileName);
+    result.seconds = (double) input.size() / fs;
+    context.announce ("the audio file, " + result.fileName);
 
     std::vector<float> output;
 
@@ -306,13 +305,13 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
 
     const int leadIn = (int) (0.2 * fs);
     TransferReadings readings;
-    auto& snapshot = block->snapshot;
+    auto& snapshot = result.snapshot;
     analyseTransfer (workspace, fs, input, output, leadIn, snapshot, readings);
 
-    block->levelChangeDb = readings.levelChangeDb;
-    block->nullDepthDb = readings.nullDepthDb;
-    block->inputLufs = readings.inputLufs;
-    block->outputLufs = readings.outputLufs;
+    result.levelChangeDb = readings.levelChangeDb;
+    result.nullDepthDb = readings.nullDepthDb;
+    result.inputLufs = readings.inputLufs;
+    result.outputLufs = readings.outputLufs;
 
     const int last = (int) input.size() - tailGuard;
     const auto aligned = alignToOutput (input, readings.latencySamples, leadIn, last);
@@ -320,9 +319,9 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     measureWaveshape (aligned, output, leadIn, last, snapshot);
     measureLevelHistory (aligned, output, leadIn, last, fs, snapshot);
 
-    block->valid = 1;
-    block->sequence = ++cache.analyses;
-    context.publish ([block] (BenchResults& record) { record.audioFile = *block; });
+    result.valid = 1;
+    result.sequence = ++cache.analyses;
+    context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
 
     context.plugin->reset();
     return context.holds();

@@ -247,6 +247,23 @@ bool measureSilence (const StageContext& context, BenchResults& results)
 }
 
 //==============================================================================
+bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
+                       AnalysisSnapshot& snapshot, TransferReadings& readings)
+{
+    jassert (context.random != nullptr && context.workspace != nullptr);
+    const auto leadIn = (int) (leadInSeconds * context.sampleRate);
+
+    std::vector<float> noise, output;
+    makePinkNoise (*context.random, noise, analysedLength + leadIn, amplitude);
+
+    if (! context.renderFromReset (noise, output))
+        return false;
+
+    analyseTransfer (*context.workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
+    return context.holds();
+}
+
+//==============================================================================
 bool measureAfterPinkNoise (const StageContext& context, BenchResults& results)
 {
     context.announce (mainPassStatus::testSine);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/record/BenchResults.h"
+#include "engine/dsp/TransferAnalysis.h"
 #include "engine/inspector/StageContext.h"
+#include "engine/record/BenchResults.h"
 
 namespace vesperine
 {
@@ -18,6 +19,17 @@ namespace mainPassStatus
     inline const char* const silence = "silence";
     inline const char* const twoTone = "two-tone intermodulation";
 }
+
+/**
+    Pink noise of RMS amplitude through the plug-in from a reset, analysed
+    against what went in after leadInSeconds over analysedLength samples, with
+    the context's noise generator and workspace (both must be set). The first
+    stage of every pass, and every step of the setting sweep.
+
+    Returns false when the render stopped or the pass no longer holds.
+*/
+bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
+                       AnalysisSnapshot& snapshot, TransferReadings& readings);
 
 /**
     The stages of a measuring pass that follow the pink-noise transfer stage,

@@ -1,6 +1,7 @@
 #include "engine/measurements/SettingSweep.h"
 
 #include "engine/dsp/ToneSpectrum.h"
+#include "engine/measurements/MainPass.h"
 
 #include <cmath>
 #include <memory>
@@ -105,7 +106,7 @@ bool measureSettingSweep (const StageContext& context, SettingSweepResult& block
         *snapshot = AnalysisSnapshot();
         TransferReadings readings;
 
-        if (! context.transferPass (65536, amplitude, 0.5, *snapshot, readings))
+        if (! measurePinkNoise (context, 65536, amplitude, 0.5, *snapshot, readings))
             break;
 
         float thdDb = -160.0f;

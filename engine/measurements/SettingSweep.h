@@ -29,8 +29,7 @@ bool measureThdAt (const StageContext& context, float frequencyHz, float amplitu
 /**
     Sweeps one parameter of the plug-in from its lowest to its highest value in
     equal steps; at each step measures the transfer with pink noise and the THD
-    of the test sine (the context's test signal, the noise through its
-    transferPass), and publishes the block as soon as each step is measured.
+    of the test sine (the context's test signal), and publishes the block as soon as each step is measured.
     The parameter gets its value back afterwards, also when the sweep is
     interrupted.
 

@@ -94,30 +94,9 @@ private:
 
 constexpr int gainIndex = 0, invertIndex = 1, modeIndex = 2;
 
-/** The pink-noise pass as the measuring thread runs it, around a rig. */
+/** What the pink noise of each sweep step needs: a noise generator and a workspace. */
 struct PinkNoisePass
 {
-    explicit PinkNoisePass (SweepRig& sweepRig) : rig (sweepRig) {}
-
-    TransferPass function()
-    {
-        return [this] (int length, float amplitude, double leadInSeconds, AnalysisSnapshot& snapshot,
-                       TransferReadings& readings)
-        {
-            const auto& context = rig.context();
-            const int leadIn = (int) (leadInSeconds * context.sampleRate);
-            std::vector<float> noise, output;
-            makePinkNoise (random, noise, length + leadIn, amplitude);
-
-            if (! context.renderFromReset (noise, output))
-                return false;
-
-            analyseTransfer (workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
-            return context.holds();
-        };
-    }
-
-    SweepRig& rig;
     juce::Random random { 42 };
     SpectrumWorkspace workspace;
 };
@@ -127,7 +106,8 @@ StageContext sweeping (SweepRig& rig, PinkNoisePass& pinkNoise, int parameter, i
                        float frequencyHz)
 {
     auto context = rig.at (0.0, levelDbfs, frequencyHz);
-    context.transferPass = pinkNoise.function();
+    context.random = &pinkNoise.random;
+    context.workspace = &pinkNoise.workspace;
     context.sweepParameter = parameter;
     context.sweepSteps = userSteps;
     return context;
@@ -179,9 +159,10 @@ TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
     {
         SCOPED_TRACE (c.index);
         SweepRig rig (std::make_unique<SettingsFixture>());
-        PinkNoisePass pinkNoise (rig);
+        PinkNoisePass pinkNoise;
 
-        ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, c.index, c.userSteps, -12.0f, 1000.0f), rig.working->settingSweep));
+        ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, c.index, c.userSteps, -12.0f, 1000.0f),
+                                          rig.working->settingSweep));
 
         const auto& sweep = rig.record->settingSweep;
         const auto steps = (int) c.values.size();
@@ -203,9 +184,10 @@ TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
 TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
-    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 5, -12.0f, 1000.0f), rig.working->settingSweep));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 5, -12.0f, 1000.0f),
+                                      rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 5);
@@ -224,7 +206,8 @@ TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
     }
 
     // A polarity switch: the same level either way.
-    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -12.0f, 1000.0f), rig.working->settingSweep));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -12.0f, 1000.0f),
+                                      rig.working->settingSweep));
     EXPECT_NEAR (rig.record->settingSweep.levelChangeDb[1], 0.0f, 0.05f);
 }
 
@@ -258,12 +241,13 @@ TEST (SettingSweep, ALatePluginIsMeasuredAtItsLatency)
 TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
     auto& settings = dynamic_cast<SettingsFixture&> (rig.plugin());
     settings.getParameters()[gainIndex]->setValue (0.3f);
 
     rig.restart (6);
-    EXPECT_FALSE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 9, -12.0f, 1000.0f), rig.working->settingSweep));
+    EXPECT_FALSE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 9, -12.0f, 1000.0f),
+                                       rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     EXPECT_EQ (sweep.stepCount, 9);
@@ -276,9 +260,10 @@ TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
 TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
-    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -100.0f, 1000.0f), rig.working->settingSweep));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -100.0f, 1000.0f),
+                                      rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 2);
@@ -293,7 +278,7 @@ TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
 TEST (SettingSweep, NoParameterEmptiesTheBlock)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
     for (int index : { -1, 3, 1000 })
     {
@@ -301,7 +286,8 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
         rig.record->settingSweep.stepsDone = 3;
         rig.record->settingSweep.valueTexts[0] = "left over";
 
-        EXPECT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, index, 9, -12.0f, 1000.0f), rig.working->settingSweep));
+        EXPECT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, index, 9, -12.0f, 1000.0f),
+                                          rig.working->settingSweep));
         EXPECT_EQ (rig.record->settingSweep.parameterIndex, -1);
         EXPECT_EQ (rig.record->settingSweep.stepsDone, 0);
         EXPECT_TRUE (rig.record->settingSweep.valueTexts[0].isEmpty());
