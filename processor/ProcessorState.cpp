@@ -138,8 +138,9 @@ namespace
     }
 
     /** Off the message thread, waits until the message thread is between
-        messages, which is where the chain list and the chains' names change;
-        the chains' own saves then take no message lock of their own.
+        messages, which is where the settings, the curves, the chain list and
+        the chains' names change; the chains' own saves then take no message
+        lock of their own. (A juce::Thread asked to stop gives up waiting.)
     */
     class MessageThreadPause
     {
@@ -205,7 +206,6 @@ void VesperineProcessor::readIntListAttribute (const juce::XmlElement& element, 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> VesperineProcessor::createChainsXml()
 {
-    const MessageThreadPause pause;
     const juce::ScopedLock listGuard (chainListLock);
 
     auto element = std::make_unique<juce::XmlElement> ("CHAINS");
@@ -227,6 +227,9 @@ std::unique_ptr<juce::XmlElement> VesperineProcessor::createChainsXml()
 
 void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    // The settings, the curves and the chain list are the message thread's:
+    // a save from another thread reads them while that thread is paused.
+    const MessageThreadPause pause;
     const auto tree = parameters.copyState();
 
     if (! tree.isValid())

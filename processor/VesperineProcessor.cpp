@@ -104,6 +104,8 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     blockSize = maximumBlockSize;
 
     {
+        // The list lock first: the message thread may be changing the chain list.
+        const juce::ScopedLock listGuard (chainListLock);
         const juce::ScopedLock guard (chainLock);
         auto channels = 2;
 
