@@ -289,7 +289,8 @@ void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
         sweepSteps = juce::jlimit (2, 17, xml->getIntAttribute ("sweepSteps", 9));
 
         const auto path = xml->getStringAttribute ("programFile");
-        programFile = path.isEmpty() ? juce::String() : juce::File (path).getFullPathName();
+        programFile = path.isEmpty() ? juce::String()
+                                     : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
 
         showEqFit = xml->getBoolAttribute ("showEqFit", true);
         hammersteinOrders = juce::jlimit (2, 7, xml->getIntAttribute ("hammersteinOrders", 6));

@@ -33,6 +33,10 @@ void VesperineProcessor::timerCallback()
         if (difference != nullptr)
             difference->updateLatency();
 
+        // A hosted plug-in may change its latency at any time (a look-ahead
+        // setting, say): the host hears of it within a tick.
+        updateReportedLatency();
+
         bench.mirrorParameters (*measured);
 
         if (stateTick)

@@ -132,3 +132,19 @@ TEST (BenchTimer, WithNothingPlayedOnlyTheOtherChainsBenchesAreFed)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->chainBenches[1].bench->getInspector().getGeneration() > generation; }, 3000));
     EXPECT_TRUE (spy.sent.empty());
 }
+
+TEST (BenchTimer, TheReportedLatencyFollowsAHostedPlugInsOwnChange)
+{
+    ChainRig rig;
+    rig->addChain();
+    auto delay = std::make_unique<fixtures::DelayFixture> (100.0, true);
+    auto* plugin = delay.get();
+    juce::String error;
+    ASSERT_TRUE (rig->hostInstance (std::move (delay), error, {})) << error;
+    rig.add (0, "Gain");
+    ASSERT_EQ (rig->getLatencySamples(), 164);
+
+    plugin->setLatencySamples (200);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->getLatencySamples() == 264; }, 2000));
+    EXPECT_EQ (rig->chains[0]->getLatencySamples(), 200);
+}
