@@ -102,19 +102,21 @@ bool VesperineProcessor::checkHostable (juce::AudioPluginInstance& instance, juc
     return false;
 }
 
-bool VesperineProcessor::hostPlugin (const juce::PluginDescription& description, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> VesperineProcessor::createInstance (const juce::PluginDescription& description,
+                                                                           juce::String& error)
 {
     auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
 
-    if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = description.name + " didn't start.";
+    if (instance == nullptr && error.isEmpty())
+        error = description.name + " didn't start.";
 
-        return false;
-    }
+    return instance;
+}
 
-    return hostInstance (std::move (instance), error, {});
+bool VesperineProcessor::hostPlugin (const juce::PluginDescription& description, juce::String& error)
+{
+    auto instance = createInstance (description, error);
+    return instance != nullptr && hostInstance (std::move (instance), error, {});
 }
 
 bool VesperineProcessor::hostInstance (std::unique_ptr<juce::AudioPluginInstance> instance, juce::String& error,
@@ -141,15 +143,10 @@ bool VesperineProcessor::hostInstance (std::unique_ptr<juce::AudioPluginInstance
 
 bool VesperineProcessor::addPluginToChain (int chainIndex, const juce::PluginDescription& description, juce::String& error)
 {
-    auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+    auto instance = createInstance (description, error);
 
     if (instance == nullptr)
-    {
-        if (error.isEmpty())
-            error = description.name + " didn't start.";
-
         return false;
-    }
 
     if (! multiChain())
         return hostInstance (std::move (instance), error, {});

@@ -109,10 +109,9 @@ void VesperineProcessor::restoreChains (const juce::XmlElement& element)
 
         ++created;
 
-        const auto colourText = chainElement->hasAttribute ("colour")
-                                  ? chainElement->getStringAttribute ("colour")
-                                  : juce::String::toHexString ((juce::int64) chainPaletteColour ((int) newChains.size()).getARGB());
-        newColours.push_back (juce::Colour ((juce::uint32) colourText.getHexValue64()));
+        newColours.push_back (chainElement->hasAttribute ("colour")
+                                  ? juce::Colour ((juce::uint32) chainElement->getStringAttribute ("colour").getHexValue64())
+                                  : chainPaletteColour ((int) newChains.size()));
         newChains.push_back (std::move (chain));
     }
 

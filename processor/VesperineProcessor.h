@@ -340,6 +340,9 @@ private:
     /** Rebuilds the chain list from a restored "CHAINS" element. [message thread] */
     void restoreChains (const juce::XmlElement& chainsElement);
 
+    /** A new plug-in from the format manager; empty, with the reason in `error`, when none starts. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription&, juce::String& error);
+
     /** A new chain prepared at the processor's rate, named "Chain <n>". */
     std::unique_ptr<ChainInstance> makeChain (int number);
 
