@@ -137,8 +137,8 @@ public:
     int playedIndex() const noexcept;
 
     /** The chain subtracted in subtract mode: the chosen one while it is valid
-        and not the played one, else the played chain's neighbour; -1 with
-        fewer than two chains or without multiChain().
+        and not the played one, else chain 1 when chain 0 is played and chain 0
+        otherwise; -1 with fewer than two chains or without multiChain().
     */
     int againstIndex() const noexcept;
 
