@@ -45,7 +45,7 @@ juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& c
 }
 
 //==============================================================================
-Bench::CopyFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor)
+SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor)
 {
     const auto rate = sampleRate;
     const auto block = blockSize;

@@ -331,7 +331,7 @@ private:
     void processSolo (juce::AudioBuffer<float>&) noexcept;
 
     /** Makes fresh copies of what a bench measures; see refreshMeasured. */
-    Bench::CopyFactory benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor);
+    SlotFactory benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor);
 
     /** Rebuilds the chain list from a restored "CHAINS" element. [message thread] */
     void restoreChains (const juce::XmlElement& chainsElement);

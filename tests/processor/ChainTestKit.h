@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/FakeBenchProgram.h"
+#include "hosting/FakeBenchExecutable.h"
 #include "hosting/FixtureFormat.h"
 #include "processor/VesperineProcessor.h"
 #include "hosting/BenchLink.h"
@@ -127,7 +127,7 @@ struct BenchSpy
 {
     explicit BenchSpy (Bench& bench) : program ("ping\n")
     {
-        bench.setProgramLocator ([this] { return program.program; });
+        bench.setBenchExecutableLocator ([this] { return program.executable; });
         bench.onSend = [this] (const juce::MemoryBlock& message) { sent.push_back (message); };
     }
 
@@ -150,7 +150,7 @@ struct BenchSpy
         return nullptr;
     }
 
-    FakeBenchProgram program;
+    FakeBenchExecutable program;
     std::vector<juce::MemoryBlock> sent;
 };
 

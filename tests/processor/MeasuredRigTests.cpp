@@ -103,7 +103,7 @@ TEST (MeasuredRig, RemovingTheLastPlugInOfThePlayedChainUnloadsTheBench)
     EXPECT_TRUE (rig->measuredSignature.isEmpty());
     EXPECT_EQ (rig->getLatencySamples(), 64);
     EXPECT_FALSE (rig->bench.hasRemote());
-    EXPECT_FALSE (rig->bench.isBenchMode());
+    EXPECT_FALSE (rig->bench.isMeasuringInBenchExecutable());
 }
 
 TEST (MeasuredRig, TheBenchMeasuresCopiesMadeThroughTheFactories)
