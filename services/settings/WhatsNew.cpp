@@ -54,6 +54,12 @@ NoteTag noteTagFor (const juce::String& type)
     return { "Improved", palette::textMuted, palette::hover };
 }
 
+juce::String installedText (const juce::String& version)
+{
+    const auto order = wendmoor::compareVersions (version, wendmoor::currentVersion());
+    return order > 0 ? "Not installed yet" : order == 0 ? "Your version" : "";
+}
+
 //==============================================================================
 WhatsNew::WhatsNew() : fonts (VesperineFonts::shared())
 {
@@ -133,12 +139,12 @@ juce::TextLayout WhatsNew::layoutVersionLabel (const Note& note, int width) cons
     if (note.version.isNotEmpty())
         label.append (note.version, fonts->font (11.0f, 400), palette::textDim);
 
-    const auto order = wendmoor::compareVersions (note.version, wendmoor::currentVersion());
+    const auto installed = installedText (note.version);
 
-    if (order > 0)
-        label.append (palette::separator + "Not installed yet", fonts->font (11.5f, 400), palette::accentHover);
-    else if (order == 0)
-        label.append (palette::separator + "Your version", fonts->font (11.5f, 400), palette::textDim);
+    if (installed.isNotEmpty())
+        label.append (palette::separator + installed, fonts->font (11.5f, 400),
+                      wendmoor::compareVersions (note.version, wendmoor::currentVersion()) > 0 ? palette::accentHover
+                                                                                               : palette::textDim);
 
     juce::TextLayout layout;
 

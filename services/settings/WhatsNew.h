@@ -87,4 +87,10 @@ struct NoteTag
 
 NoteTag noteTagFor (const juce::String& type);
 
+/** What a note's version label adds after its version: "Not installed yet"
+    for a version newer than the running one, "Your version" for the running
+    one, nothing for an older one.
+*/
+juce::String installedText (const juce::String& version);
+
 } // namespace vesperine::settings
