@@ -56,11 +56,6 @@ int Page::layoutRows (int width)
     };
 
     const auto labelFont = fonts->font (13.0f, 400);
-    const auto inner = std::max (width - 82, 0);
-    const auto valueWidth = std::min (inner, valueColumnWidth);
-    const auto valueX = 40 + inner - valueWidth;
-    auto labelArea = inner - valueWidth;
-    labelArea -= std::min (labelArea, 16);
 
     for (auto& section : sections)
     {
@@ -88,12 +83,16 @@ int Page::layoutRows (int width)
             rowsRoom -= h;
             row.bounds = { 28, rowY, std::max (width - 58, 0), h };
 
+            // The label area is what the value column leaves, less a gap.
+            const auto column = valueColumnOf (row.bounds);
+            auto labelArea = column.x - (row.bounds.getX() + 12);
+            labelArea -= std::min (labelArea, 16);
             const auto labelWidth = ceilWidth (textWidth (labelFont, row.label)) + (row.help.isNotEmpty() ? 22 : 0);
             row.labelBounds = { 40, rowY, std::max (std::min (labelWidth, labelArea), 0), h };
 
             // From the right end leftwards; a control squeezed into a smaller
             // slot overhangs it equally on both sides.
-            auto left = valueWidth;
+            auto left = column.width;
 
             for (auto it = row.controls.rbegin(); it != row.controls.rend(); ++it)
             {
@@ -103,7 +102,7 @@ int Page::layoutRows (int width)
 
                 if (control != nullptr)
                 {
-                    control->setBounds (valueX + left - slot + (slot - preferred) / 2, rowY + (h - controlHeight) / 2,
+                    control->setBounds (column.x + left - slot + (slot - preferred) / 2, rowY + (h - controlHeight) / 2,
                                         preferred, controlHeight);
                     shown.push_back (control);
                 }

@@ -222,10 +222,9 @@ Row UpdatesPage::statusRow()
 int UpdatesPage::getExtraHeight (juce::Rectangle<int> area)
 {
     const auto& entries = whatsNew.entries;
-    const auto shownCount = whatsNew.expanded ? entries.size() : std::min<size_t> (entries.size(), 2);
     auto h = 36;
 
-    for (size_t e = 0; e < shownCount; ++e)
+    for (size_t e = 0; e < whatsNew.shownEntries(); ++e)
     {
         h += 70;
 

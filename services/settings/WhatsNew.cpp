@@ -154,6 +154,11 @@ juce::TextLayout WhatsNew::layoutVersionLabel (const Note& note, int width) cons
     return layout;
 }
 
+size_t WhatsNew::shownEntries() const
+{
+    return expanded ? entries.size() : std::min<size_t> (entries.size(), 2);
+}
+
 int WhatsNew::noteHeight (const Note& note, int textWidth) const
 {
     auto height = note.title.isEmpty() ? 0 : heightOf (layoutTitle (note, textWidth));
@@ -205,9 +210,7 @@ void WhatsNew::paint (juce::Graphics& g)
     const auto textColumn = contentWidth - tagWidth - gap;
     const auto measureWidth = contentWidth - measureInset;
 
-    const auto shownCount = expanded ? entries.size() : std::min<size_t> (entries.size(), 2);
-
-    for (size_t e = 0; e < shownCount; ++e)
+    for (size_t e = 0; e < shownEntries(); ++e)
     {
         const auto& entry = entries[e];
         const auto above = take (28);

@@ -49,6 +49,9 @@ public:
     */
     int noteHeight (const Note& note, int textWidth) const;
 
+    /** How many entries are shown: all when expanded, else the first two. */
+    size_t shownEntries() const;
+
     /** Reads a changelog document ("versions", each with "version", "date"
         and "notes" of "type", "title" and "body") into date groups in document
         order. A version without notes is skipped; consecutive versions of the
