@@ -313,6 +313,49 @@ void drawMarkerDot (ViewCanvas& canvas, float x, float y, juce::Colour colour)
     canvas.fillEllipse ({ x - 3.0f, y - 3.0f, 6.0f, 6.0f });
 }
 
+void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2)
+{
+    const auto vertical = x1 == x2;
+    const auto length = vertical ? y2 - y1 : x2 - x1;
+    if (! (std::abs (length) >= 0.1f))
+        return;
+
+    const auto direction = length > 0.0f ? 1.0f : -1.0f;
+    const auto total = std::abs (length);
+
+    for (int k = 0; k < 100000 && 6.0f * (float) k < total; ++k)
+    {
+        const auto start = 6.0f * (float) k;
+        const auto dash = juce::jmin (3.0f, total - start);
+        const auto from = (vertical ? y1 : x1) + direction * start;
+        const auto lowEnd = direction > 0.0f ? from : from - dash;
+
+        if (vertical)
+            canvas.fillRect ({ std::round (x1), lowEnd, 1.0f, dash });
+        else
+            canvas.fillRect ({ lowEnd, std::round (y1), dash, 1.0f });
+    }
+}
+
+float axisValue (float value, float floor) noexcept
+{
+    if (! std::isfinite (value))
+        value = floor;
+    return juce::jlimit (-300.0f, 300.0f, value);
+}
+
+float niceAxisStep (float r) noexcept
+{
+    if (! (r > 0.0f) || ! std::isfinite (r))
+        return 1.0f;
+
+    const auto p = std::pow (10.0f, std::floor (std::log10 (r)));
+    for (auto m : { 1.0f, 2.0f, 2.5f, 5.0f })
+        if (m * p >= r)
+            return m * p;
+    return 10.0f * p;
+}
+
 //==============================================================================
 void addLegendEntry (ViewCanvas& canvas, juce::Rectangle<float>& row, juce::Colour colour, const juce::String& name)
 {

@@ -110,6 +110,24 @@ void drawBinSpectrum (juce::Path& path, const FineSpectrum& spectrum, bool close
 /** A 6 px dot in the colour on a 9 px disc of the plot's background. */
 void drawMarkerDot (ViewCanvas& canvas, float x, float y, juce::Colour colour);
 
+/** A dashed reference line, 1 px: dashes of 3 px with gaps of 3 px, starting
+    with a dash at (x1, y1); horizontal or vertical only. Nothing when shorter
+    than 0.1 px.
+*/
+void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2);
+
+//==============================================================================
+/** A value that an axis computed from data may take: a non-finite one becomes
+    floor, then every value is held to ±300 dB, so no record can make a grid
+    loop run for ever.
+*/
+float axisValue (float value, float floor = -300.0f) noexcept;
+
+/** The nice step for a target step r > 0: the first of p, 2p, 2.5p and 5p
+    (p = 10^floor(log10 r)) that is at least r, else 10p.
+*/
+float niceAxisStep (float r) noexcept;
+
 //==============================================================================
 struct LegendEntry
 {
