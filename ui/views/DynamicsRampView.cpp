@@ -26,12 +26,14 @@ namespace
         canvas.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    void addPoint (juce::Path& path, juce::Point<float> p)
+    /** Adds a point to a line that started is true for once its first point is in. */
+    void addPoint (juce::Path& path, juce::Point<float> p, bool& started)
     {
-        if (path.isEmpty())
-            path.startNewSubPath (p);
-        else
+        if (started)
             path.lineTo (p);
+        else
+            path.startNewSubPath (p);
+        started = true;
     }
 } // namespace
 
@@ -90,8 +92,9 @@ void paintDynamicsRampView (CardPaint& card)
     canvas.strokePath (diagonal, juce::PathStrokeType (1.0f));
 
     juce::Path transfer;
+    auto transferStarted = false;
     for (int i = 0; i < count; ++i)
-        addPoint (transfer, { xOf (input (i)), yOf (output (i)) });
+        addPoint (transfer, { xOf (input (i)), yOf (output (i)) }, transferStarted);
     strokeRampCurve (canvas, transfer);
     for (int i = 0; i < count; ++i)
         drawMarkerDot (canvas, xOf (input (i)), yOf (output (i)), palette::blue);
@@ -138,8 +141,9 @@ void paintDynamicsRampView (CardPaint& card)
         canvas.fillRect ({ rx, std::round (gainY (0.0f)), rw, 1.0f });
 
     juce::Path gains;
+    auto gainsStarted = false;
     for (int i = 0; i < count; ++i)
-        addPoint (gains, { rightX (input (i)), gainY (gain (i)) });
+        addPoint (gains, { rightX (input (i)), gainY (gain (i)) }, gainsStarted);
     strokeRampCurve (canvas, gains);
 
     //==============================================================================

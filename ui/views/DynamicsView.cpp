@@ -244,7 +244,11 @@ namespace
             else
                 output.lineTo (p);
         }
+        // The envelope runs a little past the 6.5 s drawn; the plot's edge cuts it.
+        canvas.saveState();
+        canvas.reduceClipRegion (inner.toNearestInt());
         strokeCurve (canvas, output, palette::accent, 1.6f);
+        canvas.restoreState();
     }
 
     //==============================================================================
@@ -351,6 +355,7 @@ namespace
             drawDashedLine (canvas, qx, yOf (gainHigh), qx + qw, yOf (gainHigh));
 
             juce::Path curve;
+            auto started = false;
             for (int i = 0; i < count; ++i)
             {
                 const auto t = pointSeconds (i);
@@ -358,10 +363,11 @@ namespace
                     continue;
 
                 const juce::Point<float> p { xOf (t), yOf (step.gainDb[i]) };
-                if (curve.isEmpty())
-                    curve.startNewSubPath (p);
-                else
+                if (started)
                     curve.lineTo (p);
+                else
+                    curve.startNewSubPath (p);
+                started = true;
             }
             strokeCurve (canvas, curve, palette::accent, 1.8f);
 

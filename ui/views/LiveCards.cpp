@@ -118,12 +118,14 @@ namespace
         return {};
     }
 
-    void addPoint (juce::Path& path, juce::Point<float> p)
+    /** Adds a point to a line that started is true for once its first point is in. */
+    void addPoint (juce::Path& path, juce::Point<float> p, bool& started)
     {
-        if (path.isEmpty())
-            path.startNewSubPath (p);
-        else
+        if (started)
             path.lineTo (p);
+        else
+            path.startNewSubPath (p);
+        started = true;
     }
 } // namespace
 
@@ -262,9 +264,10 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
         canvas.reduceClipRegion (square.toNearestInt());
 
         juce::Path pairs;
+        auto pairsStarted = false;
         const auto count = juce::jlimit (0, AnalysisSnapshot::numWaveSamples, (int) s.waveCount);
         for (int i = 0; i < count; ++i)
-            addPoint (pairs, map (s.waveIn[i], s.waveOut[i]));
+            addPoint (pairs, map (s.waveIn[i], s.waveOut[i]), pairsStarted);
         if (! pairs.isEmpty())
         {
             canvas.setColour (palette::accent.withAlpha ((juce::uint8) 0x47));
@@ -273,9 +276,10 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
         }
 
         juce::Path curve;
+        auto curveStarted = false;
         for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
             if (s.shapeValid[b] != 0)
-                addPoint (curve, map (s.shapeIn[b], s.shapeOut[b]));
+                addPoint (curve, map (s.shapeIn[b], s.shapeOut[b]), curveStarted);
         if (! curve.isEmpty())
         {
             canvas.setColour (palette::accent);
