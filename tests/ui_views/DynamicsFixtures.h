@@ -7,6 +7,7 @@
 
 #include "ViewTestKit.h"
 
+#include "ui/controls/NumberText.h"
 #include "ui/views/LiveCards.h"
 
 #include <algorithm>
@@ -14,6 +15,15 @@
 
 namespace vesperine::view_test
 {
+
+/** The texts in order, as one StringArray. */
+inline juce::StringArray textList (std::initializer_list<juce::String> items)
+{
+    juce::StringArray texts;
+    for (const auto& item : items)
+        texts.add (item);
+    return texts;
+}
 
 /** The static gain (dB) of a 4:1 compressor above −20 dBFS. */
 inline float compressorGain (float levelDbfs)
