@@ -367,3 +367,26 @@ TEST (DynamicsRampView, HoverPicksTheNearestPointAndTheEarlierOnATie)
     rendered = renderCard (*state);
     EXPECT_EQ (rendered.log.findTextStarting (formatNumber (level - 0.5f, 1, false)), nullptr);
 }
+
+TEST (DynamicsViews, TinyCardsDrawWithoutFault)
+{
+    auto record = compressorRecord();
+    fillLevelMap (record->levelMap, 31);
+
+    for (const auto& [view, mode] : { std::pair { MeasurementView::dynamics, 0 }, std::pair { MeasurementView::dynamics, 1 },
+                                      std::pair { MeasurementView::levels, 0 } })
+        for (const auto& card : { juce::Rectangle<int> { 0, 0, 0, 0 }, juce::Rectangle<int> { 5, 5, 70, 90 } })
+        {
+            auto state = benchState (view, *record, mode);
+            state->pointerOverEditor = true;
+            state->pointer = { 40.0f, 60.0f };
+            const auto rendered = renderCard (*state, card);
+            EXPECT_FALSE (rendered.log.texts.empty());
+        }
+
+    auto state = makeViewState();
+    fillLiveDynamics (state->snapshot);
+    fillLiveTone (state->snapshot);
+    for (const auto& size : { juce::Rectangle<int> { 0, 0, 0, 0 }, juce::Rectangle<int> { 0, 0, 40, 50 } })
+        EXPECT_FALSE (renderLiveCards (*state, CardColumn::curves, size).log.texts.empty());
+}
