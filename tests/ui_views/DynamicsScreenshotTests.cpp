@@ -43,6 +43,14 @@ TEST (DynamicsScreenshots, BenchViews)
         state->status = "Measuring the response at each level.";
         shoot (*state, "views-levels-in-progress.png");
     }
+    {
+        auto record = measuredRecord();
+        fillLevelMap (record->levelMap, 31);
+        auto state = benchState (MeasurementView::levels, *record);
+        state->fLow = 1000.0;
+        state->fHigh = 5000.0;
+        shoot (*state, "views-levels-zoomed.png");
+    }
 }
 
 TEST (DynamicsScreenshots, LiveCards)

@@ -25,16 +25,6 @@ namespace
         canvas.setColour (palette::blue);
         canvas.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
-
-    /** Adds a point to a line that started is true for once its first point is in. */
-    void addPoint (juce::Path& path, juce::Point<float> p, bool& started)
-    {
-        if (started)
-            path.lineTo (p);
-        else
-            path.startNewSubPath (p);
-        started = true;
-    }
 } // namespace
 
 //==============================================================================
@@ -94,7 +84,7 @@ void paintDynamicsRampView (CardPaint& card)
     juce::Path transfer;
     auto transferStarted = false;
     for (int i = 0; i < count; ++i)
-        addPoint (transfer, { xOf (input (i)), yOf (output (i)) }, transferStarted);
+        addLinePoint (transfer, { xOf (input (i)), yOf (output (i)) }, transferStarted);
     strokeRampCurve (canvas, transfer);
     for (int i = 0; i < count; ++i)
         drawMarkerDot (canvas, xOf (input (i)), yOf (output (i)), palette::blue);
@@ -143,7 +133,7 @@ void paintDynamicsRampView (CardPaint& card)
     juce::Path gains;
     auto gainsStarted = false;
     for (int i = 0; i < count; ++i)
-        addPoint (gains, { rightX (input (i)), gainY (gain (i)) }, gainsStarted);
+        addLinePoint (gains, { rightX (input (i)), gainY (gain (i)) }, gainsStarted);
     strokeRampCurve (canvas, gains);
 
     //==============================================================================

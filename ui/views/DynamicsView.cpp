@@ -14,12 +14,6 @@ namespace
     /** No grid in this view draws more lines than this. */
     constexpr int maxLines = 400;
 
-    const juce::String& separator()
-    {
-        static const juce::String text = juce::String::fromUTF8 ("  \xc2\xb7  ");
-        return text;
-    }
-
     /** The step test, as the bench plays it: (time of a change in s, level after it). */
     struct LevelChange
     {
@@ -95,11 +89,11 @@ namespace
             return caption;
 
         if (key.used == 0)
-            return caption + separator() + "no effect";
+            return caption + captionNoteSeparator() + "no effect";
 
         if (key.thresholdValid != 0)
         {
-            caption << separator() << formatNumber (key.thresholdDbfs, 0, false) << " dBFS";
+            caption << captionNoteSeparator() << formatNumber (key.thresholdDbfs, 0, false) << " dBFS";
             if (key.ratio >= 100.0f)
                 caption << ", ceiling";
             else if (key.ratio > 0.0f)
@@ -177,14 +171,9 @@ namespace
 
         const auto colour = key.used != 0 ? palette::accent : palette::textSubtle;
         juce::Path curve;
+        auto started = false;
         for (int i = 0; i < steps; ++i)
-        {
-            const juce::Point<float> p { xOf (axisValue (key.keyDbfs[i])), yOf (key.mainGainDb[i]) };
-            if (i == 0)
-                curve.startNewSubPath (p);
-            else
-                curve.lineTo (p);
-        }
+            addLinePoint (curve, { xOf (axisValue (key.keyDbfs[i])), yOf (key.mainGainDb[i]) }, started);
         strokeCurve (canvas, curve, colour, 1.6f);
 
         for (int i = 0; i < steps; ++i)
@@ -236,14 +225,9 @@ namespace
         canvas.strokePath (input, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
         juce::Path output;
+        auto started = false;
         for (int i = 0; i < count; ++i)
-        {
-            const juce::Point<float> p { xOf (pointSeconds (i)), yOf (step.outputDb[i]) };
-            if (i == 0)
-                output.startNewSubPath (p);
-            else
-                output.lineTo (p);
-        }
+            addLinePoint (output, { xOf (pointSeconds (i)), yOf (step.outputDb[i]) }, started);
         // The envelope runs a little past the 6.5 s drawn; the plot's edge cuts it.
         canvas.saveState();
         canvas.reduceClipRegion (inner.toNearestInt());
@@ -329,7 +313,7 @@ namespace
             const auto& panel = gainPanels[(size_t) k];
             juce::String caption = juce::String (panel.name) + ", gain dB";
             if (k == 0 && ! reacts)
-                caption << separator() << "no gain change: the plugin doesn't react to level";
+                caption << captionNoteSeparator() << "no gain change: the plugin doesn't react to level";
 
             const juce::Rectangle<float> outer { area.getX() + (float) k * (cw + 10.0f), area.getY(),
                                                  juce::jmax (0.0f, cw), area.getHeight() };
@@ -362,12 +346,7 @@ namespace
                 if (t < panel.from || t > panel.to)
                     continue;
 
-                const juce::Point<float> p { xOf (t), yOf (step.gainDb[i]) };
-                if (started)
-                    curve.lineTo (p);
-                else
-                    curve.startNewSubPath (p);
-                started = true;
+                addLinePoint (curve, { xOf (t), yOf (step.gainDb[i]) }, started);
             }
             strokeCurve (canvas, curve, palette::accent, 1.8f);
 
@@ -396,7 +375,7 @@ void paintDynamicsView (CardPaint& card, juce::Rectangle<float> upper, juce::Rec
     state.sidechainPlotArea = {};
 
     const auto mainPass = mainPassDone (r);
-    const auto suffix = mainPass ? juce::String() : separator() + "measuring" + palette::ellipsis;
+    const auto suffix = mainPass ? juce::String() : captionNoteSeparator() + "measuring" + palette::ellipsis;
 
     auto levels = upper;
     if (mainPass && r.sidechainKey.keyBusReady != 0)

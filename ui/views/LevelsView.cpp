@@ -17,7 +17,7 @@ namespace
 
     juce::String progressNote (const BenchResults& r, int count, int done)
     {
-        const auto separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
+        const auto& separator = captionNoteSeparator();
         if (count == 0 || ! mainPassDone (r))
             return separator + "after the distortion sweep" + palette::ellipsis;
         if (done == count)
@@ -190,7 +190,10 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
         }
     }
 
-    // Where each band starts to change, joined across neighbouring bands.
+    // Where each band starts to change, joined across neighbouring bands; a
+    // zoomed axis leaves some of them outside, which the plot's edge cuts.
+    canvas.saveState();
+    canvas.reduceClipRegion (li.toNearestInt());
     juce::Path thresholds;
     auto joined = false, previousCounted = false;
     canvas.setColour (palette::text);
@@ -222,6 +225,7 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
     if (joined)
         canvas.strokePath (thresholds, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered,
                                                              juce::PathStrokeType::butt));
+    canvas.restoreState();
 }
 
 } // namespace vesperine

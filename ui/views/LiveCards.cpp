@@ -117,16 +117,6 @@ namespace
             return "Slope " + formatNumber (snapshot.levelSlope, 2, false);
         return {};
     }
-
-    /** Adds a point to a line that started is true for once its first point is in. */
-    void addPoint (juce::Path& path, juce::Point<float> p, bool& started)
-    {
-        if (started)
-            path.lineTo (p);
-        else
-            path.startNewSubPath (p);
-        started = true;
-    }
 } // namespace
 
 //==============================================================================
@@ -284,7 +274,7 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
         auto pairsStarted = false;
         const auto count = juce::jlimit (0, AnalysisSnapshot::numWaveSamples, (int) s.waveCount);
         for (int i = 0; i < count; ++i)
-            addPoint (pairs, map (s.waveIn[i], s.waveOut[i]), pairsStarted);
+            addLinePoint (pairs, map (s.waveIn[i], s.waveOut[i]), pairsStarted);
         if (! pairs.isEmpty())
         {
             canvas.setColour (palette::accent.withAlpha ((juce::uint8) 0x47));
@@ -296,7 +286,7 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
         auto curveStarted = false;
         for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
             if (s.shapeValid[b] != 0)
-                addPoint (curve, map (s.shapeIn[b], s.shapeOut[b]), curveStarted);
+                addLinePoint (curve, map (s.shapeIn[b], s.shapeOut[b]), curveStarted);
         if (! curve.isEmpty())
         {
             canvas.setColour (palette::accent);

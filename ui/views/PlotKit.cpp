@@ -337,6 +337,21 @@ void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2)
     }
 }
 
+void addLinePoint (juce::Path& path, juce::Point<float> point, bool& started)
+{
+    if (started)
+        path.lineTo (point);
+    else
+        path.startNewSubPath (point);
+    started = true;
+}
+
+const juce::String& captionNoteSeparator()
+{
+    static const juce::String text = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    return text;
+}
+
 float axisValue (float value, float floor) noexcept
 {
     if (! std::isfinite (value))

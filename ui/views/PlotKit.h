@@ -116,6 +116,14 @@ void drawMarkerDot (ViewCanvas& canvas, float x, float y, juce::Colour colour);
 */
 void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2);
 
+/** Adds a point to a line: the first point (started false) starts it, every
+    later one continues it; started is true afterwards.
+*/
+void addLinePoint (juce::Path& path, juce::Point<float> point, bool& started);
+
+/** "  ·  ": what joins a caption to the note after it. */
+const juce::String& captionNoteSeparator();
+
 //==============================================================================
 /** A value that an axis computed from data may take: a non-finite one becomes
     floor, then every value is held to ±300 dB, so no record can make a grid
