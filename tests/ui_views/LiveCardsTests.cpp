@@ -77,37 +77,6 @@ TEST (LiveCards, HarmonicsSubtitles)
     }
 }
 
-TEST (LiveCards, BelowFloorFlagHasAHysteresis)
-{
-    AnalysisSnapshot s;
-    fillLiveTone (s);
-    s.noiseFloorDb = -150.0f;
-    const auto allAt = [&s] (float level)
-    {
-        for (int i = 2; i <= 10; ++i)
-            s.harmonicDb[i - 1] = level;
-    };
-
-    struct Case
-    {
-        float level;
-        bool wasSet, expected;
-    };
-
-    for (const auto& c : { Case { -118.0f, false, false }, Case { -121.0f, false, true }, Case { -118.0f, true, true },
-                           Case { -114.0f, true, true }, Case { -113.0f, true, false } })
-    {
-        allAt (c.level);
-        EXPECT_EQ (nextHarmonicsBelowFloor (c.wasSet, s), c.expected) << c.level << " " << c.wasSet;
-    }
-
-    // Nothing stands out of the floor: set; no tone: cleared.
-    allAt (-147.0f);
-    EXPECT_TRUE (nextHarmonicsBelowFloor (false, s));
-    s.harmonicsValid = 0;
-    EXPECT_FALSE (nextHarmonicsBelowFloor (true, s));
-}
-
 TEST (LiveCards, ShortAndTallLayouts)
 {
     // The card's content is its height less 46 px; the 0 dB label sits 6 px above the bars.

@@ -120,23 +120,6 @@ namespace
 } // namespace
 
 //==============================================================================
-bool nextHarmonicsBelowFloor (bool wasSet, const AnalysisSnapshot& snapshot) noexcept
-{
-    if (snapshot.harmonicsValid == 0)
-        return false;
-
-    auto highest = -200.0f;
-    for (int i = 2; i <= 10; ++i)
-    {
-        const auto level = snapshot.harmonicDb[i - 1];
-        if (std::isfinite (level) && level > snapshot.noiseFloorDb + 6.0f)
-            highest = juce::jmax (highest, level);
-    }
-
-    return wasSet ? highest <= -114.0f : highest < -120.0f;
-}
-
-//==============================================================================
 juce::String harmonicsCardSubtitle (const ViewState& state)
 {
     const auto& s = state.snapshot;

@@ -24,14 +24,6 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
 /** The harmonics card's subtitle for the state. */
 juce::String harmonicsCardSubtitle (const ViewState& state);
 
-/** The next value of the view state's harmonicsBelowFloor flag for the
-    displayed snapshot: with the harmonics of a tone analysed, set when no
-    harmonic H2 to H10 standing more than 6 dB over the noise floor reaches
-    −120 dB and, once set, kept while none passes −114 dB; cleared without a
-    tone. The editor's timer calls it at every tick.
-*/
-bool nextHarmonicsBelowFloor (bool wasSet, const AnalysisSnapshot& snapshot) noexcept;
-
 /** Entries a level history holds. */
 constexpr int levelHistorySize = 120;
 

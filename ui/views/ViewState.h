@@ -75,8 +75,8 @@ struct ViewState
     bool benchProblem = false;          ///< the bench reported a failure; status carries its text
     MeasurementView view = MeasurementView::response;
 
-    /** The editor's timer keeps it: no harmonic of the displayed tone stands
-        out of its floor (set below −120 dB, cleared above −114 dB); the
+    /** No harmonic of the displayed tone stands out of its floor: the
+        editor's timer keeps it with updateHarmonicsBelowFloor(); the
         harmonics card then reads "THD <−120 dB".
     */
     bool harmonicsBelowFloor = false;
