@@ -104,7 +104,7 @@ namespace
     juce::String staticCurveSubtitle (const AnalysisSnapshot& snapshot)
     {
         auto level = snapshot.waveScale > 0.0f ? 20.0f * std::log10 (snapshot.waveScale) : -100.0f;
-        if (! (level >= -100.0f))
+        if (! (level >= -100.0f) || ! std::isfinite (level))
             level = -100.0f;
         return formatNumber (level, 1, false) + " dBFS";
     }
@@ -113,7 +113,7 @@ namespace
     {
         if (snapshot.probeOn != 0)
             return "needs music";
-        if (snapshot.levelSlopeValid != 0)
+        if (snapshot.levelSlopeValid != 0 && std::isfinite (snapshot.levelSlope))
             return "Slope " + formatNumber (snapshot.levelSlope, 2, false);
         return {};
     }
@@ -127,7 +127,7 @@ juce::String harmonicsCardSubtitle (const ViewState& state)
     if (s.harmonicsValid != 0 && ! state.harmonicsBelowFloor)
     {
         auto thd = s.thdPercent > 0.0f ? 20.0f * std::log10 (s.thdPercent / 100.0f) : -160.0f;
-        if (! (thd >= -160.0f))
+        if (! (thd >= -160.0f) || ! std::isfinite (thd))
             thd = -160.0f;
         return "THD " + formatNumber (thd, 1, false) + " dB";
     }
