@@ -1,5 +1,7 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -20,10 +22,8 @@ namespace
 
     void strokeRampCurve (ViewCanvas& canvas, const juce::Path& path)
     {
-        if (path.isEmpty())
-            return;
-        canvas.setColour (palette::blue);
-        canvas.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        if (! path.isEmpty())
+            strokeCurve (canvas, path, palette::blue, 1.8f);
     }
 } // namespace
 
@@ -97,7 +97,7 @@ void paintDynamicsRampView (CardPaint& card)
         gainMax = juce::jmax (gainMax, axisValue (gain (i)));
     }
 
-    const auto step = niceAxisStep (juce::jmax (1.0e-6f, juce::jmax (1.0f, (gainMax - gainMin) * 1.2f + 2.0f) * 0.25f));
+    const auto step = (float) niceStep (juce::jmax (1.0e-6, juce::jmax (1.0, (gainMax - gainMin) * 1.2 + 2.0) * 0.25));
     const auto lo = step * std::floor ((gainMin - 0.5f) / step);
     const auto hi = step * std::ceil ((gainMax + 0.5f) / step);
 
@@ -159,11 +159,10 @@ void paintDynamicsRampView (CardPaint& card)
 
     const auto in = input (chosen), out = output (chosen), g = gain (chosen);
 
-    canvas.setColour (palette::textMuted.withAlpha ((juce::uint8) 0x59));
     if (s > 0.0f)
-        canvas.fillRect ({ std::round (x0 + levelFraction (in) * s), y0, 1.0f, s });
+        drawHoverLine (canvas, x0 + levelFraction (in) * s, y0, y0 + s);
     if (rh > 0.0f)
-        canvas.fillRect ({ std::round (rightX (in)), ry, 1.0f, rh });
+        drawHoverLine (canvas, rightX (in), ry, ry + rh);
 
     drawMarkerDot (canvas, xOf (in), yOf (out), palette::blue);
     drawMarkerDot (canvas, rightX (in), gainY (g), palette::blue);

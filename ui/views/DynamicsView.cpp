@@ -1,5 +1,7 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -49,13 +51,11 @@ namespace
         return bottom - (v - lo) / (hi - lo) * (bottom - top);
     }
 
-    void strokeCurve (ViewCanvas& canvas, const juce::Path& path, juce::Colour colour, float thickness)
+    /** Strokes a curve that has at least one line in it. */
+    void strokeLine (ViewCanvas& canvas, const juce::Path& path, juce::Colour colour, float thickness)
     {
-        if (path.isEmpty())
-            return;
-        canvas.setColour (colour);
-        canvas.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                                       juce::PathStrokeType::rounded));
+        if (! path.isEmpty())
+            strokeCurve (canvas, path, colour, thickness);
     }
 
     void fillDisc (ViewCanvas& canvas, float x, float y, float diameter, juce::Colour colour)
@@ -174,7 +174,7 @@ namespace
         auto started = false;
         for (int i = 0; i < steps; ++i)
             addLinePoint (curve, { xOf (axisValue (key.keyDbfs[i])), yOf (key.mainGainDb[i]) }, started);
-        strokeCurve (canvas, curve, colour, 1.6f);
+        strokeLine (canvas, curve, colour, 1.6f);
 
         for (int i = 0; i < steps; ++i)
             fillDisc (canvas, xOf (axisValue (key.keyDbfs[i])), yOf (key.mainGainDb[i]), 4.0f, colour);
@@ -231,7 +231,7 @@ namespace
         // The envelope runs a little past the 6.5 s drawn; the plot's edge cuts it.
         canvas.saveState();
         canvas.reduceClipRegion (inner.toNearestInt());
-        strokeCurve (canvas, output, palette::accent, 1.6f);
+        strokeLine (canvas, output, palette::accent, 1.6f);
         canvas.restoreState();
     }
 
@@ -348,7 +348,7 @@ namespace
 
                 addLinePoint (curve, { xOf (t), yOf (step.gainDb[i]) }, started);
             }
-            strokeCurve (canvas, curve, palette::accent, 1.8f);
+            strokeLine (canvas, curve, palette::accent, 1.8f);
 
             if (reacts)
                 paintTimeMarker (card, inner, marked[(size_t) k], panel, xOf, yOf);

@@ -359,18 +359,6 @@ float axisValue (float value, float floor) noexcept
     return juce::jlimit (-300.0f, 300.0f, value);
 }
 
-float niceAxisStep (float r) noexcept
-{
-    if (! (r > 0.0f) || ! std::isfinite (r))
-        return 1.0f;
-
-    const auto p = std::pow (10.0f, std::floor (std::log10 (r)));
-    for (auto m : { 1.0f, 2.0f, 2.5f, 5.0f })
-        if (m * p >= r)
-            return m * p;
-    return 10.0f * p;
-}
-
 //==============================================================================
 void addLegendEntry (ViewCanvas& canvas, juce::Rectangle<float>& row, juce::Colour colour, const juce::String& name)
 {

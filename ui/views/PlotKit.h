@@ -131,11 +131,6 @@ const juce::String& captionNoteSeparator();
 */
 float axisValue (float value, float floor = -300.0f) noexcept;
 
-/** The nice step for a target step r > 0: the first of p, 2p, 2.5p and 5p
-    (p = 10^floor(log10 r)) that is at least r, else 10p.
-*/
-float niceAxisStep (float r) noexcept;
-
 //==============================================================================
 struct LegendEntry
 {
