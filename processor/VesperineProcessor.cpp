@@ -1,6 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "processor/PlaceholderEditor.h"
+#include "hosting/OutsideText.h"
 
 namespace vesperine
 {
@@ -175,7 +176,7 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (auto xml = parseOutsideXmlBinary (data, sizeInBytes))
     {
         if (xml->hasTagName (parameters.state.getType()))
         {

@@ -45,9 +45,11 @@ namespace
 
 //==============================================================================
 Inspector::Inspector()
-    : juce::Thread ("Vesperine inspector")
+    : platform::CancellableThread ("Vesperine inspector")
 {
-    startThread (juce::Thread::Priority::normal);
+    // Not a juce::Thread: a plug-in stuck in a wait must be cancellable
+    // without taking the process down (see CancellableThread).
+    startThread();
 }
 
 Inspector::~Inspector()

@@ -9,6 +9,7 @@
 #include "engine/PluginRenderer.h"
 #include "engine/PublishedResults.h"
 #include "engine/TransferAnalysis.h"
+#include "platform/CancellableThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,7 @@ namespace vesperine
 
     Setters may be called from any thread but the Inspector's own.
 */
-class Inspector final : private juce::Thread
+class Inspector final : private platform::CancellableThread
 {
 public:
     /** Starts the thread, with no plug-in. */
