@@ -48,8 +48,8 @@ public:
     Inspector();
 
     /** Stops the thread (a running full pass gives up at its next block; waits
-        up to 5 s, then cancels a thread still stuck inside the plug-in, which
-        then counts as faulted) and deletes the plug-in.
+        up to 5 s, then cancels a thread still stuck inside the plug-in; a VST2
+        plug-in left that way counts as faulted) and deletes the plug-in.
     */
     ~Inspector() override;
 
