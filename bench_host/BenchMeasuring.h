@@ -2,7 +2,7 @@
 
 #include "bench_host/BenchDispatch.h"
 #include "bench_host/BenchPluginLoader.h"
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -9,7 +9,7 @@
 //                                          the CPU time over 20 s of audio
 //   --seconds N                            another length of audio
 
-#include "engine/Analyzer.h"
+#include "engine/live/Analyzer.h"
 #include "support/MusicLikeNoise.h"
 
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 // Prints the wall time of one quick pass and one full pass of the Inspector on
 // the unity-gain fixture at 48 kHz, and how many stimulus samples they rendered.
 
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <cstdio>

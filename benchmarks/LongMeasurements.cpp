@@ -3,8 +3,8 @@
 // real-time length of the measurement's sweep (6.5 s and 2.7 s). The first
 // Hammerstein run includes building its calibration; the second reuses it.
 
-#include "engine/HammersteinModel.h"
-#include "engine/ImpulseResponse.h"
+#include "engine/measurements/HammersteinModel.h"
+#include "engine/measurements/ImpulseResponse.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/OfflineRenderer.h"
 

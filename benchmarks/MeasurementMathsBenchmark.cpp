@@ -1,9 +1,9 @@
 // Prints the time of one latency search on 65536 samples and of one transfer
 // curve build on 8193-bin spectra, the two heaviest calls of the live analyser.
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/LatencyFinder.h"
-#include "engine/SpectralMaths.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/dsp/LatencyFinder.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_core/juce_core.h>
 

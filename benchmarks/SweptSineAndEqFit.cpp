@@ -2,8 +2,8 @@
 // editor's 33 ms timer tick) and of one impulse-response deconvolution at
 // 48 kHz (a 2^20-point transform pair).
 
-#include "engine/EqFit.h"
-#include "engine/SweptSine.h"
+#include "engine/dsp/EqFit.h"
+#include "engine/dsp/SweptSine.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BenchResults.h"
-#include "engine/Inspector.h"
+#include "engine/record/BenchResults.h"
+#include "engine/inspector/Inspector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #include "processor/MonitorAndMatch.h"
 
-#include "engine/Analyzer.h"
+#include "engine/live/Analyzer.h"
 
 #include <cmath>
 #include <cstring>

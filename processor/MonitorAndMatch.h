@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AnalyzerFifo.h"
-#include "engine/FractionalDelay.h"
-#include "engine/KWeighting.h"
+#include "engine/live/AnalyzerFifo.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/KWeighting.h"
 #include "processor/LinkSlot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Analyzer.h"
+#include "engine/live/Analyzer.h"
 #include "hosting/Bench.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"

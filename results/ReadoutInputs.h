@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/BenchResults.h"
-#include "engine/EqFit.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/record/BenchResults.h"
+#include "engine/dsp/EqFit.h"
 
 #include <juce_core/juce_core.h>
 

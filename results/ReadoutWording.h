@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EqFit.h"
+#include "engine/dsp/EqFit.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/EqFit.h"
+#include "engine/dsp/EqFit.h"
 
 #include <algorithm>
 #include <cmath>

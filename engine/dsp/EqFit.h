@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/FractionalDelay.h"
+#include "engine/dsp/FractionalDelay.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,6 +1,6 @@
-#include "engine/HarmonicAnalysis.h"
+#include "engine/dsp/HarmonicAnalysis.h"
 
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <algorithm>
 #include <cmath>

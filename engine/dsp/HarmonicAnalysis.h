@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
+#include "engine/record/AnalysisSnapshot.h"
 
 #include <array>
 #include <span>

@@ -1,4 +1,4 @@
-#include "engine/LatencyFinder.h"
+#include "engine/dsp/LatencyFinder.h"
 
 #include <algorithm>
 #include <array>

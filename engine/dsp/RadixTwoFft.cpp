@@ -1,4 +1,4 @@
-#include "engine/RadixTwoFft.h"
+#include "engine/dsp/RadixTwoFft.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <algorithm>
 #include <array>

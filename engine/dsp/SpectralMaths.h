@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AlignedAllocator.h"
-#include "engine/AnalysisSnapshot.h"
+#include "engine/dsp/AlignedAllocator.h"
+#include "engine/record/AnalysisSnapshot.h"
 
 #include <complex>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/SweptSine.h"
+#include "engine/dsp/SweptSine.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RadixTwoFft.h"
+#include "engine/dsp/RadixTwoFft.h"
 
 #include <complex>
 #include <span>

@@ -1,6 +1,6 @@
-#include "engine/ToneSpectrum.h"
+#include "engine/dsp/ToneSpectrum.h"
 
-#include "engine/HarmonicAnalysis.h"
+#include "engine/dsp/HarmonicAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/SpectralMaths.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,8 +1,8 @@
-#include "engine/TransferAnalysis.h"
+#include "engine/dsp/TransferAnalysis.h"
 
-#include "engine/FractionalDelay.h"
-#include "engine/KWeighting.h"
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/KWeighting.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/LatencyFinder.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/dsp/LatencyFinder.h"
 
 #include <juce_core/juce_core.h>
 

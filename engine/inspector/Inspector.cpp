@@ -1,4 +1,4 @@
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 
 #include <cmath>
 #include <cstring>

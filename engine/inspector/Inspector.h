@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/AudioFileMeasurement.h"
-#include "engine/BenchResults.h"
-#include "engine/HammersteinModel.h"
-#include "engine/ImpulseResponse.h"
-#include "engine/LatencyFinder.h"
-#include "engine/MeasuringStage.h"
-#include "engine/PluginRenderer.h"
-#include "engine/PublishedResults.h"
-#include "engine/TransferAnalysis.h"
+#include "engine/measurements/AudioFileMeasurement.h"
+#include "engine/record/BenchResults.h"
+#include "engine/measurements/HammersteinModel.h"
+#include "engine/measurements/ImpulseResponse.h"
+#include "engine/dsp/LatencyFinder.h"
+#include "engine/inspector/StageContext.h"
+#include "engine/inspector/PluginRenderer.h"
+#include "engine/record/PublishedResults.h"
+#include "engine/dsp/TransferAnalysis.h"
 #include "platform/CancellableThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 
-#include "engine/ProcessingTime.h"
+#include "engine/measurements/ProcessingTime.h"
 
 namespace vesperine
 {

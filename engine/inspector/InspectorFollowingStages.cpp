@@ -1,8 +1,8 @@
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 
-#include "engine/DistortionSweep.h"
-#include "engine/LevelMap.h"
-#include "engine/SettingSweep.h"
+#include "engine/measurements/DistortionSweep.h"
+#include "engine/measurements/LevelMap.h"
+#include "engine/measurements/SettingSweep.h"
 
 namespace vesperine
 {

@@ -1,6 +1,6 @@
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 
-#include "engine/MainPass.h"
+#include "engine/measurements/MainPass.h"
 
 namespace vesperine
 {

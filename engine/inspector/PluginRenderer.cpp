@@ -1,4 +1,4 @@
-#include "engine/PluginRenderer.h"
+#include "engine/inspector/PluginRenderer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/Analyzer.h"
+#include "engine/live/Analyzer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/AnalyzerFifo.h"
-#include "engine/LatencyFinder.h"
-#include "engine/LiveCurveHold.h"
-#include "engine/SpectralMaths.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/live/AnalyzerFifo.h"
+#include "engine/dsp/LatencyFinder.h"
+#include "engine/live/LiveCurveHold.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,4 +1,4 @@
-#include "engine/AnalyzerFifo.h"
+#include "engine/live/AnalyzerFifo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "engine/Analyzer.h"
-#include "engine/HarmonicAnalysis.h"
+#include "engine/live/Analyzer.h"
+#include "engine/dsp/HarmonicAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/LiveCurveHold.h"
+#include "engine/live/LiveCurveHold.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "engine/AudioFileMeasurement.h"
+#include "engine/measurements/AudioFileMeasurement.h"
 
-#include "engine/FractionalDelay.h"
-#include "engine/HarmonicAnalysis.h"
-#include "engine/TransferAnalysis.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/TransferAnalysis.h"
 
 #include <array>
 #include <cmath>

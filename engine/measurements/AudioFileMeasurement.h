@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/LatencyFinder.h"
-#include "engine/MeasuringStage.h"
-#include "engine/PublishedResults.h"
+#include "engine/dsp/LatencyFinder.h"
+#include "engine/inspector/StageContext.h"
+#include "engine/record/PublishedResults.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

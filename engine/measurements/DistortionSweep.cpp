@@ -1,6 +1,6 @@
-#include "engine/DistortionSweep.h"
+#include "engine/measurements/DistortionSweep.h"
 
-#include "engine/ToneSpectrum.h"
+#include "engine/dsp/ToneSpectrum.h"
 
 #include <algorithm>
 #include <cmath>

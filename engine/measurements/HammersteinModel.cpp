@@ -1,6 +1,6 @@
-#include "engine/HammersteinModel.h"
+#include "engine/measurements/HammersteinModel.h"
 
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/BenchResultBlocks.h"
-#include "engine/SweepRenderer.h"
-#include "engine/SweptSine.h"
+#include "engine/record/BenchResultBlocks.h"
+#include "engine/inspector/SweepRenderer.h"
+#include "engine/dsp/SweptSine.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ImpulseResponse.h"
+#include "engine/measurements/ImpulseResponse.h"
 
-#include "engine/RadixTwoFft.h"
+#include "engine/dsp/RadixTwoFft.h"
 
 #include <algorithm>
 #include <cmath>

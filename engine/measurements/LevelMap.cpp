@@ -1,4 +1,4 @@
-#include "engine/LevelMap.h"
+#include "engine/measurements/LevelMap.h"
 
 #include <algorithm>
 #include <cmath>

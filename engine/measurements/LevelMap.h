@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MeasuringStage.h"
-#include "engine/PublishedResults.h"
+#include "engine/inspector/StageContext.h"
+#include "engine/record/PublishedResults.h"
 
 #include <vector>
 

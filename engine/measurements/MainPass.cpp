@@ -1,11 +1,11 @@
-#include "engine/MainPass.h"
+#include "engine/measurements/MainPass.h"
 
-#include "engine/FractionalDelay.h"
-#include "engine/HarmonicAnalysis.h"
-#include "engine/SidechainKey.h"
-#include "engine/SpectralMaths.h"
-#include "engine/StepResponse.h"
-#include "engine/TwoToneImd.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/measurements/SidechainKey.h"
+#include "engine/dsp/SpectralMaths.h"
+#include "engine/measurements/StepResponse.h"
+#include "engine/measurements/TwoToneImd.h"
 
 #include <juce_dsp/juce_dsp.h>
 

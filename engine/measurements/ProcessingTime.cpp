@@ -1,4 +1,4 @@
-#include "engine/ProcessingTime.h"
+#include "engine/measurements/ProcessingTime.h"
 
 #include <algorithm>
 #include <vector>

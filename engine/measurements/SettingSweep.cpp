@@ -1,6 +1,6 @@
-#include "engine/SettingSweep.h"
+#include "engine/measurements/SettingSweep.h"
 
-#include "engine/ToneSpectrum.h"
+#include "engine/dsp/ToneSpectrum.h"
 
 #include <cmath>
 #include <memory>

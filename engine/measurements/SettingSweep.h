@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/MeasuringStage.h"
-#include "engine/PublishedResults.h"
-#include "engine/TransferAnalysis.h"
+#include "engine/inspector/StageContext.h"
+#include "engine/record/PublishedResults.h"
+#include "engine/dsp/TransferAnalysis.h"
 
 #include <functional>
 

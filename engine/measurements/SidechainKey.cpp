@@ -1,6 +1,6 @@
-#include "engine/SidechainKey.h"
+#include "engine/measurements/SidechainKey.h"
 
-#include "engine/StepResponse.h"
+#include "engine/measurements/StepResponse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BenchResultBlocks.h"
-#include "engine/MeasuringStage.h"
+#include "engine/record/BenchResultBlocks.h"
+#include "engine/inspector/StageContext.h"
 
 namespace vesperine
 {

@@ -1,6 +1,6 @@
-#include "engine/StepResponse.h"
+#include "engine/measurements/StepResponse.h"
 
-#include "engine/TransferAnalysis.h"
+#include "engine/dsp/TransferAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

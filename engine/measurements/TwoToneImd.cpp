@@ -1,7 +1,7 @@
-#include "engine/TwoToneImd.h"
+#include "engine/measurements/TwoToneImd.h"
 
-#include "engine/HarmonicAnalysis.h"
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BenchResults.h"
-#include "engine/MeasuringStage.h"
+#include "engine/record/BenchResults.h"
+#include "engine/inspector/StageContext.h"
 
 namespace vesperine
 {

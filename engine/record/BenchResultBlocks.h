@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
+#include "engine/record/AnalysisSnapshot.h"
 
 #include <juce_core/juce_core.h>
 

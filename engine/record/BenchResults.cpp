@@ -1,4 +1,4 @@
-#include "engine/BenchResults.h"
+#include "engine/record/BenchResults.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AnalysisSnapshot.h"
-#include "engine/BenchResultBlocks.h"
+#include "engine/record/AnalysisSnapshot.h"
+#include "engine/record/BenchResultBlocks.h"
 
 #include <juce_core/juce_core.h>
 

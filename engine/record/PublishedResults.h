@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BenchResults.h"
+#include "engine/record/BenchResults.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "bench_host/BenchPluginLoader.h"
 #include "bench_host/BenchTestCoordinator.h"
-#include "engine/BenchResults.h"
+#include "engine/record/BenchResults.h"
 #include "hosting/Vst2Format.h"
 #include "platform/ChildLinkCoordinator.h"
 

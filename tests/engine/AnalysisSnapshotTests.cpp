@@ -1,4 +1,4 @@
-#include "engine/AnalysisSnapshot.h"
+#include "engine/record/AnalysisSnapshot.h"
 
 #include <gtest/gtest.h>
 

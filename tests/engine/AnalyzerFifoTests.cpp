@@ -1,4 +1,4 @@
-#include "engine/AnalyzerFifo.h"
+#include "engine/live/AnalyzerFifo.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>

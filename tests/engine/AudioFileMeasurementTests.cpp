@@ -1,5 +1,5 @@
-#include "engine/AudioFileMeasurement.h"
-#include "engine/Inspector.h"
+#include "engine/measurements/AudioFileMeasurement.h"
+#include "engine/inspector/Inspector.h"
 #include "SweepRig.h"
 
 #include <gtest/gtest.h>

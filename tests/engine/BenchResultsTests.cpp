@@ -1,4 +1,4 @@
-#include "engine/BenchResults.h"
+#include "engine/record/BenchResults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DistortionSweep.h"
+#include "engine/measurements/DistortionSweep.h"
 #include "SweepRig.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/EqFit.h"
+#include "engine/dsp/EqFit.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <functional>

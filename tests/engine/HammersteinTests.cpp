@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/HammersteinModel.h"
-#include "engine/SpectralMaths.h"
+#include "engine/measurements/HammersteinModel.h"
+#include "engine/dsp/SpectralMaths.h"
 #include "support/OfflineRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 

@@ -1,5 +1,5 @@
-#include "engine/HarmonicAnalysis.h"
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/ImpulseResponse.h"
+#include "engine/measurements/ImpulseResponse.h"
 #include "support/OfflineRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 

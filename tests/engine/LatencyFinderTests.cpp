@@ -1,5 +1,5 @@
-#include "engine/FractionalDelay.h"
-#include "engine/LatencyFinder.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/LatencyFinder.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>

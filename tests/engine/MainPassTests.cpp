@@ -1,5 +1,5 @@
-#include "engine/Inspector.h"
-#include "engine/MainPass.h"
+#include "engine/inspector/Inspector.h"
+#include "engine/measurements/MainPass.h"
 #include "StageRig.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/PluginRenderer.h"
-#include "engine/TransferAnalysis.h"
+#include "engine/inspector/PluginRenderer.h"
+#include "engine/dsp/TransferAnalysis.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <gtest/gtest.h>

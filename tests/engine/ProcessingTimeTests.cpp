@@ -2,7 +2,7 @@
 
 #include "fixtures/TestProcessorDefaults.h"
 
-#include "engine/ProcessingTime.h"
+#include "engine/measurements/ProcessingTime.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <map>

@@ -1,5 +1,5 @@
-#include "engine/Inspector.h"
-#include "engine/SettingSweep.h"
+#include "engine/inspector/Inspector.h"
+#include "engine/measurements/SettingSweep.h"
 #include "SweepRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/SidechainKey.h"
+#include "engine/measurements/SidechainKey.h"
 #include "StageRig.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/FractionalDelay.h"
-#include "engine/SpectralMaths.h"
+#include "engine/dsp/FractionalDelay.h"
+#include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MainPass.h"
-#include "engine/PluginRenderer.h"
+#include "engine/measurements/MainPass.h"
+#include "engine/inspector/PluginRenderer.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <memory>

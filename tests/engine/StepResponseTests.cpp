@@ -1,4 +1,4 @@
-#include "engine/StepResponse.h"
+#include "engine/measurements/StepResponse.h"
 #include "StageRig.h"
 
 #include <gtest/gtest.h>

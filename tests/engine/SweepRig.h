@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PublishedResults.h"
+#include "engine/record/PublishedResults.h"
 #include "StageRig.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/SweptSine.h"
+#include "engine/dsp/SweptSine.h"
 
 #include <cmath>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "engine/HarmonicAnalysis.h"
-#include "engine/SpectralMaths.h"
-#include "engine/TwoToneImd.h"
+#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/SpectralMaths.h"
+#include "engine/measurements/TwoToneImd.h"
 #include "StageRig.h"
 
 #include <juce_dsp/juce_dsp.h>

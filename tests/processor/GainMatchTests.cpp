@@ -1,6 +1,6 @@
 #include "ProcessorTestRig.h"
 
-#include "engine/FractionalDelay.h"
+#include "engine/dsp/FractionalDelay.h"
 #include "fixtures/FixtureProcessors.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ProcessorTestRig.h"
 
 #include "fixtures/FixtureProcessors.h"
-#include "engine/KWeighting.h"
+#include "engine/dsp/KWeighting.h"
 
 #include <gtest/gtest.h>
 

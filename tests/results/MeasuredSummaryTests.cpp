@@ -1,4 +1,4 @@
-#include "engine/Inspector.h"
+#include "engine/inspector/Inspector.h"
 #include "results/BenchSummary.h"
 
 #include "ReadoutTestSupport.h"
