@@ -1,6 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "hosting/MemoryBlockText.h"
+#include "hosting/OutsideText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,7 +279,8 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A host hands back whatever bytes it kept: they are checked before the parser sees them.
+    auto xml = parseOutsideXmlBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
     {

@@ -2,6 +2,7 @@
 
 #include "hosting/Vst2Format.h"
 #include "processor/PlaceholderEditor.h"
+#include "hosting/OutsideText.h"
 
 namespace vesperine
 {
