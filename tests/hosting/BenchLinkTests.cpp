@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeBenchProgram.h"
+#include "FakeBenchExecutable.h"
 #include "hosting/BenchLink.h"
 #include "hosting/BenchLinkCoordinator.h"
 #include "support/MessageLoop.h"
@@ -383,7 +383,7 @@ TEST (BenchLinkCoordinator, AFrameOverTheCapIsDroppedUnreadAndTheLinkIsNotInheri
 {
     // A frame whose header states 2 MiB (twice the cap), its bytes, then a
     // status that must still arrive.
-    test::FakeBenchProgram program (R"SCRIPT(printf "\x04\xaf\x2b\x71$(le32 2097152)" >&4
+    test::FakeBenchExecutable program (R"SCRIPT(printf "\x04\xaf\x2b\x71$(le32 2097152)" >&4
 head -c 2097152 /dev/zero >&4
 status 'after the large one'
 while true; do ping; sleep 0.2; done
@@ -403,7 +403,7 @@ while true; do ping; sleep 0.2; done
             status = readBenchText (message);
     };
 
-    ASSERT_TRUE (link.launch (program.program, 20000));
+    ASSERT_TRUE (link.launch (program.executable, 20000));
 
     // Every descriptor of the link is closed in the programs the host starts later.
     int linkDescriptors = 0;
