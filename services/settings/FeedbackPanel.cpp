@@ -99,6 +99,11 @@ FeedbackPanel::FeedbackPanel (const vesperine::ProductConfig& config, const juce
     emailField.setInputRestrictions (200);
     emailField.onReturnKey = [this] { send(); };
 
+    // Escape closes the panel while the user types, too: the fields pass it
+    // on to the overlay instead of keeping it.
+    for (auto* field : { &messageField, &emailField })
+        field->setEscapeAndReturnKeysConsumed (false);
+
     vesperine::setKind (cancelButton, "secondary");
     vesperine::setKind (sendButton, "primary");
     vesperine::setKind (doneButton, "primary");

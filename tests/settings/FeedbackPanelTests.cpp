@@ -196,6 +196,19 @@ TEST (FeedbackOverlay, TheHeaderButtonToggles_EscapeAndAPressBesideCloseLater)
     EXPECT_FALSE (closed()) << "closed inside its own handler";
     EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
 
+    // Escape typed into a field reaches the overlay; with Shift it does not close.
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    toggleFeedback (editor, editor.feedbackOverlay);
+    auto& typing = dynamic_cast<wendmoor::FeedbackPanel&> (editor.feedbackOverlay->getContent()).messageField;
+    typing.grabKeyboardFocus();
+    ASSERT_TRUE (typing.hasKeyboardFocus (false));
+    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FALSE (test::runMessageLoopUntil (closed, 200));
+    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
+    editor.removeFromDesktop();
+
     toggleFeedback (editor, editor.feedbackOverlay);
     const juce::Point<float> beside (5.0f, 5.0f);
     editor.feedbackOverlay->mouseDown (mouseEvent (*editor.feedbackOverlay, beside, beside));
