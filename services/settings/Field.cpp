@@ -7,6 +7,25 @@ namespace vesperine
 
 Field::Field() = default;
 
+void Field::applyLook (const VesperineFonts& fonts, const juce::String& placeholderText)
+{
+    const auto font = fonts.font (12.5f, 400);
+    setFont (font);
+    applyFontToAllText (font);
+
+    setColour (juce::TextEditor::backgroundColourId, palette::plot);
+    setColour (juce::TextEditor::outlineColourId, palette::outline);
+    setColour (juce::TextEditor::focusedOutlineColourId, palette::accent);
+    setColour (juce::TextEditor::textColourId, palette::text);
+    setColour (juce::TextEditor::highlightColourId, palette::accent);
+    setColour (juce::TextEditor::highlightedTextColourId, palette::onAccent);
+    setColour (juce::CaretComponent::caretColourId, palette::text);
+
+    placeholder = placeholderText;
+    placeholderFont = font;
+    repaint();
+}
+
 juce::Rectangle<int> Field::placeholderBounds() const
 {
     const auto x = getLeftIndent();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/VesperineFonts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesperine
@@ -12,6 +14,12 @@ class Field final : public juce::TextEditor
 {
 public:
     Field();
+
+    /** The look of the feedback panel's fields: the 12.5 regular font (also
+        for text already there), the field colours of the palette, and the
+        placeholder in the same font.
+    */
+    void applyLook (const VesperineFonts& fonts, const juce::String& placeholderText);
 
     /** Draws the placeholder over an empty editor, then the editor's own
         overlay.

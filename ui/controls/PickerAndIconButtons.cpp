@@ -134,6 +134,17 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     paintFrame (g, *this, down, highlighted, highlighted);
     strokeIntoSquare (g, icon, frameOf (*this).getCentre(), 14.0f, 1.4f,
                       highlighted ? palette::text : palette::textSubtle);
+
+    if (showDot)
+    {
+        g.setColour (palette::accent);
+        g.fillEllipse (dotBounds());
+    }
+}
+
+juce::Rectangle<float> IconButton::dotBounds() const
+{
+    return { (float) getWidth() - 9.0f, 3.0f, 6.0f, 6.0f };
 }
 
 } // namespace vesperine

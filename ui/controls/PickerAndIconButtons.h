@@ -54,6 +54,14 @@ public:
 
     const juce::Path icon;
 
+    /** When set, a small accent dot sits at the top-right corner (say, an
+        update waits behind the button). The owner repaints after changing it.
+    */
+    bool showDot = false;
+
+    /** Where the dot goes: 6 by 6, 3 px in from the top and the right edge. */
+    juce::Rectangle<float> dotBounds() const;
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
