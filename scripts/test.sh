@@ -2,11 +2,13 @@
 # Sets up and builds Vesperine, then runs the tests (under Xvfb, for the
 # tests that open a window).
 #
-#   test.sh              the format check and every test in ./build (Release),
-#                        then the engine and hosting tests again in
-#                        ./build-sanitize (AddressSanitizer and
+#   test.sh              the format check and every test in ./build (Release)
+#   test.sh --sanitize   every test in ./build-sanitize (AddressSanitizer and
 #                        UndefinedBehaviorSanitizer)
-#   test.sh --sanitize   every test in ./build-sanitize
+#
+# With VESPERINE_CI_SANITIZE=1, test.sh also runs the engine and hosting tests
+# in ./build-sanitize after the Release tests. It is off by default: on two
+# cores the sanitizer build takes the whole run well past half an hour.
 #
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the parallel jobs
 # (default: all cores).
@@ -52,6 +54,7 @@ bash scripts/check-format.sh
 run_tests build
 
 # The engine and hosting tests under the sanitizers: only what they need is built.
+[ "${VESPERINE_CI_SANITIZE:-0}" = 1 ] || exit 0
 bash scripts/setup.sh --sanitize --no-build
 sanitizer_environment
 cmake --build build-sanitize -j "$jobs" --target vesperine_engine_tests vesperine_hosting_tests
