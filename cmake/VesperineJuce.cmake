@@ -1,5 +1,9 @@
-# Every JUCE build of the project (the shared static library and each plug-in
-# target) takes its options from vesperine_juce_options, so they all agree.
+# Every JUCE build of the project (the JUCE library the programs and tests
+# link, and each plug-in target's own copy) takes its options from
+# vesperine_juce_options, so they all agree. The project's own libraries are
+# compiled once, with exactly the definitions and include paths of the plug-in's
+# code (vesperine_plugin_code below), and linked both by the plug-in and by the
+# programs, tests and tools.
 
 find_package(Threads REQUIRED)
 
@@ -25,6 +29,26 @@ target_compile_definitions(vesperine_juce_options INTERFACE
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
 target_link_libraries(vesperine_juce_options INTERFACE PkgConfig::VESPERINE_SYSTEM_LIBS)
+# The plug-in's wrappers hide every symbol but their entry points; code linked
+# into the plug-in must be built the same way, or its copies of the framework's
+# inline functions would be exported and could bind to another plug-in's.
+target_compile_options(vesperine_juce_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# The plug-in target (juce_add_plugin, in plugin/) whose code the project's
+# libraries must match.
+set(VESPERINE_PLUGIN_TARGET Vesperine)
+
+# What the project's libraries are compiled with: the definitions and include
+# paths of the plug-in's own code (the framework options, the modules present,
+# and the plug-in's identity: JucePlugin_Name and the rest), read from the
+# plug-in target so that the two cannot drift apart. The plug-in takes the
+# libraries' objects rather than linking them, so this does not loop.
+add_library(vesperine_plugin_code INTERFACE)
+target_compile_definitions(vesperine_plugin_code INTERFACE
+    "$<TARGET_GENEX_EVAL:${VESPERINE_PLUGIN_TARGET},$<TARGET_PROPERTY:${VESPERINE_PLUGIN_TARGET},COMPILE_DEFINITIONS>>")
+target_include_directories(vesperine_plugin_code INTERFACE
+    "$<TARGET_GENEX_EVAL:${VESPERINE_PLUGIN_TARGET},$<TARGET_PROPERTY:${VESPERINE_PLUGIN_TARGET},INCLUDE_DIRECTORIES>>")
+target_link_libraries(vesperine_plugin_code INTERFACE vesperine_juce_options)
 
 # FFTW (GPL, see the README): the double-precision library behind the engine's
 # own transforms, the single-precision one behind juce::dsp::FFT. JUCE's FFTW
@@ -59,36 +83,27 @@ set(VESPERINE_JUCE_MODULES
 
 # The JUCE modules compiled once for every program, tool and test. The modules
 # are linked PRIVATE so that their sources are not compiled again by each
-# consumer; consumers get the include paths and definitions re-exported below.
+# consumer; consumers get the include paths and definitions re-exported below,
+# less the one a plug-in build sets otherwise (so that the project's libraries,
+# built like the plug-in's code, see no conflicting definition).
 add_library(vesperine_juce STATIC)
 target_link_libraries(vesperine_juce
     PRIVATE ${VESPERINE_JUCE_MODULES}
     PUBLIC vesperine_juce_options
            Threads::Threads ${CMAKE_DL_LIBS})
-target_compile_definitions(vesperine_juce PUBLIC
-    JUCE_STANDALONE_APPLICATION=1
-    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+target_compile_definitions(vesperine_juce PRIVATE JUCE_STANDALONE_APPLICATION=1)
 target_compile_definitions(vesperine_juce INTERFACE
-    $<TARGET_PROPERTY:vesperine_juce,COMPILE_DEFINITIONS>)
+    "$<FILTER:$<TARGET_PROPERTY:vesperine_juce,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_STANDALONE_APPLICATION=>")
 target_include_directories(vesperine_juce INTERFACE
     $<TARGET_PROPERTY:vesperine_juce,INCLUDE_DIRECTORIES>)
-# The modules' own system libraries (X11 headers, ALSA, freetype, ...) must
-# reach the final link even though the modules are linked PRIVATE.
-foreach(dep IN ITEMS juce::pkgconfig_juce_graphics_LINUX_DEPS
-                     juce::pkgconfig_juce_audio_devices_LINUX_DEPS
-                     juce::pkgconfig_juce_core_LINUX_DEPS
-                     juce::pkgconfig_juce_gui_basics_LINUX_DEPS)
-    if(TARGET ${dep})
-        target_link_libraries(vesperine_juce PUBLIC ${dep})
-    endif()
-endforeach()
 target_link_libraries(vesperine_juce PUBLIC rt)
 
 # Adds the static library vesperine_<name> from every .cpp below the calling
 # folder (main.cpp excepted), or from just the FILES named, less the files
-# named in EXCLUDE (paths relative to the folder). Unless NOT_SHARED, its
-# sources are also recorded so that the plug-in targets, which carry their own
-# JUCE copy, compile them in.
+# named in EXCLUDE (paths relative to the folder). Its sources are compiled
+# once, like the plug-in's code. Programs, tests and tools link the library
+# (and with it the framework library vesperine_juce); the plug-in takes its
+# objects into its own build (vesperine_add_project_code), unless NOT_SHARED.
 function(vesperine_add_subsystem name)
     cmake_parse_arguments(ARG "NOT_SHARED" "" "DEPENDS;LIBS;FILES;EXCLUDE" ${ARGN})
     if(ARG_FILES)
@@ -103,34 +118,55 @@ function(vesperine_add_subsystem name)
     endforeach()
     set(cpp_sources ${sources})
     list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+    set(target vesperine_${name})
     if(cpp_sources)
-        add_library(vesperine_${name} STATIC ${sources})
-        target_include_directories(vesperine_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-        target_link_libraries(vesperine_${name} PUBLIC vesperine_juce ${ARG_LIBS} PRIVATE vesperine_warnings)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${target}
+            PUBLIC ${ARG_LIBS}
+            PRIVATE vesperine_plugin_code vesperine_warnings
+            INTERFACE vesperine_juce)
         set(scope PUBLIC)
     else()
         # Headers only so far.
-        add_library(vesperine_${name} INTERFACE ${sources})
-        target_include_directories(vesperine_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
-        target_link_libraries(vesperine_${name} INTERFACE vesperine_juce ${ARG_LIBS})
+        add_library(${target} INTERFACE ${sources})
+        target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${target} INTERFACE vesperine_juce ${ARG_LIBS})
         set(scope INTERFACE)
     endif()
     foreach(dep IN LISTS ARG_DEPENDS)
-        target_link_libraries(vesperine_${name} ${scope} vesperine_${dep})
+        target_link_libraries(${target} ${scope} vesperine_${dep})
     endforeach()
     if(NOT ARG_NOT_SHARED)
-        set_property(GLOBAL APPEND PROPERTY VESPERINE_SHARED_SOURCES ${sources})
+        set_property(GLOBAL APPEND PROPERTY VESPERINE_PLUGIN_SUBSYSTEMS ${target})
         foreach(lib IN LISTS ARG_LIBS)
-            set_property(GLOBAL APPEND PROPERTY VESPERINE_SHARED_LIBS ${lib})
+            set_property(GLOBAL APPEND PROPERTY VESPERINE_PLUGIN_LIBS ${lib})
         endforeach()
     endif()
 endfunction()
 
-# Compiles the recorded subsystem sources into a juce_add_plugin target.
-function(vesperine_add_shared_sources target)
-    get_property(sources GLOBAL PROPERTY VESPERINE_SHARED_SOURCES)
-    get_property(libs GLOBAL PROPERTY VESPERINE_SHARED_LIBS)
-    target_sources(${target} PRIVATE ${sources})
+# Puts the objects of every shared subsystem library into a juce_add_plugin
+# target (one archive with the plug-in's own JUCE copy, so the linker finds
+# every framework symbol the project code needs). It runs when the whole
+# project has been read, so a subsystem added after the plug-in's folder is not
+# left out.
+function(vesperine_add_project_code target)
+    if(NOT target STREQUAL VESPERINE_PLUGIN_TARGET)
+        message(FATAL_ERROR "The project's libraries are compiled for the plug-in target ${VESPERINE_PLUGIN_TARGET}, not ${target}")
+    endif()
+    # The deferred call's arguments are read when it runs: pass the name now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _vesperine_add_project_code ${target})")
+endfunction()
+
+function(_vesperine_add_project_code target)
+    get_property(subsystems GLOBAL PROPERTY VESPERINE_PLUGIN_SUBSYSTEMS)
+    get_property(libs GLOBAL PROPERTY VESPERINE_PLUGIN_LIBS)
+    foreach(subsystem IN LISTS subsystems)
+        get_target_property(type ${subsystem} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            target_sources(${target} PRIVATE $<TARGET_OBJECTS:${subsystem}>)
+        endif()
+    endforeach()
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${libs})
 endfunction()

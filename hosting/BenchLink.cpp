@@ -344,7 +344,12 @@ BenchMessageAssembler::Outcome BenchMessageAssembler::add (const juce::MemoryBlo
 {
     if (frame.getSize() < (size_t) benchChunkHeaderSize || readBenchMessageKind (frame) != (int) BenchMessageKind::chunk)
     {
-        out = frame;
+        // The framework's copy hands an empty block's null data to memcpy.
+        if (frame.isEmpty())
+            out.reset();
+        else
+            out = frame;
+
         return Outcome::whole;
     }
 

@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
 # Installs what Vesperine needs on Debian 12 (as root), then configures and
-# builds it in ./build. Quick when everything is already there.
+# builds it. Quick when everything is already there.
+#
+#   setup.sh                 configure ./build (Release) and build everything
+#   setup.sh --sanitize      the same in ./build-sanitize, with AddressSanitizer
+#                            and UndefinedBehaviorSanitizer
+#   setup.sh --no-build      install and configure only (the caller builds
+#                            just the targets it needs)
+#
+# CMAKE_BUILD_PARALLEL_LEVEL sets the build's parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+tree=build
+cmake_args=(-DCMAKE_BUILD_TYPE=Release)
+build=1
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) tree=build-sanitize; cmake_args+=(-DVESPERINE_SANITIZE=ON) ;;
+        --no-build) build=0 ;;
+        *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
 packages=(
-    build-essential cmake ninja-build pkg-config ccache git
+    build-essential cmake ninja-build pkg-config ccache git clang-format
     juce-modules-source juce-tools
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
@@ -29,8 +48,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export CCACHE_BASEDIR="$PWD"
-if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+if [ ! -f "$tree/build.ninja" ]; then
+    cmake -S . -B "$tree" -G Ninja "${cmake_args[@]}" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
-cmake --build build -j "$(nproc)"
+if [ "$build" = 1 ]; then
+    cmake --build "$tree" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+fi

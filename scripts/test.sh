@@ -1,9 +1,62 @@
 #!/usr/bin/env bash
-# Sets up and builds Vesperine, then runs every test (under Xvfb, for the
+# Sets up and builds Vesperine, then runs the tests (under Xvfb, for the
 # tests that open a window).
+#
+#   test.sh              the format check and every test in ./build (Release)
+#   test.sh --sanitize   every test in ./build-sanitize (AddressSanitizer and
+#                        UndefinedBehaviorSanitizer)
+#
+# With VESPERINE_CI_SANITIZE=1, test.sh also runs the engine and hosting tests
+# in ./build-sanitize after the Release tests. It is off by default: on two
+# cores the sanitizer build takes the whole run well past half an hour.
+#
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the parallel jobs
+# (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+sanitize_only=0
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) sanitize_only=1 ;;
+        *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+test_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+export CCACHE_BASEDIR="$PWD"
+
+run_tests() {
+    local tree="$1"; shift
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest --test-dir "$tree" --output-on-failure -j "$test_jobs" --timeout 600 "$@"
+}
+
+# The sanitizers stop a program at their first finding. The build reads these
+# too: it lists each test program's tests by running it. An allocation too big
+# to have fails as it does without the sanitizer (the code handles that).
+sanitizer_environment() {
+    export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_stack_use_after_return=0:strict_init_order=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0"
+}
+
+if [ "$sanitize_only" = 1 ]; then
+    bash scripts/setup.sh --sanitize --no-build
+    sanitizer_environment
+    cmake --build build-sanitize -j "$jobs"
+    run_tests build-sanitize
+    exit 0
+fi
+
 bash scripts/setup.sh
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+bash scripts/check-format.sh
+run_tests build
+
+# The engine and hosting tests under the sanitizers: only what they need is built.
+[ "${VESPERINE_CI_SANITIZE:-0}" = 1 ] || exit 0
+bash scripts/setup.sh --sanitize --no-build
+sanitizer_environment
+cmake --build build-sanitize -j "$jobs" --target vesperine_engine_tests vesperine_hosting_tests
+run_tests build-sanitize -L '^(engine|hosting)$'

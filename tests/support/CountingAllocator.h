@@ -6,11 +6,19 @@
 // through to the C library's allocator (glibc).
 //
 // It replaces the global operator new and delete and the C allocation calls,
-// so include it in exactly one source file of a program.
+// so include it in exactly one source file of a program. Under
+// AddressSanitizer, which owns the allocator, it counts through the
+// sanitizer's allocation hook instead and replaces nothing.
 
 #include <atomic>
 #include <cstddef>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (its header is not installed with the compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+#endif
 
 extern "C"
 {
@@ -35,6 +43,14 @@ namespace
             ++watchedAllocations;
     }
 
+#if defined(__SANITIZE_ADDRESS__)
+    void countSanitizedAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+    void ignoreSanitizedFree (const volatile void*) {}
+
+    // The runtime takes the pair or neither.
+    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, ignoreSanitizedFree);
+} // namespace
+#else
     void* allocateOrThrow (std::size_t size)
     {
         noteAllocation();
@@ -76,3 +92,4 @@ void operator delete (void* p, std::align_val_t) noexcept               { __libc
 void operator delete[] (void* p, std::align_val_t) noexcept             { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#endif
