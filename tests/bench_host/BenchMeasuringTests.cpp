@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "bench_host/BenchPluginLoader.h"
 #include "bench_host/BenchTestCoordinator.h"
 #include "engine/record/BenchResults.h"
@@ -276,6 +278,9 @@ TEST (BenchMeasuring, AVst3WithAKeyInputIsMeasuredThroughItsKey)
 {
     // The keyed fixture: a ducker on a key input that is off by default,
     // 0.75 dB less gain per dB of key above -30 dBFS.
+    // The fixture bundle is keyed in a process with this variable (the bench
+    // executable started below inherits it).
+    ::setenv ("VESPERINE_FIXTURE_KEYED", "1", 1);
     juce::OwnedArray<juce::PluginDescription> types;
     juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_KEYED_FIXTURE_VST3);
     ASSERT_FALSE (types.isEmpty());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -150,6 +152,9 @@ TEST (SidechainKey, AHostedVst3WithAKeyInputOffByDefaultIsMeasuredThroughIt)
 {
     // The keyed VST3 fixture: stereo in and out and a key input that is off
     // by default (mono or stereo), ducking 0.75 dB per dB of key above -30 dBFS.
+    // The fixture bundle is keyed in a process with this variable (the bench
+    // executable started below inherits it).
+    ::setenv ("VESPERINE_FIXTURE_KEYED", "1", 1);
     juce::OwnedArray<juce::PluginDescription> types;
     juce::VST3PluginFormat format;
     format.findAllTypesForFile (types, VESPERINE_KEYED_FIXTURE_VST3);
