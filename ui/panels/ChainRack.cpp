@@ -309,7 +309,7 @@ void ChainRack::Content::mouseDrag (const juce::MouseEvent& e)
     if (pressedZone.type != slotRow && pressedZone.type != slotName)
         return;
 
-    if (! dragging && juce::roundToInt (e.getMouseDownPosition().getDistanceFrom (e.position)) < dragThreshold)
+    if (! dragging && juce::roundToInt (e.mouseDownPosition.getDistanceFrom (e.position)) < dragThreshold)
         return;
 
     dragging = true;
