@@ -141,9 +141,11 @@ namespace
                                     [&] (const auto& r) { return r.colour == colour && r.glyphs == glyphs; });
     }
 
-    void pressKey (juce::TextEditor& editor, int key)
+    /** A key as the editor receives it; its Return and Escape act on a posted message. */
+    void pressKey (ChainRack::Content& content, int key)
     {
-        editor.keyPressed (juce::KeyPress (key));
+        content.renameEditor->keyPressed (juce::KeyPress (key));
+        test::runMessageLoopUntil ([&] { return content.renameEditor == nullptr; }, 2000);
     }
 } // namespace
 
@@ -280,6 +282,7 @@ TEST (ChainRack, AZoneLeftBehindByAChangeDoesNoHarm)
 
     // The slot goes without the rack hearing of it: its old zones stay.
     const auto bypassAt = rig.centre (ChainRack::bypass, 0, 1);
+    const auto windowAt = rig.centre (ChainRack::pluginWindow, 0, 1);
     auto taken = rig.processor->chains[0]->takeSlot (1);
     EXPECT_EQ (c.tooltipAt (bypassAt.toInt()), "Bypass\nSkips this plugin, so the chain plays without it.");
     click (c, bypassAt);
@@ -287,7 +290,10 @@ TEST (ChainRack, AZoneLeftBehindByAChangeDoesNoHarm)
 
     juce::AudioPluginInstance* opened = taken.get();
     rig.rack->onOpenPlugin = [&] (juce::AudioPluginInstance* p) { opened = p; };
-    click (c, rig.centre (ChainRack::pluginWindow, 0, 1));
+    rig.rack->update();   // the bypass click's refresh laid the rack out again: make the stale zone anew
+    c.zones.push_back ({ ChainRack::pluginWindow, 0, 1, juce::Rectangle<int> (20, 20).withCentre (windowAt.toInt()) });
+    c.zones.insert (c.zones.begin(), c.zones.back());
+    click (c, windowAt);
     EXPECT_EQ (opened, nullptr);
     rig.processor->refreshMeasured();
 }
@@ -425,7 +431,7 @@ TEST (ChainRack, RenamingCommitsTrimmedCutOrAutomaticNames)
 
         c.renameEditor->setText (k.typed);
         const juce::Component::SafePointer<juce::TextEditor> editor (c.renameEditor.get());
-        pressKey (*editor, k.key);
+        pressKey (c, k.key);
         EXPECT_EQ (c.renameEditor, nullptr);
         EXPECT_EQ (c.renameChain, -1);
 
@@ -435,8 +441,7 @@ TEST (ChainRack, RenamingCommitsTrimmedCutOrAutomaticNames)
         EXPECT_EQ (rig.changes, k.changes);
         EXPECT_TRUE (rig.processor->benchReloadPending);
 
-        // The editor outlives its own callback and goes on the next messages.
-        EXPECT_NE (editor.getComponent(), nullptr);
+        // The editor outlives its own callback and goes on a later message.
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return editor == nullptr; }, 2000));
     }
 }
@@ -467,7 +472,7 @@ TEST (ChainRack, RenamingAMeasuredChainRenamesTheDifference)
     {
         c.startRename (chain, rig.zone (ChainRack::chainName, chain).bounds);
         c.renameEditor->setText (name);
-        pressKey (*c.renameEditor, juce::KeyPress::returnKey);
+        pressKey (c, juce::KeyPress::returnKey);
     }
 
     EXPECT_EQ (rig.processor->difference->name, juce::String::fromUTF8 ("Drums \xe2\x88\x92 Tape"));
@@ -492,7 +497,7 @@ TEST (ChainRack, ARenameStaysWithItsChain)
         EXPECT_EQ (c.renameChain, 1);
         EXPECT_EQ (c.renameEditor->getBounds(), rig.zone (ChainRack::chainName, 1).bounds);
 
-        pressKey (*c.renameEditor, juce::KeyPress::returnKey);
+        pressKey (c, juce::KeyPress::returnKey);
         EXPECT_EQ (rig.processor->chains[0]->name, "Keys");
         EXPECT_EQ (rig.processor->chains[1]->name, "Bass");
         test::runMessageLoopFor (20);
