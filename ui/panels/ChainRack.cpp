@@ -12,8 +12,6 @@ namespace
     constexpr int maxNameLength = 48;
     constexpr int dragThreshold = 5;
 
-    const juce::String minusSeparator = juce::String::fromUTF8 (" \xe2\x88\x92 ");
-
     //==============================================================================
     // Icons on a 24-unit square; the two empty sub-paths at the corners make
     // every icon's bounds the full square, so all scale alike.
@@ -495,13 +493,9 @@ void ChainRack::Content::finishRename (bool commit)
             chain.autoName = name.isEmpty();
             chain.name = name.isEmpty() ? "Chain " + juce::String (i + 1) : name;
 
+            // The measured difference is named after the played and the subtracted chain.
             if (processor->difference != nullptr)
-            {
-                const auto a = processor->againstIndex();
-                processor->difference->name = processor->chains[(size_t) processor->playedIndex()]->name
-                                              + minusSeparator
-                                              + (a >= 0 ? processor->chains[(size_t) a]->name : juce::String());
-            }
+                processor->difference->updateName();
 
             if (processor->onChainsChanged != nullptr)
                 processor->onChainsChanged();
