@@ -626,6 +626,47 @@ TEST (ChainRack, DrawsTheMarksOfPlayedAndSubtractedChains)
     test::runMessageLoopFor (20);
 }
 
+TEST (ChainRack, HoverShowsTheRenameHintAndRowPlates)
+{
+    RackRig rig;
+    auto& c = rig.content();
+    rig.add (0, "EQ");
+
+    const auto playsAt = [&]
+    {
+        std::vector<RecordingRenderer::Run> runs;
+        rig.render (&runs);
+
+        for (const auto& run : runs)
+            if (run.colour == palette::textDim && run.glyphs == 5)
+                return run.x;
+
+        return -1.0f;
+    };
+    const auto rowPixel = [&]
+    {
+        return rig.render().getPixelAt (20, rig.zone (ChainRack::slotRow, 0, 0).bounds.getY() + 3);
+    };
+
+    const auto plain = playsAt();
+    ASSERT_GT (plain, 28.0f);
+    EXPECT_TRUE (near (rowPixel(), palette::raised));
+
+    // Over the name: the pencil, and the status word moves aside for it.
+    const auto name = rig.centre (ChainRack::chainName, 0);
+    c.mouseMove (mouseEvent (c, name, name));
+    EXPECT_FLOAT_EQ (playsAt(), plain + 16.0f);
+
+    const auto row = rig.centre (ChainRack::slotRow, 0, 0);
+    c.mouseMove (mouseEvent (c, row, row));
+    EXPECT_FLOAT_EQ (playsAt(), plain);
+    EXPECT_TRUE (near (rowPixel(), palette::hover));
+
+    c.mouseExit (mouseEvent (c, row, row));
+    EXPECT_EQ (c.hoverPosition, juce::Point<int> (-1, -1));
+    EXPECT_TRUE (near (rowPixel(), palette::raised));
+}
+
 TEST (ChainRack, DrawsABypassedRowFaint)
 {
     RackRig rig;

@@ -146,6 +146,15 @@ juce::AudioPluginInstance* ChainRack::Content::instanceAt (int chain, int slot) 
     return juce::isPositiveAndBelow (slot, (int) slots.size()) ? slots[(size_t) slot]->instance.get() : nullptr;
 }
 
+int ChainRack::Content::indexOf (const ChainInstance* chain) const
+{
+    for (int i = 0; i < chainCount(); ++i)
+        if (chain != nullptr && processor->chains[(size_t) i].get() == chain)
+            return i;
+
+    return -1;
+}
+
 bool ChainRack::Content::isBypassed (int chain, int slot) const
 {
     if (! juce::isPositiveAndBelow (chain, chainCount()))
@@ -169,11 +178,7 @@ void ChainRack::Content::rebuild()
     // A rename follows its chain: to the chain's new place, or closed when it has gone.
     if (renameEditor != nullptr)
     {
-        renameChain = -1;
-
-        for (int i = 0; i < count; ++i)
-            if (processor->chains[(size_t) i].get() == renameTarget)
-                renameChain = i;
+        renameChain = indexOf (renameTarget);
 
         if (renameChain < 0)
             finishRename (false);
@@ -476,11 +481,7 @@ void ChainRack::Content::finishRename (bool commit)
     juce::MessageManager::callAsync ([closing] {});
 
     // The chain the rename started on, wherever it now stands.
-    int i = -1;
-
-    for (int c = 0; c < chainCount(); ++c)
-        if (processor->chains[(size_t) c].get() == target)
-            i = c;
+    const auto i = indexOf (target);
 
     if (commit && i >= 0)
     {

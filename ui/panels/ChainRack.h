@@ -111,6 +111,9 @@ public:
         void click (const Zone& pressed);
         juce::AudioPluginInstance* instanceAt (int chain, int slot) const;
         bool isBypassed (int chain, int slot) const;
+
+        /** Where a chain now stands in the processor's list; -1 when it has gone. */
+        int indexOf (const ChainInstance* chain) const;
         int chainCount() const noexcept { return (int) processor->chains.size(); }
 
         ChainRack* rack;
