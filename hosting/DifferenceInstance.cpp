@@ -16,8 +16,7 @@ DifferenceInstance::DifferenceInstance (ChainInstance* a, ChainInstance* b)
 {
     jassert (chainA != nullptr && chainB != nullptr);
 
-    name = chainA->name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + " " + chainB->name;
-
+    updateName();
     buildParameters();
     prepareScratch();
     updateLatency();
@@ -28,6 +27,11 @@ DifferenceInstance::DifferenceInstance (std::unique_ptr<ChainInstance> a, std::u
 {
     ownedA = std::move (a);
     ownedB = std::move (b);
+}
+
+void DifferenceInstance::updateName()
+{
+    name = chainA->name + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + " " + chainB->name;
 }
 
 void DifferenceInstance::buildParameters()

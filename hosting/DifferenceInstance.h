@@ -43,6 +43,9 @@ public:
 
     bool canRecreate() const override;
 
+    /** Names the difference after its chains as they are now called: A, " − ", B. */
+    void updateName();
+
     /** The "DIFFERENCE" element (name, then both chains) in binary XML form. [any thread] */
     void getStateInformation (juce::MemoryBlock&) override;
 
