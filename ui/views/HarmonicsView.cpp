@@ -1,14 +1,107 @@
 #include "ViewPainters.h"
 
 #include "ui/controls/NumberText.h"
+#include "ui/controls/Palette.h"
 
 namespace vesperine
 {
 
-// Until the distortion sweep is drawn: its frame alone.
+namespace
+{
+    /** The lowest value of the sweep's axis: 0 dB at the top, this and below at the bottom. */
+    constexpr float sweepFloorDb = -140.0f;
+
+    juce::String sweepProgress (const DistortionSweepResult& sweep)
+    {
+        if (sweep.count == 0)
+            return juce::String::fromUTF8 ("  \xc2\xb7  waiting for the bench");
+        if (sweep.count > 0 && sweep.done == sweep.count)
+            return {};
+        return juce::String::fromUTF8 ("  \xc2\xb7  sweeping, ") + juce::String (sweep.done) + " of "
+               + juce::String (sweep.count);
+    }
+
+    /** Lines at 0, −20 … −140 dB with their labels at the left. */
+    void drawHarmonicsGrid (ViewCanvas& canvas, const juce::Font& font, float x, float width,
+                            juce::Rectangle<float> inner)
+    {
+        canvas.setFont (font);
+        for (int k = 0; k <= 7; ++k)
+        {
+            const auto v = -20.0f * (float) k;
+            const auto y = inner.getY() + juce::jlimit (0.0f, 1.0f, v / sweepFloorDb) * inner.getHeight();
+
+            canvas.setColour (palette::grid);
+            if (width > 0.0f)
+                canvas.fillRect ({ x, std::round (y), width, 1.0f });
+
+            canvas.setColour (palette::textDim);
+            canvas.drawText (formatNumber (v, 0, false), { x - 38.0f, y - 6.0f, 34.0f, 12.0f },
+                             juce::Justification::centredRight);
+        }
+    }
+
+    void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float* values, juce::Colour colour,
+                         float thickness, bool dots)
+    {
+        const auto& sweep = card.results.distortionSweep;
+        const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, values, sweep.done, [inner] (float v)
+        {
+            return inner.getY() + juce::jlimit (0.0f, 1.0f, juce::jmax (v, sweepFloorDb) / sweepFloorDb) * inner.getHeight();
+        });
+
+        auto& canvas = card.canvas;
+        canvas.setColour (colour);
+        canvas.strokePath (path, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+        if (dots)
+            drawDotsOnPath (canvas, path, 5.0f);
+    }
+
+    /** A vertical 1 px line of 3 px dashes with 3 px gaps, starting with a dash. */
+    void drawDashedVerticalLine (ViewCanvas& canvas, float x, float top, float bottom)
+    {
+        juce::Path dashes;
+        for (auto y = top; y < bottom; y += 6.0f)
+        {
+            dashes.startNewSubPath (x, y);
+            dashes.lineTo (x, juce::jmin (y + 3.0f, bottom));
+        }
+        canvas.strokePath (dashes, { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
+    }
+} // namespace
+
 void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
 {
-    card.state.distortionSweepPlotArea = card.plotFrame (outer, "Swept", true);
+    auto& canvas = card.canvas;
+    const auto& r = card.results;
+    const auto& sweep = r.distortionSweep;
+
+    const auto caption = "Swept, dB below a sine at " + formatNumber (sweep.levelDbfs, 0, false) + " dBFS"
+                         + sweepProgress (sweep);
+    const auto inner = card.plotFrame (outer, caption, true);
+    card.state.distortionSweepPlotArea = inner;
+
+    drawHarmonicsGrid (canvas, card.axisFont(), inner.getX(), inner.getWidth(), inner);
+
+    canvas.saveState();
+    canvas.reduceClipRegion (inner.toNearestInt());
+
+    drawSweepCurve (card, inner, sweep.thdPlusNoiseDb, palette::textSubtle, 1.2f, false);
+    drawSweepCurve (card, inner, sweep.aliasingDb, palette::pink, 1.4f, true);
+    drawSweepCurve (card, inner, sweep.thdDb, palette::accent, 1.8f, true);
+
+    if (mainPassDone (r) && r.testFrequencyHz > 0.0f)
+    {
+        canvas.setColour (palette::textFaint);
+        drawDashedVerticalLine (canvas, card.xOfFrequency (r.testFrequencyHz), inner.getY(), inner.getBottom());
+    }
+
+    juce::Rectangle<float> row { inner.getX(), inner.getY() + 2.0f, inner.getWidth(), 14.0f };
+    addLegendEntry (canvas, row, palette::pink, "Aliasing");
+    addLegendEntry (canvas, row, palette::textSubtle, "THD+N");
+    addLegendEntry (canvas, row, palette::accent, "THD");
+
+    canvas.restoreState();
 }
 
 SpectrumPlotStyle harmonicsSpectrumStyle (const CardPaint& card)
