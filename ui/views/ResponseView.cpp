@@ -423,16 +423,18 @@ juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* freque
                             int count, const ValueToY& yOf)
 {
     juce::Path path;
+    auto started = false;
     for (int k = 0; k < count; ++k)
     {
         if (! (frequencies[k] > 0.0f))
             continue;
 
         const juce::Point<float> p { mapping.xOf (frequencies[k]), yOf (values[k]) };
-        if (path.isEmpty())
-            path.startNewSubPath (p);
-        else
+        if (started)
             path.lineTo (p);
+        else
+            path.startNewSubPath (p);
+        started = true;
     }
     return path;
 }
