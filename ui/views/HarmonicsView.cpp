@@ -52,7 +52,7 @@ namespace
 
         auto& canvas = card.canvas;
         canvas.setColour (colour);
-        canvas.strokePath (path, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+        strokeRoundedCurve (canvas, path, thickness);
         if (dots)
             drawDotsOnPath (canvas, path, 5.0f);
     }

@@ -27,11 +27,6 @@ namespace
         return (juce::uint8) juce::roundToInt (fraction * 255.0f);
     }
 
-    const juce::PathStrokeType roundedStroke (float thickness)
-    {
-        return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-    }
-
     bool phaseMode (const CardPaint& card) noexcept { return card.benchView (MeasurementView::phase); }
 
     const float* displayedCurve (const CardPaint& card) noexcept
@@ -168,7 +163,7 @@ namespace
             const auto path = validPointsPath (card.mapping, storedValues (card, curve), curve.pointValid.data(),
                                                [&] (float v) { return yOfLevel (v - offset); });
             canvas.setColour (curve.colour.withAlpha (alphaByte (0.9f * curve.opacity)));
-            canvas.strokePath (path, roundedStroke (1.4f));
+            strokeRoundedCurve (canvas, path, 1.4f);
         });
     }
 
@@ -260,7 +255,7 @@ namespace
         const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, sweep.gainDb, sweep.done,
                                            [&] (float v) { return yOfLevel (v - offset); });
         canvas.setColour (palette::blue.withAlpha ((juce::uint8) 0xd9));
-        canvas.strokePath (path, roundedStroke (1.3f));
+        strokeRoundedCurve (canvas, path, 1.3f);
         drawDotsOnPath (canvas, path, 4.0f);
     }
 
@@ -439,6 +434,12 @@ juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* freque
     return path;
 }
 
+void strokeRoundedCurve (ViewCanvas& canvas, const juce::Path& path, float thickness)
+{
+    if (! path.isEmpty())
+        canvas.strokePath (path, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+}
+
 void drawDotsOnPath (ViewCanvas& canvas, const juce::Path& path, float diameter)
 {
     const auto r = diameter / 2.0f;
@@ -503,9 +504,9 @@ juce::Rectangle<float> paintResponsePlot (CardPaint& card, juce::Rectangle<float
     const auto path = validPointsPath (card.mapping, curve, snapshot.pointValid,
                                        [&] (float v) { return yOfLevel (v - offset); });
     canvas.setColour (palette::accent.withAlpha ((juce::uint8) 0x33));
-    canvas.strokePath (path, roundedStroke (5.0f));
+    strokeRoundedCurve (canvas, path, 5.0f);
     canvas.setColour (palette::accent);
-    canvas.strokePath (path, roundedStroke (1.8f));
+    strokeRoundedCurve (canvas, path, 1.8f);
 
     drawLegend (card, inner, loudSine, ! state.mostlyAddedAreas.empty());
 

@@ -102,7 +102,7 @@ namespace
         }
 
         canvas.setColour (colour);
-        canvas.strokePath (path, { 1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+        strokeRoundedCurve (canvas, path, 1.6f);
         drawDotsOnPath (canvas, path, 5.0f);
     }
 
@@ -186,8 +186,7 @@ namespace
         for (int i = 0; i < measuredSteps (sweep); ++i)
         {
             canvas.setColour (stepColour (sweep, i));
-            canvas.strokePath (validPointsPath (card.mapping, sweep.responseDb[i], sweep.pointValid[i], yOf),
-                               { 1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+            strokeRoundedCurve (canvas, validPointsPath (card.mapping, sweep.responseDb[i], sweep.pointValid[i], yOf), 1.4f);
         }
 
         canvas.setFont (font);

@@ -63,6 +63,11 @@ juce::Path validPointsPath (const FrequencyMapping& mapping, const float* values
 juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* frequencies, const float* values,
                             int count, const ValueToY& yOf);
 
+/** Strokes a curve in the canvas's colour with curved joints and rounded
+    ends; a path without a line draws nothing.
+*/
+void strokeRoundedCurve (ViewCanvas& canvas, const juce::Path& path, float thickness);
+
 /** A filled circle of the diameter on every point of the path, in the canvas's colour. */
 void drawDotsOnPath (ViewCanvas& canvas, const juce::Path& path, float diameter);
 
