@@ -25,20 +25,7 @@ namespace
     void drawHarmonicsGrid (ViewCanvas& canvas, const juce::Font& font, float x, float width,
                             juce::Rectangle<float> inner)
     {
-        canvas.setFont (font);
-        for (int k = 0; k <= 7; ++k)
-        {
-            const auto v = -20.0f * (float) k;
-            const auto y = inner.getY() + juce::jlimit (0.0f, 1.0f, v / sweepFloorDb) * inner.getHeight();
-
-            canvas.setColour (palette::grid);
-            if (width > 0.0f)
-                canvas.fillRect ({ x, std::round (y), width, 1.0f });
-
-            canvas.setColour (palette::textDim);
-            canvas.drawText (formatNumber (v, 0, false), { x - 38.0f, y - 6.0f, 34.0f, 12.0f },
-                             juce::Justification::centredRight);
-        }
+        drawSpectrumGrid (canvas, font, x, width, sweepFloorDb, 20.0f, inner);
     }
 
     void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float* values, juce::Colour colour,

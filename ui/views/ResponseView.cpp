@@ -367,7 +367,7 @@ float levelNear1kHz (const float* values, const std::uint8_t* valid)
         float collected[2 * 48 + 1];
         int count = 0;
         for (int i = juce::jmax (0, pointNear1kHz - c); i <= pointNear1kHz + juce::jmin (c, lastPoint - pointNear1kHz); ++i)
-            if (valid[i] != 0)
+            if (valid[i] != 0 && std::isfinite (values[i])) // a NaN would break the selection's ordering
                 collected[count++] = values[i];
 
         if (count >= 3)

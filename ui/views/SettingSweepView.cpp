@@ -74,17 +74,7 @@ namespace
     void drawQuarterGridLines (ViewCanvas& canvas, const juce::Font& font, float x, float width,
                                juce::Rectangle<float> plot)
     {
-        canvas.setFont (font);
-        for (int k = 0; k <= 4; ++k)
-        {
-            const auto y = plot.getY() + plot.getHeight() * (float) k / 4.0f;
-            canvas.setColour (palette::grid);
-            if (width > 0.0f)
-                canvas.fillRect ({ x, std::round (y), width, 1.0f });
-            canvas.setColour (palette::textDim);
-            canvas.drawText (formatNumber (thdFloorDb * (float) k / 4.0f, 0, false), { x - 38.0f, y - 6.0f, 34.0f, 12.0f },
-                             juce::Justification::centredRight);
-        }
+        drawSpectrumGrid (canvas, font, x, width, thdFloorDb, -thdFloorDb / 4.0f, plot);
     }
 
     /** One open path through a point per measured step, stroked, with a dot on each point. */
