@@ -2,6 +2,7 @@
 // image) in its live transfer-function form and in the harmonics view with a
 // full fine spectrum of 8193 bins: the card repaints after every 33 ms tick.
 
+#include "BestTime.h"
 #include "ui/views/MeasurementCard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,21 +13,7 @@
 
 namespace
 {
-    template <typename Call>
-    double bestMilliseconds (int runs, Call&& call)
-    {
-        double best = 1.0e30;
-
-        for (int run = 0; run < runs; ++run)
-        {
-            const auto start = juce::Time::getHighResolutionTicks();
-            call();
-            const auto end = juce::Time::getHighResolutionTicks();
-            best = std::min (best, juce::Time::highResolutionTicksToSeconds (end - start) * 1000.0);
-        }
-
-        return best;
-    }
+    using vesperine::benchmark::bestMilliseconds;
 
     double paintMilliseconds (vesperine::ViewState& state)
     {

@@ -1,9 +1,13 @@
 // Prints the time of one latency search on 65536 samples and of one transfer
-// curve build on 8193-bin spectra, the two heaviest calls of the live analyser.
+// curve build on 8193-bin spectra, the two heaviest calls of the live analyser,
+// and how many allocations one latency search makes (the aim: under 2 ms, none).
 
+#include "BestTime.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/dsp/LatencyFinder.h"
 #include "engine/dsp/SpectralMaths.h"
+
+#include "support/CountingAllocator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,24 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-    template <typename Call>
-    double bestMilliseconds (int runs, Call&& call)
-    {
-        double best = 1.0e30;
-
-        for (int run = 0; run < runs; ++run)
-        {
-            const auto start = juce::Time::getHighResolutionTicks();
-            call();
-            const auto end = juce::Time::getHighResolutionTicks();
-            best = std::min (best, juce::Time::highResolutionTicksToSeconds (end - start) * 1000.0);
-        }
-
-        return best;
-    }
-}
+using vesperine::benchmark::bestMilliseconds;
 
 int main()
 {
@@ -57,6 +44,11 @@ int main()
         workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
     });
 
+    watchingAllocations = true;
+    workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
+    watchingAllocations = false;
+    const int latencyAllocations = watchedAllocations.load();
+
     constexpr int numBins = 8193;
     std::vector<double> gxx (numBins), gyy (numBins);
     std::vector<std::complex<double>> gxy (numBins);
@@ -76,8 +68,8 @@ int main()
         buildTransferCurves (gxx, gyy, gxy, 48000.0 / 16384.0, 1.0, 8, *snapshot);
     });
 
-    std::printf ("findLatency, 65536 samples: %.3f ms (found %d, lag %.2f)\n",
-                 latencyMs, latency.found ? 1 : 0, (double) latency.lagSamples);
+    std::printf ("findLatency, 65536 samples: %.3f ms (aim: under 2 ms), %d allocations (aim: none); found %d, lag %.2f\n",
+                 latencyMs, latencyAllocations, latency.found ? 1 : 0, (double) latency.lagSamples);
     std::printf ("buildTransferCurves, 8193 bins: %.3f ms (point 120 at %.2f dB)\n",
                  curvesMs, (double) snapshot->magnitudeDb[120]);
     return 0;

@@ -26,6 +26,18 @@ target_compile_definitions(vesperine_juce_options INTERFACE
     JUCE_MODAL_LOOPS_PERMITTED=1)
 target_link_libraries(vesperine_juce_options INTERFACE PkgConfig::VESPERINE_SYSTEM_LIBS)
 
+# FFTW (GPL, see the README): the double-precision library behind the engine's
+# own transforms, the single-precision one behind juce::dsp::FFT. JUCE's FFTW
+# option matters only to the juce_dsp module source, so it is set on that file
+# alone (in every folder that compiles the modules) rather than on every target.
+pkg_check_modules(VESPERINE_FFTW REQUIRED IMPORTED_TARGET fftw3 fftw3f)
+target_link_libraries(vesperine_juce_options INTERFACE PkgConfig::VESPERINE_FFTW)
+set(VESPERINE_JUCE_DSP_SOURCE "${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp")
+function(vesperine_use_fftw_in_juce_dsp)
+    set_source_files_properties("${VESPERINE_JUCE_DSP_SOURCE}" DIRECTORY ${ARGN}
+        PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+endfunction()
+
 # Warnings for the project's own code (not for JUCE's module sources).
 add_library(vesperine_warnings INTERFACE)
 target_compile_options(vesperine_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)

@@ -67,8 +67,8 @@ juce::File findBenchExecutable (const juce::File& moduleFile)
 {
     const auto folder = moduleFile.getParentDirectory();
 
-    for (const auto& candidate : { folder.getChildFile (benchProgramName),
-                                   folder.getSiblingFile ("Resources").getChildFile (benchProgramName) })
+    for (const auto& candidate : { folder.getChildFile (benchExecutableName),
+                                   folder.getSiblingFile ("Resources").getChildFile (benchExecutableName) })
         if (isRunnableFile (candidate))
             return candidate;
 
@@ -82,7 +82,7 @@ juce::File findBenchExecutable()
 
 //==============================================================================
 Bench::Bench()
-    : locateProgram ([] { return findBenchExecutable(); })
+    : locateBenchExecutable ([] { return findBenchExecutable(); })
 {
 }
 
@@ -92,13 +92,13 @@ Bench::~Bench()
     remote.reset();
 }
 
-void Bench::setProgramLocator (std::function<juce::File()> locator)
+void Bench::setBenchExecutableLocator (std::function<juce::File()> locator)
 {
-    locateProgram = locator != nullptr ? std::move (locator) : std::function<juce::File()> ([] { return findBenchExecutable(); });
+    locateBenchExecutable = locator != nullptr ? std::move (locator) : std::function<juce::File()> ([] { return findBenchExecutable(); });
 }
 
 //==============================================================================
-void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, CopyFactory newMakeCopy, double newSampleRate, int newBlockSize)
+void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory newMakeCopy, double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
@@ -109,7 +109,7 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, CopyFactory n
 
     const auto description = describeForBench (plugin);
 
-    if (canMeasureElsewhere (plugin, description) && isRunnableFile (locateProgram()))
+    if (canMeasureElsewhere (plugin, description) && isRunnableFile (locateBenchExecutable()))
     {
         inspector.setProcessor (nullptr, sampleRate, blockSize);
 
@@ -154,7 +154,7 @@ bool Bench::startRemote()
 {
     auto fresh = std::make_unique<Remote> (limitSeconds);
 
-    if (! fresh->launch (locateProgram()))
+    if (! fresh->launch (locateBenchExecutable()))
         return false;
 
     remote = std::move (fresh);
@@ -174,7 +174,7 @@ bool Bench::startRemote()
 
 bool Bench::retry()
 {
-    if (! benchMode)
+    if (! isMeasuringInBenchExecutable())
         return false;
 
     if (startRemote())
@@ -207,7 +207,7 @@ void Bench::setSampleRate (double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
-    if (inRemoteMode())
+    if (isMeasuringInBenchExecutable())
         send (encodeBenchSampleRate ({ newSampleRate, newBlockSize }));
     else if (newSampleRate > 0.0)
         inspector.setSampleRate (newSampleRate, newBlockSize);
@@ -217,7 +217,7 @@ void Bench::mirrorParameters (juce::AudioProcessor& plugin)
 {
     auto values = parameterValuesOf (plugin);
 
-    if (! inRemoteMode())
+    if (! isMeasuringInBenchExecutable())
     {
         inspector.setParameterValues (values);
         return;
@@ -234,7 +234,7 @@ void Bench::mirrorState (juce::AudioProcessor& plugin)
 {
     auto bytes = stateOf (plugin);
 
-    if (! inRemoteMode())
+    if (! isMeasuringInBenchExecutable())
     {
         inspector.setState (bytes);
         return;
@@ -249,7 +249,7 @@ void Bench::mirrorState (juce::AudioProcessor& plugin)
 
 void Bench::setTestSignal (float frequencyHz, float levelDbfs)
 {
-    if (! inRemoteMode())
+    if (! isMeasuringInBenchExecutable())
     {
         testFrequencyHz = frequencyHz;
         testLevelDbfs = levelDbfs;
@@ -271,7 +271,7 @@ void Bench::setSettingSweep (int parameterIndex, int steps)
     sweepParameter = parameterIndex;
     sweepSteps = steps;
 
-    if (! inRemoteMode())
+    if (! isMeasuringInBenchExecutable())
         inspector.setSettingSweep (parameterIndex, steps);
     else if (changed)
         send (encodeBenchSettingSweep ({ parameterIndex, steps }));
@@ -282,7 +282,7 @@ void Bench::setProgramFile (const juce::File& file)
     const auto changed = file.getFullPathName() != programFile.getFullPathName();
     programFile = file;
 
-    if (! inRemoteMode())
+    if (! isMeasuringInBenchExecutable())
         inspector.setProgramFile (file);
     else if (changed)
         send (encodeBenchProgramFile (file.getFullPathName()));
@@ -296,14 +296,14 @@ void Bench::setViews (int newViewBits, float newLevelDbfs)
 
     inspector.setViews (newViewBits, newLevelDbfs);
 
-    if (inRemoteMode() && changed)
+    if (isMeasuringInBenchExecutable() && changed)
         send (encodeBenchViews ({ newViewBits, newLevelDbfs }));
 }
 
 //==============================================================================
 void Bench::copyResults (BenchResults& destination) const
 {
-    if (inRemoteMode())
+    if (isMeasuringInBenchExecutable())
         remote->copyResults (destination);
     else
         inspector.copyResults (destination);
@@ -311,7 +311,7 @@ void Bench::copyResults (BenchResults& destination) const
 
 juce::String Bench::getProblemText() const
 {
-    if (! benchMode)
+    if (! isMeasuringInBenchExecutable())
         return {};
 
     if (retryProblem.isNotEmpty())
@@ -322,12 +322,12 @@ juce::String Bench::getProblemText() const
 
 juce::String Bench::getStatusText() const
 {
-    return inRemoteMode() ? remote->getStatusText() : juce::String();
+    return isMeasuringInBenchExecutable() ? remote->getStatusText() : juce::String();
 }
 
 bool Bench::isMeasuring() const
 {
-    if (inRemoteMode())
+    if (isMeasuringInBenchExecutable())
         return remote->isBusy() && ! remote->isStopped();
 
     return inspector.isBusy();
@@ -335,13 +335,13 @@ bool Bench::isMeasuring() const
 
 bool Bench::isStopped() const
 {
-    return inRemoteMode() && remote->isStopped();
+    return isMeasuringInBenchExecutable() && remote->isStopped();
 }
 
 //==============================================================================
 void Bench::timerCallback()
 {
-    if (! inRemoteMode() || ! remote->hasLoadFailed())
+    if (! isMeasuringInBenchExecutable() || ! remote->hasLoadFailed())
         return;
 
     juce::Logger::outputDebugString ("Vesperine bench: " + remote->getProblemText()

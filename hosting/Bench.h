@@ -2,6 +2,7 @@
 
 #include "engine/record/BenchResults.h"
 #include "engine/inspector/Inspector.h"
+#include "hosting/Rig.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -13,8 +14,8 @@
 namespace vesperine
 {
 
-/** The file name of the bench program. */
-inline constexpr const char* benchProgramName = "Vesperine Bench";
+/** The file name of the bench executable. */
+inline constexpr const char* benchExecutableName = "Vesperine Bench";
 
 /** Where the bench program is, for code living in moduleFile: "Vesperine Bench"
     beside the module, then in the folder "Resources" beside the module's
@@ -46,8 +47,6 @@ class Bench final : private juce::Timer
 public:
     class Remote;
 
-    using CopyFactory = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
-
     Bench();
     ~Bench() override;
 
@@ -55,7 +54,7 @@ public:
     /** Starts measuring a plug-in (not owned; only read here). makeCopy makes the
         fresh copies that in-process measuring uses.
     */
-    void setPluginUnderTest (juce::AudioPluginInstance& plugin, CopyFactory makeCopy, double sampleRate, int blockSize);
+    void setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory makeCopy, double sampleRate, int blockSize);
 
     /** Stops measuring anything; a running bench program is ended. */
     void unload();
@@ -65,6 +64,8 @@ public:
     void mirrorState (juce::AudioProcessor& plugin);
     void setTestSignal (float frequencyHz, float levelDbfs);
     void setSettingSweep (int parameterIndex, int steps);
+    /** The user's audio file ("program" as in programme material: the music
+        played through the plug-in). */
     void setProgramFile (const juce::File& file);
     void setViews (int viewBits, float hammersteinLevelDbfs);
 
@@ -81,7 +82,10 @@ public:
     */
     bool retry();
 
-    bool isBenchMode() const noexcept                   { return benchMode; }
+    /** True while the bench executable measures the plug-in (bench mode, a
+        remote held, stopped or not); false while this process measures it.
+    */
+    bool isMeasuringInBenchExecutable() const noexcept  { return benchMode && remote != nullptr; }
     bool hasRemote() const noexcept                     { return remote != nullptr; }
 
     /** The sentence to show with Retry; empty while all is well. */
@@ -101,8 +105,8 @@ public:
     /** The watchdog limit given to every new remote (45 s by default). */
     void setWatchdogLimit (double seconds) noexcept      { limitSeconds = seconds; }
 
-    /** Replaces the lookup of the bench program (tests and special installs). */
-    void setProgramLocator (std::function<juce::File()> locator);
+    /** Replaces the lookup of the bench executable (tests and special installs). */
+    void setBenchExecutableLocator (std::function<juce::File()> locator);
 
     /** Called with every message handed to the bench program's link. */
     std::function<void (const juce::MemoryBlock&)> onSend;
@@ -135,13 +139,12 @@ private:
     int viewBits = 0;
     float hammersteinLevelDbfs = 0.0f;
     bool benchMode = false;
-    CopyFactory makeCopy;
+    SlotFactory makeCopy;
 
-    std::function<juce::File()> locateProgram;
+    std::function<juce::File()> locateBenchExecutable;
     juce::String retryProblem;      // set when a Retry could not start the program
 
     bool startRemote();
-    bool inRemoteMode() const noexcept  { return benchMode && remote != nullptr; }
     void send (const juce::MemoryBlock& message);
     void measureInProcess();
     void timerCallback() override;

@@ -13,7 +13,7 @@ BenchLinkCoordinator::~BenchLinkCoordinator()
     stop();
 }
 
-bool BenchLinkCoordinator::launch (const juce::File& benchProgram, int pingTimeoutMs)
+bool BenchLinkCoordinator::launch (const juce::File& benchExecutable, int pingTimeoutMs)
 {
     stop();
     lastMessageTime = 0;
@@ -22,7 +22,7 @@ bool BenchLinkCoordinator::launch (const juce::File& benchProgram, int pingTimeo
     // it at once, and the plug-in side may reply from the link's thread.
     sender.setConnected (true);
 
-    if (launchWorkerProcess (benchProgram, benchLinkId, pingTimeoutMs))
+    if (launchWorkerProcess (benchExecutable, benchLinkId, pingTimeoutMs))
         return true;
 
     sender.setConnected (false);

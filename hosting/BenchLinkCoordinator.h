@@ -25,7 +25,7 @@ public:
         The link counts as lost when the bench's pings stay away for
         pingTimeoutMs.
     */
-    bool launch (const juce::File& benchProgram, int pingTimeoutMs = 30000);
+    bool launch (const juce::File& benchExecutable, int pingTimeoutMs = 30000);
 
     /** Tells the bench program to stop, closes the link, ends and reaps the
         program and removes the link's folder. Nothing is sent afterwards

@@ -21,12 +21,12 @@ Bench::Remote::~Remote()
     stop();
 }
 
-bool Bench::Remote::launch (const juce::File& program)
+bool Bench::Remote::launch (const juce::File& benchExecutable)
 {
     // A program that never sends a bench message is stalled one limit after its launch.
     launchMs = busyMarkMs = nowMs();
 
-    if (! program.existsAsFile() || ! BenchLinkCoordinator::launch (program, linkTimeoutMs))
+    if (! benchExecutable.existsAsFile() || ! BenchLinkCoordinator::launch (benchExecutable, linkTimeoutMs))
         return false;
 
     launched = true;

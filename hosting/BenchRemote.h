@@ -39,7 +39,7 @@ public:
     /** Starts the program on a private link. False when it did not start or
         did not open the link. [message thread]
     */
-    bool launch (const juce::File& program);
+    bool launch (const juce::File& benchExecutable);
 
     /** Sends an encoded message, as chunks when long; nothing once stopped. Any thread. */
     void send (const juce::MemoryBlock& message);

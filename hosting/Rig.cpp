@@ -60,7 +60,7 @@ juce::File fileFromIdentifier (const juce::String& fileOrIdentifier)
 
 //==============================================================================
 Rig::Rig()
-    : AudioPluginInstance (BusesProperties()
+    : ProcessorDefaults (BusesProperties()
                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {

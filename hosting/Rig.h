@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/ProcessorDefaults.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -20,24 +22,13 @@ using SlotFactory = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
     every receiver of a description recognises a rig. Its buses are one main
     input and one main output, mono or stereo, the same on both sides.
 */
-class Rig : public juce::AudioPluginInstance
+class Rig : public ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     Rig();
     ~Rig() override;
 
     const juce::String getName() const override { return name; }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
     void fillInPluginDescription (juce::PluginDescription&) const override;

@@ -6,7 +6,7 @@ namespace vesperine
 {
 
 VesperineProcessor::VesperineProcessor()
-    : AudioProcessor (BusesProperties()
+    : ProcessorDefaults (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VESPERINE", createParameterLayout()),

@@ -2,6 +2,7 @@
 
 #include "engine/live/Analyzer.h"
 #include "hosting/Bench.h"
+#include "hosting/ProcessorDefaults.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"
 #include "processor/MonitorAndMatch.h"
@@ -36,7 +37,7 @@ namespace vesperine
     calling thread; the 33 ms timer and the asynchronous latency update on the
     message thread.
 */
-class VesperineProcessor final : public juce::AudioProcessor,
+class VesperineProcessor final : public ProcessorDefaults<juce::AudioProcessor>,
                                  private juce::AudioProcessorValueTreeState::Listener,
                                  public juce::AsyncUpdater,
                                  private juce::Timer
@@ -48,19 +49,10 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "Vesperine"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

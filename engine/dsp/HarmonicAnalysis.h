@@ -55,6 +55,9 @@ AmplitudeBins binAmplitudes (const float* input, const float* output, int first,
 void writeWaveshape (const AmplitudeBins& bins, double leastCount, AnalysisSnapshot& snapshot) noexcept;
 
 /**
+    levelHistogramStats: the even/odd split of the distortion, read from the
+    histogram of amplitude levels (the 64 bins of the waveshape).
+
     Splits the residual level nonlinearDb (which must already be current in the
     snapshot) into even and odd orders by the symmetry of the 64 amplitude bins:
     their sample counts, reference sums and processed sums.

@@ -64,6 +64,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
                                      int largestLag) noexcept
 {
     result = LatencyResult();
+    peakRatio = 0.0;
 
     if (reference == nullptr || processed == nullptr || count < stretch)
         return;
@@ -88,8 +89,11 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
     for (int k = 0; k <= size / 2; ++k)
     {
         auto c = std::conj (binOf (bufferA, k)) * binOf (bufferB, k);
-        const double magnitude = std::abs (c);
-        c = magnitude > 1e-20 ? c / std::pow (magnitude, 0.75) : std::complex<double>();
+        const double magnitude = std::sqrt (std::norm (c));
+        const double rootOfRoot = std::sqrt (std::sqrt (magnitude));
+
+        // magnitude^0.75 as square roots, which cost far less than pow
+        c = magnitude > 1e-20 ? c / (rootOfRoot * rootOfRoot * rootOfRoot) : std::complex<double>();
         crossSpectrum[(size_t) (2 * k)] = (float) c.real();
         crossSpectrum[(size_t) (2 * k + 1)] = (float) c.imag();
     }
@@ -120,6 +124,14 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
     const double variance = sumOfSquares / numLags - mean * mean;
     const double confidence = (peak - mean) / std::sqrt (std::max (variance, 1e-30));
     result.confidence = (float) confidence;
+
+    double nextPeak = 0.0;
+
+    for (int lag = 0; lag <= lastLag; ++lag)
+        if (std::abs (lag - peakLag) > peakNeighbourhood)
+            nextPeak = std::max (nextPeak, std::abs ((double) crossSpectrum[(size_t) lag]));
+
+    peakRatio = nextPeak > 0.0 ? peak / nextPeak : 1.0e30;
 
     if (! (confidence >= detectionThreshold))
         return;
@@ -156,10 +168,12 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, con
 
     double largest = 0.0;
 
+    // Compared as squared magnitudes: the same order without a square root per bin.
     for (int k = 1; k <= size / 2 - 1; ++k)
-        largest = std::max (largest, std::abs (crossAt (k)));
+        largest = std::max (largest, std::norm (crossAt (k)));
 
-    const double threshold = 1e-10 * largest;
+    const double threshold = 1e-10 * std::sqrt (largest);
+    const double squaredThreshold = threshold * threshold;
 
     // The bins up to 0.4 x the sample rate fall in 64 groups. A line fitted to
     // each group's phase gives, at the group's centre, the phase over the
@@ -188,7 +202,7 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, con
         {
             const auto c = crossAt (bin);
 
-            if (std::abs (c) < threshold)
+            if (std::norm (c) < squaredThreshold)
                 continue;
 
             const double x = (bin - centre) * twoPi / size;

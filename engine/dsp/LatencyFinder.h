@@ -16,11 +16,14 @@ struct LatencyResult
     bool found = false;
     float lagSamples = 0.0f;        // the processed signal's delay behind the reference, >= 0
     bool polarityInverted = false;
-    float confidence = 0.0f;        // z-score of the correlation peak; 6 or more is a detection
+    float confidence = 0.0f;        // z-score of the correlation peak; 9 or more is a detection
 };
 
 //==============================================================================
 /**
+    SpectrumWorkspace: the FFT buffers that every transfer analysis works in
+    (the name says where they live, not what they find).
+
     The reusable state of the latency finder: a 65536-point transform and its
     buffers, all allocated here once so that a search allocates nothing of its own.
 
@@ -50,8 +53,24 @@ public:
                       int count,
                       int largestLag) noexcept;
 
-    /** The least z-score of the correlation peak that counts as a detection. */
-    static constexpr double detectionThreshold = 6.0;
+    /** The least z-score of the correlation peak that counts as a detection.
+
+        The peak of two unrelated noises already reaches 6 in about 30 % of
+        searches (the largest of 16385 values), and the live analyser adopts
+        the first find at once. At 9 such false finds fall to about 1 in 2000
+        (benchmarks/LatencyDecisionSurvey), while the weakest real case
+        surveyed, a delayed signal under noise 10 dB above it, scores above 70.
+    */
+    static constexpr double detectionThreshold = 9.0;
+
+    /** The correlation peak over the highest value more than peakNeighbourhood
+        lags away from it, from the last call; 0 when no correlation was
+        computed. Not part of the decision (an echo as loud as the direct
+        signal rightly gives 1); the decision survey compares rules with it.
+    */
+    double lastPeakRatio() const noexcept { return peakRatio; }
+
+    static constexpr int peakNeighbourhood = 16;
 
     static constexpr int order = 16;
     static constexpr int size = 1 << order;     // transform size N
@@ -75,6 +94,7 @@ private:
     std::vector<float> bufferA, bufferB;    // reference and processed frames, transformed in place
     std::vector<float> crossSpectrum;       // the weighted cross-spectrum, transformed back in place
     std::vector<float> window;              // Hann, N / 2 points
+    double peakRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWorkspace)
 };

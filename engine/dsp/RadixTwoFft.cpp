@@ -14,8 +14,8 @@ namespace vesperine
 namespace
 {
     constexpr auto pi = juce::MathConstants<double>::pi;
-    constexpr int minOrder = 1;
-    constexpr int maxOrder = 30;
+    constexpr int minOrder = fftMinOrder;
+    constexpr int maxOrder = fftMaxOrder;
 
     /** Runs the butterflies of the stages with spans firstSpan .. lastSpan
         over one stretch of the array, taking twiddles from the table of the
@@ -80,7 +80,7 @@ const TwiddleTable* fftTableCache (std::uint64_t n)
 }
 
 //==============================================================================
-void complexFftInPlace (std::span<std::complex<double>> data, bool inverse)
+void referenceComplexFftInPlace (std::span<std::complex<double>> data, bool inverse)
 {
     auto n = data.size();
 
@@ -125,7 +125,7 @@ void complexFftInPlace (std::span<std::complex<double>> data, bool inverse)
 }
 
 //==============================================================================
-std::vector<std::complex<double>> realFft (std::span<const float> signal, int order)
+std::vector<std::complex<double>> referenceRealFft (std::span<const float> signal, int order)
 {
     if (order < minOrder || order > maxOrder)
         return {};
@@ -145,7 +145,7 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
             packed[i / 2].imag (signal[i]);
     }
 
-    complexFftInPlace (packed, false);
+    referenceComplexFftInPlace (packed, false);
 
     const auto& table = *fftTableCache (size);
     std::vector<std::complex<double>> bins (half + 1);
@@ -165,7 +165,7 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
     return bins;
 }
 
-std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order)
+std::vector<float> referenceInverseRealFft (std::span<const std::complex<double>> bins, int order)
 {
     if (order < minOrder || order > maxOrder)
         return {};
@@ -189,7 +189,7 @@ std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, i
         packed[k] = even + plusI * odd;
     }
 
-    complexFftInPlace (packed, true);
+    referenceComplexFftInPlace (packed, true);
 
     std::vector<float> samples (size);
 

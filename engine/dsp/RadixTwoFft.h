@@ -26,9 +26,12 @@ struct TwiddleTable
 */
 const TwiddleTable* fftTableCache (std::uint64_t n);
 
+constexpr int fftMinOrder = 1;
+constexpr int fftMaxOrder = 30;
+
 //==============================================================================
-/** Transforms a range of complex values in place with an iterative radix-2
-    transform. The length must be a power of two; nothing happens below 2.
+/** Transforms a range of complex values in place. The length must be a power
+    of two; nothing happens below 2.
 
     The forward transform is unscaled; the inverse divides by the length, so
     that one followed by the other returns the input.
@@ -43,8 +46,20 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 
 /** The exact inverse of realFft(): returns the N samples (N = 2^order) whose
     spectrum the N/2 + 1 bins are. Missing bins count as zero, extra ones are
-    ignored. An order out of range gives an empty vector.
+    ignored, and the imaginary parts of bins 0 and N/2 (zero for any real
+    signal) are not used. An order out of range gives an empty vector.
 */
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order);
+
+//==============================================================================
+/*  The three transforms above run on FFTW. These are the same transforms done
+    by the kit's own iterative radix-2 code (a real transform of size N packed
+    into a complex one of size N/2, twiddles from fftTableCache): slower, but
+    plain enough to check by eye, and kept so that tests can hold the fast
+    ones to them.
+*/
+void referenceComplexFftInPlace (std::span<std::complex<double>> data, bool inverse);
+std::vector<std::complex<double>> referenceRealFft (std::span<const float> signal, int order);
+std::vector<float> referenceInverseRealFft (std::span<const std::complex<double>> bins, int order);
 
 } // namespace vesperine

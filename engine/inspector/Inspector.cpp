@@ -15,7 +15,6 @@ namespace
     */
     std::atomic<double> lastChangeMs { 0.0 };
 
-    constexpr double quietMs = 150.0;
     constexpr int waitMs = 40;
 
     /** Rates and block sizes arrive from the bench link too. A rate that is not a
@@ -44,15 +43,19 @@ namespace
 } // namespace
 
 //==============================================================================
-Inspector::Inspector()
-    : juce::Thread ("Vesperine inspector")
+Inspector::Inspector (std::function<double()> clockMs, std::optional<std::int64_t> noiseSeed)
+    : juce::Thread ("Vesperine inspector"),
+      clock (clockMs != nullptr ? std::move (clockMs) : std::function<double()> (&juce::Time::getMillisecondCounterHiRes))
 {
+    if (noiseSeed.has_value())
+        random.setSeed (*noiseSeed);
+
     startThread (juce::Thread::Priority::normal);
 }
 
 Inspector::~Inspector()
 {
-    raise();
+    raiseGeneration();
     stopThread (5000);
 
     const juce::ScopedLock sl (pluginLock);
@@ -80,25 +83,25 @@ void Inspector::reportStatus (const juce::String& text)
 }
 
 //==============================================================================
-void Inspector::raise() noexcept
+void Inspector::raiseGeneration() noexcept
 {
     ++generation;
 }
 
-void Inspector::stampChange() noexcept
+void Inspector::stampChange()
 {
-    lastChangeMs.store (juce::Time::getMillisecondCounterHiRes());
+    lastChangeMs.store (clock());
 }
 
-double Inspector::msSinceLastChange() noexcept
+double Inspector::msSinceLastChange() const
 {
-    return juce::Time::getMillisecondCounterHiRes() - lastChangeMs.load();
+    return clock() - lastChangeMs.load();
 }
 
 //==============================================================================
 void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize)
 {
-    raise();
+    raiseGeneration();
     std::unique_ptr<juce::AudioProcessor> old;
 
     {
@@ -116,6 +119,7 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
         sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
         blockSize = usableBlockSize (newBlockSize);
+        extrasLatency = 0.0;
 
         if (plugin != nullptr)
         {
@@ -127,12 +131,9 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
     auto fresh = std::make_unique<BenchResults>();
 
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        *published = *fresh;
-    }
+    publishedResults().update ([&fresh] (BenchResults& record) { record = *fresh; });
 
-    raise();
+    raiseGeneration();
     lastChangeMs.store (0.0);
     notify();
     old.reset();
@@ -148,7 +149,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
     if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
         return;
 
-    raise();
+    raiseGeneration();
 
     {
         const juce::ScopedLock sl (pluginLock);
@@ -163,7 +164,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
         }
     }
 
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -181,7 +182,7 @@ void Inspector::setParameterValues (const std::vector<float>& values)
     }
 
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -203,12 +204,17 @@ void Inspector::setState (const juce::MemoryBlock& state)
     }
 
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
 void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
 {
+    // NaN would never compare equal, so it would feed NaN samples and raise the
+    // generation on every repeat.
+    if (! std::isfinite (frequencyHz) || ! std::isfinite (levelDbfs))
+        return;
+
     if (std::abs (frequencyHz - testFrequencyHz.load()) < 0.001f
         && std::abs (levelDbfs - testLevelDbfs.load()) < 0.001f)
         return;
@@ -216,7 +222,7 @@ void Inspector::setTestSignal (float frequencyHz, float levelDbfs)
     testFrequencyHz = frequencyHz;
     testLevelDbfs = levelDbfs;
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -230,7 +236,7 @@ void Inspector::setSettingSweep (int parameterIndex, int steps)
     sweepParameter = parameterIndex;
     sweepSteps = steps;
     stampChange();
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -244,8 +250,9 @@ void Inspector::setProgramFile (const juce::String& fullPath)
         programFile = fullPath;
     }
 
+    extrasLatency = 0.0;
     lastChangeMs.store (0.0);
-    raise();
+    raiseGeneration();
     notify();
 }
 
@@ -283,46 +290,6 @@ bool Inspector::render (const std::vector<float>& main, std::vector<float>& outp
 {
     jassert (plugin != nullptr);
     return renderer.render (*plugin, blockSize, main, output, key, stopTest);
-}
-
-bool Inspector::extrasDue() const noexcept
-{
-    const auto bits = viewBits.load();
-
-    return ((bits & 1) != 0 && (hammersteinLevelChanged.load() || hammersteinGeneration != fullGeneration))
-        || ((bits & 2) != 0 && impulseGeneration != fullGeneration)
-        || ((bits & 4) != 0 && timingGeneration != fullGeneration);
-}
-
-bool Inspector::measureExtras()
-{
-    const auto bits = viewBits.load();
-
-    if ((bits & 1) != 0 && (hammersteinGeneration != fullGeneration || hammersteinLevelChanged.load()))
-    {
-        if (! measureHammerstein())
-            return false;
-
-        hammersteinGeneration = fullGeneration;
-    }
-
-    if ((bits & 2) != 0 && impulseGeneration != fullGeneration)
-    {
-        if (! measureImpulseResponse())
-            return false;
-
-        impulseGeneration = fullGeneration;
-    }
-
-    if ((bits & 4) != 0 && timingGeneration != fullGeneration)
-    {
-        if (! measureProcessingTime())
-            return false;
-
-        timingGeneration = fullGeneration;
-    }
-
-    return true;
 }
 
 //==============================================================================
@@ -372,6 +339,8 @@ void Inspector::applyPendingSettings()
 
 void Inspector::run()
 {
+    using Step = InspectorSchedule::Step;
+
     while (! threadShouldExit())
     {
         wait (waitMs);
@@ -380,43 +349,35 @@ void Inspector::run()
             return;
 
         const auto g = generation.load();
+        const auto step = schedule.next (g, msSinceLastChange(), viewBits.load(), hammersteinLevelChanged.load());
 
-        if (g == fullGeneration)
-        {
-            if (! extrasDue())
-                continue;
-
-            const juce::ScopedLock sl (pluginLock);
-
-            if (plugin != nullptr)
-            {
-                passGeneration = g;
-                busy = true;
-                measureExtras();
-                busy = false;
-            }
-
-            continue;
-        }
-
-        const bool quickDone = g == quickGeneration;
-
-        if (quickDone && msSinceLastChange() < quietMs)
+        if (step == Step::wait)
             continue;
 
         const juce::ScopedLock sl (pluginLock);
 
         if (plugin == nullptr)
         {
-            quickGeneration = fullGeneration = g;
+            if (step != Step::extras)
+                schedule.noPlugin (g);
+
             continue;
         }
 
         passGeneration = g;
+
+        if (step == Step::extras)
+        {
+            busy = true;
+            measureExtras();
+            busy = false;
+            continue;
+        }
+
         applyPendingSettings();
         busy = true;
 
-        if (! quickDone)
+        if (step == Step::quickPass)
             runQuickPass (g);
         else
             runFullPass();
@@ -430,30 +391,27 @@ void Inspector::runQuickPass (int passGen)
     const bool ok = measure (*record, true);
     quickPass = false;
     busy = false;
-    quickGeneration = passGen;
+    schedule.quickPassRan (passGen);
 
     if (ok && ! threadShouldExit())
-    {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        mergeQuickPass (*published, *record);
-    }
+        publishedResults().update ([&record] (BenchResults& published) { mergeQuickPass (published, *record); });
 
     // A Hammerstein model follows every quick pass while its view is open, to its
     // end whatever changes meanwhile.
-    if ((viewBits.load() & 1) != 0)
+    if (InspectorSchedule::hammersteinFollowsQuickPass (viewBits.load()))
     {
         busy = true;
         quickPass = true;
         measureHammerstein();
         quickPass = false;
         busy = false;
-        hammersteinGeneration = passGen;
+        schedule.hammersteinMeasured (passGen);
     }
 }
 
 void Inspector::runFullPass()
 {
-    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto startMs = clock();
     auto record = std::make_unique<BenchResults>();
     const bool ok = measure (*record, false);
     busy = false;
@@ -461,28 +419,18 @@ void Inspector::runFullPass()
     if (! ok)
         return;
 
-    record->fullPassMs = juce::Time::getMillisecondCounterHiRes() - startMs;
+    record->fullPassMs = clock() - startMs;
     record->measured = 1;
 
+    publishedResults().update ([&record, sweep = sweepParameter.load()] (BenchResults& published)
     {
-        const juce::SpinLock::ScopedLockType rl (resultLock);
-        mergeFullPass (*record, *published, sweepParameter.load());
-        *published = *record;
-    }
+        mergeFullPass (*record, published, sweep);
+        published = *record;
+    });
 
-    fullGeneration = passGeneration.load();
+    schedule.fullPassPublished (passGeneration.load());
     busy = true;
-    extrasLatency = record->snapshot.latencyFound != 0 ? (double) record->snapshot.latencySamples : 0.0;
-
-    const auto level = record->testLevelDbfs;
-    const auto frequency = record->testFrequencyHz;
-
-    // Each stage runs only when the one before it finished.
-    [[maybe_unused]] const bool finished = measureExtras()
-                                        && measureAudioFile()
-                                        && measureSettingSweep (level, frequency)
-                                        && measureDistortionSweep (extrasLatency, level)
-                                        && measureLevelMap (extrasLatency);
+    measureAfterFullPass (*record);
     busy = false;
 }
 

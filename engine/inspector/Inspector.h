@@ -5,7 +5,9 @@
 #include "engine/measurements/HammersteinModel.h"
 #include "engine/measurements/ImpulseResponse.h"
 #include "engine/dsp/LatencyFinder.h"
+#include "engine/inspector/InspectorSchedule.h"
 #include "engine/inspector/StageContext.h"
+#include "engine/inspector/ViewBits.h"
 #include "engine/inspector/PluginRenderer.h"
 #include "engine/record/PublishedResults.h"
 #include "engine/dsp/TransferAnalysis.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesperine
@@ -43,8 +46,14 @@ namespace vesperine
 class Inspector final : private juce::Thread
 {
 public:
-    /** Starts the thread, with no plug-in. */
-    Inspector();
+    /** Starts the thread, with no plug-in.
+
+        clockMs replaces the millisecond clock that times the quiet before a
+        full pass and the full pass itself (by default the framework's
+        high-resolution counter); noiseSeed fixes the random generator of the
+        test noise (by default seeded from the time). Both for tests.
+    */
+    explicit Inspector (std::function<double()> clockMs = {}, std::optional<std::int64_t> noiseSeed = {});
 
     /** Stops the thread (a running full pass gives up at its next block; waits
         up to 5 s) and deletes the plug-in.
@@ -93,12 +102,15 @@ public:
     /** The parameter to sweep (-1: none) and the number of steps, clamped to 2..17. */
     void setSettingSweep (int parameterIndex, int steps);
 
-    /** The user's audio file, by its full path (empty: none). */
+    /** The user's audio file, by its full path (empty: none). "Program" here is
+        programme material, the music played through the plug-in, not the bench
+        executable.
+    */
     void setProgramFile (const juce::String& fullPath);
     void setProgramFile (const juce::File& file) { setProgramFile (file.getFullPathName()); }
 
-    /** The long measurements the open views need (1 Hammerstein model, 2 impulse
-        response, 4 processing time) and the Hammerstein sweep's level. Never asks
+    /** The long measurements the open views need (a sum of ViewBits) and the
+        Hammerstein sweep's level. Never asks
         for a new pass.
     */
     void setViews (int viewBits, float hammersteinLevelDbfs);
@@ -141,11 +153,11 @@ private:
     //==============================================================================
     void run() override;
 
-    void raise() noexcept;
-    static void stampChange() noexcept;
-    static double msSinceLastChange() noexcept;
+    /** Moves the settings generation on, overtaking any running full pass. */
+    void raiseGeneration() noexcept;
+    void stampChange();
+    double msSinceLastChange() const;
 
-    bool extrasDue() const noexcept;
     void applyPendingSettings();
     void runQuickPass (int passGen);
     void runFullPass();
@@ -163,25 +175,18 @@ private:
     bool generationHolds() const noexcept;
 
     //==============================================================================
-    // The measuring stages. Each announces itself with reportStatus, resets the
-    // plug-in before each render and returns false when it was interrupted.
+    // The measuring stages, listed in order in InspectorStages.cpp. Each
+    // announces itself with reportStatus, resets the plug-in before each render
+    // and returns false when it was interrupted.
 
     /** The main pass (quick or full) into a fresh record. */
     bool measure (BenchResults& results, bool quick);
 
+    /** The stages that follow every published full pass, in their order. */
+    bool measureAfterFullPass (const BenchResults& full);
+
     /** The one way every stage sends a mono signal through the plug-in. */
     bool render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key = nullptr);
-
-    /** Resets the plug-in and renders a sweep through it, for the swept-sine stages. */
-    bool renderSweep (const std::vector<float>& sweep, std::vector<float>& output);
-
-    /** Pink noise at amplitude (RMS) through the plug-in, analysed after leadInSeconds. */
-    bool measurePinkNoise (int analysedLength, float amplitude, AnalysisSnapshot& snapshot,
-                           TransferReadings& readings, double leadInSeconds);
-
-    /** The transfer analysis with this Inspector's workspace and rate. */
-    void analyseTransfer (const std::vector<float>& input, const std::vector<float>& output, int leadIn,
-                          AnalysisSnapshot& snapshot, TransferReadings& readings);
 
     /** The long measurements the views ask for, each once per full-pass generation. */
     bool measureExtras();
@@ -195,11 +200,8 @@ private:
     /** The published record with its lock, for the stages that publish as they go. */
     PublishedResults publishedResults() { return { *published, resultLock }; }
 
-    /** The stages that follow every finished full pass, in this order. */
-    bool measureAudioFile();
-    bool measureSettingSweep (float levelDbfs, float frequencyHz);
-    bool measureDistortionSweep (double latencySamples, float levelDbfs);
-    bool measureLevelMap (double latencySamples);
+    /** The audio file's path, copied under its lock. */
+    juce::String getProgramFile() const;
 
     //==============================================================================
     juce::CriticalSection statusLock;           // guards statusCallback
@@ -226,7 +228,7 @@ private:
     std::atomic<int> sweepParameter { -1 };
     std::atomic<int> sweepSteps { 9 };
 
-    juce::SpinLock programFileLock;
+    mutable juce::SpinLock programFileLock;
     juce::String programFile;
     AudioFileCache fileCache;                   // Inspector thread only
 
@@ -234,19 +236,25 @@ private:
     std::atomic<int> viewBits { 0 };
     std::atomic<float> hammersteinLevelDbfs { 0.0f };
     std::atomic<bool> hammersteinLevelChanged { false };
-    int hammersteinGeneration = 0, impulseGeneration = 0, timingGeneration = 0;
-    double extrasLatency = 0.0;
+    // Written by the full pass, cleared by a new plug-in or audio file (from the
+    // owner's thread), so that a Hammerstein run never borrows another plug-in's latency.
+    std::atomic<double> extrasLatency { 0.0 };
+    double hammersteinLatency = 0.0;            // the latency the last Hammerstein model used
 
     std::atomic<int> passGeneration { 0 };
-    int fullGeneration = 0;
-    int quickGeneration = 0;
+    InspectorSchedule schedule;                 // Inspector thread only
     std::atomic<bool> busy { false };
+    const std::function<double()> clock;
 
     mutable juce::SpinLock resultLock;
     std::unique_ptr<BenchResults> published { std::make_unique<BenchResults>() };
 
     SpectrumWorkspace workspace;
     juce::Random random;
+
+    // The blocks the stages after a full pass measure into (each publishes its
+    // own as it goes). Inspector thread only.
+    std::unique_ptr<BenchResults> stageBlocks { std::make_unique<BenchResults>() };
 
     // The long measurements' sweeps and calibration, kept while the rate and
     // level stay. Inspector thread only.

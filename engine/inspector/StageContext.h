@@ -1,22 +1,29 @@
 #pragma once
 
+#include "engine/record/PublishedResults.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vesperine
 {
 
+struct AudioFileCache;
+class SpectrumWorkspace;
+
 //==============================================================================
 /**
-    What a measuring stage of the main pass needs of the thread that runs it:
-    the plug-in under test (already prepared at sampleRate and blockSize), the
-    one way of sending a signal through it, the test between stages that tells
-    a full pass it has been overtaken, and the status report.
+    What a measuring stage needs of the thread that runs it: the plug-in under
+    test (already prepared at sampleRate and blockSize), the one way of sending
+    a signal through it, the test between stages that tells a full pass it has
+    been overtaken, the status report, the pass's settings and what the stages
+    before found, and where the stages that publish as they go publish.
 
     The Inspector fills one per pass; tests fill one around a fixture, so that
     every stage can be driven without the measuring thread.
@@ -47,6 +54,36 @@ struct StageContext
     std::function<void (const juce::String&)> reportStatus;
 
     //==============================================================================
+    // The pass's settings, and what the stages before found.
+
+    bool quick = false;                     // a quick pass: the test sine's harmonics only
+    float testFrequencyHz = 1000.0f;
+    float testLevelDbfs = -12.0f;
+    double latencySamples = 0.0;            // found by the pink noise; 0 before it
+
+    // The settings of the stages after a full pass.
+    int sweepParameter = -1;                // the setting sweep's parameter (-1: none)
+    int sweepSteps = 9;                     // and the user's step count
+    juce::String programFile;               // the audio file's full path (empty: none)
+
+    // What the stages share with the thread that runs them; null where a
+    // stage that needs one is not run.
+    SpectrumWorkspace* workspace = nullptr; // the thread's transform buffers (pink noise, audio file)
+    juce::Random* random = nullptr;         // the thread's noise generator (pink noise, processing time)
+    AudioFileCache* fileCache = nullptr;    // the decoded audio file (audio file)
+
+    /** Called after every block that a stage processes itself rather than
+        through render (processing time), with its sample count; true stops
+        the stage. Empty: never stops.
+    */
+    std::function<bool (int numSamples)> afterOwnBlock;
+
+    /** The published record, for the stages that publish their block as they
+        go; null: nothing is published.
+    */
+    const PublishedResults* published = nullptr;
+
+    //==============================================================================
     /** Resets the plug-in, then renders; every stimulus starts from a clean plug-in. */
     bool renderFromReset (const std::vector<float>& main, std::vector<float>& output,
                           const std::vector<float>* key = nullptr) const
@@ -62,7 +99,22 @@ struct StageContext
         if (reportStatus)
             reportStatus (text);
     }
+
+    /** Calls change with the published record, under its lock (when there is one). */
+    template <typename Change>
+    void publish (Change&& change) const
+    {
+        if (published != nullptr)
+            published->update (std::forward<Change> (change));
+    }
 };
+
+/** The one shape of a measuring stage: it measures through the context into
+    its result block and returns whether the pass still holds (false: a render
+    stopped, or a full pass was overtaken, and the block is incomplete).
+*/
+template <typename Block>
+using MeasuringStage = bool (const StageContext& context, Block& result);
 
 //==============================================================================
 /** The test amplitude of a level: the RMS of the noise, the peak of every

@@ -1,5 +1,7 @@
 #include "engine/live/Analyzer.h"
 
+#include "engine/dsp/LevelHistory.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -191,8 +193,7 @@ void Analyzer::analyseSamples (double fs) noexcept
         std::fill (std::begin (binSumOut), std::end (binSumOut), 0.0);
     }
 
-    const auto tenMs = (int) (0.01 * fs);
-    const auto blockLength = tenMs >= 17 ? tenMs : 16;
+    const auto blockLength = levelHistory::blockLength (fs);
 
     for (auto n = from; n < to; ++n)
     {
@@ -219,19 +220,19 @@ void Analyzer::analyseSamples (double fs) noexcept
         if (++levelSamples < blockLength)
             continue;
 
-        const auto in = 10.0 * std::log10 (levelSumIn / levelSamples + 1.0e-12);
-        const auto out = 10.0 * std::log10 (levelSumOut / levelSamples + 1.0e-12);
+        const auto levels = levelHistory::levelsOfBlock (levelSumIn, levelSumOut, levelSamples);
+        const auto in = levels.inDb, out = levels.outDb;
         levelSumIn = levelSumOut = 0.0;
         levelSamples = 0;
 
-        if (in > -90.0 && out > -90.0)
+        if (levels.kept())
         {
             levelRingIn[levelWrite] = (float) in;
             levelRingOut[levelWrite] = (float) out;
             levelWrite = (levelWrite + 1) % levelRingSize;
             levelCount = std::min (levelCount + 1, levelRingSize);
 
-            if (in > -50.0)
+            if (levels.countsForSlope())
             {
                 slopeN += 1.0;
                 slopeSumX += in;

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/LevelHistory.h"
 #include "engine/dsp/TransferAnalysis.h"
 
 #include <array>
@@ -171,14 +172,14 @@ namespace
         levelHistogramStats (bins.count, bins.sumIn, bins.sumOut, 2000.0, snapshot);
     }
 
-    double meanSquareDb (const float* x, int count) noexcept
+    double sumOfSquares (const float* x, int count) noexcept
     {
         double sum = 0.0;
 
         for (int i = 0; i < count; ++i)
             sum += (double) x[i] * x[i];
 
-        return 10.0 * std::log10 (sum / count + 1.0e-12);
+        return sum;
     }
 
     /** Output level against input level, block by block, as the live analyser
@@ -187,11 +188,7 @@ namespace
     void measureLevelHistory (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
                               double sampleRate, AnalysisSnapshot& snapshot)
     {
-        int blockLength = (int) (0.01 * sampleRate);
-
-        if (blockLength < 17)
-            blockLength = 16;
-
+        const int blockLength = levelHistory::blockLength (sampleRate);
         const int blocks = std::max (0, last - first) / blockLength;
 
         snapshot.levelCount = 0;
@@ -207,16 +204,17 @@ namespace
         for (int m = 0;; m += stride)
         {
             const int start = first + m * blockLength;
-            const double inDb = meanSquareDb (x.data() + start, blockLength);
-            const double outDb = meanSquareDb (y.data() + start, blockLength);
+            const auto levels = levelHistory::levelsOfBlock (sumOfSquares (x.data() + start, blockLength),
+                                                             sumOfSquares (y.data() + start, blockLength), blockLength);
+            const double inDb = levels.inDb, outDb = levels.outDb;
 
-            if (inDb >= -90.0 && outDb >= -90.0)
+            if (levels.kept())
             {
                 snapshot.levelInDb[snapshot.levelCount] = (float) inDb;
                 snapshot.levelOutDb[snapshot.levelCount] = (float) outDb;
                 ++snapshot.levelCount;
 
-                if (inDb > -50.0)
+                if (levels.countsForSlope())
                 {
                     points += 1.0;
                     sumIn += inDb;
@@ -261,21 +259,24 @@ std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate)
     return convertRate (samples, reader->sampleRate, sampleRate);
 }
 
-bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const juce::String& path,
-                       SpectrumWorkspace& workspace, const PublishedResults& published)
+bool measureAudioFile (const StageContext& context, AudioFileResult& result)
 {
+    jassert (context.fileCache != nullptr && context.workspace != nullptr);
+    auto& cache = *context.fileCache;
+    auto& workspace = *context.workspace;
+    const auto& path = context.programFile;
     const double fs = context.sampleRate;
-    auto block = std::make_unique<AudioFileResult>();
+    result = AudioFileResult();
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
 
     // No file at all (a folder counts as none): the block says nothing and names nothing.
     if (path.isEmpty() || ! file.existsAsFile())
     {
-        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
         return true;
     }
 
-    block->fileName = file.getFileName();
+    result.fileName = file.getFileName();
 
     if (path != cache.loadedFile || fs != cache.loadedRate)
     {
@@ -289,13 +290,13 @@ bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const
 
     if ((double) input.size() < 2.0 * fs)
     {
-        block->message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
-        published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+        result.message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
+        context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
         return true;
     }
 
-    block->seconds = (double) input.size() / fs;
-    context.announce ("the audio file, " + block->fileName);
+    result.seconds = (double) input.size() / fs;
+    context.announce ("the audio file, " + result.fileName);
 
     std::vector<float> output;
 
@@ -304,13 +305,13 @@ bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const
 
     const int leadIn = (int) (0.2 * fs);
     TransferReadings readings;
-    auto& snapshot = block->snapshot;
+    auto& snapshot = result.snapshot;
     analyseTransfer (workspace, fs, input, output, leadIn, snapshot, readings);
 
-    block->levelChangeDb = readings.levelChangeDb;
-    block->nullDepthDb = readings.nullDepthDb;
-    block->inputLufs = readings.inputLufs;
-    block->outputLufs = readings.outputLufs;
+    result.levelChangeDb = readings.levelChangeDb;
+    result.nullDepthDb = readings.nullDepthDb;
+    result.inputLufs = readings.inputLufs;
+    result.outputLufs = readings.outputLufs;
 
     const int last = (int) input.size() - tailGuard;
     const auto aligned = alignToOutput (input, readings.latencySamples, leadIn, last);
@@ -318,9 +319,9 @@ bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const
     measureWaveshape (aligned, output, leadIn, last, snapshot);
     measureLevelHistory (aligned, output, leadIn, last, fs, snapshot);
 
-    block->valid = 1;
-    block->sequence = ++cache.analyses;
-    published.update ([&block] (BenchResults& record) { record.audioFile = *block; });
+    result.valid = 1;
+    result.sequence = ++cache.analyses;
+    context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
 
     context.plugin->reset();
     return context.holds();

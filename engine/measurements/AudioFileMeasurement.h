@@ -55,9 +55,11 @@ std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate);
     gives a block with its name and the reason. The file is decoded only when
     its path or the measuring rate changed since the cache was filled.
 
-    Returns false only when the render was stopped or the pass was overtaken.
+    The file is the context's programFile, decoded into its fileCache and
+    analysed in its workspace (both must be set); result is the block as
+    published. Returns false only when the render was stopped or the pass was
+    overtaken.
 */
-bool measureAudioFile (const StageContext& context, AudioFileCache& cache, const juce::String& path,
-                       SpectrumWorkspace& workspace, const PublishedResults& published);
+MeasuringStage<AudioFileResult> measureAudioFile;
 
 } // namespace vesperine

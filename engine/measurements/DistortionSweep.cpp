@@ -64,20 +64,21 @@ juce::String distortionSweepStatus (double frequencyHz)
 }
 
 //==============================================================================
-bool measureDistortionSweep (const StageContext& context, const PublishedResults& published,
-                             double latencySamples, float levelDbfs)
+bool measureDistortionSweep (const StageContext& context, DistortionSweepResult& block)
 {
+    const double latencySamples = context.latencySamples;
+    const float levelDbfs = context.testLevelDbfs;
     const double fs = context.sampleRate;
     const auto frequencies = distortionSweepFrequencies (fs);
     const int count = (int) frequencies.size();
 
-    DistortionSweepResult block;
+    block = DistortionSweepResult();
     block.count = count;
     block.levelDbfs = levelDbfs;
 
     bool progressive = false;
 
-    published.update ([&] (BenchResults& record)
+    context.publish ([&] (BenchResults& record)
     {
         progressive = isProgressive (record.distortionSweep);
 
@@ -136,7 +137,7 @@ bool measureDistortionSweep (const StageContext& context, const PublishedResults
         block.done = k + 1;
 
         if (progressive || k + 1 == count)
-            published.update ([&block] (BenchResults& record) { record.distortionSweep = block; });
+            context.publish ([&block] (BenchResults& record) { record.distortionSweep = block; });
     }
 
     context.plugin->reset();

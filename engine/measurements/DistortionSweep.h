@@ -30,10 +30,10 @@ juce::String distortionSweepStatus (double frequencyHz);
     new one replaces it only when it is complete too, so that an interrupted
     sweep never hides a whole one.
 
-    latencySamples is the latency the full pass measured. Returns true when
-    every frequency was measured, false when a render was stopped.
+    At the context's test level, aligned by its latency (the one the full pass
+    measured); result is the sweep as measured so far. Returns true when every
+    frequency was measured, false when a render was stopped.
 */
-bool measureDistortionSweep (const StageContext& context, const PublishedResults& published,
-                             double latencySamples, float levelDbfs);
+MeasuringStage<DistortionSweepResult> measureDistortionSweep;
 
 } // namespace vesperine

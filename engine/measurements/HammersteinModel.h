@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/record/BenchResultBlocks.h"
+#include "engine/inspector/StageContext.h"
 #include "engine/inspector/SweepRenderer.h"
 #include "engine/dsp/SweptSine.h"
 
@@ -94,6 +95,19 @@ public:
     */
     bool measure (double sampleRate, float levelDbfs, double latencySamples,
                   const SweepRenderer& render, HammersteinResult& result);
+
+    /** The stage: the sweep at the context's test level and rate, aligned by
+        its latency, each render from a reset of its plug-in.
+    */
+    bool measure (const StageContext& context, HammersteinResult& result)
+    {
+        return measure (context.sampleRate, context.testLevelDbfs, context.latencySamples,
+                        [&context] (const std::vector<float>& in, std::vector<float>& out)
+                        {
+                            return context.renderFromReset (in, out);
+                        },
+                        result);
+    }
 
     /** The cached sweep (empty before the first measurement). */
     const SyncSweep* getSweep() const noexcept { return sweep ? &*sweep : nullptr; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/record/BenchResultBlocks.h"
+#include "engine/inspector/StageContext.h"
 #include "engine/inspector/SweepRenderer.h"
 #include "engine/dsp/SweptSine.h"
 
@@ -46,6 +47,19 @@ public:
     */
     bool measure (double sampleRate, float testLevelDbfs, int reportedLatencySamples,
                   const SweepRenderer& render, ReverbResult& result);
+
+    /** The stage: the sweep at the context's test level and rate, past the
+        latency its plug-in reports, each render from a reset of the plug-in.
+    */
+    bool measure (const StageContext& context, ReverbResult& result)
+    {
+        return measure (context.sampleRate, context.testLevelDbfs, context.plugin->getLatencySamples(),
+                        [&context] (const std::vector<float>& in, std::vector<float>& out)
+                        {
+                            return context.renderFromReset (in, out);
+                        },
+                        result);
+    }
 
     static constexpr double longestLatencySeconds = 60.0;
 

@@ -85,13 +85,14 @@ bool levelMapThreshold (const float (&gainsDb)[LevelMapResult::numLevels], float
 }
 
 //==============================================================================
-bool measureLevelMap (const StageContext& context, const PublishedResults& published, double latencySamples)
+bool measureLevelMap (const StageContext& context, LevelMapResult& block)
 {
+    const double latencySamples = context.latencySamples;
     const double fs = context.sampleRate;
     const auto frequencies = levelMapFrequencies (fs);
     const int count = (int) frequencies.size();
 
-    LevelMapResult block;
+    block = LevelMapResult();
     block.count = count;
 
     for (int r = 0; r < numLevels; ++r)
@@ -99,7 +100,7 @@ bool measureLevelMap (const StageContext& context, const PublishedResults& publi
 
     bool progressive = false;
 
-    published.update ([&] (BenchResults& record)
+    context.publish ([&] (BenchResults& record)
     {
         progressive = isProgressive (record.levelMap);
 
@@ -160,7 +161,7 @@ bool measureLevelMap (const StageContext& context, const PublishedResults& publi
         block.done = m + 1;
 
         if (progressive || m + 1 == count)
-            published.update ([&block] (BenchResults& record) { record.levelMap = block; });
+            context.publish ([&block] (BenchResults& record) { record.levelMap = block; });
     }
 
     context.plugin->reset();

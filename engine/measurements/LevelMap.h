@@ -36,9 +36,10 @@ bool levelMapThreshold (const float (&gainsDb)[LevelMapResult::numLevels], float
     Publishes as the distortion sweep does: column by column while the map on
     show is incomplete, otherwise only once the new map is complete.
 
+    Aligned by the context's latency; result is the map as measured so far.
     Returns true when every frequency was measured, false when a render was
     stopped.
 */
-bool measureLevelMap (const StageContext& context, const PublishedResults& published, double latencySamples);
+MeasuringStage<LevelMapResult> measureLevelMap;
 
 } // namespace vesperine

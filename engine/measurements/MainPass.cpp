@@ -132,9 +132,12 @@ namespace
 } // namespace
 
 //==============================================================================
-bool measureTestSine (const StageContext& context, double latencySamples, bool quick,
-                      float testFrequencyHz, float testLevelDbfs, BenchResults& results)
+bool measureTestSine (const StageContext& context, BenchResults& results)
 {
+    const double latencySamples = context.latencySamples;
+    const bool quick = context.quick;
+    const float testFrequencyHz = context.testFrequencyHz;
+    const float testLevelDbfs = context.testLevelDbfs;
     const double fs = context.sampleRate;
     const int leadIn = (int) ((quick ? 0.1 : 0.3) * fs);
     const int frames = quick ? 2 : 4;
@@ -188,9 +191,10 @@ bool measureTestSine (const StageContext& context, double latencySamples, bool q
     return context.holds();
 }
 
-bool measureLevelSweep (const StageContext& context, double latencySamples, float testFrequencyHz,
-                        AnalysisSnapshot& snapshot)
+bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
 {
+    const double latencySamples = context.latencySamples;
+    const float testFrequencyHz = context.testFrequencyHz;
     const double fs = context.sampleRate;
     const int settle = (int) (0.1 * fs);
     const int stepLength = settle + levelWindow;
@@ -243,15 +247,31 @@ bool measureSilence (const StageContext& context, BenchResults& results)
 }
 
 //==============================================================================
-bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
-                            double latency, float testFrequencyHz, float testLevelDbfs)
+bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
+                       AnalysisSnapshot& snapshot, TransferReadings& readings)
+{
+    jassert (context.random != nullptr && context.workspace != nullptr);
+    const auto leadIn = (int) (leadInSeconds * context.sampleRate);
+
+    std::vector<float> noise, output;
+    makePinkNoise (*context.random, noise, analysedLength + leadIn, amplitude);
+
+    if (! context.renderFromReset (noise, output))
+        return false;
+
+    analyseTransfer (*context.workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
+    return context.holds();
+}
+
+//==============================================================================
+bool measureAfterPinkNoise (const StageContext& context, BenchResults& results)
 {
     context.announce (mainPassStatus::testSine);
 
-    if (! measureTestSine (context, latency, quick, testFrequencyHz, testLevelDbfs, results))
+    if (! measureTestSine (context, results))
         return false;
 
-    if (quick)
+    if (context.quick)
     {
         context.plugin->reset();
         return true;
@@ -259,19 +279,19 @@ bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, 
 
     context.announce (mainPassStatus::levelSweep);
 
-    if (! measureLevelSweep (context, latency, testFrequencyHz, results.snapshot))
+    if (! measureLevelSweep (context, results.snapshot))
         return false;
 
     context.announce (mainPassStatus::stepResponse);
 
-    if (! measureStepResponse (context, latency, testLevelDbfs, results.stepResponse))
+    if (! measureStepResponse (context, results.stepResponse))
         return false;
 
     if (context.plugin->getBusCount (true) > 1)
     {
         context.announce (mainPassStatus::sidechainKey);
 
-        if (! measureSidechainKey (context, latency, testLevelDbfs, results.sidechainKey))
+        if (! measureSidechainKey (context, results.sidechainKey))
             return false;
     }
 
@@ -282,7 +302,7 @@ bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, 
 
     context.announce (mainPassStatus::twoTone);
 
-    if (! measureTwoToneImd (context, latency, testLevelDbfs, results))
+    if (! measureTwoToneImd (context, results))
         return false;
 
     context.plugin->reset();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/record/BenchResults.h"
+#include "engine/dsp/TransferAnalysis.h"
 #include "engine/inspector/StageContext.h"
+#include "engine/record/BenchResults.h"
 
 namespace vesperine
 {
@@ -20,6 +21,17 @@ namespace mainPassStatus
 }
 
 /**
+    Pink noise of RMS amplitude through the plug-in from a reset, analysed
+    against what went in after leadInSeconds over analysedLength samples, with
+    the context's noise generator and workspace (both must be set). The first
+    stage of every pass, and every step of the setting sweep.
+
+    Returns false when the render stopped or the pass no longer holds.
+*/
+bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
+                       AnalysisSnapshot& snapshot, TransferReadings& readings);
+
+/**
     The stages of a measuring pass that follow the pink-noise transfer stage,
     aligned by the latency it found. A quick pass measures the harmonics of the
     test sine only; a full pass goes on with the level sweep, the step
@@ -28,12 +40,12 @@ namespace mainPassStatus
     announces itself through the context's status report; the plug-in is reset
     once more at the end.
 
-    Returns true when every stage finished, false as soon as a render stopped
-    or, between stages, a full pass was overtaken; the record is then
+    The context gives the pass (quick or full), the test signal and the
+    latency. Returns true when every stage finished, false as soon as a render
+    stopped or, between stages, a full pass was overtaken; the record is then
     incomplete and should be thrown away.
 */
-bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, bool quick,
-                            double latencySamples, float testFrequencyHz, float testLevelDbfs);
+MeasuringStage<BenchResults> measureAfterPinkNoise;
 
 //==============================================================================
 /**
@@ -41,16 +53,14 @@ bool measureAfterPinkNoise (const StageContext& context, BenchResults& results, 
     spectrum giving the harmonics, THD+N and the fine spectrum, and the input
     aligned by latencySamples against the output giving the waveshape.
 */
-bool measureTestSine (const StageContext& context, double latencySamples, bool quick,
-                      float testFrequencyHz, float testLevelDbfs, BenchResults& results);
+MeasuringStage<BenchResults> measureTestSine;
 
 /** The level sweep: 21 steps of the test frequency from -60 to 0 dBFS, their
     input and output RMS and the slope of output against input level.
 */
-bool measureLevelSweep (const StageContext& context, double latencySamples, float testFrequencyHz,
-                        AnalysisSnapshot& snapshot);
+MeasuringStage<AnalysisSnapshot> measureLevelSweep;
 
 /** The output level on 1.5 s of silence, past the first 0.5 s, into selfNoiseDbfs. */
-bool measureSilence (const StageContext& context, BenchResults& results);
+MeasuringStage<BenchResults> measureSilence;
 
 } // namespace vesperine

@@ -101,4 +101,11 @@ bool timePluginBlocks (juce::AudioProcessor& plugin, double sampleRate, int bloc
     return ! stopped;
 }
 
+bool measureProcessingTime (const StageContext& context, PerformanceResult& result)
+{
+    jassert (context.random != nullptr);
+    return timePluginBlocks (*context.plugin, context.sampleRate, context.blockSize, *context.random,
+                             context.afterOwnBlock, result);
+}
+
 } // namespace vesperine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/inspector/StageContext.h"
 #include "engine/record/BenchResultBlocks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,5 +43,11 @@ int timedBlockCount (double sampleRate, int blockSize) noexcept;
 */
 bool timePluginBlocks (juce::AudioProcessor& plugin, double sampleRate, int blockSize, juce::Random& random,
                        const std::function<bool (int numSamples)>& afterBlock, PerformanceResult& result);
+
+/** The stage: timePluginBlocks on the context's plug-in at its rate and block
+    size, with its noise generator (which must be set), stopping when its
+    afterOwnBlock says so.
+*/
+MeasuringStage<PerformanceResult> measureProcessingTime;
 
 } // namespace vesperine

@@ -1,6 +1,7 @@
 #include "engine/measurements/SettingSweep.h"
 
 #include "engine/dsp/ToneSpectrum.h"
+#include "engine/measurements/MainPass.h"
 
 #include <cmath>
 #include <memory>
@@ -15,10 +16,9 @@ namespace
     constexpr int nameLength = 48;
     constexpr int textLength = 24;
 
-    void emptyBlock (const PublishedResults& published)
+    void publishBlock (const StageContext& context, const SettingSweepResult& block)
     {
-        auto fresh = std::make_unique<SettingSweepResult>();
-        published.update ([&fresh] (BenchResults& record) { record.settingSweep = *fresh; });
+        context.publish ([&block] (BenchResults& record) { record.settingSweep = block; });
     }
 } // namespace
 
@@ -66,31 +66,31 @@ bool measureThdAt (const StageContext& context, float frequencyHz, float amplitu
 }
 
 //==============================================================================
-bool measureSettingSweep (const StageContext& context, const TransferPass& transferPass,
-                          const PublishedResults& published, int parameterIndex, int userSteps,
-                          float levelDbfs, float frequencyHz)
+bool measureSettingSweep (const StageContext& context, SettingSweepResult& block)
 {
+    const int parameterIndex = context.sweepParameter;
+    const float levelDbfs = context.testLevelDbfs;
+    const float frequencyHz = context.testFrequencyHz;
     const auto& parameters = context.plugin->getParameters();
+
+    block = SettingSweepResult();
 
     if (parameterIndex < 0 || parameterIndex >= parameters.size() || parameters[parameterIndex] == nullptr)
     {
-        emptyBlock (published);
+        publishBlock (context, block);
         return true;
     }
 
     auto& parameter = *parameters[parameterIndex];
     const float originalValue = parameter.getValue();
-    const int steps = settingSweepStepCount (parameter, userSteps);
+    const int steps = settingSweepStepCount (parameter, context.sweepSteps);
     const auto name = parameter.getName (nameLength);
 
     // The empty block with the new parameter shows before the first step.
-    {
-        auto fresh = std::make_unique<SettingSweepResult>();
-        fresh->parameterIndex = parameterIndex;
-        fresh->parameterName = name;
-        fresh->stepCount = steps;
-        published.update ([&fresh] (BenchResults& record) { record.settingSweep = *fresh; });
-    }
+    block.parameterIndex = parameterIndex;
+    block.parameterName = name;
+    block.stepCount = steps;
+    publishBlock (context, block);
 
     const float amplitude = amplitudeOfLevel (levelDbfs);
     auto snapshot = std::make_unique<AnalysisSnapshot>();
@@ -106,7 +106,7 @@ bool measureSettingSweep (const StageContext& context, const TransferPass& trans
         *snapshot = AnalysisSnapshot();
         TransferReadings readings;
 
-        if (! transferPass (65536, amplitude, 0.5, *snapshot, readings))
+        if (! measurePinkNoise (context, 65536, amplitude, 0.5, *snapshot, readings))
             break;
 
         float thdDb = -160.0f;
@@ -116,18 +116,15 @@ bool measureSettingSweep (const StageContext& context, const TransferPass& trans
 
         const auto valueText = settingSweepValueText (parameter, v);
 
-        published.update ([&] (BenchResults& record)
-        {
-            auto& block = record.settingSweep;
-            block.valueNormalised[k] = v;
-            block.valueTexts[k] = valueText;
-            block.levelChangeDb[k] = readings.levelChangeDb;
-            block.thdDb[k] = thdDb;
-            block.latencySamples[k] = (float) readings.latencySamples;
-            std::copy (std::begin (snapshot->magnitudeDb), std::end (snapshot->magnitudeDb), block.responseDb[k]);
-            std::copy (std::begin (snapshot->pointValid), std::end (snapshot->pointValid), block.pointValid[k]);
-            block.stepsDone = k + 1;
-        });
+        block.valueNormalised[k] = v;
+        block.valueTexts[k] = valueText;
+        block.levelChangeDb[k] = readings.levelChangeDb;
+        block.thdDb[k] = thdDb;
+        block.latencySamples[k] = (float) readings.latencySamples;
+        std::copy (std::begin (snapshot->magnitudeDb), std::end (snapshot->magnitudeDb), block.responseDb[k]);
+        std::copy (std::begin (snapshot->pointValid), std::end (snapshot->pointValid), block.pointValid[k]);
+        block.stepsDone = k + 1;
+        publishBlock (context, block);
 
         done = k + 1;
     }

@@ -9,14 +9,6 @@
 namespace vesperine
 {
 
-//==============================================================================
-/** A pink-noise transfer pass: analysedLength samples of noise with the given
-    RMS after leadInSeconds, through the plug-in and compared with what went in.
-    Returns false when the pass has to stop.
-*/
-using TransferPass = std::function<bool (int analysedLength, float amplitude, double leadInSeconds,
-                                         AnalysisSnapshot& snapshot, TransferReadings& readings)>;
-
 /** The number of steps a parameter is swept in: its own step count when that is
     2 .. 17 (a switch, a choice), otherwise the user's steps kept to 2 .. 17.
 */
@@ -37,16 +29,15 @@ bool measureThdAt (const StageContext& context, float frequencyHz, float amplitu
 /**
     Sweeps one parameter of the plug-in from its lowest to its highest value in
     equal steps; at each step measures the transfer with pink noise and the THD
-    of the test sine, and writes the step into the published
-    SettingSweepResult as soon as it is measured. The parameter gets its value
-    back afterwards, also when the sweep is interrupted.
+    of the test sine (the context's test signal), and publishes the block as soon as each step is measured.
+    The parameter gets its value back afterwards, also when the sweep is
+    interrupted.
 
-    parameterIndex -1 (or one beyond the plug-in's parameters) empties the
-    block. Returns true when every step was measured or there was nothing to
-    sweep, false when a step was interrupted.
+    The parameter and the user's steps are the context's sweepParameter and
+    sweepSteps; -1 (or one beyond the plug-in's parameters) empties the block.
+    Returns true when every step was measured or there was nothing to sweep,
+    false when a step was interrupted.
 */
-bool measureSettingSweep (const StageContext& context, const TransferPass& transferPass,
-                          const PublishedResults& published, int parameterIndex, int userSteps,
-                          float levelDbfs, float frequencyHz);
+MeasuringStage<SettingSweepResult> measureSettingSweep;
 
 } // namespace vesperine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace vesperine
@@ -209,32 +210,46 @@ bool enableKeyBus (const StageContext& context, bool on)
     else
         candidates = { juce::AudioChannelSet::disabled() };
 
+    // A hosted VST3 answers layout questions only while it is released: while
+    // it runs, the framework's VST3 host calls every layout with a disabled
+    // bus unsupported. So the plug-in is released before the first question
+    // and prepared again once, whatever came of them.
+    bool released = false;
+    bool applied = false;
+
     for (const auto& candidate : candidates)
     {
         auto wanted = current;
 
         if (wanted.inputBuses.size() < 2)
-            return false;
+            break;
 
         wanted.inputBuses.getReference (1) = candidate;
 
         if (sameLayout (wanted, current))
-            return true;
+        {
+            applied = true;
+            break;
+        }
+
+        if (! std::exchange (released, true))
+            plugin.releaseResources();
 
         // checkBusesLayoutSupported also requires the bus counts to match.
-        if (! plugin.checkBusesLayoutSupported (wanted))
-            continue;
-
-        plugin.releaseResources();
-        const bool applied = plugin.setBusesLayout (wanted);
-        plugin.setRateAndBufferSizeDetails (context.sampleRate, context.blockSize);
-        plugin.prepareToPlay (context.sampleRate, context.blockSize);
-
-        if (applied)
-            return true;
+        if (plugin.checkBusesLayoutSupported (wanted) && plugin.setBusesLayout (wanted))
+        {
+            applied = true;
+            break;
+        }
     }
 
-    return false;
+    if (released)
+    {
+        plugin.setRateAndBufferSizeDetails (context.sampleRate, context.blockSize);
+        plugin.prepareToPlay (context.sampleRate, context.blockSize);
+    }
+
+    return applied;
 }
 
 float keyMedianGainBetween (const SidechainKeyResult& result, double sampleRate, int hop, double t0, double t1)
@@ -242,9 +257,10 @@ float keyMedianGainBetween (const SidechainKeyResult& result, double sampleRate,
     return medianGainBetween (result.stepGainDb, result.pointCount, sampleRate, hop, t0, t1);
 }
 
-bool measureSidechainKey (const StageContext& context, double latencySamples, float testLevelDbfs,
-                          SidechainKeyResult& result)
+bool measureSidechainKey (const StageContext& context, SidechainKeyResult& result)
 {
+    const double latencySamples = context.latencySamples;
+    const float testLevelDbfs = context.testLevelDbfs;
     result = SidechainKeyResult();
 
     if (! enableKeyBus (context, true))

@@ -29,8 +29,7 @@ bool enableKeyBus (const StageContext& context, bool on);
     bus is switched off again on every way out. Returns false when a render
     stopped or a full pass was overtaken.
 */
-bool measureSidechainKey (const StageContext& context, double latencySamples, float testLevelDbfs,
-                          SidechainKeyResult& result);
+MeasuringStage<SidechainKeyResult> measureSidechainKey;
 
 /** The upper median of the key step's gain envelope between t0 and t1 seconds. */
 float keyMedianGainBetween (const SidechainKeyResult& result, double sampleRate, int hop, double t0, double t1);

@@ -157,9 +157,10 @@ float crossingTimeMs (const float* gains, int pointCount, double sampleRate, int
 }
 
 //==============================================================================
-bool measureStepResponse (const StageContext& context, double latencySamples, float testLevelDbfs,
-                          StepResponseResult& result)
+bool measureStepResponse (const StageContext& context, StepResponseResult& result)
 {
+    const double latencySamples = context.latencySamples;
+    const float testLevelDbfs = context.testLevelDbfs;
     result = StepResponseResult();
     result.highDbfs = testLevelDbfs;
     result.lowDbfs = testLevelDbfs - 20.0f;

@@ -14,11 +14,11 @@ namespace vesperine
     both levels and, when they differ, the attack and release times, the release
     after the burst, and a sine-against-noise test of the detector.
 
-    Fills result (its initial values first); returns false when a render stopped
-    or a full pass was overtaken.
+    At the context's test level, aligned by its latency. Fills result (its
+    initial values first); returns false when a render stopped or a full pass
+    was overtaken.
 */
-bool measureStepResponse (const StageContext& context, double latencySamples, float testLevelDbfs,
-                          StepResponseResult& result);
+MeasuringStage<StepResponseResult> measureStepResponse;
 
 /** The 2 ms hop of a gain envelope at sampleRate, in samples (at least 1). */
 int envelopeHop (double sampleRate) noexcept;

@@ -71,9 +71,10 @@ namespace
     };
 } // namespace
 
-bool measureTwoToneImd (const StageContext& context, double latencySamples, float testLevelDbfs,
-                        BenchResults& results)
+bool measureTwoToneImd (const StageContext& context, BenchResults& results)
 {
+    const double latencySamples = context.latencySamples;
+    const float testLevelDbfs = context.testLevelDbfs;
     const double fs = context.sampleRate;
     const double binWidth = fs / frameSize;
     const int offset = wholeLatency (latencySamples) + (int) (0.1 * fs);

@@ -17,7 +17,6 @@ namespace vesperine
     Writes twoToneValid, smpteImdDb and twinToneImdDb of results; returns false
     when a render stopped (twoToneValid then stays 0).
 */
-bool measureTwoToneImd (const StageContext& context, double latencySamples, float testLevelDbfs,
-                        BenchResults& results);
+MeasuringStage<BenchResults> measureTwoToneImd;
 
 } // namespace vesperine

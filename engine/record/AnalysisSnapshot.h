@@ -41,7 +41,7 @@ struct AnalysisSnapshot
     float latencySamples = 0.0f;            // processed behind reference, samples, >= 0
     std::uint8_t polarityInverted = 0;
     std::uint8_t padding1[3] {};
-    float latencyConfidence = 0.0f;         // z-score of the correlation peak; 6 or more detects
+    float latencyConfidence = 0.0f;         // z-score of the correlation peak; 9 or more detects
 
     //==============================================================================
     // Transfer function.

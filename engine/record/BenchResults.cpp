@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace vesperine
 {
@@ -28,34 +30,6 @@ namespace
 
     unsigned char* bytesOf (BenchResults& r) noexcept { return reinterpret_cast<unsigned char*> (&r); }
     const unsigned char* bytesOf (const BenchResults& r) noexcept { return reinterpret_cast<const unsigned char*> (&r); }
-
-    //==============================================================================
-    // The raw blocks of the wire form, by their place in it. Each lies inside a
-    // trivially copyable part of the record.
-    struct RawBlock
-    {
-        size_t offset, size;
-    };
-
-    constexpr RawBlock measurementBlocks[] = {
-        { offsetof (BenchResults, stepResponse), sizeof (StepResponseResult) },
-        { offsetof (BenchResults, sidechainKey), sizeof (SidechainKeyResult) },
-        { offsetof (BenchResults, distortionSweep), sizeof (DistortionSweepResult) },
-        { offsetof (BenchResults, levelMap), sizeof (LevelMapResult) },
-        { offsetof (BenchResults, fineSpectrum), sizeof (FineSpectrum) },
-        { offsetof (BenchResults, hammerstein), sizeof (HammersteinResult) },
-        { offsetof (BenchResults, reverb), sizeof (ReverbResult) },
-        { offsetof (BenchResults, performance), sizeof (PerformanceResult) },
-    };
-
-    constexpr RawBlock sweepBlocks[] = {
-        { sweepAt + offsetof (SettingSweepResult, valueNormalised), sizeof (SettingSweepResult::valueNormalised) },
-        { sweepAt + offsetof (SettingSweepResult, levelChangeDb), sizeof (SettingSweepResult::levelChangeDb) },
-        { sweepAt + offsetof (SettingSweepResult, thdDb), sizeof (SettingSweepResult::thdDb) },
-        { sweepAt + offsetof (SettingSweepResult, latencySamples), sizeof (SettingSweepResult::latencySamples) },
-        { sweepAt + offsetof (SettingSweepResult, responseDb), sizeof (SettingSweepResult::responseDb) },
-        { sweepAt + offsetof (SettingSweepResult, pointValid), sizeof (SettingSweepResult::pointValid) },
-    };
 
     //==============================================================================
     /** Reads the wire form from a byte range, refusing anything that runs past
@@ -163,23 +137,6 @@ namespace
     };
 
     //==============================================================================
-    void writeRaw (juce::MemoryOutputStream& out, const BenchResults& r, size_t offset, size_t size)
-    {
-        out.write (bytesOf (r) + offset, size);
-    }
-
-    bool readRaw (WireReader& in, BenchResults& r, size_t offset, size_t size)
-    {
-        return in.raw (bytesOf (r) + offset, size);
-    }
-
-    void writeUtf8 (juce::MemoryOutputStream& out, const juce::String& text)
-    {
-        // writeString writes the UTF-8 bytes and the terminating zero.
-        out.writeString (text);
-    }
-
-    //==============================================================================
     template <typename Number>
     void makeFinite (Number& value, Number replacement) noexcept
     {
@@ -220,7 +177,11 @@ namespace
             value = replacement;
     }
 
-    void makeSnapshotSafe (AnalysisSnapshot& s) noexcept
+    //==============================================================================
+    // The safety rules of the blocks that travel raw: their counts held to their
+    // capacities, their numbers made finite.
+
+    void makeSafe (AnalysisSnapshot& s) noexcept
     {
         clampCount (s.waveCount, 0, AnalysisSnapshot::numWaveSamples);
         clampCount (s.levelCount, 0, AnalysisSnapshot::numLevelEntries);
@@ -251,6 +212,217 @@ namespace
         makeFinite (s.aliasingDb, -160.0f);
         makeFinite (s.spectrumDb, -160.0f);
     }
+
+    void makeSafe (StepResponseResult& step) noexcept
+    {
+        clampCount (step.pointCount, 0, StepResponseResult::maxPoints);
+        for (auto* value : { &step.lowDbfs, &step.highDbfs, &step.gainLowDb, &step.gainHighDb,
+                             &step.burstGainChangeDb, &step.sineGainDb, &step.noiseGainDb })
+            makeFinite (*value, 0.0f);
+        for (auto* value : { &step.attackMs, &step.attack90Ms, &step.releaseMs, &step.release90Ms, &step.burstReleaseMs })
+            makeFinite (*value, -1.0f);
+        makeFinite (step.gainDb, 0.0f);
+        makeFinite (step.outputDb, -160.0f);
+    }
+
+    void makeSafe (SidechainKeyResult& key) noexcept
+    {
+        clampCount (key.pointCount, 0, SidechainKeyResult::maxPoints);
+        for (auto* value : { &key.mainDbfs, &key.stepHighDbfs, &key.thresholdDbfs, &key.ratio,
+                             &key.stepGainBeforeDb, &key.stepGainDuringDb })
+            makeFinite (*value, 0.0f);
+        makeFinite (key.attackMs, -1.0f);
+        makeFinite (key.releaseMs, -1.0f);
+        makeFinite (key.keyDbfs, 0.0f);
+        makeFinite (key.mainGainDb, 0.0f);
+        makeFinite (key.stepGainDb, 0.0f);
+    }
+
+    void makeSafe (DistortionSweepResult& distortion) noexcept
+    {
+        clampCount (distortion.count, 0, DistortionSweepResult::maxPoints);
+        clampCount (distortion.done, 0, distortion.count);
+        makeFinite (distortion.levelDbfs, -12.0f);
+        makeFinite (distortion.frequencyHz, 0.0f);
+        makeFinite (distortion.thdDb, -160.0f);
+        makeFinite (distortion.thdPlusNoiseDb, 0.0f);
+        makeFinite (distortion.aliasingDb, -160.0f);
+        makeFinite (distortion.noiseFloorDb, -160.0f);
+        makeFinite (distortion.gainDb, -160.0f);
+    }
+
+    void makeSafe (LevelMapResult& map) noexcept
+    {
+        clampCount (map.count, 0, LevelMapResult::maxColumns);
+        clampCount (map.done, 0, map.count);
+        makeFinite (map.frequencyHz, 0.0f);
+        makeFinite (map.levelDbfs, 0.0f);
+        makeFinite (map.gainDb, -160.0f);
+        makeFinite (map.thresholdDbfs, 0.0f);
+        makeFinite (map.changeAt0dbfsDb, 0.0f);
+    }
+
+    void makeSafe (FineSpectrum& fine) noexcept
+    {
+        clampCount (fine.binCount, 0, FineSpectrum::maxBins);
+        makeFinite (fine.binWidthHz, 0.0f);
+        makeFinite (fine.powerDb, -200.0f);
+    }
+
+    void makeSafe (HammersteinResult& model) noexcept
+    {
+        clampCount (model.order, 0, HammersteinResult::maxOrder);
+        makeFinite (model.sweepLevelDbfs, -12.0f);
+        makeFinite (model.curveDb, -160.0f);
+        makeFinite (model.kernelDb, -160.0f);
+    }
+
+    void makeSafe (ReverbResult& reverb) noexcept
+    {
+        reverb.spanSeconds = std::isfinite (reverb.spanSeconds) ? juce::jlimit (0.1f, 20.0f, reverb.spanSeconds) : 1.0f;
+        makeFinite (reverb.energyDb, -150.0f);
+        makeFinite (reverb.decayDb, -200.0f);
+        makeFinite (reverb.octaveHz, 0.0f);
+        makeFinite (reverb.rt60Seconds, 0.0f);
+        makeFinite (reverb.edtSeconds, 0.0f);
+        for (auto* value : { &reverb.rt60MidSeconds, &reverb.edtMidSeconds, &reverb.preDelayMs, &reverb.c80Db })
+            makeFinite (*value, 0.0f);
+    }
+
+    void makeSafe (PerformanceResult& timing) noexcept
+    {
+        clampCount (timing.count, 0, PerformanceResult::maxSizes);
+        makeFinite (timing.medianMs, 0.0f);
+        makeFinite (timing.slowestMs, 0.0f);
+        makeFinite (timing.shareOfBlock, 0.0f);
+    }
+
+    //==============================================================================
+    /** Every field of the record, in the order of its wire form, with what the
+        safety pass needs of it: the value that replaces a number that is not
+        finite, or the range a count is held to. The wire writer, the reader and
+        the safety pass are visitors of this one list, so a field listed here is
+        sent, read and made safe alike.
+
+        A visitor has block (a trivially copyable block, sent raw and made safe
+        by its makeSafe), bytes (raw, with nothing to make safe), numbers (a raw
+        array of numbers), flag (one byte, 0 or 1 on the wire), integer, count
+        (an int32 held to a range), number (a float or double) and text (UTF-8
+        with its terminating zero). Record is BenchResults, const for the writer.
+    */
+    template <typename Record, typename Visitor>
+    void visitFields (Record& r, Visitor& v)
+    {
+        v.block (r.snapshot);
+        v.flag (r.measured);
+        v.number (r.levelChangeDb, 0.0f);
+        v.number (r.nullDepthDb, 0.0f);
+        v.number (r.inputLufs, -120.0f);
+        v.number (r.outputLufs, -120.0f);
+        v.number (r.selfNoiseDbfs, -160.0f);
+        v.number (r.thdPlusNoiseDb, 0.0f);
+        v.number (r.smpteImdDb, -160.0f);
+        v.number (r.twinToneImdDb, -160.0f);
+        v.flag (r.twoToneValid);
+
+        v.block (r.stepResponse);
+        v.block (r.sidechainKey);
+        v.block (r.distortionSweep);
+        v.block (r.levelMap);
+        v.block (r.fineSpectrum);
+        v.block (r.hammerstein);
+        v.block (r.reverb);
+        v.block (r.performance);
+
+        auto& sweep = r.settingSweep;
+        v.count (sweep.parameterIndex, -1, std::numeric_limits<std::int32_t>::max());
+        v.text (sweep.parameterName);
+        v.count (sweep.stepCount, 0, SettingSweepResult::maxSteps);
+        v.count (sweep.stepsDone, 0, sweep.stepCount);   // after stepCount, so against the held count
+
+        for (auto& text : sweep.valueTexts)
+            v.text (text);
+
+        v.numbers (sweep.valueNormalised, 0.0f);
+        v.numbers (sweep.levelChangeDb, 0.0f);
+        v.numbers (sweep.thdDb, -160.0f);
+        v.numbers (sweep.latencySamples, 0.0f);
+        v.numbers (sweep.responseDb, 0.0f);
+        v.bytes (sweep.pointValid);
+
+        auto& file = r.audioFile;
+        v.flag (file.valid);
+        v.integer (file.sequence);
+        v.text (file.fileName);
+        v.text (file.message);
+        v.number (file.seconds, 0.0);
+        v.block (file.snapshot);
+        v.number (file.levelChangeDb, 0.0f);
+        v.number (file.nullDepthDb, 0.0f);
+        v.number (file.inputLufs, -120.0f);
+        v.number (file.outputLufs, -120.0f);
+
+        v.integer (r.reportedLatencySamples);
+        v.number (r.testFrequencyHz, 1000.0f);
+        v.number (r.testLevelDbfs, -12.0f);
+        v.number (r.fullPassMs, 0.0);
+        v.integer (r.publication);
+        v.flag (r.passStarted);
+        v.flag (r.preliminary);
+    }
+
+    //==============================================================================
+    struct WireWriter
+    {
+        juce::MemoryOutputStream& out;
+
+        template <typename Raw>
+        void rawBytes (const Raw& value)
+        {
+            static_assert (std::is_trivially_copyable_v<Raw>);
+            out.write (&value, sizeof (Raw));
+        }
+
+        template <typename Block> void block (const Block& b)                  { rawBytes (b); }
+        template <typename Array> void bytes (const Array& a)                  { rawBytes (a); }
+        template <typename Array, typename N> void numbers (const Array& a, N) { rawBytes (a); }
+        void flag (const std::uint8_t& value)                                  { out.writeBool (value != 0); }
+        void integer (const std::int32_t& value)                               { out.writeInt (value); }
+        void count (const std::int32_t& value, std::int32_t, std::int32_t)     { out.writeInt (value); }
+        void number (const float& value, float)                                { out.writeFloat (value); }
+        void number (const double& value, double)                              { out.writeDouble (value); }
+        void text (const juce::String& value)                                  { out.writeString (value); }   // UTF-8 and its zero
+    };
+
+    struct WireParser
+    {
+        WireReader& in;
+
+        template <typename Raw> void rawBytes (Raw& value) { in.raw (&value, sizeof (Raw)); }
+
+        template <typename Block> void block (Block& b)                    { rawBytes (b); }
+        template <typename Array> void bytes (Array& a)                    { rawBytes (a); }
+        template <typename Array, typename N> void numbers (Array& a, N)   { rawBytes (a); }
+        void flag (std::uint8_t& value)                                    { in.boolean (value); }
+        void integer (std::int32_t& value)                                 { in.int32 (value); }
+        void count (std::int32_t& value, std::int32_t, std::int32_t)       { in.int32 (value); }
+        void number (float& value, float)                                  { in.float32 (value); }
+        void number (double& value, double)                                { in.float64 (value); }
+        void text (juce::String& value)                                    { in.string (value); }
+    };
+
+    struct SafetyPass
+    {
+        template <typename Block> void block (Block& b) noexcept                    { makeSafe (b); }
+        template <typename Array> void bytes (Array&) noexcept                      {}
+        template <typename Array, typename N> void numbers (Array& a, N safe) noexcept { makeFinite (a, safe); }
+        void flag (std::uint8_t&) noexcept                                          {}
+        void integer (std::int32_t&) noexcept                                       {}
+        void count (std::int32_t& value, std::int32_t lowest, std::int32_t highest) noexcept { clampCount (value, lowest, highest); }
+        void number (float& value, float safe) noexcept                             { makeFinite (value, safe); }
+        void number (double& value, double safe) noexcept                           { makeFinite (value, safe); }
+        void text (juce::String&) noexcept                                          {}
+    };
 } // namespace
 
 //==============================================================================
@@ -290,48 +462,8 @@ juce::MemoryBlock writeBenchResults (const BenchResults& r)
         out.writeInt (BenchResults::version);
         out.writeInt (BenchResults::layout);
 
-        writeRaw (out, r, offsetof (BenchResults, snapshot), sizeof (AnalysisSnapshot));
-        out.writeBool (r.measured != 0);
-
-        for (auto value : { r.levelChangeDb, r.nullDepthDb, r.inputLufs, r.outputLufs,
-                            r.selfNoiseDbfs, r.thdPlusNoiseDb, r.smpteImdDb, r.twinToneImdDb })
-            out.writeFloat (value);
-
-        out.writeBool (r.twoToneValid != 0);
-
-        for (const auto& b : measurementBlocks)
-            writeRaw (out, r, b.offset, b.size);
-
-        const auto& sweep = r.settingSweep;
-        out.writeInt (sweep.parameterIndex);
-        writeUtf8 (out, sweep.parameterName);
-        out.writeInt (sweep.stepCount);
-        out.writeInt (sweep.stepsDone);
-
-        for (const auto& text : sweep.valueTexts)
-            writeUtf8 (out, text);
-
-        for (const auto& b : sweepBlocks)
-            writeRaw (out, r, b.offset, b.size);
-
-        const auto& file = r.audioFile;
-        out.writeBool (file.valid != 0);
-        out.writeInt (file.sequence);
-        writeUtf8 (out, file.fileName);
-        writeUtf8 (out, file.message);
-        out.writeDouble (file.seconds);
-        writeRaw (out, r, fileAt + offsetof (AudioFileResult, snapshot), sizeof (AnalysisSnapshot));
-
-        for (auto value : { file.levelChangeDb, file.nullDepthDb, file.inputLufs, file.outputLufs })
-            out.writeFloat (value);
-
-        out.writeInt (r.reportedLatencySamples);
-        out.writeFloat (r.testFrequencyHz);
-        out.writeFloat (r.testLevelDbfs);
-        out.writeDouble (r.fullPassMs);
-        out.writeInt (r.publication);
-        out.writeBool (r.passStarted != 0);
-        out.writeBool (r.preliminary != 0);
+        WireWriter writer { out };
+        visitFields (r, writer);
         out.flush();
     }
 
@@ -351,159 +483,23 @@ bool readBenchResults (const void* data, size_t numBytes, BenchResults& out)
         return false;
 
     auto fresh = std::make_unique<BenchResults>();
-    auto& r = *fresh;
-
-    readRaw (in, r, offsetof (BenchResults, snapshot), sizeof (AnalysisSnapshot));
-    in.boolean (r.measured);
-
-    for (auto* value : { &r.levelChangeDb, &r.nullDepthDb, &r.inputLufs, &r.outputLufs,
-                         &r.selfNoiseDbfs, &r.thdPlusNoiseDb, &r.smpteImdDb, &r.twinToneImdDb })
-        in.float32 (*value);
-
-    in.boolean (r.twoToneValid);
-
-    for (const auto& b : measurementBlocks)
-        readRaw (in, r, b.offset, b.size);
-
-    auto& sweep = r.settingSweep;
-    in.int32 (sweep.parameterIndex);
-    in.string (sweep.parameterName);
-    in.int32 (sweep.stepCount);
-    in.int32 (sweep.stepsDone);
-
-    for (auto& text : sweep.valueTexts)
-        in.string (text);
-
-    for (const auto& b : sweepBlocks)
-        readRaw (in, r, b.offset, b.size);
-
-    auto& file = r.audioFile;
-    in.boolean (file.valid);
-    in.int32 (file.sequence);
-    in.string (file.fileName);
-    in.string (file.message);
-    in.float64 (file.seconds);
-    readRaw (in, r, fileAt + offsetof (AudioFileResult, snapshot), sizeof (AnalysisSnapshot));
-
-    for (auto* value : { &file.levelChangeDb, &file.nullDepthDb, &file.inputLufs, &file.outputLufs })
-        in.float32 (*value);
-
-    in.int32 (r.reportedLatencySamples);
-    in.float32 (r.testFrequencyHz);
-    in.float32 (r.testLevelDbfs);
-    in.float64 (r.fullPassMs);
-    in.int32 (r.publication);
-    in.boolean (r.passStarted);
-    in.boolean (r.preliminary);
+    WireParser parser { in };
+    visitFields (*fresh, parser);
 
     // Every read after a failed one fails too, so one check covers them all.
     if (! in.ok() || ! in.atEnd())
         return false;
 
-    makeBenchResultsSafe (r);
-    out = r;
+    makeBenchResultsSafe (*fresh);
+    out = *fresh;
     return true;
 }
 
 //==============================================================================
 void makeBenchResultsSafe (BenchResults& r) noexcept
 {
-    makeSnapshotSafe (r.snapshot);
-    makeSnapshotSafe (r.audioFile.snapshot);
-
-    for (auto* value : { &r.levelChangeDb, &r.nullDepthDb, &r.thdPlusNoiseDb })
-        makeFinite (*value, 0.0f);
-
-    for (auto* value : { &r.inputLufs, &r.outputLufs, &r.audioFile.inputLufs, &r.audioFile.outputLufs })
-        makeFinite (*value, -120.0f);
-
-    for (auto* value : { &r.selfNoiseDbfs, &r.smpteImdDb, &r.twinToneImdDb })
-        makeFinite (*value, -160.0f);
-
-    makeFinite (r.audioFile.levelChangeDb, 0.0f);
-    makeFinite (r.audioFile.nullDepthDb, 0.0f);
-    makeFinite (r.audioFile.seconds, 0.0);
-    makeFinite (r.testFrequencyHz, 1000.0f);
-    makeFinite (r.testLevelDbfs, -12.0f);
-    makeFinite (r.fullPassMs, 0.0);
-
-    auto& step = r.stepResponse;
-    clampCount (step.pointCount, 0, StepResponseResult::maxPoints);
-    for (auto* value : { &step.lowDbfs, &step.highDbfs, &step.gainLowDb, &step.gainHighDb,
-                         &step.burstGainChangeDb, &step.sineGainDb, &step.noiseGainDb })
-        makeFinite (*value, 0.0f);
-    for (auto* value : { &step.attackMs, &step.attack90Ms, &step.releaseMs, &step.release90Ms, &step.burstReleaseMs })
-        makeFinite (*value, -1.0f);
-    makeFinite (step.gainDb, 0.0f);
-    makeFinite (step.outputDb, -160.0f);
-
-    auto& key = r.sidechainKey;
-    clampCount (key.pointCount, 0, SidechainKeyResult::maxPoints);
-    for (auto* value : { &key.mainDbfs, &key.stepHighDbfs, &key.thresholdDbfs, &key.ratio,
-                         &key.stepGainBeforeDb, &key.stepGainDuringDb })
-        makeFinite (*value, 0.0f);
-    makeFinite (key.attackMs, -1.0f);
-    makeFinite (key.releaseMs, -1.0f);
-    makeFinite (key.keyDbfs, 0.0f);
-    makeFinite (key.mainGainDb, 0.0f);
-    makeFinite (key.stepGainDb, 0.0f);
-
-    auto& distortion = r.distortionSweep;
-    clampCount (distortion.count, 0, DistortionSweepResult::maxPoints);
-    clampCount (distortion.done, 0, distortion.count);
-    makeFinite (distortion.levelDbfs, -12.0f);
-    makeFinite (distortion.frequencyHz, 0.0f);
-    makeFinite (distortion.thdDb, -160.0f);
-    makeFinite (distortion.thdPlusNoiseDb, 0.0f);
-    makeFinite (distortion.aliasingDb, -160.0f);
-    makeFinite (distortion.noiseFloorDb, -160.0f);
-    makeFinite (distortion.gainDb, -160.0f);
-
-    auto& map = r.levelMap;
-    clampCount (map.count, 0, LevelMapResult::maxColumns);
-    clampCount (map.done, 0, map.count);
-    makeFinite (map.frequencyHz, 0.0f);
-    makeFinite (map.levelDbfs, 0.0f);
-    makeFinite (map.gainDb, -160.0f);
-    makeFinite (map.thresholdDbfs, 0.0f);
-    makeFinite (map.changeAt0dbfsDb, 0.0f);
-
-    auto& sweep = r.settingSweep;
-    clampCount (sweep.parameterIndex, -1, std::numeric_limits<std::int32_t>::max());
-    clampCount (sweep.stepCount, 0, SettingSweepResult::maxSteps);
-    clampCount (sweep.stepsDone, 0, sweep.stepCount);
-    makeFinite (sweep.valueNormalised, 0.0f);
-    makeFinite (sweep.levelChangeDb, 0.0f);
-    makeFinite (sweep.thdDb, -160.0f);
-    makeFinite (sweep.latencySamples, 0.0f);
-    makeFinite (sweep.responseDb, 0.0f);
-
-    auto& fine = r.fineSpectrum;
-    clampCount (fine.binCount, 0, FineSpectrum::maxBins);
-    makeFinite (fine.binWidthHz, 0.0f);
-    makeFinite (fine.powerDb, -200.0f);
-
-    auto& model = r.hammerstein;
-    clampCount (model.order, 0, HammersteinResult::maxOrder);
-    makeFinite (model.sweepLevelDbfs, -12.0f);
-    makeFinite (model.curveDb, -160.0f);
-    makeFinite (model.kernelDb, -160.0f);
-
-    auto& reverb = r.reverb;
-    reverb.spanSeconds = std::isfinite (reverb.spanSeconds) ? juce::jlimit (0.1f, 20.0f, reverb.spanSeconds) : 1.0f;
-    makeFinite (reverb.energyDb, -150.0f);
-    makeFinite (reverb.decayDb, -200.0f);
-    makeFinite (reverb.octaveHz, 0.0f);
-    makeFinite (reverb.rt60Seconds, 0.0f);
-    makeFinite (reverb.edtSeconds, 0.0f);
-    for (auto* value : { &reverb.rt60MidSeconds, &reverb.edtMidSeconds, &reverb.preDelayMs, &reverb.c80Db })
-        makeFinite (*value, 0.0f);
-
-    auto& timing = r.performance;
-    clampCount (timing.count, 0, PerformanceResult::maxSizes);
-    makeFinite (timing.medianMs, 0.0f);
-    makeFinite (timing.slowestMs, 0.0f);
-    makeFinite (timing.shareOfBlock, 0.0f);
+    SafetyPass pass;
+    visitFields (r, pass);
 }
 
 } // namespace vesperine

@@ -10,7 +10,7 @@
 #include <set>
 
 using namespace vesperine;
-using vesperine::test::benchProgram;
+using vesperine::test::benchExecutable;
 using vesperine::test::MessageQueue;
 using vesperine::test::TestCoordinator;
 
@@ -24,7 +24,7 @@ namespace
     public:
         ~RawCoordinator() override      { killWorkerProcess(); }
 
-        bool launch()   { return launchWorkerProcess (benchProgram, benchLinkId, benchLinkTimeoutMs); }
+        bool launch()   { return launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs); }
 
         MessageQueue frames;
 
@@ -270,6 +270,34 @@ TEST (BenchMeasuring, TheVst3FixtureInGainModeChangesTheLevelByItsGain)
     Heard heard;
     ASSERT_TRUE (hearUntil (link, settledFullPass, heard));
     EXPECT_NEAR (heard.records.back().results->levelChangeDb, 20.0f * std::log10 (0.5f), 0.05f);
+}
+
+TEST (BenchMeasuring, AVst3WithAKeyInputIsMeasuredThroughItsKey)
+{
+    // The keyed fixture: a ducker on a key input that is off by default,
+    // 0.75 dB less gain per dB of key above -30 dBFS.
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_KEYED_FIXTURE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+    ASSERT_TRUE (link.send (encodeBenchLoad ({ types[0]->createXml()->toString(), {}, 48000.0, 512 })));
+
+    Heard heard;
+    ASSERT_TRUE (hearUntil (link, settledFullPass, heard, 60000));
+    const auto& r = *heard.records.back().results;
+
+    EXPECT_EQ (r.sidechainKey.keyBusReady, 1);
+    EXPECT_EQ (r.sidechainKey.used, 1);
+    EXPECT_EQ (r.sidechainKey.thresholdValid, 1);
+    EXPECT_NEAR (r.sidechainKey.thresholdDbfs, -30.0f, 0.5f);
+    EXPECT_NEAR (r.sidechainKey.ratio, 4.0f, 0.2f);
+
+    // Outside its stage the key is off, so the main pass sees the main signal untouched.
+    EXPECT_NEAR (r.levelChangeDb, 0.0f, 0.01f);
+    EXPECT_LT (r.nullDepthDb, -100.0f);
 }
 
 TEST (BenchMeasuring, AVst2IsMadeByTheProjectsOwnFormatAndTakesItsParameterValues)

@@ -11,7 +11,7 @@
 namespace vesperine::test
 {
 
-inline const juce::File benchProgram { VESPERINE_BENCH_PROGRAM };
+inline const juce::File benchExecutable { VESPERINE_BENCH_EXECUTABLE };
 
 /** Messages handed over by a link's thread, taken in arrival order by the test. */
 class MessageQueue final
@@ -73,7 +73,7 @@ public:
 
     ~TestCoordinator() override     { stop(); }
 
-    bool launch()   { return BenchLinkCoordinator::launch (benchProgram); }
+    bool launch()   { return BenchLinkCoordinator::launch (benchExecutable); }
 
     std::optional<juce::MemoryBlock> next (int timeoutMs)                                  { return received.next (timeoutMs); }
     std::optional<juce::MemoryBlock> nextOfKind (BenchMessageKind kind, int timeoutMs)     { return received.nextOfKind (kind, timeoutMs); }

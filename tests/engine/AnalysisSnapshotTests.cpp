@@ -1,4 +1,5 @@
 #include "engine/record/AnalysisSnapshot.h"
+#include "engine/record/BenchResults.h"
 
 #include <gtest/gtest.h>
 
@@ -73,27 +74,35 @@ TEST (AnalysisSnapshot, DefaultFieldsReadTheirInitialValues)
     EXPECT_EQ (s.levelCount, 0);
 }
 
-TEST (AnalysisSnapshot, CopyAndResetKeepEveryByte)
+TEST (AnalysisSnapshot, TheBenchLinkAndAssignmentKeepEveryByte)
 {
-    // A filled snapshot passed through a raw byte copy, as the bench link does,
-    // reads back the same; assigning a default one restores the initial bytes.
-    AnalysisSnapshot filled;
+    // A filled snapshot comes back byte for byte through the record's wire form, as the bench link
+    // sends it, and through assignment, as the analyser publishes it;
+    // assigning a default one restores the initial bytes.
+    auto record = std::make_unique<BenchResults>();
+    auto& filled = record->snapshot;
     filled.latencyFound = 1;
     filled.latencySamples = 123.25f;
+    filled.latencyConfidence = 17.5f;
+    for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+    {
+        filled.spectrumDb[i] = -3.0f - 0.25f * (float) i;
+        filled.magnitudeDb[i] = 0.125f * (float) i;
+    }
     filled.harmonicDb[9] = -42.0f;
-    filled.spectrumDb[239] = -3.0f;
     filled.spectrumValid = 1;
 
-    const auto sent = bytesOf (filled);
-    AnalysisSnapshot received;
-    std::memcpy (&received, sent.data(), sent.size());
+    const auto block = writeBenchResults (*record);
+    auto back = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (block.getData(), block.getSize(), *back));
+    EXPECT_EQ (bytesOf (back->snapshot), bytesOf (filled));
 
-    EXPECT_EQ (bytesOf (received), sent);
-    EXPECT_EQ (received.latencySamples, 123.25f);
-    EXPECT_EQ (received.harmonicDb[9], -42.0f);
+    AnalysisSnapshot assigned;
+    assigned = filled;
+    EXPECT_EQ (bytesOf (assigned), bytesOf (filled));
 
-    received = AnalysisSnapshot();
-    EXPECT_EQ (bytesOf (received), bytesOf (AnalysisSnapshot()));
+    assigned = AnalysisSnapshot();
+    EXPECT_EQ (bytesOf (assigned), bytesOf (AnalysisSnapshot()));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -165,7 +167,11 @@ struct FileRig
 
     bool measure (const juce::String& path)
     {
-        return measureAudioFile (rig.context(), cache, path, workspace, rig.published());
+        auto context = rig.at (0.0);
+        context.programFile = path;
+        context.fileCache = &cache;
+        context.workspace = &workspace;
+        return measureAudioFile (context, rig.working->audioFile);
     }
 
     bool measure (const juce::File& file) { return measure (file.getFullPathName()); }
@@ -531,22 +537,7 @@ TEST (AudioFileMeasurement, InspectorAnalysesTheFileAfterEveryFullPass)
     inspector.setProgramFile (file);
 
     auto results = std::make_unique<BenchResults>();
-    const auto waitFor = [&] (auto done)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            inspector.copyResults (*results);
-
-            if (done (*results))
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        return false;
-    };
+    const auto waitFor = [&] (auto done) { return test::waitForResults (inspector, *results, done); };
 
     ASSERT_TRUE (waitFor ([] (const BenchResults& r) { return r.audioFile.sequence >= 1; }));
     EXPECT_EQ (results->audioFile.valid, 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -134,6 +136,43 @@ namespace
     {
         return wireOf (r).size() - 16 - 30;
     }
+
+    /** A record whose every byte outside the strings holds a scrambled pattern
+        (so that every field, padding and flag shows in the wire form, not-a-number
+        and out-of-range counts included), with a distinct text in every string.
+    */
+    std::unique_ptr<BenchResults> makePatternedRecord()
+    {
+        auto r = std::make_unique<BenchResults>();
+        auto* bytes = reinterpret_cast<unsigned char*> (static_cast<void*> (r.get()));
+        const auto strings = stringOffsets();
+        std::uint32_t state = 12345;
+
+        for (size_t i = 0; i < recordSize; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const bool inString = std::any_of (strings.begin(), strings.end(),
+                                               [i] (size_t at) { return i >= at && i < at + 8; });
+            if (! inString)
+                bytes[i] = (unsigned char) (state >> 24);
+        }
+
+        r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e");
+        for (int i = 0; i < 17; ++i)
+            r->settingSweep.valueTexts[i] = "step " + juce::String (i * 7);
+        r->audioFile.fileName = "take 1.wav";
+        r->audioFile.message = "a message";
+        return r;
+    }
+
+    /** FNV-1a over a byte range: a fingerprint that pins the wire form. */
+    std::uint64_t fingerprint (const std::vector<unsigned char>& bytes)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (auto b : bytes)
+            hash = (hash ^ b) * 1099511628211ull;
+        return hash;
+    }
 } // namespace
 
 //==============================================================================
@@ -163,16 +202,44 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
     const std::int32_t noParameter = -1;
     std::memcpy (expected.data() + 62200, &noParameter, 4);
 
-    auto fresh = std::make_unique<BenchResults>();
-    const auto image = imageOf (*fresh);
+    // Built over memory full of other bytes, and without the zero-filling of
+    // value-initialisation (make_unique<BenchResults>() zero-fills first), so
+    // that a field or padding the record leaves unset shows here.
+    struct Storage
+    {
+        Storage() : bytes (::operator new (sizeof (BenchResults), std::align_val_t (alignof (BenchResults))))
+        {
+            std::memset (bytes, 0xa5, sizeof (BenchResults));
+            asm volatile ("" : : "r" (bytes) : "memory");   // the bytes are written before the record is built
+            record = new (bytes) BenchResults;
+        }
 
-    for (size_t i = 0; i < recordSize; ++i)
-        ASSERT_EQ (image[i], expected[i]) << "byte " << i;
+        ~Storage()
+        {
+            record->~BenchResults();
+            ::operator delete (bytes, std::align_val_t (alignof (BenchResults)));
+        }
 
-    for (const auto& text : stringsOf (*fresh))
-        EXPECT_TRUE (text.isEmpty());
+        void* bytes;
+        BenchResults* record;
+    };
 
-    EXPECT_EQ (std::memcmp (&fresh->snapshot, &fresh->audioFile.snapshot, sizeof (AnalysisSnapshot)), 0);
+    for (const bool overGarbage : { false, true })
+    {
+        SCOPED_TRACE (overGarbage ? "default-initialised over other bytes" : "value-initialised");
+        Storage storage;
+        const auto valueInitialised = std::make_unique<BenchResults>();
+        const auto& fresh = overGarbage ? *storage.record : *valueInitialised;
+        const auto image = imageOf (fresh);
+
+        for (size_t i = 0; i < recordSize; ++i)
+            ASSERT_EQ (image[i], expected[i]) << "byte " << i;
+
+        for (const auto& text : stringsOf (fresh))
+            EXPECT_TRUE (text.isEmpty());
+
+        EXPECT_EQ (std::memcmp (&fresh.snapshot, &fresh.audioFile.snapshot, sizeof (AnalysisSnapshot)), 0);
+    }
 }
 
 TEST (BenchResults, CopyTakesEveryByteAndEveryString)
@@ -222,6 +289,28 @@ TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
         ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
         expectSameRecord (*back, *record);
     }
+}
+
+TEST (BenchResults, WireFormAndSafeReadingArePinned)
+{
+    // The wire form is read by the other side of the bench link, which may be
+    // another build: these fingerprints change only with a deliberate change
+    // of the format (and then with BenchResults::layout).
+    const auto record = makePatternedRecord();
+    const auto wire = wireOf (*record);
+    EXPECT_EQ (wire.size(), 214933u + stringBytes (*record));
+    EXPECT_EQ (fingerprint (wire), 3262956191053522617ull);
+
+    auto back = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
+    EXPECT_EQ (stringsOf (*back), stringsOf (*record));
+    EXPECT_EQ (fingerprint (imageOf (*back)), 2769750783850969567ull);
+
+    // Reading made every count and number safe; another trip changes nothing more.
+    const auto again = wireOf (*back);
+    auto twice = std::make_unique<BenchResults>();
+    ASSERT_TRUE (readBenchResults (again.data(), again.size(), *twice));
+    expectSameRecord (*twice, *back);
 }
 
 TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)

@@ -40,7 +40,7 @@ TEST (DistortionSweep, UnityGainSweepSnapsEveryFrequencyToItsBin)
 {
     SweepRig rig (std::make_unique<GainFixture>());
 
-    ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -12.0f));
+    ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, -12.0f), rig.working->distortionSweep));
 
     const auto& sweep = rig.record->distortionSweep;
     ASSERT_EQ (sweep.count, 43);
@@ -71,6 +71,28 @@ TEST (DistortionSweep, UnityGainSweepSnapsEveryFrequencyToItsBin)
         EXPECT_NEAR (sweep.gainDb[k], 0.0f, 0.01f);
         EXPECT_LT (sweep.thdDb[k], -100.0f);
         EXPECT_GE (sweep.thdDb[k], sweep.noiseFloorDb[k]);
+    }
+}
+
+TEST (DistortionSweep, ALatePluginIsReadAtItsLatency)
+{
+    // A reported 64-sample latency, a 37-sample delay the plug-in keeps to
+    // itself (the full pass measures it), and one of 3000 samples, longer than
+    // the 50 ms lead-in of each tone: unity gain and no distortion every time.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false }, std::pair { 3000.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
+        ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), delay, -12.0f));
+
+        const auto& sweep = rig.record->distortionSweep;
+        ASSERT_EQ (sweep.done, 43);
+
+        for (int k = 0; k < sweep.done; ++k)
+        {
+            EXPECT_NEAR (sweep.gainDb[k], 0.0f, 0.01f) << sweep.frequencyHz[k] << " Hz";
+            EXPECT_LT (sweep.thdDb[k], -100.0f) << sweep.frequencyHz[k] << " Hz";
+        }
     }
 }
 
@@ -109,7 +131,7 @@ TEST (DistortionSweep, TanhClipperThdRisesWithLevelAsItsCurveSays)
         SCOPED_TRACE (level);
         rig.restart();
         *rig.record = BenchResults();
-        ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), 0.0, level));
+        ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, level), rig.working->distortionSweep));
 
         // 999 Hz: every harmonic up to the tenth lies below the Nyquist frequency.
         const auto& sweep = rig.record->distortionSweep;
@@ -125,7 +147,7 @@ TEST (DistortionSweep, MutedOutputReadsTheFloors)
 {
     SweepRig rig (std::make_unique<MuteFixture>());
 
-    ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -12.0f));
+    ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, -12.0f), rig.working->distortionSweep));
 
     const auto& sweep = rig.record->distortionSweep;
     ASSERT_EQ (sweep.done, 43);
@@ -154,7 +176,7 @@ TEST (DistortionSweep, ShowsPointByPointOnlyWhileNoCompleteSweepIsOnShow)
 
     // Nothing on show: an interrupted sweep leaves the points it finished.
     rig.restart (11);
-    EXPECT_FALSE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -20.0f));
+    EXPECT_FALSE (measureDistortionSweep (rig.at (0.0, -20.0f), rig.working->distortionSweep));
     EXPECT_EQ (shownDone, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
     EXPECT_EQ (rig.record->distortionSweep.count, 43);
     EXPECT_EQ (rig.record->distortionSweep.done, 10);
@@ -162,7 +184,7 @@ TEST (DistortionSweep, ShowsPointByPointOnlyWhileNoCompleteSweepIsOnShow)
     // An incomplete sweep on show is replaced at once and grows.
     shownDone.clear();
     rig.restart();
-    ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -10.0f));
+    ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, -10.0f), rig.working->distortionSweep));
     ASSERT_EQ (shownDone.size(), 43u);
     EXPECT_EQ (shownDone[0], 0);
     EXPECT_EQ (shownDone[42], 42);
@@ -172,7 +194,7 @@ TEST (DistortionSweep, ShowsPointByPointOnlyWhileNoCompleteSweepIsOnShow)
     shownDone.clear();
     shownLevel.clear();
     rig.restart();
-    ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -6.0f));
+    ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, -6.0f), rig.working->distortionSweep));
     EXPECT_EQ (shownDone, std::vector<int> (43, 43));
     EXPECT_EQ (shownLevel, std::vector<float> (43, -10.0f));
     EXPECT_EQ (rig.record->distortionSweep.levelDbfs, -6.0f);
@@ -181,7 +203,7 @@ TEST (DistortionSweep, ShowsPointByPointOnlyWhileNoCompleteSweepIsOnShow)
     // ...and an interrupted one leaves it showing.
     const auto before = rig.record->distortionSweep;
     rig.restart (11);
-    EXPECT_FALSE (measureDistortionSweep (rig.context(), rig.published(), 0.0, -3.0f));
+    EXPECT_FALSE (measureDistortionSweep (rig.at (0.0, -3.0f), rig.working->distortionSweep));
     EXPECT_EQ (std::memcmp (&rig.record->distortionSweep, &before, sizeof (before)), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 
@@ -16,8 +18,8 @@ namespace
 // measurements run, not about what they find.
 constexpr double rate = 16000.0;
 
-// The views' bits of Inspector::setViews.
-constexpr int hammersteinView = 1, impulseResponseView = 2, processingTimeView = 4;
+constexpr int hammersteinView = ViewBits::hammersteinModel, impulseResponseView = ViewBits::impulseResponse,
+              processingTimeView = ViewBits::processingTime;
 
 double nowMs()
 {
@@ -73,20 +75,15 @@ struct StatusLog
     std::function<void (const juce::String&)> onText;
 };
 
-std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-{
-    auto r = std::make_unique<BenchResults>();
-    inspector.copyResults (*r);
-    return r;
-}
+using test::resultsOf;
 
-/** Waits (at most 30 s) until a full pass is the last publication and the
+/** Waits (at most the tests' one time-out) until a full pass is the last publication and the
     Inspector has been idle and silent for 400 ms, longer than the 150 ms it
     waits before a full pass.
 */
 bool waitForQuiet (const Inspector& inspector, StatusLog& log)
 {
-    const auto end = nowMs() + 30000.0;
+    const auto end = nowMs() + test::inspectorTimeoutMs;
     auto idleSince = nowMs();
 
     while (nowMs() < end)
@@ -172,7 +169,7 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     startWithGain (inspector, log);
 
     // Opening all three views measures each once, in order, without a new pass.
-    inspector.setViews (7, -6.0f);
+    inspector.setViews (ViewBits::all, -6.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
 
@@ -185,11 +182,11 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     EXPECT_EQ (r->performance.count, 16);
 
     // A level move too small to count is stored but starts nothing.
-    inspector.setViews (7, -6.0005f);
+    inspector.setViews (ViewBits::all, -6.0005f);
     juce::Thread::sleep (300);
     EXPECT_EQ (log.take(), "");
 
-    inspector.setViews (7, -12.0f);
+    inspector.setViews (ViewBits::all, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);
@@ -313,4 +310,36 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     EXPECT_EQ (blockSizeAfter.load(), 256);
     EXPECT_EQ (log.take(), texts ({ "processing time", quickPass, fullPass, "processing time" }));
     EXPECT_EQ (resultsOf (inspector)->performance.valid, 1);
+}
+
+TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
+{
+    // 6000 samples lie beyond the part of the response that the model keeps
+    // before its peak at 16 kHz, so a model measured with another plug-in's
+    // latency misses the fundamental altogether.
+    constexpr double delay = 6000.0;
+    Inspector inspector;
+    StatusLog log (inspector);
+    inspector.setViews (hammersteinView, -6.0f);
+
+    // A new plug-in starts from no latency; the full pass finds the delay and
+    // measures the model again with it.
+    // (setProcessor may give the first generation a quick pass of its own.)
+    inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, false), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    auto started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass, "the Hammerstein sweep" })))
+        << started;
+    auto r = resultsOf (inspector);
+    ASSERT_EQ (r->snapshot.latencyFound, 1);
+    EXPECT_NEAR (r->snapshot.latencySamples, delay, 0.01);
+    EXPECT_NEAR (r->hammerstein.curveDb[0][100], 0.0f, 0.05f);
+
+    // The next plug-in has no latency: its model after the quick pass must not
+    // use the delay's, and the full pass finds nothing to measure again.
+    inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), rate, 512);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    started = log.take();
+    EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass }))) << started;
+    EXPECT_NEAR (resultsOf (inspector)->hammerstein.curveDb[0][100], -6.02f, 0.05f);
 }

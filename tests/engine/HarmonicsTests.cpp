@@ -231,7 +231,11 @@ TEST (MeasureHarmonics, LowestFundamentalStaysInsideTheSpectrum)
     AnalysisSnapshot snapshot;
 
     EXPECT_TRUE (measureHarmonics (spectrum, binWidth, sampleRate, 9.0f * (float) binWidth, 1.0, snapshot, nullptr));
-    EXPECT_EQ (snapshot.harmonicDb[0], 0.0f);
+
+    // The peak at bin 6 is the fundamental: everything else lies 120 dB below it.
+    EXPECT_LT (snapshot.noiseFloorDb, -100.0f);
+    EXPECT_LT (snapshot.harmonicDb[1], -100.0f);
+    EXPECT_LT (snapshot.thdPercent, 0.01f);
 }
 
 //==============================================================================

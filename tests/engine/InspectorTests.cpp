@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "support/InspectorWaits.h"
+
+#include "hosting/ProcessorDefaults.h"
+#include "fixtures/FixtureProcessors.h"
 
 #include <cmath>
 #include <limits>
@@ -18,11 +21,11 @@ namespace
         hold its render at a chosen block until the test opens the gate, and
         that lets a test hook into its state restore.
     */
-    class TestPlugin final : public vesperine::fixtures::TestProcessorDefaults<>
+    class TestPlugin final : public vesperine::ProcessorDefaults<>
     {
     public:
         TestPlugin()
-            : TestProcessorDefaults (BusesProperties()
+            : ProcessorDefaults (BusesProperties()
                                   .withInput ("In", juce::AudioChannelSet::stereo())
                                   .withOutput ("Out", juce::AudioChannelSet::stereo()))
         {
@@ -97,31 +100,9 @@ namespace
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    template <typename Condition>
-    bool waitUntil (Condition condition, int timeoutMs = 15000)
-    {
-        const auto end = nowMs() + timeoutMs;
-        while (! condition())
-        {
-            if (nowMs() > end)
-                return false;
-            juce::Thread::sleep (1);
-        }
-        return true;
-    }
-
-    std::unique_ptr<BenchResults> resultsOf (const Inspector& inspector)
-    {
-        auto r = std::make_unique<BenchResults>();
-        inspector.copyResults (*r);
-        return r;
-    }
-
-    bool fullPassPublished (const Inspector& inspector, int atLeast = 2)
-    {
-        const auto r = resultsOf (inspector);
-        return r->publication >= atLeast && r->preliminary == 0 && ! inspector.isBusy();
-    }
+    using test::fullPassPublished;
+    using test::resultsOf;
+    using test::waitUntil;
 
     /** Start times of every pass, from the status texts, on the Inspector thread. */
     struct PassLog
@@ -180,6 +161,10 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         { "test signal moved by 0.0005 Hz", [&] { inspector.setTestSignal (1000.0005f, -12.0f); }, false },
         { "test signal moved by 0.01 Hz", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, true },
         { "test signal again", [&] { inspector.setTestSignal (1000.01f, -12.0f); }, false },
+        { "a NaN test frequency", [&] { inspector.setTestSignal (nan, -12.0f); }, false },
+        { "a NaN test frequency again", [&] { inspector.setTestSignal (nan, -12.0f); }, false },
+        { "an infinite test frequency", [&] { inspector.setTestSignal (std::numeric_limits<float>::infinity(), -12.0f); }, false },
+        { "a NaN test level", [&] { inspector.setTestSignal (1000.01f, nan); }, false },
         { "sweep at its defaults", [&] { inspector.setSettingSweep (-1, 9); }, false },
         { "sweep of 1 step", [&] { inspector.setSettingSweep (3, 1); }, true },
         { "sweep of 2 steps, as stored", [&] { inspector.setSettingSweep (3, 2); }, false },
@@ -198,7 +183,7 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         { "rate at its defaults", [&] { inspector.setSampleRate (48000.0, 512); }, false },
         { "rate of 0", [&] { inspector.setSampleRate (0.0, 256); }, false },
         { "another rate", [&] { inspector.setSampleRate (44100.0, 512); }, true },
-        { "views", [&] { inspector.setViews (7, -6.0f); }, false },
+        { "views", [&] { inspector.setViews (ViewBits::all, -6.0f); }, false },
         { "no plug-in again", [&] { inspector.setProcessor (nullptr, 48000.0, 512); }, true },
     };
 
@@ -208,10 +193,6 @@ TEST (Inspector, SettersGivenTheValuesTheyHoldChangeNothing)
         step.call();
         EXPECT_EQ (inspector.getGeneration() != before, step.raises) << step.name;
     }
-
-    // Without a plug-in nothing is measured.
-    juce::Thread::sleep (100);
-    EXPECT_EQ (resultsOf (inspector)->measured, 0);
 }
 
 TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
@@ -229,10 +210,10 @@ TEST (Inspector, ANewTestSignalGivesAQuickPassAtOnceAndAFullPassAfterQuiet)
     EXPECT_GT (settled->fullPassMs, 0.0);
     EXPECT_LT (settled->nullDepthDb, -100.0f);
 
-    // Too small a change to count.
+    // Too small a change to count: no new generation (and, below, no pass of its own).
+    const auto settledGeneration = inspector.getGeneration();
     inspector.setTestSignal (1000.0005f, -12.0f);
-    juce::Thread::sleep (300);
-    EXPECT_EQ (resultsOf (inspector)->publication, 2);
+    EXPECT_EQ (inspector.getGeneration(), settledGeneration);
 
     const auto changedAt = nowMs();
     inspector.setTestSignal (1000.01f, -12.0f);
@@ -284,6 +265,13 @@ TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
 
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
     EXPECT_EQ (resultsOf (inspector)->testFrequencyHz, 500.0f);
+
+    // Taking the plug-in away leaves a fresh record: nothing measured.
+    inspector.setProcessor (nullptr, 48000.0, 512);
+    const auto none = resultsOf (inspector);
+    EXPECT_EQ (none->measured, 0);
+    EXPECT_EQ (none->publication, 0);
+    EXPECT_EQ (none->snapshot.latencyFound, 0);
 }
 
 TEST (Inspector, AQuickPassStopsWhenTheThreadIsAskedToExit)
@@ -580,4 +568,24 @@ TEST (Inspector, AFullPassCarriesOverTheLaterStagesBlocks)
     }
 }
 
+} // namespace vesperine
+
+namespace vesperine
+{
+TEST (Inspector, TheRecordCarriesThePluginsReportedLatency)
+{
+    // A 64-sample delay that says so, and a 37-sample one that does not.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        Inspector inspector;
+        inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, reported), 48000.0, 512);
+        ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
+
+        const auto r = resultsOf (inspector);
+        EXPECT_EQ (r->reportedLatencySamples, reported ? 64 : 0);
+        EXPECT_EQ (r->snapshot.latencyFound, 1);
+        EXPECT_EQ (r->snapshot.latencySamples, (float) delay);
+    }
+}
 } // namespace vesperine

@@ -73,27 +73,32 @@ std::unique_ptr<SpectrumWorkspace> FindLatency::workspace;
 TEST_P (FindLatency, FindsTheDelayAndPolarity)
 {
     const auto& c = GetParam();
-    const Streams streams (c.count, c.delay, c.gain);
-    LatencyResult result;
-    result.found = true;
-    result.polarityInverted = true;
-    result.lagSamples = 7.0f;
 
-    workspace->findLatency (result, streams.reference.data(), streams.processed.data(), c.count, 16384);
-
-    ASSERT_EQ (result.found, c.found) << c.name << ": confidence " << result.confidence;
-
-    if (c.found)
+    for (int seed = 1; seed <= 8; ++seed)
     {
-        EXPECT_GE (result.confidence, 6.0f) << c.name;
-        EXPECT_NEAR (result.lagSamples, c.lag, c.tolerance) << c.name;
-        EXPECT_EQ (result.polarityInverted, c.inverted) << c.name;
-    }
-    else
-    {
-        EXPECT_LT (result.confidence, 6.0f) << c.name;
-        EXPECT_EQ (result.lagSamples, 0.0f) << c.name;
-        EXPECT_FALSE (result.polarityInverted) << c.name;
+        SCOPED_TRACE (testing::Message() << c.name << ", seed " << seed);
+        const Streams streams (c.count, c.delay, c.gain, seed);
+        LatencyResult result;
+        result.found = true;
+        result.polarityInverted = true;
+        result.lagSamples = 7.0f;
+
+        workspace->findLatency (result, streams.reference.data(), streams.processed.data(), c.count, 16384);
+
+        ASSERT_EQ (result.found, c.found) << "confidence " << result.confidence;
+
+        if (c.found)
+        {
+            EXPECT_GE (result.confidence, SpectrumWorkspace::detectionThreshold);
+            EXPECT_NEAR (result.lagSamples, c.lag, c.tolerance);
+            EXPECT_EQ (result.polarityInverted, c.inverted);
+        }
+        else
+        {
+            EXPECT_LT (result.confidence, SpectrumWorkspace::detectionThreshold);
+            EXPECT_EQ (result.lagSamples, 0.0f);
+            EXPECT_FALSE (result.polarityInverted);
+        }
     }
 }
 
@@ -136,27 +141,95 @@ TEST (FindLatencyInput, SilenceOrConstantSignalsFindNothingWithNoConfidence)
     }
 }
 
-TEST (FindLatencyInput, UncorrelatedStreamsAreNotADetection)
+TEST (FindLatencyInput, UnrelatedNoisesAreRarelyADetection)
 {
+    // The largest of 16385 correlation values of two unrelated noises: about
+    // one search in three would report a lag at a z-score of 6.
     SpectrumWorkspace workspace;
-    const Streams a (40000, 0.0, 1.0f, 1), b (40000, 0.0, 1.0f, 2);
-    LatencyResult result;
-    workspace.findLatency (result, a.reference.data(), b.reference.data(), 40000, 16384);
+    int searches = 0, finds = 0;
 
-    EXPECT_FALSE (result.found);
-    EXPECT_GT (result.confidence, 0.0f);
-    EXPECT_LT (result.confidence, 6.0f);
+    for (const int count : { 40000, 49152 })
+    {
+        for (int seed = 1; seed <= 200; ++seed)
+        {
+            const Streams a (count, 0.0, 1.0f, 2 * seed), b (count, 0.0, 1.0f, 2 * seed + 1);
+            LatencyResult result;
+            workspace.findLatency (result, a.reference.data(), b.reference.data(), count, 16384);
+
+            ASSERT_GT (result.confidence, 0.0f) << "seed " << seed;
+            ++searches;
+            finds += result.found ? 1 : 0;
+        }
+    }
+
+    EXPECT_LE (finds * 100, searches) << finds << " of " << searches << " searches found a lag";
 }
 
-TEST (FindLatencyInput, ALeadingOutputIsNeverReportedAsANegativeLag)
+TEST (FindLatencyInput, ADelayUnderNoiseTenDecibelsAboveItIsFound)
 {
     SpectrumWorkspace workspace;
-    const Streams streams (65536, -100.0, 1.0f);
-    LatencyResult result;
-    workspace.findLatency (result, streams.reference.data(), streams.processed.data(), 65536, 16384);
 
-    EXPECT_GE (result.lagSamples, 0.0f);
-    EXPECT_NE (result.lagSamples, 65436.0f);
+    for (int seed = 1; seed <= 8; ++seed)
+    {
+        const Streams signal (49152, 500.0, 1.0f, seed), noise (49152, 0.0, 3.1623f, seed + 1000);
+        auto processed = signal.processed;
+        for (size_t i = 0; i < processed.size(); ++i)
+            processed[i] += noise.processed[i];
+
+        LatencyResult result;
+        workspace.findLatency (result, signal.reference.data(), processed.data(), 49152, 16384);
+
+        EXPECT_TRUE (result.found) << "seed " << seed << ": confidence " << result.confidence;
+        EXPECT_EQ (result.lagSamples, 500.0f) << "seed " << seed;
+    }
+}
+
+TEST (FindLatencyInput, ANotchDoesNotPullTheFractionalLag)
+{
+    // A deep, narrow notch at 6 kHz (Q 30) turns the phase of the groups around it;
+    // the
+    // weighted median of the groups' delays keeps them out of the lag.
+    SpectrumWorkspace workspace;
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * 6000.0 / 48000.0, alpha = std::sin (w0) / (2.0 * 30.0);
+    const double b0 = 1.0, b1 = -2.0 * std::cos (w0), b2 = 1.0;
+    const double a0 = 1.0 + alpha, a1 = -2.0 * std::cos (w0), a2 = 1.0 - alpha;
+
+    for (int seed = 1; seed <= 4; ++seed)
+    {
+        Streams streams (65536, 100.3, 1.0f, seed);
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        for (auto& sample : streams.processed)
+        {
+            const double x = sample;
+            const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            sample = (float) y;
+        }
+
+        LatencyResult result;
+        workspace.findLatency (result, streams.reference.data(), streams.processed.data(), 65536, 16384);
+
+        ASSERT_TRUE (result.found) << "seed " << seed;
+        EXPECT_NEAR (result.lagSamples, 100.3f, 0.03f) << "seed " << seed;
+    }
+}
+
+TEST (FindLatencyInput, ALeadingOutputIsNotFoundAtTheWrappedLag)
+{
+    // An output 100 samples ahead correlates best at lag -100, which the
+    // circular correlation holds at 65436; neither is searched.
+    SpectrumWorkspace workspace;
+
+    for (int seed = 1; seed <= 8; ++seed)
+    {
+        const Streams streams (65536, -100.0, 1.0f, seed);
+        LatencyResult result;
+        workspace.findLatency (result, streams.reference.data(), streams.processed.data(), 65536, 16384);
+
+        EXPECT_FALSE (result.found) << "seed " << seed << ": lag " << result.lagSamples;
+        EXPECT_LT (result.confidence, SpectrumWorkspace::detectionThreshold) << "seed " << seed;
+    }
 }
 
 TEST (FindLatencyInput, TheLargestLagLimitsTheSearch)

@@ -59,7 +59,7 @@ TEST (LevelMap, LinearPluginHasEqualGainsAndNoThreshold)
 {
     SweepRig rig (std::make_unique<GainFixture> (0.5f));
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.count, 31);
@@ -84,6 +84,29 @@ TEST (LevelMap, LinearPluginHasEqualGainsAndNoThreshold)
         EXPECT_EQ (map.thresholdValid[m], 0);
         EXPECT_EQ (map.thresholdDbfs[m], 0.0f);
         EXPECT_NEAR (map.changeAt0dbfsDb[m], 0.0f, 0.001f);
+    }
+}
+
+TEST (LevelMap, ALatePluginIsReadAtItsLatency)
+{
+    // A reported 64-sample latency, and a 37-sample delay the plug-in keeps to
+    // itself (the full pass measures it): unity gain everywhere either way.
+    for (const auto& [delay, reported] : { std::pair { 64.0, true }, std::pair { 37.0, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
+        ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), delay));
+
+        const auto& map = rig.record->levelMap;
+        ASSERT_EQ (map.done, 31);
+
+        for (int m = 0; m < map.done; ++m)
+        {
+            for (int r = 0; r < 9; ++r)
+                EXPECT_NEAR (map.gainDb[r][m], 0.0f, 0.001f) << map.frequencyHz[m] << " Hz, row " << r;
+
+            EXPECT_EQ (map.thresholdValid[m], 0) << map.frequencyHz[m] << " Hz";
+        }
     }
 }
 
@@ -122,7 +145,7 @@ TEST (LevelMap, StaticCompressorGivesTheThresholdItsGainsImply)
     ASSERT_GT (expectedThreshold, -24.0f);
     ASSERT_LT (expectedThreshold, -12.0f);
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.done, 31);
@@ -144,7 +167,7 @@ TEST (LevelMap, SilentPluginReadsTheFloorWithNoThreshold)
 {
     SweepRig rig (std::make_unique<MuteFixture>(), 44100.0);
 
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
 
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.count, 30);
@@ -167,13 +190,13 @@ TEST (LevelMap, ShowsColumnByColumnOnlyWhileNoCompleteMapIsOnShow)
     rig.onStatus = [&] (const juce::String&, const BenchResults& shown) { shownDone.push_back (shown.levelMap.done); };
 
     rig.restart (4);
-    EXPECT_FALSE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    EXPECT_FALSE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ (rig.record->levelMap.done, 3);
 
     shownDone.clear();
     rig.restart();
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone.back(), 30);
     EXPECT_EQ (rig.record->levelMap.done, 31);
 
@@ -183,12 +206,12 @@ TEST (LevelMap, ShowsColumnByColumnOnlyWhileNoCompleteMapIsOnShow)
     const auto before = rig.record->levelMap;
     shownDone.clear();
     rig.restart (20);
-    EXPECT_FALSE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    EXPECT_FALSE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_EQ (shownDone, std::vector<int> (20, 31));
     EXPECT_EQ (std::memcmp (&rig.record->levelMap, &before, sizeof (before)), 0);
 
     rig.restart();
-    ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), 0.0));
+    ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
     EXPECT_NEAR (rig.record->levelMap.gainDb[0][0], 0.0f, 0.001f);
 }
 

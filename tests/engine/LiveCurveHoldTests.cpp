@@ -139,10 +139,18 @@ TEST (LiveCurveHold, MarksFillSmallGapsAndShortRunsAreCleared)
 
 TEST (LiveCurveHold, ValidRunsShorterThanFourAreCleared)
 {
-    std::uint8_t flags[12] = { 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1 };
-    clearShortRuns (flags, 12, 4);
-    const std::uint8_t expected[12] = { 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0 };
-    EXPECT_TRUE (std::equal (std::begin (flags), std::end (flags), std::begin (expected)));
+    // Only a run of three points (10 .. 12) and one of four (20 .. 23) are
+    // valid in the built curve: the hold shows the four and hides the three.
+    LiveCurveHold hold;
+    auto s = built (1.0f);
+    std::fill (std::begin (s.pointValid), std::end (s.pointValid), (std::uint8_t) 0);
+    for (int i : { 10, 11, 12, 20, 21, 22, 23 })
+        s.pointValid[i] = 1;
+
+    hold.apply (s, 0.0);
+
+    for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+        EXPECT_EQ (s.pointValid[i], i >= 20 && i <= 23 ? 1 : 0) << "point " << i;
 }
 
 } // namespace

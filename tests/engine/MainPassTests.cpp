@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InspectorWaits.h"
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -25,7 +27,7 @@ TEST (MainPass, QuickPassEndsAfterTheTestSine)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, true, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, true), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine" }));
     // A sine of 0.1 s + 2 frames + 64 samples.
@@ -39,7 +41,7 @@ TEST (MainPass, FullPassRunsEveryStageInOrderWithItsStimulus)
     StageRig rig (std::make_unique<GainFixture>());
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "silence", "two-tone intermodulation" }));
@@ -55,7 +57,7 @@ TEST (MainPass, FullPassOfAPluginWithAKeyInputMeasuresTheKeyBeforeSilence)
     StageRig rig (std::make_unique<KeyedCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep", "the step response",
                                                   "the sidechain key", "silence", "two-tone intermodulation" }));
@@ -68,7 +70,7 @@ TEST (MainPass, OvertakenDuringTheLevelSweepStopsBeforeTheStepResponse)
     rig.overtakeAt = "the level sweep";
     auto results = freshRecord();
 
-    EXPECT_FALSE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    EXPECT_FALSE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
     EXPECT_EQ (rig.statuses, juce::StringArray ({ "the test sine", "the level sweep" }));
 }
 
@@ -78,7 +80,7 @@ TEST (MainPass, SilentTestLevelStillRunsEveryStageWithFiniteReadings)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -120.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -120.0f, 1000.0f, false), *results));
 
     EXPECT_EQ (rig.statuses.size(), 6);
     EXPECT_EQ (results->snapshot.levelSlopeValid, 1);
@@ -103,7 +105,7 @@ TEST (MainPass, LevelSweepOfUnityGainFollowsTheInputWithSlopeOne)
     StageRig rig (std::make_unique<GainFixture>());
     AnalysisSnapshot snapshot;
 
-    ASSERT_TRUE (measureLevelSweep (rig.context, 0.0, 1000.0f, snapshot));
+    ASSERT_TRUE (measureLevelSweep (rig.at (0.0, -12.0f, 1000.0f), snapshot));
 
     ASSERT_EQ (snapshot.levelCount, 21);
 
@@ -123,7 +125,7 @@ TEST (MainPass, LevelSweepReadsALatePluginAtItsLatency)
     StageRig rig (std::make_unique<DelayFixture> (2000.0, true));
     AnalysisSnapshot snapshot;
 
-    ASSERT_TRUE (measureLevelSweep (rig.context, 2000.0, 1000.0f, snapshot));
+    ASSERT_TRUE (measureLevelSweep (rig.at (2000.0, -12.0f, 1000.0f), snapshot));
 
     // The last step's window ends inside the output: nothing reads as silence.
     EXPECT_NEAR (snapshot.levelOutDb[20], snapshot.levelInDb[20], 1.0e-3f);
@@ -138,8 +140,8 @@ TEST (MainPass, TestSineTellsOddFromEvenHarmonics)
     auto tanh = freshRecord();
     auto even = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (tanhRig.context, 0.0, false, 1000.0f, -6.0f, *tanh));
-    ASSERT_TRUE (measureTestSine (evenRig.context, 0.0, false, 1000.0f, -6.0f, *even));
+    ASSERT_TRUE (measureTestSine (tanhRig.at (0.0, -6.0f, 1000.0f, false), *tanh));
+    ASSERT_TRUE (measureTestSine (evenRig.at (0.0, -6.0f, 1000.0f, false), *even));
 
     const auto& t = tanh->snapshot;
     ASSERT_EQ (t.harmonicsValid, 1);
@@ -166,7 +168,7 @@ TEST (MainPass, TestSineFillsTheFineSpectrum)
     StageRig rig (std::make_unique<GainFixture> (0.5f));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (rig.context, 0.0, true, 1000.0f, -12.0f, *results));
+    ASSERT_TRUE (measureTestSine (rig.at (0.0, -12.0f, 1000.0f, true), *results));
 
     const auto& fine = results->fineSpectrum;
     EXPECT_EQ (fine.binCount, 8193);
@@ -195,7 +197,7 @@ TEST_P (WaveshapeOfUnityGain, LiesOnTheDiagonal)
     StageRig rig (std::make_unique<DelayFixture> (delay, false));
     auto results = freshRecord();
 
-    ASSERT_TRUE (measureTestSine (rig.context, delay, false, 1000.0f, -12.0f, *results));
+    ASSERT_TRUE (measureTestSine (rig.at (delay, -12.0f, 1000.0f, false), *results));
 
     const auto& s = results->snapshot;
     const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
@@ -285,34 +287,10 @@ private:
     std::vector<juce::StringArray> passes;
 };
 
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+using test::waitUntil;
+using test::fullPassPublished;
 
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector)
-{
-    auto r = freshRecord();
-    inspector.copyResults (*r);
-    return r;
-}
-
-bool fullPassDone (const Inspector& inspector)
-{
-    const auto r = publishedBy (inspector);
-    return r->measured == 1 && r->preliminary == 0 && ! inspector.isBusy();
-}
+std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector) { return test::resultsOf (inspector); }
 
 const juce::StringArray quickStages { "pink noise", "the test sine" };
 const juce::StringArray fullStages { "pink noise", "the test sine", "the level sweep", "the step response",
@@ -325,7 +303,7 @@ TEST (InspectorMainPass, QuickThenFullPassRunEveryStageInOrder)
     log.attach (inspector);
     inspector.setProcessor (std::make_unique<StaticCompressorFixture>(), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
 
     EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, fullStages }));
 
@@ -350,7 +328,7 @@ TEST (InspectorMainPass, KeyInputIsMeasuredAndSwitchedOffAgain)
     auto& plugin = *owned;
     inspector.setProcessor (std::move (owned), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector); }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector); }));
 
     auto keyed = fullStages;
     keyed.insert (4, "the sidechain key");
@@ -380,11 +358,11 @@ TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepRe
     log.attach (inspector);
     inspector.setProcessor (std::make_unique<GainFixture>(), 48000.0, 512);
 
-    ASSERT_TRUE (waitFor ([&] { return sweepSeen.load(); }));
+    ASSERT_TRUE (waitUntil ([&] { return sweepSeen.load(); }));
     inspector.setTestSignal (2000.0f, -12.0f);
     settingsMoved.signal();
 
-    ASSERT_TRUE (waitFor ([&] { return fullPassDone (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
+    ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector) && publishedBy (inspector)->testFrequencyHz == 2000.0f; }));
 
     const juce::StringArray overtaken { "pink noise", "the test sine", "the level sweep" };
     EXPECT_EQ (log.getPasses(), (std::vector<juce::StringArray> { quickStages, overtaken, quickStages, fullStages }));

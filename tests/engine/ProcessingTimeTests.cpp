@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "hosting/ProcessorDefaults.h"
 
 #include "engine/measurements/ProcessingTime.h"
 #include "fixtures/FixtureProcessors.h"
@@ -16,11 +16,11 @@ constexpr double rate = 48000.0;
 /** Two inputs and six outputs; notes every preparation, block and reset, and
     whether every channel of every block came in as the measurement's noise.
 */
-class RecordingProcessor final : public vesperine::fixtures::TestProcessorDefaults<>
+class RecordingProcessor final : public vesperine::ProcessorDefaults<>
 {
 public:
     RecordingProcessor()
-        : TestProcessorDefaults (BusesProperties()
+        : ProcessorDefaults (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::create5point1(), true))
     {
@@ -104,7 +104,6 @@ TEST (ProcessingTime, EverySizeIsPreparedFedNoiseOnEveryChannelAndPutBack)
         const auto size = processingTimeBlockSizes[(size_t) i];
         EXPECT_EQ (result.blockSize[i], size);
         EXPECT_EQ (plugin.blocksBySize[size], timedBlockCount (rate, size) + 3) << "three warm-up blocks first";
-        EXPECT_GE (result.slowestMs[i], result.medianMs[i]);
         EXPECT_NEAR (result.shareOfBlock[i], result.medianMs[i] / (size * 1000.0 / rate), 1.0e-6);
     }
 
@@ -131,6 +130,39 @@ TEST (ProcessingTime, BusyWaitingPluginIsMeasuredWithinTenPercent)
         const auto size = processingTimeBlockSizes[(size_t) i];
         EXPECT_NEAR (result.medianMs[i], 0.2f, 0.02f) << "block size " << size;
         EXPECT_NEAR (result.shareOfBlock[i], 0.2 / (size * 1000.0 / rate), 0.02 / (size * 1000.0 / rate));
+    }
+}
+
+TEST (ProcessingTime, OneSlowBlockShowsAsTheSlowestButNotInTheMedian)
+{
+    // 0.05 ms a block, but 3 ms for the first timed block at each size.
+    class SpikeFixture final : public fixtures::FixtureInstance
+    {
+    public:
+        SpikeFixture() : FixtureInstance ("Spike") {}
+        void prepareToPlay (double, int) override { blocks = 0; }
+
+        void processFixture (juce::AudioBuffer<float>&, int) override
+        {
+            const auto ms = ++blocks == 3 + 1 ? 3.0 : 0.05;
+            const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+            while (juce::Time::getMillisecondCounterHiRes() < end) {}
+        }
+
+        int blocks = 0;
+    };
+
+    SpikeFixture plugin;
+    juce::Random random (8);
+    PerformanceResult result;
+    ASSERT_TRUE (timePluginBlocks (plugin, rate, 512, random, {}, result));
+
+    for (int i = 0; i < result.count; ++i)
+    {
+        EXPECT_GE (result.slowestMs[i], 2.9f) << "block size " << result.blockSize[i];
+
+        if (timedBlockCount (rate, result.blockSize[i]) >= 3)
+            EXPECT_LT (result.medianMs[i], 1.0f) << "block size " << result.blockSize[i];
     }
 }
 

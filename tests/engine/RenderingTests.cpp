@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "hosting/ProcessorDefaults.h"
 
 #include <numeric>
 
@@ -15,12 +15,12 @@ namespace
         passes channel 0 through and writes junk into every other channel, so a
         render that forgets to clear them shows.
     */
-    class ProbeProcessor final : public vesperine::fixtures::TestProcessorDefaults<>
+    class ProbeProcessor final : public vesperine::ProcessorDefaults<>
     {
     public:
         using Buses = BusesProperties;
 
-        explicit ProbeProcessor (const Buses& buses) : TestProcessorDefaults (buses) {}
+        explicit ProbeProcessor (const Buses& buses) : ProcessorDefaults (buses) {}
 
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
         {

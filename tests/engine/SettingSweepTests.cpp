@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/TestProcessorDefaults.h"
+#include "support/InspectorWaits.h"
+
+#include "hosting/ProcessorDefaults.h"
+
+#include <array>
 
 #include <cmath>
 #include <thread>
@@ -22,13 +26,18 @@ using test::SweepRig;
     switch and a five-way choice that does nothing. A plain processor, since a
     plug-in instance may only hold hosted parameters.
 */
-class SettingsFixture final : public vesperine::fixtures::TestProcessorDefaults<>
+class SettingsFixture final : public vesperine::ProcessorDefaults<>
 {
 public:
-    SettingsFixture()
-        : TestProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    /** Optionally late by a whole number of samples, reported as latency or not. */
+    explicit SettingsFixture (int delaySamples = 0, bool reportDelay = false)
+        : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          delay (delaySamples)
     {
+        if (reportDelay)
+            setLatencySamples (delaySamples);
+
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
                                                             juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f,
                                                             juce::AudioParameterFloatAttributes()
@@ -42,9 +51,33 @@ public:
                                                              juce::StringArray { "A", "B", "C", "D", "E" }, 2));
     }
 
+    void reset() override
+    {
+        for (auto& line : lines)
+            line.assign ((size_t) delay + 1, 0.0f);
+        position = 0;
+    }
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain (juce::Decibels::decibelsToGain (gain->get()) * (invert->get() ? -1.0f : 1.0f));
+
+        if (delay == 0)
+            return;
+
+        if (lines[0].size() != (size_t) delay + 1)
+            reset();
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+            {
+                auto& line = lines[(size_t) ch];
+                line[(size_t) position] = buffer.getSample (ch, i);
+                buffer.setSample (ch, i, line[(size_t) ((position + 1) % (delay + 1))]);
+            }
+            position = (position + 1) % (delay + 1);
+        }
     }
 
     const juce::String getName() const override { return "Settings"; }
@@ -52,37 +85,33 @@ public:
     juce::AudioParameterFloat* gain;
     juce::AudioParameterBool* invert;
     juce::AudioParameterChoice* mode;
+
+private:
+    int delay = 0;
+    std::array<std::vector<float>, 2> lines;
+    int position = 0;
 };
 
 constexpr int gainIndex = 0, invertIndex = 1, modeIndex = 2;
 
-/** The pink-noise pass as the measuring thread runs it, around a rig. */
+/** What the pink noise of each sweep step needs: a noise generator and a workspace. */
 struct PinkNoisePass
 {
-    explicit PinkNoisePass (SweepRig& sweepRig) : rig (sweepRig) {}
-
-    TransferPass function()
-    {
-        return [this] (int length, float amplitude, double leadInSeconds, AnalysisSnapshot& snapshot,
-                       TransferReadings& readings)
-        {
-            const auto& context = rig.context();
-            const int leadIn = (int) (leadInSeconds * context.sampleRate);
-            std::vector<float> noise, output;
-            makePinkNoise (random, noise, length + leadIn, amplitude);
-
-            if (! context.renderFromReset (noise, output))
-                return false;
-
-            analyseTransfer (workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
-            return context.holds();
-        };
-    }
-
-    SweepRig& rig;
     juce::Random random { 42 };
     SpectrumWorkspace workspace;
 };
+
+/** The rig's context for a setting sweep of parameter in userSteps at the given test signal. */
+StageContext sweeping (SweepRig& rig, PinkNoisePass& pinkNoise, int parameter, int userSteps, float levelDbfs,
+                       float frequencyHz)
+{
+    auto context = rig.at (0.0, levelDbfs, frequencyHz);
+    context.random = &pinkNoise.random;
+    context.workspace = &pinkNoise.workspace;
+    context.sweepParameter = parameter;
+    context.sweepSteps = userSteps;
+    return context;
+}
 
 //==============================================================================
 TEST (SettingSweep, StepsComeFromTheParameterOrTheUsersClampedCount)
@@ -130,10 +159,10 @@ TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
     {
         SCOPED_TRACE (c.index);
         SweepRig rig (std::make_unique<SettingsFixture>());
-        PinkNoisePass pinkNoise (rig);
+        PinkNoisePass pinkNoise;
 
-        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), c.index,
-                                          c.userSteps, -12.0f, 1000.0f));
+        ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, c.index, c.userSteps, -12.0f, 1000.0f),
+                                          rig.working->settingSweep));
 
         const auto& sweep = rig.record->settingSweep;
         const auto steps = (int) c.values.size();
@@ -155,10 +184,10 @@ TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
 TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 5,
-                                      -12.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 5, -12.0f, 1000.0f),
+                                      rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 5);
@@ -177,21 +206,48 @@ TEST (SettingSweep, EveryStepMeasuresResponseLevelAndThd)
     }
 
     // A polarity switch: the same level either way.
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
-                                      -12.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -12.0f, 1000.0f),
+                                      rig.working->settingSweep));
     EXPECT_NEAR (rig.record->settingSweep.levelChangeDb[1], 0.0f, 0.05f);
+}
+
+TEST (SettingSweep, ALatePluginIsMeasuredAtItsLatency)
+{
+    // A reported 64-sample latency, and a 37-sample delay the plug-in keeps to itself.
+    for (const auto& [delay, reported] : { std::pair { 64, true }, std::pair { 37, false } })
+    {
+        SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
+        SweepRig rig (std::make_unique<SettingsFixture> (delay, reported));
+        PinkNoisePass pinkNoise (rig);
+
+        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 3,
+                                          -12.0f, 1000.0f));
+
+        const auto& sweep = rig.record->settingSweep;
+        ASSERT_EQ (sweep.stepsDone, 3);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const float gainDb = -12.0f + 12.0f * (float) k;
+            SCOPED_TRACE (gainDb);
+            EXPECT_NEAR (sweep.levelChangeDb[k], gainDb, 0.05f);
+            EXPECT_NEAR (sweep.latencySamples[k], (float) delay, 0.01f);
+            EXPECT_LT (sweep.thdDb[k], -100.0f);
+            EXPECT_NEAR (sweep.responseDb[k][120], gainDb, 0.05f);
+        }
+    }
 }
 
 TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
     auto& settings = dynamic_cast<SettingsFixture&> (rig.plugin());
     settings.getParameters()[gainIndex]->setValue (0.3f);
 
     rig.restart (6);
-    EXPECT_FALSE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 9,
-                                       -12.0f, 1000.0f));
+    EXPECT_FALSE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 9, -12.0f, 1000.0f),
+                                       rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     EXPECT_EQ (sweep.stepCount, 9);
@@ -204,10 +260,10 @@ TEST (SettingSweep, InterruptionAtStepFiveKeepsFiveStepsAndRestoresTheParameter)
 TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
-    ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), invertIndex, 9,
-                                      -100.0f, 1000.0f));
+    ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, invertIndex, 9, -100.0f, 1000.0f),
+                                      rig.working->settingSweep));
 
     const auto& sweep = rig.record->settingSweep;
     ASSERT_EQ (sweep.stepsDone, 2);
@@ -222,7 +278,7 @@ TEST (SettingSweep, SilentTestLevelSweepsWithSilence)
 TEST (SettingSweep, NoParameterEmptiesTheBlock)
 {
     SweepRig rig (std::make_unique<SettingsFixture>());
-    PinkNoisePass pinkNoise (rig);
+    PinkNoisePass pinkNoise;
 
     for (int index : { -1, 3, 1000 })
     {
@@ -230,8 +286,8 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
         rig.record->settingSweep.stepsDone = 3;
         rig.record->settingSweep.valueTexts[0] = "left over";
 
-        EXPECT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), index, 9,
-                                          -12.0f, 1000.0f));
+        EXPECT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, index, 9, -12.0f, 1000.0f),
+                                          rig.working->settingSweep));
         EXPECT_EQ (rig.record->settingSweep.parameterIndex, -1);
         EXPECT_EQ (rig.record->settingSweep.stepsDone, 0);
         EXPECT_TRUE (rig.record->settingSweep.valueTexts[0].isEmpty());
@@ -240,24 +296,7 @@ TEST (SettingSweep, NoParameterEmptiesTheBlock)
 }
 
 //==============================================================================
-/** Copies the Inspector's record until done says yes, for at most 60 s. */
-template <typename Done>
-bool waitForResults (const Inspector& inspector, BenchResults& results, Done&& done)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        inspector.copyResults (results);
-
-        if (done (results))
-            return true;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return false;
-}
+using test::waitForResults;
 
 TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
 {

@@ -1,5 +1,6 @@
 #include "engine/measurements/SidechainKey.h"
 #include "StageRig.h"
+#include "hosting/HostedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST (SidechainKey, KeyedCompressorGivesItsThresholdAndRatio)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true));
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     // 21 steps of 0.4 s and 64 samples; then 3 s and 64 samples for the key step.
     EXPECT_EQ (rig.renderLengths, (std::vector<int> { 403264, 144064 }));
@@ -89,7 +90,7 @@ TEST (SidechainKey, DuckerReadsAsTheSteepestRatio)
     StageRig rig (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -40.0f, 1000.0f, true));
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.used, 1);
     EXPECT_EQ (result.ratio, 100.0f);
@@ -100,7 +101,7 @@ TEST (SidechainKey, IgnoredKeyIsMeasuredButUnused)
     StageRig rig (std::make_unique<DeafKeyFixture>());
     SidechainKeyResult result;
 
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.keyBusReady, 1);
     EXPECT_EQ (result.measured, 1);
@@ -120,7 +121,7 @@ TEST (SidechainKey, RefusedKeyLayoutLeavesTheBlockAndThePassGoesOn)
     StageRig rig (std::make_unique<RefusedKeyFixture>());
     auto results = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureAfterPinkNoise (rig.context, *results, false, 0.0, 1000.0f, -12.0f));
+    ASSERT_TRUE (measureAfterPinkNoise (rig.at (0.0, -12.0f, 1000.0f, false), *results));
 
     EXPECT_TRUE (isFresh (results->sidechainKey));
     EXPECT_TRUE (rig.statuses.contains ("the sidechain key"));
@@ -139,10 +140,50 @@ TEST (SidechainKey, StoppedRenderStillSwitchesTheKeyOff)
     };
     SidechainKeyResult result;
 
-    EXPECT_FALSE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    EXPECT_FALSE (measureSidechainKey (rig.at (0.0, -12.0f), result));
     EXPECT_EQ (result.keyBusReady, 1);
     EXPECT_EQ (result.measured, 0);
     EXPECT_FALSE (keyBusEnabled (rig.getPlugin()));
+}
+
+TEST (SidechainKey, AHostedVst3WithAKeyInputOffByDefaultIsMeasuredThroughIt)
+{
+    // The keyed VST3 fixture: stereo in and out and a key input that is off
+    // by default (mono or stereo), ducking 0.75 dB per dB of key above -30 dBFS.
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat format;
+    format.findAllTypesForFile (types, VESPERINE_KEYED_FIXTURE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    configureHostedLayout (*instance);
+    ASSERT_EQ (instance->getBusCount (true), 2);
+    ASSERT_FALSE (keyBusEnabled (*instance));
+
+    StageRig rig (std::move (instance));
+    SidechainKeyResult result;
+    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+
+    EXPECT_EQ (result.keyBusReady, 1);
+    EXPECT_EQ (result.measured, 1);
+    EXPECT_EQ (result.used, 1);
+    EXPECT_EQ (result.thresholdValid, 1);
+    EXPECT_NEAR (result.thresholdDbfs, -30.0f, 0.5f);
+    EXPECT_NEAR (result.ratio, 4.0f, 0.2f);
+    EXPECT_NEAR (result.stepGainDuringDb, -0.75f * 18.0f, 0.2f) << "a key at -12 dBFS lies 18 dB above the threshold";
+    EXPECT_GT (result.releaseMs, 0.0f);
+
+    // Outside the stage the key is off and the main signal passes untouched.
+    EXPECT_FALSE (keyBusEnabled (rig.getPlugin()));
+    std::vector<float> sine (48000), output;
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.25f * (float) std::sin (0.1 * (double) i);
+    ASSERT_TRUE (rig.context.render (sine, output, nullptr));
+    ASSERT_EQ (output.size(), sine.size());
+    for (size_t i = 0; i < sine.size(); i += 97)
+        ASSERT_FLOAT_EQ (output[i], sine[i]) << i;
 }
 
 TEST (SidechainKey, KeyBusLayouts)

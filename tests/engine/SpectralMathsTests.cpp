@@ -411,6 +411,59 @@ INSTANTIATE_TEST_SUITE_P (Gains, TransferGain, ::testing::Values (
     GainCase { 0.5, -6.0206, 0.0 },
     GainCase { -1.0, 0.0, 180.0 }));
 
+TEST (TransferCurves, AWideBandSumsTheMagnitudesOfItsCrossBinsAndReadsThePhaseOfTheirSum)
+{
+    // A gain of 0.5 whose phase alternates from bin to bin: between +60 and
+    // -60 degrees (their sum is real and half as long as the sum of their
+    // magnitudes), and between 30 and 90 degrees (their sum lies at 60).
+    struct Case
+    {
+        const char* name;
+        double phaseA, phaseB, expectedPhase;
+    };
+
+    for (const auto& c : { Case { "+-60 degrees", 60.0, -60.0, 0.0 }, Case { "30 and 90 degrees", 30.0, 90.0, 60.0 } })
+    {
+        std::vector<double> gxx (numBins, 1.0), gyy (numBins, 0.25);
+        std::vector<std::complex<double>> gxy (numBins);
+
+        for (int k = 0; k < numBins; ++k)
+            gxy[(size_t) k] = std::polar (0.5, (k % 2 == 0 ? c.phaseA : c.phaseB) * juce::MathConstants<double>::pi / 180.0);
+
+        AnalysisSnapshot snapshot;
+        buildTransferCurves (gxx, gyy, gxy, binWidth, 1.0, 16, snapshot);
+
+        int wideBands = 0;
+
+        for (int i = 0; i < logGridPoints; ++i)
+        {
+            const auto f = logGridFrequency (i);
+
+            // Bands of ten bins or more.
+            if (f * (logGridHalfStep - 1.0 / logGridHalfStep) < 10.0 * binWidth)
+                continue;
+
+            // The phase of the band's summed cross spectrum: near the
+            // expected one, off by the one bin more of one phase in an odd band.
+            std::complex<double> sum;
+            const auto first = (int) std::ceil (f / logGridHalfStep / binWidth);
+            const auto last = (int) std::floor (f * logGridHalfStep / binWidth);
+            for (int k = first; k <= last; ++k)
+                sum += gxy[(size_t) k];
+            const auto bandPhase = std::arg (sum) * 180.0 / juce::MathConstants<double>::pi;
+
+            ++wideBands;
+            ASSERT_EQ (snapshot.pointValid[i], 1) << c.name << ", point " << i;
+            EXPECT_NEAR (snapshot.coherence[i], 1.0f, 1e-5f) << c.name << ", point " << i;
+            EXPECT_NEAR (snapshot.magnitudeDb[i], -6.0206f, 1e-3f) << c.name << ", point " << i;
+            EXPECT_NEAR (snapshot.phaseDeg[i], bandPhase, 1e-3) << c.name << ", point " << i;
+            EXPECT_NEAR (snapshot.phaseDeg[i], c.expectedPhase, 10.0) << c.name << ", point " << i;
+        }
+
+        EXPECT_GT (wideBands, 100) << c.name;
+    }
+}
+
 TEST (TransferCurves, UncorrelatedOutputPowerIsTheResidual)
 {
     // One percent of extra output power that the reference does not explain.

@@ -47,6 +47,18 @@ public:
 
     juce::AudioProcessor& getPlugin() { return *plugin; }
 
+    /** The rig's context with a pass's settings, for one stage. */
+    StageContext at (double latencySamples, float testLevelDbfs = -12.0f, float testFrequencyHz = 1000.0f,
+                     bool quick = false) const
+    {
+        auto c = context;
+        c.latencySamples = latencySamples;
+        c.testLevelDbfs = testLevelDbfs;
+        c.testFrequencyHz = testFrequencyHz;
+        c.quick = quick;
+        return c;
+    }
+
     std::unique_ptr<juce::AudioProcessor> plugin;
     StageContext context;
     juce::StringArray statuses;

@@ -24,7 +24,7 @@ TEST (StepResponse, UnityGainIsNotLevelDependent)
     StageRig rig (std::make_unique<GainFixture>());
     StepResponseResult result;
 
-    ASSERT_TRUE (measureStepResponse (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
 
     // 6.5 s and 64 samples; 2 ms hops, the last whole hop before 6.5 s.
     EXPECT_EQ (rig.renderLengths, (std::vector<int> { 312064 }));
@@ -47,7 +47,7 @@ TEST (StepResponse, InstantGainChangeTakesOneMillisecond)
     StageRig rig (std::make_unique<StaticCompressorFixture> (-20.0f, 4.0f));
     StepResponseResult result;
 
-    ASSERT_TRUE (measureStepResponse (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.levelDependent, 1);
     EXPECT_NEAR (result.gainLowDb, 0.0f, 1.0e-3f);
@@ -108,7 +108,7 @@ TEST (StepResponse, AttackAndReleaseMatchTheCompressorsOwnGainLaw)
     {
         StageRig rig (std::make_unique<CompressorFixture> (attack, release, -30.0f, 4.0f));
         StepResponseResult result;
-        ASSERT_TRUE (measureStepResponse (rig.context, 0.0, -12.0f, result));
+        ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
 
         // The same stimulus sample by sample through a second instance, reading its dB gain.
         CompressorFixture twin (attack, release, -30.0f, 4.0f);
@@ -144,7 +144,7 @@ TEST (StepResponse, PeakDetectorTurnsNoiseDownMoreThanASine)
     StageRig rig (std::make_unique<CompressorFixture> (1.0f, 100.0f, -30.0f, 4.0f));
     StepResponseResult result;
 
-    ASSERT_TRUE (measureStepResponse (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
 
     ASSERT_EQ (result.crestValid, 1);
     EXPECT_LT (result.noiseGainDb, result.sineGainDb - 1.0f);
@@ -158,7 +158,7 @@ TEST (StepResponse, OvertakenFullPassStopsAfterTheEnvelope)
     rig.holds = false;
     StepResponseResult result;
 
-    EXPECT_FALSE (measureStepResponse (rig.context, 0.0, -12.0f, result));
+    EXPECT_FALSE (measureStepResponse (rig.at (0.0, -12.0f), result));
     EXPECT_EQ (result.valid, 1);
 }
 

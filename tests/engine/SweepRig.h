@@ -42,6 +42,14 @@ public:
     }
 
     PublishedResults published() { return { *record, lock }; }
+
+    /** The rig's context with a pass's settings, publishing into record. */
+    StageContext at (double latencySamples, float testLevelDbfs = -12.0f, float testFrequencyHz = 1000.0f) const
+    {
+        auto c = rig.at (latencySamples, testLevelDbfs, testFrequencyHz);
+        c.published = &publishedRecord;
+        return c;
+    }
     const StageContext& context() const { return rig.context; }
     juce::AudioProcessor& plugin() { return rig.getPlugin(); }
 
@@ -56,6 +64,10 @@ public:
     StageRig rig;
     std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();
     juce::SpinLock lock;
+    PublishedResults publishedRecord { *record, lock };
+
+    /** The blocks the stages measure into (record holds what they published). */
+    std::unique_ptr<BenchResults> working = std::make_unique<BenchResults>();
 
     /** The pass is overtaken as soon as this many statuses have been announced (-1: never). */
     int overtakeAfter = -1;

@@ -191,6 +191,67 @@ TEST (RadixTwoFft, ComplexTransformRoundTripsAndLeavesTinyRangesAlone)
     EXPECT_TRUE (fftTableCache (1)->cosines.empty());
 }
 
+TEST (RadixTwoFft, TheFastTransformsAgreeWithTheRadixTwoReference)
+{
+    // Within 1e-9 of the largest value; the float samples of the inverse
+    // within their own rounding on top of that.
+    const auto largestOf = [] (const auto& values)
+    {
+        double largest = 0.0;
+        for (const auto& v : values)
+            largest = std::max (largest, (double) std::abs (v));
+        return largest;
+    };
+
+    for (int order : { 1, 2, 3, 10, 15, 20 })
+    {
+        SCOPED_TRACE ("order " + std::to_string (order));
+        const auto size = (size_t) 1 << order;
+        const auto signal = whiteNoise (size - size / 4, (unsigned) order);   // zero-padded by a quarter
+
+        const auto fast = realFft (signal, order);
+        const auto reference = referenceRealFft (signal, order);
+        ASSERT_EQ (fast.size(), reference.size());
+        const auto tolerance = 1e-9 * largestOf (reference);
+
+        for (size_t k = 0; k < fast.size(); ++k)
+            ASSERT_LE (std::abs (fast[k] - reference[k]), tolerance) << "bin " << k;
+
+        // A spectrum that is not of this signal (any real signal's has real
+        // bins 0 and N/2), so the inverse is not merely undoing the forward.
+        auto bins = reference;
+        for (size_t k = 1; k + 1 < bins.size(); ++k)
+            bins[k] *= std::polar (1.0 / (1.0 + 0.001 * (double) k), 0.37 * (double) k);
+
+        const auto samples = inverseRealFft (bins, order);
+        const auto expected = referenceInverseRealFft (bins, order);
+        ASSERT_EQ (samples.size(), expected.size());
+        const auto sampleTolerance = 1e-9 * largestOf (expected);
+
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_LE (std::abs (samples[i] - expected[i]), sampleTolerance + std::abs (expected[i]) * 1.2e-7) << "sample " << i;
+    }
+
+    for (size_t n : { (size_t) 2, (size_t) 4, (size_t) 1024, (size_t) 65536 })
+    {
+        const auto noise = whiteNoise (2 * n, (unsigned) n);
+        std::vector<std::complex<double>> data (n);
+        for (size_t i = 0; i < n; ++i)
+            data[i] = { noise[2 * i], noise[2 * i + 1] };
+
+        for (bool inverse : { false, true })
+        {
+            auto fast = data, reference = data;
+            complexFftInPlace (fast, inverse);
+            referenceComplexFftInPlace (reference, inverse);
+            const auto tolerance = 1e-9 * largestOf (reference);
+
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_LE (std::abs (fast[i] - reference[i]), tolerance) << "size " << n << (inverse ? " inverse" : "") << " at " << i;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SweepDeconvolution, InverseFilterIsZeroOutsideTheBandAndExactInside)
 {

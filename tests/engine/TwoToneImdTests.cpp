@@ -56,7 +56,7 @@ TEST (TwoToneImd, ClipperReadsAsItsCurveDoesOffline)
     StageRig rig (std::make_unique<TanhClipperFixture> (drive));
     auto results = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureTwoToneImd (rig.context, 0.0, -6.0f, *results));
+    ASSERT_TRUE (measureTwoToneImd (rig.at (0.0, -6.0f), *results));
 
     const auto curve = [drive] (float x) { return std::tanh (drive * x) / std::tanh (drive); };
     const float amplitude = std::pow (10.0f, -6.0f / 20.0f);
@@ -78,7 +78,7 @@ TEST (TwoToneImd, LinearPluginReadsFarBelowAudibility)
     StageRig rig (std::make_unique<DelayFixture> (25.0, true));
     auto results = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureTwoToneImd (rig.context, 25.0, -12.0f, *results));
+    ASSERT_TRUE (measureTwoToneImd (rig.at (25.0, -12.0f), *results));
 
     EXPECT_EQ (results->twoToneValid, 1);
     EXPECT_LT (results->smpteImdDb, -100.0f);
@@ -94,8 +94,8 @@ TEST (TwoToneImd, TwinToneNeedsRoomAbove20kHz)
     auto cdResults = std::make_unique<BenchResults>();
     auto lowResults = std::make_unique<BenchResults>();
 
-    ASSERT_TRUE (measureTwoToneImd (cd.context, 0.0, -12.0f, *cdResults));
-    ASSERT_TRUE (measureTwoToneImd (low.context, 0.0, -12.0f, *lowResults));
+    ASSERT_TRUE (measureTwoToneImd (cd.at (0.0, -12.0f), *cdResults));
+    ASSERT_TRUE (measureTwoToneImd (low.at (0.0, -12.0f), *lowResults));
 
     EXPECT_EQ (cd.renderLengths.size(), 2u);
     EXPECT_GT (cdResults->twinToneImdDb, -60.0f);
@@ -116,7 +116,7 @@ TEST (TwoToneImd, StoppedRenderLeavesTheStageUnfinished)
     };
     auto results = std::make_unique<BenchResults>();
 
-    EXPECT_FALSE (measureTwoToneImd (rig.context, 0.0, -12.0f, *results));
+    EXPECT_FALSE (measureTwoToneImd (rig.at (0.0, -12.0f), *results));
     EXPECT_EQ (results->twoToneValid, 0);
     EXPECT_EQ (results->smpteImdDb, -160.0f);
 }

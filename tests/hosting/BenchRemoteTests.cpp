@@ -1,6 +1,6 @@
 #include "hosting/BenchRemote.h"
 
-#include "FakeBenchProgram.h"
+#include "FakeBenchExecutable.h"
 #include "platform/SpawnedProcess.h"
 #include "support/MessageLoop.h"
 
@@ -240,9 +240,9 @@ TEST (BenchRemote, ACrashIsReportedOnceAndNeverOverAStall)
 
 TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
 {
-    test::FakeBenchProgram program ("pid $$\nstatus 'the test sine'\nsleep 0.3\nexit 3\n");
+    test::FakeBenchExecutable fake ("pid $$\nstatus 'the test sine'\nsleep 0.3\nexit 3\n");
     Bench::Remote remote (shortLimitSeconds);
-    ASSERT_TRUE (remote.launch (program.program));
+    ASSERT_TRUE (remote.launch (fake.executable));
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs));
     EXPECT_TRUE (remote.isProcessConfirmed());
@@ -264,9 +264,9 @@ TEST (BenchRemote, AProgramThatStallsIsEndedAndKeepsTheStallText)
 
     for (const auto& c : cases)
     {
-        test::FakeBenchProgram program (c.body);
+        test::FakeBenchExecutable fake (c.body);
         Bench::Remote remote (shortLimitSeconds);
-        ASSERT_TRUE (remote.launch (program.program)) << c.name;
+        ASSERT_TRUE (remote.launch (fake.executable)) << c.name;
 
         const auto watch = platform::openProcessHandle (remote.getWorkerProcessId());
         ASSERT_GE (watch, 0) << c.name;
@@ -288,9 +288,9 @@ TEST (BenchRemote, AForgedProcessIdSignalsNothing)
 
     for (const int forged : { 1, (int) ::getpid(), unrelated.getProcessId() })
     {
-        test::FakeBenchProgram program ("pid " + juce::String (forged) + "\nwhile true; do ping; sleep 0.2; done\n");
+        test::FakeBenchExecutable fake ("pid " + juce::String (forged) + "\nwhile true; do ping; sleep 0.2; done\n");
         Bench::Remote remote (shortLimitSeconds);
-        ASSERT_TRUE (remote.launch (program.program));
+        ASSERT_TRUE (remote.launch (fake.executable));
         const auto watch = platform::openProcessHandle (remote.getWorkerProcessId());
 
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs)) << forged;
@@ -305,9 +305,9 @@ TEST (BenchRemote, AForgedProcessIdSignalsNothing)
 
 TEST (BenchRemote, AProgramThatOnlyPingsIsStoppedAfterTheFullLimit)
 {
-    test::FakeBenchProgram program ("while true; do ping; sleep 0.5; done\n");
+    test::FakeBenchExecutable fake ("while true; do ping; sleep 0.5; done\n");
     Bench::Remote remote (Bench::defaultLimitSeconds);
-    ASSERT_TRUE (remote.launch (program.program));
+    ASSERT_TRUE (remote.launch (fake.executable));
 
     test::runMessageLoopFor (3000);
     EXPECT_FALSE (remote.isStopped());

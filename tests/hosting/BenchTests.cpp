@@ -1,6 +1,6 @@
 #include "hosting/Bench.h"
 
-#include "FakeBenchProgram.h"
+#include "FakeBenchExecutable.h"
 #include "hosting/BenchLink.h"
 #include "hosting/BenchRemote.h"
 #include "hosting/ChainInstance.h"
@@ -38,7 +38,7 @@ namespace
     /** A copy factory that counts its copies. */
     struct Copies
     {
-        Bench::CopyFactory factory (float gain = 0.5f)
+        SlotFactory factory (float gain = 0.5f)
         {
             return [this, gain] { ++made; return std::make_unique<fixtures::GainFixture> (gain); };
         }
@@ -73,14 +73,14 @@ namespace
 }
 
 //==============================================================================
-TEST (Bench, FindsItsProgramBesideTheModuleThenInResources)
+TEST (Bench, FindsItsBenchExecutableBesideTheModuleThenInResources)
 {
     const auto bundle = temporaryFolder ("bundle").getChildFile ("Vesperine.vst3/Contents");
     const auto module = bundle.getChildFile ("x86_64-linux/Vesperine.so");
     module.create();
 
-    const auto beside = bundle.getChildFile ("x86_64-linux").getChildFile (benchProgramName);
-    const auto inResources = bundle.getChildFile ("Resources").getChildFile (benchProgramName);
+    const auto beside = bundle.getChildFile ("x86_64-linux").getChildFile (benchExecutableName);
+    const auto inResources = bundle.getChildFile ("Resources").getChildFile (benchExecutableName);
 
     EXPECT_EQ (findBenchExecutable (module), juce::File());
 
@@ -102,7 +102,7 @@ TEST (Bench, FindsItsProgramBesideTheModuleThenInResources)
 
 TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
 {
-    test::FakeBenchProgram program (pingsForever);
+    test::FakeBenchExecutable fake (pingsForever);
     const auto deletedBundle = temporaryFolder ("Deleted.vst3");
     deletedBundle.deleteRecursively();
 
@@ -115,7 +115,7 @@ TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
     test::Vst3Lookalike bundleGone (deletedBundle.getFullPathName());
     test::Vst3Lookalike bundleThere (VESPERINE_FIXTURE_VST3);
 
-    const struct { const char* name; juce::AudioPluginInstance& plugin; bool programInstalled; } cases[] =
+    const struct { const char* name; juce::AudioPluginInstance& plugin; bool executableInstalled; } cases[] =
     {
         { "a plug-in of a format the bench cannot load", ownFormat, true },
         { "a VST3 whose bundle was deleted", bundleGone, true },
@@ -127,10 +127,10 @@ TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
     {
         Bench bench;
         Copies copies;
-        bench.setProgramLocator ([&] { return c.programInstalled ? program.program : juce::File(); });
+        bench.setBenchExecutableLocator ([&] { return c.executableInstalled ? fake.executable : juce::File(); });
         bench.setPluginUnderTest (c.plugin, copies.factory(), 48000.0, 512);
 
-        EXPECT_FALSE (bench.isBenchMode()) << c.name;
+        EXPECT_FALSE (bench.isMeasuringInBenchExecutable()) << c.name;
         EXPECT_FALSE (bench.hasRemote()) << c.name;
         EXPECT_EQ (copies.made, 1) << c.name;
         EXPECT_TRUE (bench.getProblemText().isEmpty()) << c.name;
@@ -139,7 +139,7 @@ TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
     // And the copy is measured.
     Bench bench;
     Copies copies;
-    bench.setProgramLocator ([] { return juce::File(); });
+    bench.setBenchExecutableLocator ([] { return juce::File(); });
     bench.setPluginUnderTest (bundleThere, copies.factory(), 48000.0, 512);
     bench.setTestSignal (500.0f, -20.0f);
     EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
@@ -151,17 +151,17 @@ TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
 
 TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
 {
-    test::FakeBenchProgram program (pingsForever);
+    test::FakeBenchExecutable fake (pingsForever);
     test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
     Copies copies;
 
     Bench bench;
     std::vector<juce::MemoryBlock> sent;
     bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
-    bench.setProgramLocator ([&] { return program.program; });
+    bench.setBenchExecutableLocator ([&] { return fake.executable; });
     bench.setPluginUnderTest (plugin, copies.factory(), 44100.0, 256);
 
-    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
     ASSERT_TRUE (bench.hasRemote());
     EXPECT_EQ (copies.made, 0);
 
@@ -188,7 +188,7 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
           kinds ({ K::parameterValues }) },
         { "the loaded state", [&] { bench.mirrorState (plugin); }, {} },
         { "the same views", [&] { bench.setViews (0, 0.0f); }, {} },
-        { "new views", [&] { bench.setViews (2, -6.0f); }, kinds ({ K::views }) },
+        { "new views", [&] { bench.setViews (ViewBits::impulseResponse, -6.0f); }, kinds ({ K::views }) },
         { "the same sweep", [&] { bench.setSettingSweep (-1, 9); }, {} },
         { "a new sweep", [&] { bench.setSettingSweep (0, 5); }, kinds ({ K::settingSweep }) },
         { "no audio file again", [&] { bench.setProgramFile ({}); }, {} },
@@ -214,7 +214,7 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
     ASSERT_GE (watch, 0);
     bench.unload();
     EXPECT_FALSE (bench.hasRemote());
-    EXPECT_FALSE (bench.isBenchMode());
+    EXPECT_FALSE (bench.isMeasuringInBenchExecutable());
     EXPECT_TRUE (platform::waitForProcessHandle (watch, 3000));
     ::close (watch);
     EXPECT_EQ (copies.made, 0);
@@ -223,7 +223,7 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
 
 TEST (Bench, AChainOfFileBasedPluginsGoesToTheBenchAsItsDescription)
 {
-    test::FakeBenchProgram program (pingsForever);
+    test::FakeBenchExecutable fake (pingsForever);
     test::FixtureHost host;
 
     juce::OwnedArray<juce::PluginDescription> types;
@@ -241,10 +241,10 @@ TEST (Bench, AChainOfFileBasedPluginsGoesToTheBenchAsItsDescription)
     Copies copies;
     std::vector<juce::MemoryBlock> sent;
     bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
-    bench.setProgramLocator ([&] { return program.program; });
+    bench.setBenchExecutableLocator ([&] { return fake.executable; });
     bench.setPluginUnderTest (chain, copies.factory(), 48000.0, 512);
 
-    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
     ASSERT_FALSE (sent.empty());
 
     // The rig travels as its description, which the bench program rebuilds.
@@ -265,15 +265,15 @@ TEST (Bench, ALoadErrorInTheProgramFallsBackToMeasuringHereWithTheSameSettings)
     Copies copies;
 
     Bench bench;
-    bench.setProgramLocator ([] { return juce::File (VESPERINE_BENCH_PROGRAM); });
+    bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
     bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
-    ASSERT_TRUE (bench.isBenchMode());
+    ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
 
     bench.setTestSignal (500.0f, -20.0f);
     bench.setSettingSweep (0, 5);
-    bench.setViews (4, -10.0f);
+    bench.setViews (ViewBits::processingTime, -10.0f);
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isBenchMode(); }, generousWaitMs));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isMeasuringInBenchExecutable(); }, generousWaitMs));
     EXPECT_FALSE (bench.hasRemote());
     EXPECT_EQ (copies.made, 1);
     EXPECT_TRUE (bench.getProblemText().isEmpty());
@@ -285,17 +285,17 @@ TEST (Bench, ALoadErrorInTheProgramFallsBackToMeasuringHereWithTheSameSettings)
     bundle.deleteRecursively();
 }
 
-TEST (Bench, RetryStartsTheProgramAgainOrSaysWhyItCannot)
+TEST (Bench, RetryStartsTheBenchExecutableAgainOrSaysWhyItCannot)
 {
-    test::FakeBenchProgram crashing ("pid $$\nstatus 'pink noise'\nsleep 0.2\nexit 1\n");
+    test::FakeBenchExecutable crashing ("pid $$\nstatus 'pink noise'\nsleep 0.2\nexit 1\n");
     test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
     Copies copies;
 
     Bench bench;
-    juce::File program = crashing.program;
+    juce::File executable = crashing.executable;
     std::vector<juce::MemoryBlock> sent;
     bench.onSend = [&] (const juce::MemoryBlock& m) { sent.push_back (m); };
-    bench.setProgramLocator ([&] { return program; });
+    bench.setBenchExecutableLocator ([&] { return executable; });
     bench.setWatchdogLimit (2.0);
     bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
     bench.mirrorParameters (plugin);
@@ -310,8 +310,8 @@ TEST (Bench, RetryStartsTheProgramAgainOrSaysWhyItCannot)
     EXPECT_TRUE (sent.empty());
 
     // Retry starts it again, with the parameter values and the settings since.
-    test::FakeBenchProgram healthy (pingsForever);
-    program = healthy.program;
+    test::FakeBenchExecutable healthy (pingsForever);
+    executable = healthy.executable;
     EXPECT_TRUE (bench.retry());
     EXPECT_FALSE (bench.isStopped());
     EXPECT_TRUE (bench.getProblemText().isEmpty());
@@ -322,9 +322,9 @@ TEST (Bench, RetryStartsTheProgramAgainOrSaysWhyItCannot)
 
     // A Retry that cannot start the program leaves a problem text, and never
     // moves the plug-in into this process.
-    program = juce::File();
+    executable = juce::File();
     EXPECT_FALSE (bench.retry());
-    EXPECT_TRUE (bench.isBenchMode());
+    EXPECT_TRUE (bench.isMeasuringInBenchExecutable());
     EXPECT_TRUE (bench.getProblemText().isNotEmpty());
     EXPECT_EQ (copies.made, 0);
 }
@@ -371,17 +371,16 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
         int copiesMade = 0;
         Bench bench;
         bench.setWatchdogLimit (2.0);
-        bench.setProgramLocator ([] { return juce::File (VESPERINE_BENCH_PROGRAM); });
+        bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
         bench.setPluginUnderTest (*plugin, [&] { ++copiesMade; return std::unique_ptr<juce::AudioPluginInstance>(); }, 48000.0, 512);
-        ASSERT_TRUE (bench.isBenchMode()) << c.name;
+        ASSERT_TRUE (bench.isMeasuringInBenchExecutable()) << c.name;
 
         ASSERT_TRUE (test::runMessageLoopUntil ([&]
         {
-            return ! bench.isBenchMode() || bench.isStopped() || resultsOf (bench)->measured != 0;
+            return ! bench.isMeasuringInBenchExecutable() || bench.isStopped() || resultsOf (bench)->measured != 0;
         }, generousWaitMs)) << c.name;
 
-        if (! bench.isBenchMode())
-            GTEST_SKIP() << "The bench program answered the fixture with a load error: it does not measure plug-ins yet.";
+        ASSERT_TRUE (bench.isMeasuringInBenchExecutable()) << c.name << ": the bench program answered the fixture with a load error";
 
         if (c.behaviour == gain)
         {

@@ -112,14 +112,14 @@ public:
     accepts. Its main output's first channel is its main input's first channel,
     and its second (when it has one) the same, inverted.
 */
-class LayoutFixture final : public fixtures::TestProcessorDefaults<juce::AudioPluginInstance>
+class LayoutFixture final : public ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     using Accepts = std::function<bool (const BusesLayout&)>;
     using Buses = BusesProperties;
 
     LayoutFixture (const BusesProperties& buses, Accepts acceptsLayout)
-        : TestProcessorDefaults (buses), accepts (std::move (acceptsLayout))
+        : ProcessorDefaults (buses), accepts (std::move (acceptsLayout))
     {
     }
 

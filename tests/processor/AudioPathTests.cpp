@@ -15,11 +15,11 @@ namespace
 /** A plug-in with a mono input and a stereo output: it keeps what it last
     received and plays it on the left and its negation on the right.
 */
-class MonoInStereoOutFixture final : public fixtures::TestProcessorDefaults<juce::AudioPluginInstance>
+class MonoInStereoOutFixture final : public ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     explicit MonoInStereoOutFixture (bool stereoIn = false)
-        : TestProcessorDefaults (BusesProperties()
+        : ProcessorDefaults (BusesProperties()
                                      .withInput ("Input", stereoIn ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true)
                                      .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {

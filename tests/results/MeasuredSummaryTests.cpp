@@ -3,6 +3,7 @@
 
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
+#include "support/InspectorWaits.h"
 
 #include <functional>
 #include <memory>
@@ -42,16 +43,9 @@ Described measureAndDescribe (std::unique_ptr<juce::AudioProcessor> plugin)
     Inspector inspector;
     inspector.setProcessor (std::move (plugin), 48000.0, 512);
 
-    // The measuring thread settles by itself; the ctest timeout bounds a hang.
-    for (;;)
-    {
-        inspector.copyResults (*d.record);
-
-        if (settled (*d.record) && ! inspector.isBusy())
-            break;
-
-        juce::Thread::sleep (20);
-    }
+    // The measuring thread settles by itself.
+    EXPECT_TRUE (test::waitForResults (inspector, *d.record,
+                                       [&] (const BenchResults& r) { return settled (r) && ! inspector.isBusy(); }));
 
     const auto& s = d.record->snapshot;
     d.fit = fitEq (s.magnitudeDb, s.pointValid, 48000.0);

@@ -32,7 +32,7 @@ float processOnce (juce::AudioPluginInstance& p, float inputLevel, int blockSize
     return buffer.getSample (0, blockSize - 1);
 }
 
-juce::File bundleBenchProgram (const juce::String& bundle)
+juce::File bundleBenchExecutable (const juce::String& bundle)
 {
     return juce::File (bundle).getChildFile ("Contents/x86_64-linux/Vesperine Bench");
 }
@@ -71,23 +71,23 @@ TEST (BuildArtefacts, FixtureBundleLoadsAndFollowsItsBehaviourParameter)
     plugin->releaseResources();
 }
 
-TEST (BuildArtefacts, VesperineBundleLoadsAndHoldsTheBenchProgram)
+TEST (BuildArtefacts, VesperineBundleLoadsAndHoldsTheBenchExecutable)
 {
     juce::String error;
     auto plugin = loadVst3 (VESPERINE_VST3, error);
     ASSERT_NE (plugin, nullptr) << error;
     EXPECT_EQ (plugin->getName(), "Vesperine");
 
-    const auto bench = bundleBenchProgram (VESPERINE_VST3);
+    const auto bench = bundleBenchExecutable (VESPERINE_VST3);
     EXPECT_TRUE (bench.existsAsFile()) << bench.getFullPathName();
     EXPECT_TRUE (bench.hasFileExtension ("")) << "no Windows extension on Linux";
     EXPECT_TRUE (juce::File (VESPERINE_STANDALONE_PROGRAM).getSiblingFile ("Vesperine Bench").existsAsFile());
 }
 
-TEST (BuildArtefacts, BenchProgramWithoutALinkExitsZeroAtOnce)
+TEST (BuildArtefacts, BenchExecutableWithoutALinkExitsZeroAtOnce)
 {
-    for (const auto& program : { juce::String (VESPERINE_BENCH_PROGRAM),
-                                 bundleBenchProgram (VESPERINE_VST3).getFullPathName() })
+    for (const auto& program : { juce::String (VESPERINE_BENCH_EXECUTABLE),
+                                 bundleBenchExecutable (VESPERINE_VST3).getFullPathName() })
     {
         juce::ChildProcess child;
         ASSERT_TRUE (child.start (juce::StringArray { program }, 0)) << program;

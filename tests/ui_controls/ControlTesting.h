@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/ProcessorDefaults.h"
 #include "support/MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,24 +68,10 @@ inline void doubleClick (juce::Component& component, juce::Point<float> at)
 
 //==============================================================================
 /** A processor that only holds parameters, so that they can talk to a host. */
-struct ParameterHolder final : public juce::AudioProcessor
+struct ParameterHolder final : public ProcessorDefaults<>
 {
     const juce::String getName() const override { return "holder"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     template <typename Parameter>
     Parameter& add (std::unique_ptr<Parameter> parameter)

@@ -377,12 +377,7 @@ void paintMeasurementCard (ViewCanvas& canvas, ViewState& state, juce::Rectangle
     else if (paint.benchView (MeasurementView::reverb))
         paintReverbView (paint);
     else if (paint.benchView (MeasurementView::performance))
-    {
-        if (r.performance.valid == 0 || r.performance.count <= 0)
-            drawPlaceholder (canvas, content, withEllipsis ("Timing the plugin at each buffer size"));
-        else
-            paintPerformanceView (paint);
-    }
+        paintPerformanceView (paint);
     else if (paint.benchView (MeasurementView::waveshape))
         paintWaveshapeView (paint);
     else if (paint.benchView (MeasurementView::dynamics) && state.dynamicsMode == 1)

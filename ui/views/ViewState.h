@@ -119,6 +119,11 @@ struct ViewState
     std::vector<const StoredCurve*> storedCurves;
 
     //==============================================================================
+    // Inputs: the processor values the bench views read.
+    int hammersteinOrder = 6;           ///< the order box's setting, normally 2 to 7
+    double sampleRate = 0.0;            ///< Hz; 0 until the host prepares the processor
+
+    //==============================================================================
     // Written at paint.
     juce::Rectangle<float> responsePlotArea, spectrumPlotArea, distortionSweepPlotArea,
                            settingSweepPlotArea, settingSweepLowerPlotArea;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 using namespace vesperine;
-using vesperine::test::benchProgram;
+using vesperine::test::benchExecutable;
 using vesperine::test::TestCoordinator;
 
 namespace
@@ -65,7 +65,7 @@ namespace
 }
 
 //==============================================================================
-TEST (BenchProgram, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateLink)
+TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateLink)
 {
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto fifosBefore = fifosIn (temp);
@@ -106,7 +106,7 @@ TEST (BenchProgram, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateL
     EXPECT_EQ (fifosIn (temp), fifosBefore);
 }
 
-TEST (BenchProgram, EndsWithinSecondsWhenTheLinkClosesSilently)
+TEST (BenchExecutable, EndsWithinSecondsWhenTheLinkClosesSilently)
 {
     TestCoordinator link;
     ASSERT_TRUE (link.launch());
@@ -117,7 +117,7 @@ TEST (BenchProgram, EndsWithinSecondsWhenTheLinkClosesSilently)
     EXPECT_EQ (link.getWorkerExitStatus(), 0);
 }
 
-TEST (BenchProgram, EndsAtOnceWhenTheProcessThatStartedItEnds)
+TEST (BenchExecutable, EndsAtOnceWhenTheProcessThatStartedItEnds)
 {
     // Orphans of this test come back to it, so that it can reap the bench.
     ASSERT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -156,11 +156,11 @@ TEST (BenchProgram, EndsAtOnceWhenTheProcessThatStartedItEnds)
     ::close (benchHandle);
 }
 
-TEST (BenchProgram, QuitsAtOnceWithoutALinkItCanOpen)
+TEST (BenchExecutable, QuitsAtOnceWithoutALinkItCanOpen)
 {
-    for (const auto& arguments : { juce::StringArray { benchProgram.getFullPathName() },
-                                   juce::StringArray { benchProgram.getFullPathName(), "--wendmoor-vesperine-bench:/nonexistent/link" },
-                                   juce::StringArray { benchProgram.getFullPathName(), "--another-id:/nonexistent/link" } })
+    for (const auto& arguments : { juce::StringArray { benchExecutable.getFullPathName() },
+                                   juce::StringArray { benchExecutable.getFullPathName(), "--wendmoor-vesperine-bench:/nonexistent/link" },
+                                   juce::StringArray { benchExecutable.getFullPathName(), "--another-id:/nonexistent/link" } })
     {
         SCOPED_TRACE (arguments.joinIntoString (" "));
         platform::SpawnedProcess bench;
@@ -170,7 +170,7 @@ TEST (BenchProgram, QuitsAtOnceWithoutALinkItCanOpen)
     }
 }
 
-TEST (BenchProgram, TwoBenchesRunSideBySideEachOnItsOwnLink)
+TEST (BenchExecutable, TwoBenchesRunSideBySideEachOnItsOwnLink)
 {
     TestCoordinator a, b;
     ASSERT_TRUE (a.launch());
@@ -200,7 +200,7 @@ TEST (BenchProgram, TwoBenchesRunSideBySideEachOnItsOwnLink)
     EXPECT_TRUE (b.nextOfKind (BenchMessageKind::loadError, 10000).has_value());
 }
 
-TEST (BenchProgram, ABenchThatDiesIsNoticedAndReaped)
+TEST (BenchExecutable, ABenchThatDiesIsNoticedAndReaped)
 {
     TestCoordinator link;
     ASSERT_TRUE (link.launch());
@@ -220,7 +220,7 @@ TEST (BenchProgram, ABenchThatDiesIsNoticedAndReaped)
     EXPECT_EQ (link.connectionLostCalls, 1);
 }
 
-TEST (BenchProgram, ALaunchThatCannotLinkLeavesNothingBehind)
+TEST (BenchExecutable, ALaunchThatCannotLinkLeavesNothingBehind)
 {
     const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("vesperine-runtime", "", false);

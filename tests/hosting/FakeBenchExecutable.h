@@ -9,7 +9,7 @@ namespace vesperine::test
 {
 
 //==============================================================================
-/** A stand-in for the bench program: a bash script named "Vesperine Bench" in a
+/** A stand-in for the bench executable: a bash script named "Vesperine Bench" in a
     folder of its own, that opens the private link named on its command line
     and then runs the given script body, which writes framework messages onto
     the link with these commands:
@@ -23,14 +23,14 @@ namespace vesperine::test
     It never reads what it is sent; the pipe's buffer takes it. When the body
     ends the script waits to be ended, holding the link open.
 */
-class FakeBenchProgram final
+class FakeBenchExecutable final
 {
 public:
-    explicit FakeBenchProgram (const juce::String& body)
+    explicit FakeBenchExecutable (const juce::String& body)
         : folder (juce::File::createTempFile ("fake-bench"))
     {
         folder.createDirectory();
-        program = folder.getChildFile (benchProgramName);
+        executable = folder.getChildFile (benchExecutableName);
 
         const juce::String script = R"SCRIPT(#!/bin/bash
 link="${1#--wendmoor-vesperine-bench:}"
@@ -45,13 +45,13 @@ loaderror() { text 102 "$1"; }
 results() { frame "$(le32 100)\x0$1$(le32 $2)$(le32 0)$(le32 0)$(le32 0)" 21; }
 )SCRIPT" + body + "\nwhile true; do sleep 1; done\n";
 
-        program.replaceWithText (script, false, false, "\n");
-        program.setExecutePermission (true);
+        executable.replaceWithText (script, false, false, "\n");
+        executable.setExecutePermission (true);
     }
 
-    ~FakeBenchProgram()     { folder.deleteRecursively(); }
+    ~FakeBenchExecutable()     { folder.deleteRecursively(); }
 
-    juce::File folder, program;
+    juce::File folder, executable;
 };
 
 //==============================================================================
