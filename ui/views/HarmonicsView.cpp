@@ -1,5 +1,7 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -38,8 +40,7 @@ namespace
         });
 
         auto& canvas = card.canvas;
-        canvas.setColour (colour);
-        strokeRoundedCurve (canvas, path, thickness);
+        strokeCurve (canvas, path, colour, thickness);
         if (dots)
             drawDotsOnPath (canvas, path, 5.0f);
     }

@@ -1,5 +1,7 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -162,8 +164,7 @@ namespace
             const auto offset = storedOffset (card, curve);
             const auto path = validPointsPath (card.mapping, storedValues (card, curve), curve.pointValid.data(),
                                                [&] (float v) { return yOfLevel (v - offset); });
-            canvas.setColour (curve.colour.withAlpha (alphaByte (0.9f * curve.opacity)));
-            strokeRoundedCurve (canvas, path, 1.4f);
+            strokeCurve (canvas, path, curve.colour.withAlpha (alphaByte (0.9f * curve.opacity)), 1.4f);
         });
     }
 
@@ -254,8 +255,7 @@ namespace
         const auto& sweep = card.results.distortionSweep;
         const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, sweep.gainDb, sweep.done,
                                            [&] (float v) { return yOfLevel (v - offset); });
-        canvas.setColour (palette::blue.withAlpha ((juce::uint8) 0xd9));
-        strokeRoundedCurve (canvas, path, 1.3f);
+        strokeCurve (canvas, path, palette::blue.withAlpha ((juce::uint8) 0xd9), 1.3f);
         drawDotsOnPath (canvas, path, 4.0f);
     }
 
@@ -386,13 +386,6 @@ float symmetricHalfRange (float largestMagnitude) noexcept
     return largestMagnitude <= 11.0f ? 12.0f : 24.0f;
 }
 
-juce::String readoutFrequencyText (double frequency)
-{
-    if (frequency < 1000.0)
-        return formatNumber (frequency, frequency < 100.0 ? 1 : 0, false) + " Hz";
-    return formatNumber (frequency / 1000.0, frequency < 10000.0 ? 2 : 1, false) + " kHz";
-}
-
 juce::Path validPointsPath (const FrequencyMapping& mapping, const float* values, const std::uint8_t* valid,
                             const ValueToY& yOf)
 {
@@ -432,12 +425,6 @@ juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* freque
         started = true;
     }
     return path;
-}
-
-void strokeRoundedCurve (ViewCanvas& canvas, const juce::Path& path, float thickness)
-{
-    if (! path.isEmpty())
-        canvas.strokePath (path, { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
 }
 
 void drawDotsOnPath (ViewCanvas& canvas, const juce::Path& path, float diameter)
@@ -503,10 +490,8 @@ juce::Rectangle<float> paintResponsePlot (CardPaint& card, juce::Rectangle<float
 
     const auto path = validPointsPath (card.mapping, curve, snapshot.pointValid,
                                        [&] (float v) { return yOfLevel (v - offset); });
-    canvas.setColour (palette::accent.withAlpha ((juce::uint8) 0x33));
-    strokeRoundedCurve (canvas, path, 5.0f);
-    canvas.setColour (palette::accent);
-    strokeRoundedCurve (canvas, path, 1.8f);
+    strokeCurve (canvas, path, palette::accent.withAlpha ((juce::uint8) 0x33), 5.0f);
+    strokeCurve (canvas, path, palette::accent, 1.8f);
 
     drawLegend (card, inner, loudSine, ! state.mostlyAddedAreas.empty());
 
@@ -526,10 +511,10 @@ void paintHoverReadout (CardPaint& card)
     const auto harmonicsView = card.benchView (MeasurementView::harmonics);
 
     const auto shown = harmonicsView ? state.hasData : (state.hasData || state.soloWithoutPlugin);
-    if (! shown || ! state.pointerOverEditor)
+    juce::Point<float> pointer;
+    if (! hoverPointer (state, pointer) || ! shown)
         return;
 
-    const auto pointer = state.pointer;
     if (! response.contains (pointer) && ! spectrum.contains (pointer))
         return;
 
@@ -548,8 +533,7 @@ void paintHoverReadout (CardPaint& card)
     const auto hasResponse = ! response.isEmpty(), hasSpectrum = ! spectrum.isEmpty();
     const auto top = hasResponse ? response.getY() : spectrum.getY();
     const auto bottom = hasSpectrum ? spectrum.getBottom() : response.getBottom();
-    canvas.setColour (palette::textMuted.withAlpha ((juce::uint8) 0x59));
-    canvas.fillRect ({ std::round (xs), top, 1.0f, juce::jmax (0.0f, bottom - top) });
+    drawHoverLine (canvas, xs, top, bottom);
 
     std::vector<ReadoutRow> rows;
     const auto& snapshot = card.snapshot;
@@ -607,7 +591,7 @@ void paintHoverReadout (CardPaint& card)
         }
     }
 
-    drawReadoutBox (canvas, xs, pointer.y, unionOfBounds (response, spectrum), readoutFrequencyText (frequency), rows);
+    drawReadoutBox (canvas, xs, pointer.y, unionOfBounds (response, spectrum), frequencyText (frequency), rows);
 }
 
 } // namespace vesperine

@@ -1,5 +1,7 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -91,8 +93,7 @@ namespace
                 path.lineTo (p);
         }
 
-        canvas.setColour (colour);
-        strokeRoundedCurve (canvas, path, 1.6f);
+        strokeCurve (canvas, path, colour, 1.6f);
         drawDotsOnPath (canvas, path, 5.0f);
     }
 
@@ -175,8 +176,8 @@ namespace
         const auto yOf = symmetricMapping (plot, range);
         for (int i = 0; i < measuredSteps (sweep); ++i)
         {
-            canvas.setColour (stepColour (sweep, i));
-            strokeRoundedCurve (canvas, validPointsPath (card.mapping, sweep.responseDb[i], sweep.pointValid[i], yOf), 1.4f);
+            strokeCurve (canvas, validPointsPath (card.mapping, sweep.responseDb[i], sweep.pointValid[i], yOf),
+                         stepColour (sweep, i), 1.4f);
         }
 
         canvas.setFont (font);

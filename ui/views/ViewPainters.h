@@ -45,9 +45,6 @@ float levelNear1kHz (const float* values, const std::uint8_t* valid);
 */
 float symmetricHalfRange (float largestMagnitude) noexcept;
 
-/** The read-out's title for a frequency: "50.0 Hz", "250 Hz", "1.00 kHz", "12.5 kHz". */
-juce::String readoutFrequencyText (double frequency);
-
 //==============================================================================
 // Curve paths shared by the response, harmonics and setting sweep views.
 
@@ -62,11 +59,6 @@ juce::Path validPointsPath (const FrequencyMapping& mapping, const float* values
 */
 juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* frequencies, const float* values,
                             int count, const ValueToY& yOf);
-
-/** Strokes a curve in the canvas's colour with curved joints and rounded
-    ends; a path without a line draws nothing.
-*/
-void strokeRoundedCurve (ViewCanvas& canvas, const juce::Path& path, float thickness);
 
 /** A filled circle of the diameter on every point of the path, in the canvas's colour. */
 void drawDotsOnPath (ViewCanvas& canvas, const juce::Path& path, float diameter);
