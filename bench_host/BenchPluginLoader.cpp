@@ -1,20 +1,25 @@
 #include "bench_host/BenchPluginLoader.h"
 
+#include "hosting/HostedLayout.h"
+#include "hosting/OutsideText.h"
+
 namespace vesperine
 {
 
 std::unique_ptr<juce::AudioPluginInstance> makeBenchPlugin (const BenchLoad& load, const BenchPluginMaker& maker, juce::String& error)
 {
-    const auto xml = juce::parseXML (load.descriptionXml);
+    const auto xml = parseOutsideXml (load.descriptionXml);
     juce::PluginDescription description;
 
     if (xml == nullptr || ! description.loadFromXml (*xml))
         return {};
 
-    if (description.pluginFormatName == vesperineChainFormatName)
-        return maker.buildRig != nullptr ? maker.buildRig (load.state, load.sampleRate, load.blockSize, error) : nullptr;
+    const auto blockSize = hostedBlockSize (load.blockSize);
 
-    auto plugin = maker.formats.createPluginInstance (description, load.sampleRate, load.blockSize, error);
+    if (description.pluginFormatName == vesperineChainFormatName)
+        return maker.buildRig != nullptr ? maker.buildRig (load.state, load.sampleRate, blockSize, error) : nullptr;
+
+    auto plugin = maker.formats.createPluginInstance (description, load.sampleRate, blockSize, error);
 
     if (plugin == nullptr)
         return {};

@@ -4,7 +4,8 @@ namespace vesperine
 {
 
 BenchLinkCoordinator::BenchLinkCoordinator()
-    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToWorker (frame); })
+    : platform::ChildLinkCoordinator ((size_t) maxMessageFromBench),
+      sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToWorker (frame); })
 {
 }
 
@@ -16,7 +17,7 @@ BenchLinkCoordinator::~BenchLinkCoordinator()
 bool BenchLinkCoordinator::launch (const juce::File& benchExecutable, int pingTimeoutMs)
 {
     stop();
-    lastMessageTime = 0;
+    lastMessageTime = 0.0;
 
     // Open for sending before the start message goes out: the bench answers
     // it at once, and the plug-in side may reply from the link's thread.
@@ -42,7 +43,7 @@ bool BenchLinkCoordinator::send (const juce::MemoryBlock& message)
 
 void BenchLinkCoordinator::handleMessageFromWorker (const juce::MemoryBlock& frame)
 {
-    lastMessageTime = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+    lastMessageTime = juce::jmax (1.0, clock());
 
     juce::MemoryBlock message;
 

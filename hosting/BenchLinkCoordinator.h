@@ -36,10 +36,18 @@ public:
     /** Sends one encoded bench message. Any thread. */
     bool send (const juce::MemoryBlock& message);
 
-    /** Time (the framework's millisecond counter) of the last message from
-        the bench, chunk or not; pings do not count. 0 before the first.
+    /** Time (on `clock`, in milliseconds) of the last message from the bench,
+        chunk or not; pings do not count. 0 before the first.
     */
-    juce::uint32 getLastMessageTime() const noexcept    { return lastMessageTime; }
+    double getLastMessageTime() const noexcept          { return lastMessageTime; }
+
+    /** The clock of the stamps above and of the bench's watchdog: the
+        framework's high-resolution millisecond counter, which never wraps (a
+        32-bit millisecond counter wraps every 49.7 days, and a stall that
+        began just before the wrap would go unseen). A test may set its own.
+    */
+    using Clock = double (*)();
+    Clock clock = &juce::Time::getMillisecondCounterHiRes;
 
     /** Each whole bench message from the bench program. */
     std::function<void (const juce::MemoryBlock&)> onMessage;
@@ -50,7 +58,7 @@ public:
 private:
     BenchLinkSender sender;
     BenchMessageAssembler assembler { maxMessageFromBench };
-    std::atomic<juce::uint32> lastMessageTime { 0 };
+    std::atomic<double> lastMessageTime { 0.0 };
 
     void handleMessageFromWorker (const juce::MemoryBlock&) override;
     void handleConnectionLost() override;

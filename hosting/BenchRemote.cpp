@@ -149,7 +149,7 @@ void Bench::Remote::checkWatchdog()
     // Every message counts as life, chunk or whole; the framework's pings do not.
     const auto now = nowMs();
     const auto limitMs = limitSeconds * 1000.0;
-    const auto lastMessageMs = juce::jmax (launchMs.load(), (double) getLastMessageTime());
+    const auto lastMessageMs = juce::jmax (launchMs.load(), getLastMessageTime());
 
     if (now - lastMessageMs > limitMs || (busy && now - busyMarkMs > limitMs))
         stopAfterStall();

@@ -91,7 +91,7 @@ private:
     void timerCallback() override               { checkWatchdog(); }
 
     /** On the clock of the link's own stamp of the last message. */
-    static double nowMs() noexcept              { return (double) juce::Time::getMillisecondCounter(); }
+    double nowMs() const                        { return clock(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Remote)
 };

@@ -4,6 +4,7 @@
 #include "hosting/DifferenceInstance.h"
 #include "hosting/HostedLayout.h"
 #include "hosting/MemoryBlockText.h"
+#include "hosting/OutsideText.h"
 
 #include <optional>
 
@@ -96,7 +97,7 @@ bool ChainInstance::restoreFromXml (const juce::XmlElement& element, double newS
     oldSlots.clear();
 
     sampleRate = newSampleRate;
-    blockSize = newBlockSize;
+    blockSize = hostedBlockSize (newBlockSize);
 
     {
         // A save on another thread may be reading them.
@@ -153,14 +154,18 @@ void ChainInstance::getStateInformation (juce::MemoryBlock& destination)
 
 void ChainInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto element = getXmlFromBinary (data, sizeInBytes);
+    if (const auto element = parseOutsideXmlBinary (data, sizeInBytes))
+        applyStateXml (*element);
+}
 
-    if (element == nullptr || ! element->hasTagName ("CHAIN"))
+void ChainInstance::applyStateXml (const juce::XmlElement& element)
+{
+    if (! element.hasTagName ("CHAIN"))
         return;
 
     juce::Array<const juce::XmlElement*> slotElements;
 
-    for (auto* slotElement : element->getChildWithTagNameIterator ("SLOT"))
+    for (auto* slotElement : element.getChildWithTagNameIterator ("SLOT"))
         slotElements.add (slotElement);
 
     auto samePlugins = slotElements.size() == (int) slots.size();
@@ -176,7 +181,7 @@ void ChainInstance::setStateInformation (const void* data, int sizeInBytes)
     if (! samePlugins)
     {
         juce::String ignoredError;
-        restoreFromXml (*element, sampleRate, blockSize, ignoredError);
+        restoreFromXml (element, sampleRate, blockSize, ignoredError);
         return;
     }
 
@@ -217,7 +222,8 @@ std::unique_ptr<Rig> buildRigFromDescription (const juce::MemoryBlock& descripti
                                               int blockSize,
                                               juce::String& error)
 {
-    const auto element = juce::AudioProcessor::getXmlFromBinary (description.getData(), (int) description.getSize());
+    const auto element = parseOutsideXmlBinary (description.getData(),
+                                                (int) juce::jmin (description.getSize(), (size_t) std::numeric_limits<int>::max()));
 
     if (element == nullptr)
     {
@@ -257,8 +263,8 @@ std::unique_ptr<Rig> buildRigFromDescription (const juce::MemoryBlock& descripti
 
     if (rig != nullptr)
     {
-        rig->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        rig->prepareToPlay (sampleRate, blockSize);
+        rig->setRateAndBufferSizeDetails (sampleRate, hostedBlockSize (blockSize));
+        rig->prepareToPlay (sampleRate, hostedBlockSize (blockSize));
     }
     else if (error.isEmpty())
         error = "The chain's description wasn't one Vesperine knows.";

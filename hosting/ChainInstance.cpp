@@ -1,5 +1,7 @@
 #include "hosting/ChainInstance.h"
 
+#include "hosting/HostedLayout.h"
+
 namespace vesperine
 {
 
@@ -29,7 +31,7 @@ void ChainInstance::prepareToPlay (double newSampleRate, int newBlockSize)
     const juce::ScopedLock processGuard (lock);
 
     sampleRate = newSampleRate;
-    blockSize = newBlockSize;
+    blockSize = hostedBlockSize (newBlockSize);
 
     for (auto& slot : slots)
     {
@@ -224,11 +226,11 @@ std::unique_ptr<ChainInstance> ChainInstance::duplicate (double newSampleRate, i
     copy->name = name;
     copy->autoName = autoName;
     copy->sampleRate = newSampleRate;
-    copy->blockSize = newBlockSize;
+    copy->blockSize = hostedBlockSize (newBlockSize);
 
     for (auto& slot : slots)
     {
-        auto instance = recreateSlotInstance (*slot->instance, slot->factory, formatManager, newSampleRate, newBlockSize);
+        auto instance = recreateSlotInstance (*slot->instance, slot->factory, formatManager, newSampleRate, copy->blockSize);
 
         if (instance == nullptr)
             return {};

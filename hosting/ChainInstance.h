@@ -108,6 +108,11 @@ public:
     */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** setStateInformation for a "CHAIN" element already read; any other element
+        changes nothing.
+    */
+    void applyStateXml (const juce::XmlElement& element);
+
     //==============================================================================
     /** The name is a generated "Chain <n>" that the owner may renumber. */
     bool autoName = true;

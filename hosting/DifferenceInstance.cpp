@@ -1,5 +1,8 @@
 #include "hosting/DifferenceInstance.h"
 
+#include "hosting/HostedLayout.h"
+#include "hosting/OutsideText.h"
+
 namespace vesperine
 {
 
@@ -54,7 +57,7 @@ DifferenceInstance::~DifferenceInstance()
 void DifferenceInstance::prepareToPlay (double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
-    blockSize = newBlockSize;
+    blockSize = hostedBlockSize (newBlockSize);
 
     if (ownedA != nullptr && ownedB != nullptr)
     {
@@ -180,7 +183,7 @@ void DifferenceInstance::getStateInformation (juce::MemoryBlock& destination)
 
 void DifferenceInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto element = getXmlFromBinary (data, sizeInBytes);
+    const auto element = parseOutsideXmlBinary (data, sizeInBytes);
 
     if (element == nullptr || ! element->hasTagName ("DIFFERENCE"))
         return;
@@ -191,11 +194,12 @@ void DifferenceInstance::setStateInformation (const void* data, int sizeInBytes)
     // A chain given other plug-ins rebuilds its parameters, and ours point into them.
     const auto parametersBefore = std::pair { chainA->getParameters(), chainB->getParameters() };
 
+    // Each chain takes its element as read: writing it out again for the chain's
+    // own reader would go through the framework's single-line writer, which
+    // fails on an element holding text.
     for (auto* chainElement : element->getChildWithTagNameIterator ("CHAIN"))
     {
-        juce::MemoryBlock chainState;
-        copyXmlToBinary (*chainElement, chainState);
-        targets[next]->setStateInformation (chainState.getData(), (int) chainState.getSize());
+        targets[next]->applyStateXml (*chainElement);
 
         if (++next == 2)
             break;

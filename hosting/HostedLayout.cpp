@@ -3,6 +3,11 @@
 namespace vesperine
 {
 
+int hostedBlockSize (int blockSize) noexcept
+{
+    return juce::jlimit (32, 1 << 20, blockSize);
+}
+
 void configureHostedLayout (juce::AudioPluginInstance& instance)
 {
     auto layout = instance.getBusesLayout();

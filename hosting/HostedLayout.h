@@ -17,4 +17,11 @@ namespace vesperine
 */
 void configureHostedLayout (juce::AudioPluginInstance& instance);
 
+/** The block size a hosted plug-in is prepared with: the one asked for, held to
+    32 .. 1048576 as the Inspector holds it. A block size comes from the host or
+    from the bench link; one of a billion would have every plug-in and rig
+    allocate gigabytes of working buffers.
+*/
+int hostedBlockSize (int blockSize) noexcept;
+
 } // namespace vesperine

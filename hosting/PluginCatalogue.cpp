@@ -1,5 +1,6 @@
 #include "hosting/PluginCatalogue.h"
 
+#include "hosting/OutsideText.h"
 #include "hosting/Vst2Format.h"
 #include "platform/UserDataFolder.h"
 
@@ -12,7 +13,7 @@ PluginCatalogue::PluginCatalogue (const juce::File& folder, SearchPathChooser ch
     formats.add (new juce::VST3PluginFormat());
     formats.add (new Vst2Format());
 
-    if (auto xml = juce::parseXML (getListFile()))
+    if (auto xml = parseOutsideXmlFile (getListFile()))
         knownList.recreateFromXml (*xml);
 }
 

@@ -156,7 +156,8 @@ std::unique_ptr<juce::AudioPluginInstance> recreateSlotInstance (juce::AudioPlug
     else if (formatManager != nullptr)
     {
         juce::String ignoredError;
-        copy = formatManager->createPluginInstance (describeForBench (instance), sampleRate, blockSize, ignoredError);
+        copy = formatManager->createPluginInstance (describeForBench (instance), sampleRate, hostedBlockSize (blockSize),
+                                                   ignoredError);
     }
 
     if (copy == nullptr)

@@ -1,5 +1,6 @@
 #include "hosting/Vst2Format.h"
 
+#include "hosting/HostedLayout.h"
 #include "hosting/Vst2Instance.h"
 #include "hosting/Vst2Module.h"
 #include "platform/Vst2SearchFolders.h"
@@ -99,9 +100,11 @@ void Vst2Format::findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&
     if (category != kPlugCategShell)
     {
         auto description = describeEffect (effect, library, 0, {}, faulted);
-        closeEffectGuarded (effect);
+        closeEffectGuarded (effect, faulted);
 
-        if (! faulted)
+        if (faulted)
+            module->keepLoadedForGood();
+        else
             results.add (description.release());
 
         return;
@@ -121,7 +124,10 @@ void Vst2Format::findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&
         entries.emplace_back (id, vstTextToString (name));
     }
 
-    closeEffectGuarded (effect);
+    closeEffectGuarded (effect, faulted);
+
+    if (faulted)
+        module->keepLoadedForGood();
 
     for (const auto& [id, name] : entries)
     {
@@ -132,9 +138,11 @@ void Vst2Format::findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&
 
         bool entryFaulted = false;
         auto description = describeEffect (entryEffect, library, id, name, entryFaulted);
-        closeEffectGuarded (entryEffect);
+        closeEffectGuarded (entryEffect, entryFaulted);
 
-        if (! entryFaulted)
+        if (entryFaulted)
+            module->keepLoadedForGood();
+        else
             results.add (description.release());
     }
 }
@@ -161,7 +169,8 @@ void Vst2Format::createPluginInstance (const juce::PluginDescription& descriptio
     }
 
     auto instance = std::make_unique<Vst2Instance> (std::move (module), effect, description);
-    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    // A block size of 0 stays unset: the host callback then answers its default.
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize > 0 ? hostedBlockSize (blockSize) : blockSize);
     callback (std::move (instance), {});
 }
 

@@ -1,9 +1,11 @@
 #include "hosting/Vst2Instance.h"
 
+#include "hosting/HostedLayout.h"
 #include "hosting/Vst2Editor.h"
 #include "platform/FaultGuard.h"
 
 #include <cstring>
+#include <cxxabi.h>
 #include <new>
 
 namespace vesperine
@@ -31,19 +33,6 @@ struct ScopedProcessing
     const bool previous;
 };
 
-bool callProcess (Effect* effect, bool replacing, float** inputs, float** outputs, int numSamples, bool& faulted)
-{
-    const auto call = replacing ? effect->processReplacing : effect->process;
-
-    if (call == nullptr)
-        return true;
-
-    if (! platform::runGuarded ([&] { call (effect, inputs, outputs, numSamples); }))
-        faulted = true;
-
-    return ! faulted;
-}
-
 } // namespace
 
 //==============================================================================
@@ -65,7 +54,7 @@ public:
     juce::String getText (float value, int maximumLength) const override
     {
         if (std::abs (value - getValue()) < 1.0e-6f)
-            return maximumLength > 0 ? owner.getParameterText (effGetParamDisplay, index).substring (0, maximumLength)
+            return maximumLength > 0 ? owner.getPluginText (effGetParamDisplay, index).substring (0, maximumLength)
                                      : juce::String();
 
         return juce::String (value, 3);
@@ -110,12 +99,12 @@ Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, 
 
     for (int i = 0; i < juce::jmax (0, effect->numParams); ++i)
     {
-        auto name = getParameterText (effGetParamName, i);
+        auto name = getPluginText (effGetParamName, i);
 
         if (name.isEmpty())
             name = "Parameter " + juce::String (i + 1);
 
-        auto label = getParameterText (effGetParamLabel, i);
+        auto label = getPluginText (effGetParamLabel, i);
         addHostedParameter (std::make_unique<Vst2Parameter> (*this, i, name, label, getParameterGuarded (i)));
     }
 
@@ -131,22 +120,65 @@ Vst2Instance::~Vst2Instance()
 
     releaseResources();
     dispatch (effClose);
+
+    // A faulted effect is never closed, so it lives on, and a thread of the
+    // plug-in's own may still call the host with it: the host callback must not
+    // find this instance there once it is gone. (A closed effect is the
+    // plug-in's to free.)
+    if (faulted.load())
+    {
+        auto* const abandoned = effect;
+        platform::runGuarded ([abandoned] { abandoned->user = nullptr; });
+    }
+
     effect = nullptr;
     module.reset();
 }
 
 //==============================================================================
+/** Runs one call into the plug-in under the fault guard; false, with the
+    instance faulted, when it faulted. The unwinding of a cancellation of the
+    thread passes on, with the instance faulted as well: the plug-in was left
+    in the middle of the call.
+*/
+template <typename Call>
+bool Vst2Instance::callPlugin (Call&& call)
+{
+    bool completed = false;
+
+    try
+    {
+        completed = platform::runGuarded (call);
+    }
+    catch (abi::__forced_unwind&)
+    {
+        markFaulted();
+        throw;
+    }
+
+    if (! completed)
+        markFaulted();
+
+    return completed;
+}
+
+void Vst2Instance::markFaulted() noexcept
+{
+    faulted = true;
+
+    if (module != nullptr)
+        module->keepLoadedForGood();
+}
+
 std::intptr_t Vst2Instance::dispatch (std::int32_t opcode, std::intptr_t value, void* ptr, float opt)
 {
-    if (effect == nullptr || faulted.load())
+    if (effect == nullptr || faulted.load() || effect->dispatcher == nullptr)
         return 0;
 
-    bool failed = false;
-    const auto result = dispatchGuarded (effect, opcode, 0, value, ptr, opt, failed);
+    std::intptr_t result = 0;
 
-    if (failed)
+    if (! callPlugin ([&] { result = effect->dispatcher (effect, opcode, 0, value, ptr, opt); }))
     {
-        faulted = true;
         reportFault();
         return 0;
     }
@@ -165,18 +197,18 @@ void Vst2Instance::flushPendingFaultReport()
         reportFault();
 }
 
-juce::String Vst2Instance::getParameterText (std::int32_t opcode, int index)
+juce::String Vst2Instance::getPluginText (std::int32_t opcode, int index)
 {
-    if (effect == nullptr || faulted.load())
+    if (effect == nullptr || faulted.load() || effect->dispatcher == nullptr)
         return {};
 
-    bool failed = false;
-    auto text = dispatchForText (effect, opcode, index, failed);
+    char buffer[512] = {};
 
-    if (failed)
-        faulted = true;
+    if (! callPlugin ([&] { effect->dispatcher (effect, opcode, index, 0, buffer, 0.0f); }))
+        return {};
 
-    return text;
+    buffer[511] = 0;
+    return vstTextToString (buffer);
 }
 
 float Vst2Instance::getParameterGuarded (int index)
@@ -186,11 +218,8 @@ float Vst2Instance::getParameterGuarded (int index)
 
     float value = 0.0f;
 
-    if (! platform::runGuarded ([&] { value = effect->getParameter (effect, index); }))
-    {
-        faulted = true;
+    if (! callPlugin ([&] { value = effect->getParameter (effect, index); }))
         return 0.0f;
-    }
 
     return value;
 }
@@ -200,11 +229,8 @@ void Vst2Instance::setParameterGuarded (int index, float value)
     if (effect == nullptr || faulted.load() || effect->setParameter == nullptr)
         return;
 
-    if (! platform::runGuarded ([&] { effect->setParameter (effect, index, value); }))
-    {
-        faulted = true;
+    if (! callPlugin ([&] { effect->setParameter (effect, index, value); }))
         reportFault();
-    }
 }
 
 bool Vst2Instance::getEditorSize (int& width, int& height)
@@ -216,7 +242,7 @@ bool Vst2Instance::getEditorSize (int& width, int& height)
 
     EditorRect copy {};
 
-    if (! platform::runGuarded ([&] { copy = *rect; }))
+    if (! callPlugin ([&] { copy = *rect; }))
         return false;
 
     if (copy.left >= copy.right || copy.top >= copy.bottom)
@@ -249,8 +275,8 @@ void Vst2Instance::prepareToPlay (double sampleRate, int blockSize)
 {
     flushPendingFaultReport();
     releaseResources();
-    setRateAndBufferSizeDetails (sampleRate, blockSize);
-    preparedBlockSize = juce::jmax (1, blockSize);
+    preparedBlockSize = hostedBlockSize (blockSize);
+    setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
 
     dispatch (effSetSampleRate, 0, nullptr, (float) sampleRate);
     dispatch (effSetBlockSize, preparedBlockSize);
@@ -318,12 +344,12 @@ void Vst2Instance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             for (int i = 0; i < numOutputs; ++i)
                 juce::FloatVectorOperations::clear (scratch.getWritePointer (i), n);
 
-        bool failed = false;
-        callProcess (effect, useReplacing, inputPointers.data(), outputPointers.data(), n, failed);
+        const auto call = useReplacing ? effect->processReplacing : effect->process;
+        auto** inputs = inputPointers.data();
+        auto** outputs = outputPointers.data();
 
-        if (failed)
+        if (call != nullptr && ! callPlugin ([&] { call (effect, inputs, outputs, n); }))
         {
-            faulted = true;
             faultReportPending = true;
             buffer.clear();
             return;
@@ -364,16 +390,10 @@ void Vst2Instance::setCurrentProgram (int index)
 
 const juce::String Vst2Instance::getProgramName (int index)
 {
-    if (index != getCurrentProgram() || effect == nullptr || faulted.load())
+    if (index != getCurrentProgram())
         return {};
 
-    bool failed = false;
-    auto name = dispatchForText (effect, effGetProgramName, failed);
-
-    if (failed)
-        faulted = true;
-
-    return name;
+    return getPluginText (effGetProgramName, 0);
 }
 
 //==============================================================================
@@ -420,9 +440,8 @@ void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
         if (data != nullptr && size > 0 && reserveChunk (chunk, (size_t) size))
         {
             // The plug-in's memory, copied under the guard: its size is only its word.
-            if (! platform::runGuarded ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
+            if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
             {
-                faulted = true;
                 reportFault();
                 chunk.reset();
             }

@@ -15,6 +15,10 @@ class Vst2Editor;
     Created by Vst2Format. Every call into the plug-in runs under the fault guard;
     the first fault silences the instance for good: from then on it passes
     silence, its calls return 0 or empty and nothing reaches the plug-in again.
+    A call left unfinished because its thread was cancelled (a plug-in stuck in
+    a wait) counts as a fault. A faulted plug-in is never closed, its effect no
+    longer points at the instance once the instance is gone, and its library
+    stays loaded for the rest of the process (its own threads may still run).
 
     processBlock runs on the audio thread and neither locks nor allocates: blocks
     longer than the prepared block size are processed in pieces of that size.
@@ -63,9 +67,11 @@ private:
 
     static BusesProperties busesFor (const vst2::Effect&);
     std::intptr_t dispatch (std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+    template <typename Call> bool callPlugin (Call&&);
+    void markFaulted() noexcept;
     void reportFault();
     void flushPendingFaultReport();
-    juce::String getParameterText (std::int32_t opcode, int index);
+    juce::String getPluginText (std::int32_t opcode, int index);
     float getParameterGuarded (int index);
     void setParameterGuarded (int index, float value);
     bool getEditorSize (int& width, int& height);

@@ -56,7 +56,9 @@ ThreadState& threadState() noexcept
 
 Module::~Module()
 {
-    platform::closeSharedLibrary (handle);
+    // A library kept loaded is left open on purpose: its handle is never closed.
+    if (! keepLoaded)
+        platform::closeSharedLibrary (handle);
 }
 
 //==============================================================================
@@ -109,6 +111,7 @@ Effect* openEffect (Module& module, std::int32_t shellId, juce::String& error)
 
     if (faulted)
     {
+        module.keepLoadedForGood();
         error = "The plugin crashed while starting.";
         return nullptr;
     }
@@ -125,6 +128,7 @@ Effect* openEffect (Module& module, std::int32_t shellId, juce::String& error)
     if (faulted)
     {
         // Abandoned without effClose: the effect is in no state to be called again.
+        module.keepLoadedForGood();
         error = "The plugin crashed while starting.";
         return nullptr;
     }
@@ -192,10 +196,9 @@ juce::String dispatchForText (Effect* effect, std::int32_t opcode, bool& faulted
     return dispatchForText (effect, opcode, 0, faulted);
 }
 
-void closeEffectGuarded (Effect* effect)
+void closeEffectGuarded (Effect* effect, bool& faulted)
 {
-    bool ignored = false;
-    dispatchGuarded (effect, effClose, nullptr, ignored);
+    dispatchGuarded (effect, effClose, nullptr, faulted);
 }
 
 //==============================================================================

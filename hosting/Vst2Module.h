@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,13 +15,23 @@ namespace vesperine::vst2
 {
 
 /** One loaded plug-in library. Held by shared pointer: every instance of the
-    library's effects holds it, and the library is freed when the last one goes.
+    library's effects holds it, and the library is freed when the last one goes,
+    unless one of its effects faulted or was abandoned (see keepLoaded).
 */
 struct Module final
 {
     Module() = default;
     ~Module();
 
+    /** Keeps the library loaded for the rest of the process. Set once an effect
+        of it faulted or was abandoned without effClose: such a plug-in's own
+        threads may still be running its code, and unloading the library would
+        crash the host at their next instruction. Safe on any thread, also
+        while a cancellation unwinds.
+    */
+    void keepLoadedForGood() noexcept   { keepLoaded = true; }
+
+    std::atomic<bool> keepLoaded { false };
     void* handle = nullptr;
     EntryPoint entryPoint = nullptr;
     std::string folder;     // UTF-8 full path of the library's folder, for audioMasterGetDirectoryPath
@@ -58,7 +69,8 @@ std::intptr_t dispatchGuarded (Effect*, std::int32_t opcode, void* ptr, bool& fa
 std::intptr_t dispatchGuarded (Effect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt, bool& faulted);
 juce::String dispatchForText (Effect*, std::int32_t opcode, bool& faulted);
 juce::String dispatchForText (Effect*, std::int32_t opcode, std::int32_t index, bool& faulted);
-void closeEffectGuarded (Effect*);
+/** Sends effClose under the guard; sets `faulted` when it faults. */
+void closeEffectGuarded (Effect*, bool& faulted);
 
 /** Reads a plug-in text: bytes up to the first zero, at most 512; UTF-8 when it is
     valid UTF-8, else one character per byte.

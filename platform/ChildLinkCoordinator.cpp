@@ -1,5 +1,6 @@
 #include "platform/ChildLinkCoordinator.h"
 
+#include "platform/LinkPipe.h"
 #include "platform/PrivateFolder.h"
 
 #include <cerrno>
@@ -32,15 +33,14 @@ namespace
 }
 
 //==============================================================================
-struct ChildLinkCoordinator::Connection final : public juce::InterprocessConnection,
-                                                private juce::Thread,
+struct ChildLinkCoordinator::Connection final : private juce::Thread,
                                                 private juce::AsyncUpdater
 {
-    Connection (ChildLinkCoordinator& o, int timeout)
-        : juce::InterprocessConnection (false, connectionMagic),
-          juce::Thread ("Bench link ping"),
+    Connection (ChildLinkCoordinator& o, int timeout, size_t maxIncomingBytes)
+        : juce::Thread ("Bench link ping"),
           owner (o),
-          timeoutMs (timeout)
+          timeoutMs (timeout),
+          pipe (connectionMagic, maxIncomingBytes, timeout)
     {
         pingReceived();
     }
@@ -49,22 +49,28 @@ struct ChildLinkCoordinator::Connection final : public juce::InterprocessConnect
     {
         cancelPendingUpdate();
         stopThread (10000);
-        disconnect (-1, Notify::no);
     }
 
-    void startPinging()                 { startThread (juce::Thread::Priority::low); }
-    void pingReceived() noexcept        { countdown = timeoutMs / 1000 + 1; }
+    bool createPipe (const juce::String& path)
+    {
+        return pipe.create (path,
+                            [this] (const juce::MemoryBlock& m) { messageReceived (m); },
+                            [this] { owner.linkLost(); });
+    }
+
+    bool sendMessage (const juce::MemoryBlock& m)   { return pipe.send (m); }
+    void startPinging()                             { startThread (juce::Thread::Priority::low); }
+    void pingReceived() noexcept                    { countdown = timeoutMs / 1000 + 1; }
 
 private:
     ChildLinkCoordinator& owner;
     const int timeoutMs;
     std::atomic<int> countdown { 0 };
+    LinkPipe pipe;      // last: its reading thread ends before the rest goes
 
-    void connectionMade() override {}
-    void connectionLost() override      { owner.linkLost(); }
     void handleAsyncUpdate() override   { owner.linkLost(); }
 
-    void messageReceived (const juce::MemoryBlock& m) override
+    void messageReceived (const juce::MemoryBlock& m)
     {
         pingReceived();
 
@@ -92,7 +98,10 @@ private:
 };
 
 //==============================================================================
-ChildLinkCoordinator::ChildLinkCoordinator() = default;
+ChildLinkCoordinator::ChildLinkCoordinator (size_t maxIncomingMessageBytes)
+    : maxIncoming (maxIncomingMessageBytes)
+{
+}
 
 ChildLinkCoordinator::~ChildLinkCoordinator()
 {
@@ -111,11 +120,11 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
         return false;
 
     const auto pipePath = folder.getChildFile ("link").getFullPathName();
-    auto newConnection = std::make_unique<Connection> (*this, timeout);
+    auto newConnection = std::make_unique<Connection> (*this, timeout, maxIncoming);
 
     // The pipe exists before the worker starts, so the worker finds it at once
     // and nobody else can have made it first.
-    if (! newConnection->createPipe (pipePath, timeout, true))
+    if (! newConnection->createPipe (pipePath))
     {
         newConnection.reset();
         killWorkerProcess();
@@ -163,7 +172,7 @@ bool ChildLinkCoordinator::waitForWorkerToOpen (int timeoutMs)
     // The worker opens the pipe's "_out" end for reading; until then, opening
     // it for writing without blocking fails with ENXIO.
     const auto outPath = (getPipePath() + "_out").toStdString();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     for (;;)
     {
@@ -178,7 +187,7 @@ bool ChildLinkCoordinator::waitForWorkerToOpen (int timeoutMs)
         if (errno != ENXIO && errno != EINTR)
             return false;
 
-        if (process.waitForEnd (5) || juce::Time::getMillisecondCounter() >= end)
+        if (process.waitForEnd (5) || juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
     }
 }

@@ -22,7 +22,11 @@ namespace vesperine::platform
       3 up, so one worker never holds another's pipes open;
     - the worker's process id and a pidfd are kept, so it can be watched,
       ended and reaped (no zombie is left);
-    - after the link is closed the folder is removed.
+    - after the link is closed the folder is removed;
+    - the pipe is read and written here (LinkPipe), not by the framework's
+      connection: a message above the cap given at construction is dropped
+      unread instead of being allocated at whatever size its header states,
+      and no process started later inherits the link's descriptors.
 
     Messages from the worker arrive on the link's own thread; pings are
     dropped before they reach handleMessageFromWorker. A link that stops
@@ -36,7 +40,10 @@ namespace vesperine::platform
 class ChildLinkCoordinator
 {
 public:
-    ChildLinkCoordinator();
+    /** Messages from the worker longer than maxIncomingMessageBytes are dropped
+        without being read into memory.
+    */
+    explicit ChildLinkCoordinator (size_t maxIncomingMessageBytes = 1 << 20);
     virtual ~ChildLinkCoordinator();
 
     /** Starts the worker program with the argument vector
@@ -108,6 +115,7 @@ private:
     juce::File folder;
     std::atomic<bool> connected { false };
     std::atomic<int> workerPid { 0 };
+    const size_t maxIncoming;
 
     void closeLink();
     void linkLost();

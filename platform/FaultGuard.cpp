@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cxxabi.h>
 #include <cstring>
 #include <iterator>
 #include <sys/mman.h>
@@ -198,7 +199,7 @@ void installFaultHandlers() noexcept
     ensureHandlersInstalled();
 }
 
-bool runGuardedCall (void (*function) (void*), void* context) noexcept
+bool runGuardedCall (void (*function) (void*), void* context)
 {
     ensureHandlersInstalled();
     ensureAlternateStack();
@@ -218,6 +219,12 @@ bool runGuardedCall (void (*function) (void*), void* context) noexcept
     try
     {
         function (context);
+    }
+    catch (abi::__forced_unwind&)
+    {
+        // The thread is being cancelled: let the unwinding go on to its end.
+        currentFrame = frame.previous;
+        throw;
     }
     catch (...)
     {

@@ -21,14 +21,21 @@ namespace vesperine::platform
 
     A fault jumps out of the foreign code without unwinding it: the callable must
     not own objects with destructors, only write its results through references.
+
+    The cancellation of the thread (pthread_cancel, which juce::Thread uses to
+    kill a thread that will not stop) unwinds through the call and out of the
+    guard: it is never caught here, since the C library aborts the process when
+    that unwinding is swallowed. That is why the guard is not noexcept, and why
+    no caller on the way from a thread's start to a plug-in call may be
+    noexcept or catch everything without rethrowing abi::__forced_unwind.
     Any thread may use it, nested guards included; it neither locks nor
     allocates (apart from a thread's first use, which maps its signal stack).
 */
-bool runGuardedCall (void (*function) (void*), void* context) noexcept;
+bool runGuardedCall (void (*function) (void*), void* context);
 
 /** Runs a callable under the fault guard; see runGuardedCall(). */
 template <typename Callable>
-bool runGuarded (Callable&& callable) noexcept
+bool runGuarded (Callable&& callable)
 {
     auto call = [&callable] { callable(); };
     return runGuardedCall ([] (void* context) { (*static_cast<decltype (call)*> (context))(); }, &call);

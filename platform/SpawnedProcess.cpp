@@ -3,6 +3,7 @@
 #include "platform/ArgumentVector.h"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -43,12 +44,12 @@ bool waitForProcessHandle (int fd, int timeoutMs)
     if (fd < 0)
         return true;
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
 
     for (;;)
     {
         pollfd p { fd, POLLIN, 0 };
-        const auto wait = timeoutMs < 0 ? -1 : (int) juce::jmax ((juce::int64) 0, (juce::int64) end - (juce::int64) juce::Time::getMillisecondCounter());
+        const auto wait = timeoutMs < 0 ? -1 : (int) std::ceil (juce::jmax (0.0, end - juce::Time::getMillisecondCounterHiRes()));
         const auto r = ::poll (&p, 1, wait);
 
         if (r > 0)

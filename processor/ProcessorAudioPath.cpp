@@ -21,7 +21,7 @@ void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto role = juce::jlimit (0, 2, ParameterValues::nearest (values.role));
     const auto link = ParameterValues::nearest (values.link);
 
-    if (role != lastRole || link != lastLink)
+    if (role != lastRole || link != lastLink || comparisonResetRequest.exchange (false))
     {
         lastRole = role;
         lastLink = link;

@@ -1,6 +1,8 @@
 #include "processor/VesperineProcessor.h"
 
+#include "hosting/Vst2Format.h"
 #include "processor/PlaceholderEditor.h"
+#include "hosting/OutsideText.h"
 
 namespace vesperine
 {
@@ -32,6 +34,12 @@ VesperineProcessor::VesperineProcessor()
     for (auto& ring : soloReference)
         ring.assign ((size_t) soloRingSize, 0.0f);
 
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new Vst2Format());
+
+    chains.push_back (makeChain (1));
+    chainColours.push_back (chainPaletteColour (chainsCreated++));
+
     for (auto* id : listenedIds)
         parameters.addParameterListener (id, this);
 
@@ -43,11 +51,18 @@ VesperineProcessor::~VesperineProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
+    chainBenches.clear();
     bench.unload();
 
     {
         const juce::ScopedLock guard (chainLock);
         measured = nullptr;
+        difference.reset();
+    }
+
+    {
+        const juce::ScopedLock listGuard (chainListLock);
+        chains.clear();
     }
 
     for (auto* id : listenedIds)
@@ -90,8 +105,16 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     blockSize = maximumBlockSize;
 
     {
+        // The list lock first: the message thread may be changing the chain list.
+        const juce::ScopedLock listGuard (chainListLock);
         const juce::ScopedLock guard (chainLock);
         auto channels = 2;
+
+        for (auto& chain : chains)
+            chain->prepareToPlay (newSampleRate, maximumBlockSize);
+
+        if (difference != nullptr)
+            difference->prepareToPlay (newSampleRate, maximumBlockSize);
 
         if (measured != nullptr)
             channels = juce::jmax (2, measured->getTotalNumInputChannels(), measured->getTotalNumOutputChannels());
@@ -102,6 +125,10 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 
     updateReportedLatency();
     bench.setSampleRate (newSampleRate, maximumBlockSize);
+
+    for (auto& entry : chainBenches)
+        if (entry.bench != nullptr)
+            entry.bench->setSampleRate (newSampleRate, maximumBlockSize);
 }
 
 void VesperineProcessor::updateReportedLatency()
@@ -159,33 +186,7 @@ void VesperineProcessor::handleAsyncUpdate()
     updateReportedLatency();
 }
 
-void VesperineProcessor::timerCallback()
-{
-    ++timerTicks;
-    followLinkSettings();
-}
-
 //==============================================================================
-void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    // The parameter tree for now; the editor settings and chains join it later.
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destination);
-}
-
-void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        if (xml->hasTagName (parameters.state.getType()))
-        {
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-            updateLinkMembership();
-            triggerAsyncUpdate();
-        }
-    }
-}
-
 juce::AudioProcessorEditor* VesperineProcessor::createEditor()
 {
     return new PlaceholderEditor (*this);

@@ -3,17 +3,21 @@
 #include "engine/live/Analyzer.h"
 #include "hosting/Bench.h"
 #include "hosting/ProcessorDefaults.h"
+#include "hosting/ChainInstance.h"
+#include "hosting/DifferenceInstance.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"
 #include "processor/MonitorAndMatch.h"
 #include "processor/ProbeGenerator.h"
 #include "processor/ProcessorParameters.h"
 #include "services/FeedbackSender.h"
+#include "processor/StoredCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesperine
@@ -31,11 +35,20 @@ namespace vesperine
     with what A handed over. B and Solo delay their output by 64 samples and
     report it.
 
+    The plug-ins under test live in chains (several in the standalone program
+    and the CLAP plug-in, one in the VST3 plug-in); one is played, and in
+    subtract mode another is subtracted from it. What the chains amount to is
+    `measured`, rebuilt by refreshMeasured after every change.
+
     Threads: processBlock on the host's audio thread, which never waits (it only
     tries chainLock), allocates nothing beyond a block larger than prepared,
     and never logs; construction, destruction and prepareToPlay on the host's
-    calling thread; the 33 ms timer and the asynchronous latency update on the
-    message thread.
+    calling thread; the chain operations, the 33 ms timer and the asynchronous
+    latency update on the message thread; the state calls on any thread.
+
+    Locks, in the order they may be nested: the message manager's lock (taken
+    by a state save off the message thread), chainListLock, chainLock, the
+    parameter tree's lock.
 */
 class VesperineProcessor final : public ProcessorDefaults<juce::AudioProcessor>,
                                  private juce::AudioProcessorValueTreeState::Listener,
@@ -109,6 +122,96 @@ public:
     std::function<void (juce::AudioPluginInstance*)> onPluginRemoving;
 
     //==============================================================================
+    // Chains. [message thread]
+
+    /** True where several chains are offered: the standalone program and any
+        wrapper the framework does not name (the CLAP plug-in).
+    */
+    bool multiChain() const noexcept;
+
+    /** The chain that is played and measured: always 0 in the VST3 plug-in. */
+    int playedIndex() const noexcept;
+
+    /** The chain subtracted in subtract mode: the chosen one while it is valid
+        and not the played one, else chain 1 when chain 0 is played and chain 0
+        otherwise; -1 with fewer than two chains or without multiChain().
+    */
+    int againstIndex() const noexcept;
+
+    /** Creates a plug-in and puts it in place of the played chain's content. */
+    bool hostPlugin (const juce::PluginDescription& description, juce::String& error);
+
+    /** Puts an instance in place of the played chain's content; the factory,
+        when set, makes its copies. The instance is destroyed on failure.
+    */
+    bool hostInstance (std::unique_ptr<juce::AudioPluginInstance> instance, juce::String& error, SlotFactory factory);
+
+    /** False, with the sentence to show in `error`, for a plug-in that cannot be
+        measured (Vesperine itself, no audio in, no audio out); configures the
+        buses of one that can.
+    */
+    bool checkHostable (juce::AudioPluginInstance& instance, juce::String& error);
+
+    /** True for a description of this product or of the maker's other plug-in. */
+    static bool isOwnProduct (const juce::PluginDescription& description);
+
+    /** Appends a new plug-in to a chain (without multiChain(): replaces chain 0's content). */
+    bool addPluginToChain (int chainIndex, const juce::PluginDescription& description, juce::String& error);
+
+    void removeSlot (int chainIndex, int slotIndex);
+    void setSlotBypassed (int chainIndex, int slotIndex, bool bypassed);
+
+    /** Appends an empty chain (only with multiChain()). */
+    void addChain();
+
+    /** Removes a chain; the last remaining chain is emptied instead. */
+    void removeChain (int chainIndex);
+
+    /** Plays a chain; choosing the chain being subtracted swaps the two. */
+    void setPlayedChain (int chainIndex);
+    void setAgainstChain (int chainIndex);
+
+    /** Names every automatically named chain "Chain <position>". */
+    void renumberChains();
+
+    /** Rebuilds what is measured from the chains, swaps it in under chainLock,
+        and reloads the benches whose signature changed.
+    */
+    void refreshMeasured();
+
+    /** Identifies chain `index`, its plug-ins, their order and bypass states
+        within this process run (never saved).
+    */
+    static juce::String chainSignature (const std::vector<std::unique_ptr<ChainInstance>>& chainList, int index);
+
+    /** The plug-in that stands for a chain on its own: none for an empty chain,
+        the plug-in of a one-slot chain that is not bypassed, else the chain.
+    */
+    static juce::AudioPluginInstance* measuredOfChain (ChainInstance& chain) noexcept;
+
+    /** The five chain colours, used in turn. */
+    static juce::Colour chainPaletteColour (int index) noexcept;
+
+    /** The chain list; never empty. Changed on the message thread under
+        chainListLock; the audio thread never touches it.
+    */
+    std::vector<std::unique_ptr<ChainInstance>> chains;
+
+    /** The colour of chain i at index i. */
+    std::vector<juce::Colour> chainColours;
+
+    int playedChain = 0;       ///< as stored; read through playedIndex()
+    int againstChain = -1;     ///< as stored, -1 = none chosen; read through againstIndex()
+    int chainsCreated = 0;     ///< picks the next palette colour
+    int chainMode = 0;         ///< 1 = subtract mode (played minus against)
+
+    /** Held on the message thread while the chain list changes and by a state
+        save while it reads the list, so that a save from another thread never
+        sees the list change under it.
+    */
+    juce::CriticalSection chainListLock;
+
+    //==============================================================================
     // Editor settings kept with the processor (saved with its state).
     int editorWidth = 0, editorHeight = 0;
     int sweepParameter = -1, sweepSteps = 9;
@@ -121,6 +224,27 @@ public:
     std::vector<int> readoutsLive { 0, 2, 3, 4, 5, 6, 7, 8 };
     std::vector<int> readoutsBench { 0, 2, 3, 4, 9, 20, 21, 11 };
     std::vector<int> readoutsSignal { 12, 13, 14, 15, 16, 17, 18, 9 };
+
+    /** The stored comparison curves; the editor appends to them and edits them. [message thread] */
+    std::vector<StoredCurve> storedCurves;
+
+    /** Replaces `list` by the distinct readout indices (0 .. 29) of the
+        attribute's comma-separated text, in order; leaves it alone when the
+        element lacks the attribute.
+    */
+    static void readIntListAttribute (const juce::XmlElement&, const juce::String& attribute, std::vector<int>& list);
+
+    /** Decimal integers joined by "," without spaces. */
+    template <typename Iterator>
+    static juce::String joinIntList (Iterator begin, Iterator end)
+    {
+        juce::StringArray texts;
+
+        for (auto it = begin; it != end; ++it)
+            texts.add (juce::String (*it));
+
+        return texts.joinIntoString (",");
+    }
 
     //==============================================================================
     // What the audio thread publishes for the editor.
@@ -142,10 +266,39 @@ public:
     //==============================================================================
     // The plug-in under test, guarded by chainLock, which the audio thread only tries.
 
-    /** What Solo runs: not owned. Replaced only under chainLock. */
+    /** Creates the plug-ins of the chains: the VST3 format, then Vesperine's
+        own VST2 host.
+    */
+    juce::AudioPluginFormatManager formatManager;
+
+    /** What Solo runs and the bench measures: a chain, a plug-in inside one, or
+        `difference`; not owned. Replaced only under chainLock.
+    */
     juce::AudioPluginInstance* measured = nullptr;
 
+    /** The played chain minus the against chain, while subtract mode applies. */
+    std::unique_ptr<DifferenceInstance> difference;
+
+    /** What `measured` stands for (chainSignature, " minus ", the other). */
+    juce::String measuredSignature;
+
+    /** Makes the next refreshMeasured reload the bench even when nothing changed. */
+    bool benchReloadPending = false;
+
+    /** The bench of a chain that is neither played nor empty (several chains only). */
+    struct ChainBench
+    {
+        std::unique_ptr<Bench> bench;
+        juce::String signature;   // what the bench was loaded with
+    };
+
+    /** One entry per chain, in chain order. [message thread] */
+    std::vector<ChainBench> chainBenches;
+
     juce::CriticalSection chainLock;
+
+    /** A "CHAINS" element that setStateInformation left for the timer. Guarded by chainLock. */
+    std::unique_ptr<juce::XmlElement> pendingChains;
 
     /** The hosted plug-in's working buffer; resized only under chainLock. */
     juce::AudioBuffer<float> scratch;
@@ -176,6 +329,21 @@ private:
     void processTap (juce::AudioBuffer<float>&, int link) noexcept;
     void processReturn (juce::AudioBuffer<float>&, int link) noexcept;
     void processSolo (juce::AudioBuffer<float>&) noexcept;
+
+    /** Makes fresh copies of what a bench measures; see refreshMeasured. */
+    SlotFactory benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor);
+
+    /** Rebuilds the chain list from a restored "CHAINS" element. [message thread] */
+    void restoreChains (const juce::XmlElement& chainsElement);
+
+    /** A new plug-in from the format manager; empty, with the reason in `error`, when none starts. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription&, juce::String& error);
+
+    /** A new chain prepared at the processor's rate, named "Chain <n>". */
+    std::unique_ptr<ChainInstance> makeChain (int number);
+
+    /** Builds the "CHAINS" element of the chains as they are now. [any thread] */
+    std::unique_ptr<juce::XmlElement> createChainsXml();
     void runMeasured (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer) noexcept;
 
     static constexpr const char* listenedIds[] = { ParameterIds::role, ParameterIds::link, ParameterIds::probe,
@@ -194,6 +362,11 @@ private:
     std::vector<float> soloReference[2];
     std::int64_t soloWritePos = 0;
     juce::MidiBuffer midi;
+
+    /** Set when what is measured changed; the audio thread then restarts its
+        comparison (alignment, match, delay lines) before the next block.
+    */
+    std::atomic<bool> comparisonResetRequest { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesperineProcessor)
 };

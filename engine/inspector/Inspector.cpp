@@ -44,13 +44,15 @@ namespace
 
 //==============================================================================
 Inspector::Inspector (std::function<double()> clockMs, std::optional<std::int64_t> noiseSeed)
-    : juce::Thread ("Vesperine inspector"),
+    : platform::CancellableThread ("Vesperine inspector"),
       clock (clockMs != nullptr ? std::move (clockMs) : std::function<double()> (&juce::Time::getMillisecondCounterHiRes))
 {
     if (noiseSeed.has_value())
         random.setSeed (*noiseSeed);
 
-    startThread (juce::Thread::Priority::normal);
+    // Not a juce::Thread: a plug-in stuck in a wait must be cancellable
+    // without taking the process down (see CancellableThread).
+    startThread();
 }
 
 Inspector::~Inspector()

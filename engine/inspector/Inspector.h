@@ -11,6 +11,7 @@
 #include "engine/inspector/PluginRenderer.h"
 #include "engine/record/PublishedResults.h"
 #include "engine/dsp/TransferAnalysis.h"
+#include "platform/CancellableThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +44,7 @@ namespace vesperine
 
     Setters may be called from any thread but the Inspector's own.
 */
-class Inspector final : private juce::Thread
+class Inspector final : private platform::CancellableThread
 {
 public:
     /** Starts the thread, with no plug-in.
@@ -56,7 +57,8 @@ public:
     explicit Inspector (std::function<double()> clockMs = {}, std::optional<std::int64_t> noiseSeed = {});
 
     /** Stops the thread (a running full pass gives up at its next block; waits
-        up to 5 s) and deletes the plug-in.
+        up to 5 s, then cancels a thread still stuck inside the plug-in; a VST2
+        plug-in left that way counts as faulted) and deletes the plug-in.
     */
     ~Inspector() override;
 

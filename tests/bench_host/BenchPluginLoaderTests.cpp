@@ -116,3 +116,30 @@ TEST (BenchPluginLoader, AVst3IsCreatedGivenItsLayoutAndItsState)
     EXPECT_EQ (plugin->getLatencySamples(), 64);
     plugin->releaseResources();
 }
+
+TEST (BenchPluginLoader, ADescriptionThatIsNotUtf8IsRefusedBeforeAnyParse)
+{
+    // Text that once kept the framework's XML parser busy for good, as the
+    // link's reader hands on its bytes unchecked.
+    juce::MemoryBlock bytes;
+    const auto file = juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("hosting")
+                          .getChildFile ("regressions/plugins-xml-parser-runaway.xml");
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.append ("", 1);
+
+    Maker m;
+    juce::String error;
+    EXPECT_EQ (makeBenchPlugin ({ juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData()))), {}, 48000.0, 512 },
+                                m.maker, error), nullptr);
+    EXPECT_TRUE (error.isEmpty());
+}
+
+TEST (BenchPluginLoader, ABlockSizeBeyondAnyHostsIsHeldToTheInspectorsLargest)
+{
+    Maker m;
+    juce::String error;
+    auto rig = makeBenchPlugin ({ chainDescription(), binaryXml ("<CHAIN name=\"Empty\"/>"), 44100.0, 1000000000 }, m.maker, error);
+
+    ASSERT_NE (rig, nullptr) << error;
+    EXPECT_EQ (rig->getBlockSize(), 1 << 20);
+}

@@ -83,7 +83,7 @@ TEST (DistortionSweep, ALatePluginIsReadAtItsLatency)
     {
         SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
         SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
-        ASSERT_TRUE (measureDistortionSweep (rig.context(), rig.published(), delay, -12.0f));
+        ASSERT_TRUE (measureDistortionSweep (rig.at (delay, -12.0f), rig.working->distortionSweep));
 
         const auto& sweep = rig.record->distortionSweep;
         ASSERT_EQ (sweep.done, 43);

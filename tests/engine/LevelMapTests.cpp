@@ -95,7 +95,7 @@ TEST (LevelMap, ALatePluginIsReadAtItsLatency)
     {
         SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
         SweepRig rig (std::make_unique<DelayFixture> (delay, reported));
-        ASSERT_TRUE (measureLevelMap (rig.context(), rig.published(), delay));
+        ASSERT_TRUE (measureLevelMap (rig.at (delay), rig.working->levelMap));
 
         const auto& map = rig.record->levelMap;
         ASSERT_EQ (map.done, 31);

@@ -218,10 +218,10 @@ TEST (SettingSweep, ALatePluginIsMeasuredAtItsLatency)
     {
         SCOPED_TRACE (testing::Message() << delay << (reported ? " reported" : " unreported"));
         SweepRig rig (std::make_unique<SettingsFixture> (delay, reported));
-        PinkNoisePass pinkNoise (rig);
+        PinkNoisePass pinkNoise;
 
-        ASSERT_TRUE (measureSettingSweep (rig.context(), pinkNoise.function(), rig.published(), gainIndex, 3,
-                                          -12.0f, 1000.0f));
+        ASSERT_TRUE (measureSettingSweep (sweeping (rig, pinkNoise, gainIndex, 3, -12.0f, 1000.0f),
+                                          rig.working->settingSweep));
 
         const auto& sweep = rig.record->settingSweep;
         ASSERT_EQ (sweep.stepsDone, 3);

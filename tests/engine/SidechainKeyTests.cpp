@@ -164,7 +164,7 @@ TEST (SidechainKey, AHostedVst3WithAKeyInputOffByDefaultIsMeasuredThroughIt)
 
     StageRig rig (std::move (instance));
     SidechainKeyResult result;
-    ASSERT_TRUE (measureSidechainKey (rig.context, 0.0, -12.0f, result));
+    ASSERT_TRUE (measureSidechainKey (rig.at (0.0, -12.0f), result));
 
     EXPECT_EQ (result.keyBusReady, 1);
     EXPECT_EQ (result.measured, 1);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "FakeBenchProgram.h"
 #include "hosting/BenchLink.h"
+#include "hosting/BenchLinkCoordinator.h"
+#include "support/MessageLoop.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 
 using namespace vesperine;
 
@@ -371,4 +376,55 @@ TEST (BenchLinkMessages, MalformedMessagesReadOnlyAsFarAsTheirBytesGo)
     EXPECT_TRUE (nothing.descriptionXml.isEmpty());
     EXPECT_EQ (nothing.sampleRate, 0.0);
     EXPECT_EQ (readBenchProcessId (encodeBenchMessage (103, {})), 0);
+}
+
+//==============================================================================
+TEST (BenchLinkCoordinator, AFrameOverTheCapIsDroppedUnreadAndTheLinkIsNotInherited)
+{
+    // A frame whose header states 2 MiB (twice the cap), its bytes, then a
+    // status that must still arrive.
+    test::FakeBenchProgram program (R"SCRIPT(printf "\x04\xaf\x2b\x71$(le32 2097152)" >&4
+head -c 2097152 /dev/zero >&4
+status 'after the large one'
+while true; do ping; sleep 0.2; done
+)SCRIPT");
+
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    juce::String status;
+
+    BenchLinkCoordinator link;
+    link.onMessage = [&] (const juce::MemoryBlock& message)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        sizes.push_back (message.getSize());
+
+        if (readBenchMessageKind (message) == (int) BenchMessageKind::status)
+            status = readBenchText (message);
+    };
+
+    ASSERT_TRUE (link.launch (program.program, 20000));
+
+    // Every descriptor of the link is closed in the programs the host starts later.
+    int linkDescriptors = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*", juce::File::findFiles))
+    {
+        const auto fd = entry.getFile().getFileName().getIntValue();
+
+        if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (link.getPipePath()))
+        {
+            ++linkDescriptors;
+            EXPECT_NE (fcntl (fd, F_GETFD) & FD_CLOEXEC, 0) << entry.getFile().getLinkedTarget().getFullPathName();
+        }
+    }
+
+    EXPECT_GE (linkDescriptors, 1);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { const std::lock_guard<std::mutex> held (lock); return status.isNotEmpty(); }, 20000));
+    link.stop();
+
+    const std::lock_guard<std::mutex> held (lock);
+    EXPECT_EQ (status, "after the large one");
+    EXPECT_EQ (sizes.size(), (size_t) 1) << "the frame over the cap never reaches the receiver";
 }

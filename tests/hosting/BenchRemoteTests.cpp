@@ -316,4 +316,25 @@ TEST (BenchRemote, AProgramThatOnlyPingsIsStoppedAfterTheFullLimit)
     EXPECT_EQ (remote.getProblemText(), silentStall);
 }
 
+TEST (BenchRemote, AStallAcrossTheWrapOfA32BitMillisecondCounterIsSeen)
+{
+    // The clock of the link's stamps and of the watchdog, set just before 2^32
+    // milliseconds: there a 32-bit counter starts again from 0, and a stall
+    // that began before it would look like one to begin in 49.7 days.
+    static double fakeNowMs = 0.0;
+    fakeNowMs = 4294967296.0 - 200.0;
+
+    Bench::Remote remote (0.4);
+    remote.clock = [] { return fakeNowMs; };
+    FromBench bench (remote);
+    bench.send (encodeBenchStatus ("pink noise"));
+
+    remote.checkWatchdog();
+    EXPECT_FALSE (remote.isStopped());
+
+    fakeNowMs += 1000.0;
+    remote.checkWatchdog();
+    EXPECT_TRUE (remote.isStopped());
+}
+
 } // namespace vesperine

@@ -1,5 +1,8 @@
 #include "hosting/HostedLayout.h"
+#include "hosting/ChainDescription.h"
+#include "hosting/ChainInstance.h"
 #include "hosting/FixtureFormat.h"
+#include "Vst2TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,40 @@ TEST (HostedLayout, AnInstrumentOnlyLosesItsOtherBuses)
     EXPECT_EQ (plugin.getBusCount (true), 0);
     EXPECT_EQ (plugin.getChannelLayoutOfBus (false, 0), Set::stereo());
     EXPECT_FALSE (plugin.getBus (false, 1)->isEnabled());
+}
+
+//==============================================================================
+TEST (HostedBlockSize, EveryHostedPluginIsPreparedWithin32To1048576)
+{
+    // A block size from the host or the bench link is held before anything is
+    // sized by it: a billion would have each plug-in and rig allocate gigabytes.
+    const std::pair<int, int> cases[] = { { 8, 32 }, { 512, 512 }, { 1 << 21, 1 << 20 }, { 1000000000, 1 << 20 } };
+
+    for (const auto& [asked, held] : cases)
+    {
+        juce::String error;
+        auto plugin = test::createVst2 (test::vst2Fixture ("gain"), error, 48000.0, asked);
+        ASSERT_NE (plugin, nullptr) << error;
+        EXPECT_EQ (plugin->getBlockSize(), held) << asked;
+
+        plugin->prepareToPlay (48000.0, asked);
+        EXPECT_EQ (test::fixtureLog (*plugin).lastValues[vst2::effSetBlockSize], held) << asked;
+
+        ChainInstance chain (nullptr);
+        chain.addSlot (std::move (plugin), {});
+        chain.prepareToPlay (48000.0, asked);
+        EXPECT_EQ (chain.slots[0]->instance->getBlockSize(), held) << asked;
+
+        // A rig rebuilt from its description for the bench.
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new Vst2Format());
+        juce::MemoryBlock description;
+        chain.getStateInformation (description);
+        auto rig = buildRigFromDescription (description, &formats, 48000.0, asked, error);
+        ASSERT_NE (rig, nullptr) << error;
+        EXPECT_EQ (rig->getBlockSize(), held) << asked;
+        EXPECT_EQ (dynamic_cast<ChainInstance&> (*rig).slots[0]->instance->getBlockSize(), held) << asked;
+    }
 }
 
 } // namespace

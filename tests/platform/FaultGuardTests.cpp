@@ -2,7 +2,9 @@
 
 #include "platform/FaultGuard.h"
 
+#include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -113,4 +115,27 @@ TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
         divideByZero();
         _exit (2);
     }, testing::ExitedWithCode (3), "");
+}
+
+TEST (FaultGuard, TheCancellationOfAThreadStuckInsideAGuardEndsOnlyThatThread)
+{
+    // A plug-in stuck in a wait, whose thread its owner cancels: the unwinding
+    // must pass through the guard (the C library aborts the process when it is
+    // caught for good), and the guard must work again afterwards.
+    std::atomic<bool> waiting { false }, returned { false };
+
+    std::thread stuck ([&]
+    {
+        runGuarded ([&] { waiting = true; for (;;) ::pause(); });
+        returned = true;
+    });
+
+    while (! waiting)
+        std::this_thread::yield();
+
+    pthread_cancel (stuck.native_handle());
+    stuck.join();
+
+    EXPECT_FALSE (returned);
+    EXPECT_FALSE (runGuarded (writeThroughNull));
 }

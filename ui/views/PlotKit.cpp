@@ -313,6 +313,52 @@ void drawMarkerDot (ViewCanvas& canvas, float x, float y, juce::Colour colour)
     canvas.fillEllipse ({ x - 3.0f, y - 3.0f, 6.0f, 6.0f });
 }
 
+void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2)
+{
+    const auto vertical = x1 == x2;
+    const auto length = vertical ? y2 - y1 : x2 - x1;
+    if (! (std::abs (length) >= 0.1f))
+        return;
+
+    const auto direction = length > 0.0f ? 1.0f : -1.0f;
+    const auto total = std::abs (length);
+
+    for (int k = 0; k < 100000 && 6.0f * (float) k < total; ++k)
+    {
+        const auto start = 6.0f * (float) k;
+        const auto dash = juce::jmin (3.0f, total - start);
+        const auto from = (vertical ? y1 : x1) + direction * start;
+        const auto lowEnd = direction > 0.0f ? from : from - dash;
+
+        if (vertical)
+            canvas.fillRect ({ std::round (x1), lowEnd, 1.0f, dash });
+        else
+            canvas.fillRect ({ lowEnd, std::round (y1), dash, 1.0f });
+    }
+}
+
+void addLinePoint (juce::Path& path, juce::Point<float> point, bool& started)
+{
+    if (started)
+        path.lineTo (point);
+    else
+        path.startNewSubPath (point);
+    started = true;
+}
+
+const juce::String& captionNoteSeparator()
+{
+    static const juce::String text = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    return text;
+}
+
+float axisValue (float value, float floor) noexcept
+{
+    if (! std::isfinite (value))
+        value = floor;
+    return juce::jlimit (-300.0f, 300.0f, value);
+}
+
 //==============================================================================
 void addLegendEntry (ViewCanvas& canvas, juce::Rectangle<float>& row, juce::Colour colour, const juce::String& name)
 {

@@ -110,6 +110,27 @@ void drawBinSpectrum (juce::Path& path, const FineSpectrum& spectrum, bool close
 /** A 6 px dot in the colour on a 9 px disc of the plot's background. */
 void drawMarkerDot (ViewCanvas& canvas, float x, float y, juce::Colour colour);
 
+/** A dashed reference line, 1 px: dashes of 3 px with gaps of 3 px, starting
+    with a dash at (x1, y1); horizontal or vertical only. Nothing when shorter
+    than 0.1 px.
+*/
+void drawDashedLine (ViewCanvas& canvas, float x1, float y1, float x2, float y2);
+
+/** Adds a point to a line: the first point (started false) starts it, every
+    later one continues it; started is true afterwards.
+*/
+void addLinePoint (juce::Path& path, juce::Point<float> point, bool& started);
+
+/** "  ·  ": what joins a caption to the note after it. */
+const juce::String& captionNoteSeparator();
+
+//==============================================================================
+/** A value that an axis computed from data may take: a non-finite one becomes
+    floor, then every value is held to ±300 dB, so no record can make a grid
+    loop run for ever.
+*/
+float axisValue (float value, float floor = -300.0f) noexcept;
+
 //==============================================================================
 struct LegendEntry
 {

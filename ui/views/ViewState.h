@@ -77,6 +77,12 @@ struct ViewState
     bool benchProblem = false;          ///< the bench reported a failure; status carries its text
     MeasurementView view = MeasurementView::response;
 
+    /** No harmonic of the displayed tone stands out of its floor: the
+        editor's timer keeps it with updateHarmonicsBelowFloor(); the
+        harmonics card then reads "THD <−120 dB".
+    */
+    bool harmonicsBelowFloor = false;
+
     /** 0 "Attack/release", 1 "Ramp": the mode of the dynamics view. */
     std::uint8_t dynamicsMode = 0;
 

@@ -1,0 +1,190 @@
+#include "processor/VesperineProcessor.h"
+
+// What is measured: derived from the chain list after every change, swapped in
+// under chainLock, and handed to the benches only when it really changed.
+
+namespace vesperine
+{
+
+namespace
+{
+    juce::String addressText (const void* pointer)
+    {
+        return juce::String::toHexString ((juce::pointer_sized_int) pointer);
+    }
+}
+
+juce::String VesperineProcessor::chainSignature (const std::vector<std::unique_ptr<ChainInstance>>& chainList, int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) chainList.size()))
+        return {};
+
+    const auto& chain = *chainList[(size_t) index];
+    auto signature = addressText (&chain);
+
+    for (auto& slot : chain.slots)
+    {
+        signature << "/" << addressText (slot->instance.get());
+
+        if (slot->bypassed.load())
+            signature << "b";
+    }
+
+    return signature;
+}
+
+juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& chain) noexcept
+{
+    if (chain.slots.empty())
+        return nullptr;
+
+    if (chain.slots.size() == 1 && ! chain.slots.front()->bypassed.load())
+        return chain.slots.front()->instance.get();
+
+    return &chain;
+}
+
+//==============================================================================
+SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor)
+{
+    const auto rate = sampleRate;
+    const auto block = blockSize;
+
+    // The factories hold what they copy from, never the DifferenceInstance,
+    // which every refresh replaces. The chains they point to outlive them: a
+    // chain leaves the list only after the benches have been given new ones.
+    if (auto* diff = dynamic_cast<DifferenceInstance*> (processor))
+    {
+        auto* a = &diff->getChainA();
+        auto* b = &diff->getChainB();
+        auto name = diff->name;
+
+        return [a, b, name, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance>
+        {
+            auto copyA = a->duplicate (rate, block);
+            auto copyB = b->duplicate (rate, block);
+
+            if (copyA == nullptr || copyB == nullptr)
+                return {};
+
+            auto copy = std::make_unique<DifferenceInstance> (std::move (copyA), std::move (copyB));
+            copy->name = name;
+            return copy;
+        };
+    }
+
+    if (auto* chain = dynamic_cast<ChainInstance*> (processor))
+        return [chain, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance> { return chain->duplicate (rate, block); };
+
+    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+        return {};
+
+    auto* chain = chains[(size_t) chainIndex].get();
+
+    return [chain, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance>
+    {
+        if (chain->slots.empty())
+            return {};
+
+        auto& slot = *chain->slots.front();
+        return recreateSlotInstance (*slot.instance, slot.factory, chain->formatManager, rate, block);
+    };
+}
+
+//==============================================================================
+void VesperineProcessor::refreshMeasured()
+{
+    const auto p = playedIndex();
+    const auto a = chainMode == 1 ? againstIndex() : -1;
+    auto signature = chainSignature (chains, p);
+
+    std::unique_ptr<DifferenceInstance> newDifference;
+    juce::AudioPluginInstance* newMeasured = nullptr;
+
+    if (a >= 0 && ! chains[(size_t) p]->slots.empty() && ! chains[(size_t) a]->slots.empty())
+    {
+        newDifference = std::make_unique<DifferenceInstance> (chains[(size_t) p].get(), chains[(size_t) a].get());
+        newDifference->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        newDifference->prepareToPlay (sampleRate, blockSize);
+        signature << " minus " << chainSignature (chains, a);
+        newMeasured = newDifference.get();
+    }
+    else
+    {
+        newMeasured = measuredOfChain (*chains[(size_t) p]);
+
+        if (newMeasured == nullptr)
+            signature.clear();
+    }
+
+    std::unique_ptr<DifferenceInstance> oldDifference;
+
+    {
+        const juce::ScopedLock guard (chainLock);
+        oldDifference = std::move (difference);
+        difference = std::move (newDifference);
+        measured = newMeasured;
+
+        if (measured != nullptr)
+        {
+            const auto channels = juce::jmax (2, measured->getTotalNumInputChannels(), measured->getTotalNumOutputChannels());
+            scratch.setSize (channels, juce::jmax (4096, blockSize), true, true, true);
+        }
+    }
+
+    const auto changed = signature != measuredSignature;
+    measuredSignature = signature;
+
+    if (changed)
+    {
+        analyzer.restartRequest.store (true);
+        comparisonResetRequest.store (true);
+    }
+
+    updateReportedLatency();
+
+    if (changed || benchReloadPending)
+    {
+        benchReloadPending = false;
+
+        if (measured != nullptr)
+            bench.setPluginUnderTest (*measured, benchCopyOf (p, measured), sampleRate, blockSize);
+        else
+            bench.unload();
+    }
+
+    // One bench for every other chain, so that each chain's response can be
+    // shown in its colour; not in subtract mode, where only the difference counts.
+    chainBenches.resize (chains.size());
+    const auto perChain = multiChain() && ! (chainMode == 1 && chains.size() >= 2);
+
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        auto& entry = chainBenches[i];
+        auto* chainMeasured = perChain && (int) i != p ? measuredOfChain (*chains[i]) : nullptr;
+
+        if (chainMeasured == nullptr)
+        {
+            entry.bench.reset();
+            entry.signature.clear();
+            continue;
+        }
+
+        const auto chainSig = chainSignature (chains, (int) i);
+
+        if (entry.bench != nullptr && entry.signature == chainSig)
+            continue;
+
+        entry.signature = chainSig;
+        entry.bench = std::make_unique<Bench>();
+        entry.bench->setTestSignal (ParameterValues::read (values.toneHz), ParameterValues::read (values.probeLevel));
+        entry.bench->setPluginUnderTest (*chainMeasured, benchCopyOf ((int) i, chainMeasured), sampleRate, blockSize);
+    }
+
+    if (onChainsChanged != nullptr)
+        onChainsChanged();
+
+    oldDifference.reset();
+}
+
+} // namespace vesperine

@@ -1,0 +1,141 @@
+#include "processor/VesperineProcessor.h"
+
+// The processor's message-thread half, run every 33 ms: it finishes a chain
+// restore that setStateInformation left pending, keeps the measured chain's
+// latency current, mirrors parameters and state to the benches and hands them
+// the settings, and follows a linked instance's probe settings.
+
+namespace vesperine
+{
+
+void VesperineProcessor::timerCallback()
+{
+    std::unique_ptr<juce::XmlElement> taken;
+
+    {
+        const juce::ScopedLock guard (chainLock);
+        taken = std::move (pendingChains);
+    }
+
+    if (taken != nullptr)
+        restoreChains (*taken);
+
+    ++timerTicks;
+    const auto stateTick = timerTicks % 30 == 0;
+    const auto toneHz = ParameterValues::read (values.toneHz);
+    const auto probeLevel = ParameterValues::read (values.probeLevel);
+
+    if (measured != nullptr)
+    {
+        if (auto* chain = dynamic_cast<ChainInstance*> (measured))
+            chain->updateLatency();
+
+        if (difference != nullptr)
+            difference->updateLatency();
+
+        // A hosted plug-in may change its latency at any time (a look-ahead
+        // setting, say): the host hears of it within a tick.
+        updateReportedLatency();
+
+        bench.mirrorParameters (*measured);
+
+        if (stateTick)
+            bench.mirrorState (*measured);
+
+        bench.setTestSignal (toneHz, probeLevel);
+
+        // The index holds only while it still names the parameter the user chose.
+        auto sweepIndex = -1;
+
+        if (juce::isPositiveAndBelow (sweepParameter, measured->getParameters().size())
+            && measured->getParameters()[sweepParameter]->getName (48) == sweepParameterName)
+            sweepIndex = sweepParameter;
+
+        bench.setSettingSweep (sweepIndex, sweepSteps);
+        bench.setProgramFile (ParameterValues::nearest (values.source) == 2 ? juce::File (programFile) : juce::File());
+        bench.setViews (benchViews.load(), hammersteinLevel);
+    }
+
+    for (size_t i = 0; i < chainBenches.size() && i < chains.size(); ++i)
+    {
+        auto* chainBench = chainBenches[i].bench.get();
+        auto* chainMeasured = chainBench != nullptr ? measuredOfChain (*chains[i]) : nullptr;
+
+        if (chainMeasured == nullptr)
+            continue;
+
+        chainBench->mirrorParameters (*chainMeasured);
+
+        if (stateTick)
+            chainBench->mirrorState (*chainMeasured);
+
+        chainBench->setTestSignal (toneHz, probeLevel);
+    }
+
+    followLinkSettings();
+}
+
+//==============================================================================
+void VesperineProcessor::restoreChains (const juce::XmlElement& element)
+{
+    chainBenches.clear();
+
+    if (onPluginRemoving != nullptr)
+        for (auto& chain : chains)
+            for (auto& slot : chain->slots)
+                onPluginRemoving (slot->instance.get());
+
+    {
+        const juce::ScopedLock guard (chainLock);
+        measured = nullptr;
+        difference.reset();
+    }
+
+    benchReloadPending = true;
+
+    // The old chains stay alive until the new measured processor is in place.
+    std::vector<std::unique_ptr<ChainInstance>> oldChains;
+    std::vector<std::unique_ptr<ChainInstance>> newChains;
+    std::vector<juce::Colour> newColours;
+    auto created = 0;
+
+    for (auto* chainElement : element.getChildWithTagNameIterator ("CHAIN"))
+    {
+        auto chain = makeChain ((int) newChains.size() + 1);
+        juce::String error;
+
+        if (! chain->restoreFromXml (*chainElement, sampleRate, blockSize, error))
+            juce::Logger::outputDebugString ("Vesperine: " + error);
+
+        ++created;
+
+        newColours.push_back (chainElement->hasAttribute ("colour")
+                                  ? juce::Colour ((juce::uint32) chainElement->getStringAttribute ("colour").getHexValue64())
+                                  : chainPaletteColour ((int) newChains.size()));
+        newChains.push_back (std::move (chain));
+    }
+
+    if (newChains.empty())
+    {
+        newChains.push_back (makeChain (1));
+        newColours.push_back (chainPaletteColour (0));
+        created = 1;
+    }
+
+    {
+        const juce::ScopedLock listGuard (chainListLock);
+        oldChains.swap (chains);
+        chains = std::move (newChains);
+        chainColours = std::move (newColours);
+        chainsCreated = created;
+        playedChain = juce::jlimit (0, (int) chains.size() - 1, element.getIntAttribute ("played", 0));
+        againstChain = element.getIntAttribute ("against", -1);
+        chainMode = element.getIntAttribute ("mode", 0) == 1 ? 1 : 0;
+    }
+
+    renumberChains();
+    refreshMeasured();
+    oldChains.clear();
+}
+
+} // namespace vesperine

@@ -1,0 +1,129 @@
+#include "hosting/ChainInstance.h"
+#include "hosting/DifferenceInstance.h"
+#include "hosting/MemoryBlockText.h"
+#include "hosting/OutsideText.h"
+#include "hosting/PluginCatalogue.h"
+#include "Vst2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vesperine
+{
+namespace
+{
+
+juce::MemoryBlock regression (const char* name)
+{
+    juce::MemoryBlock bytes;
+    const auto file = juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("hosting").getChildFile ("regressions").getChildFile (name);
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << name;
+    return bytes;
+}
+
+/** A string holding the bytes as they are, as a stream or an XML attribute hands them on. */
+juce::String uncheckedString (juce::MemoryBlock bytes)
+{
+    bytes.append ("", 1);
+    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())));
+}
+
+//==============================================================================
+TEST (OutsideText, AcceptsOnlyWellFormedUtf8)
+{
+    struct Case { const char* bytes; bool valid; };
+
+    const Case cases[] = {
+        { "", true },
+        { "plain <XML/>", true },
+        { "\xc3\xa9t\xc3\xa9", true },                 // two-byte forms
+        { "\xe2\x82\xac", true },                     // three bytes
+        { "\xf0\x9f\x8e\xb5", true },                 // four bytes
+        { "\xf4\x8f\xbf\xbf", true },                 // U+10FFFF
+        { "\xcd", false },                            // a lead byte at the end
+        { "<C\xcd", false },
+        { "\xe3\x2e\x41", false },                    // a lead byte without its continuations
+        { "\x80", false },                            // a stray continuation byte
+        { "\xc0\x80", false },                        // overlong
+        { "\xe0\x80\xaf", false },                    // overlong
+        { "\xed\xa0\x80", false },                    // a surrogate
+        { "\xf4\x90\x80\x80", false },                // above U+10FFFF
+        { "\xf8\x88\x80\x80\x80", false },            // five bytes
+        { "\xff", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isValidUtf8 (c.bytes, std::strlen (c.bytes)), c.valid) << juce::String::toHexString (c.bytes, (int) std::strlen (c.bytes));
+}
+
+TEST (OutsideText, ParsesValidTextAndRefusesTheRest)
+{
+    EXPECT_NE (parseOutsideXml ("<A b=\"\xc3\xa9\"/>"), nullptr);
+    EXPECT_EQ (parseOutsideXml (uncheckedString (juce::MemoryBlock ("<A b=\"\xc3\"/>", 10))), nullptr);
+    EXPECT_EQ (parseOutsideXml ("not xml"), nullptr);
+
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("CHAIN"), binary);
+    ASSERT_NE (parseOutsideXmlBinary (binary.getData(), (int) binary.getSize()), nullptr);
+    EXPECT_TRUE (parseOutsideXmlBinary (binary.getData(), (int) binary.getSize())->hasTagName ("CHAIN"));
+    EXPECT_EQ (parseOutsideXmlBinary (binary.getData(), 8), nullptr);
+    EXPECT_EQ (parseOutsideXmlBinary (nullptr, 0), nullptr);
+}
+
+//==============================================================================
+TEST (OutsideTextRegressions, ChainStatesThatAreNotUtf8LeaveTheChainAsItWas)
+{
+    for (auto* name : { "chain-state-invalid-utf8.bin", "chain-state-slot-state-invalid-utf8.bin" })
+    {
+        const auto state = regression (name);
+        ChainInstance chain (nullptr);
+        chain.name = "Kept";
+        chain.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (chain.slots.empty()) << name;
+        EXPECT_EQ (chain.name, "Kept") << name;
+    }
+}
+
+TEST (OutsideTextRegressions, AMemoryBlockTextThatIsNotUtf8IsRefused)
+{
+    EXPECT_FALSE (decodeMemoryBlockText (uncheckedString (regression ("memory-block-text-invalid-utf8.txt"))).has_value());
+
+    // Characters of several bytes are skipped, as the framework's decoder skips them.
+    juce::MemoryBlock bytes ("abc", 3);
+    const auto text = bytes.toBase64Encoding();
+    const auto withWideCharacters = text.substring (0, 2) + juce::String::fromUTF8 ("\xe2\x82\xac\xc3\xa9") + text.substring (2);
+    ASSERT_TRUE (decodeMemoryBlockText (withWideCharacters).has_value());
+    EXPECT_EQ (*decodeMemoryBlockText (withWideCharacters), bytes);
+}
+
+TEST (OutsideTextRegressions, ADifferenceStateWithTextInAChainIsReadWithoutTheSingleLineWriter)
+{
+    const auto state = regression ("difference-state-mixed-content.bin");
+    ChainInstance a (nullptr), b (nullptr);
+    DifferenceInstance difference (&a, &b);
+    difference.setStateInformation (state.getData(), (int) state.getSize());
+
+    // The chain names a plug-in that cannot start (no format manager): it stays empty.
+    EXPECT_TRUE (a.slots.empty());
+    EXPECT_TRUE (b.slots.empty());
+}
+
+TEST (OutsideTextRegressions, APluginListThatIsNotUtf8IsReadAsEmpty)
+{
+    // The first of these once kept the parser busy for good: this test returning
+    // at all (within the test's time-out) is the check.
+    for (auto* name : { "plugins-xml-parser-runaway.xml", "plugins-xml-overread.xml" })
+    {
+        test::TempFolder data;
+        const auto folder = data.folder.getChildFile ("Vesperine");
+        folder.createDirectory();
+        const auto bytes = regression (name);
+        ASSERT_TRUE (folder.getChildFile ("plugins.xml").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const PluginCatalogue catalogue (folder, [] (juce::AudioPluginFormat&) { return juce::FileSearchPath(); });
+        EXPECT_TRUE (catalogue.knownList.getTypes().isEmpty()) << name;
+        EXPECT_TRUE (catalogue.knownList.getBlacklistedFiles().isEmpty()) << name;
+    }
+}
+
+} // namespace
+} // namespace vesperine

@@ -1,0 +1,123 @@
+#include "ChainTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesperine;
+using namespace vesperine::test;
+
+TEST (MeasuredRig, OnePlugInIsMeasuredItselfAndBypassingItMeasuresTheChain)
+{
+    ChainRig rig;
+    rig.add (0, "Gain");
+
+    auto* gain = &rig.slot (0, 0);
+    EXPECT_EQ (rig->measured, gain);
+    const auto signature = rig->measuredSignature;
+
+    rig->setSlotBypassed (0, 0, true);
+    EXPECT_EQ (rig->measured, rig->chains[0].get());
+    EXPECT_NE (rig->measuredSignature, signature);
+    EXPECT_GE (rig->scratch.getNumChannels(), 2);
+    EXPECT_GE (rig->scratch.getNumSamples(), 4096);
+}
+
+TEST (MeasuredRig, ARefreshThatChangesNothingReloadsNothing)
+{
+    ChainRig rig;
+    BenchSpy spy (rig->bench);
+
+    juce::String error;
+    ASSERT_TRUE (rig->hostInstance (makeLookalike(), error, {})) << error;
+    ASSERT_TRUE (rig->bench.hasRemote());
+    EXPECT_EQ (spy.count (BenchMessageKind::load), 1);
+
+    rig->addChain();
+    rig.add (1, "Gain");
+    auto* chainBench = rig->chainBenches[1].bench.get();
+    ASSERT_NE (chainBench, nullptr);
+
+    rig->refreshMeasured();
+    rig->refreshMeasured();
+    EXPECT_EQ (spy.count (BenchMessageKind::load), 1);
+    EXPECT_EQ (rig->chainBenches[1].bench.get(), chainBench);
+
+    // Subtract mode with a plug-in on both sides measures the difference, and
+    // a further refresh builds a new difference without reloading the bench.
+    rig->chainMode = 1;
+    rig->refreshMeasured();
+    auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
+    ASSERT_NE (difference, nullptr);
+    EXPECT_EQ (&difference->getChainA(), rig->chains[0].get());
+    EXPECT_EQ (&difference->getChainB(), rig->chains[1].get());
+    EXPECT_EQ (rig->chainBenches[1].bench, nullptr);   // no per-chain benches in subtract mode
+
+    const auto loads = spy.count (BenchMessageKind::load);
+    rig->refreshMeasured();
+    EXPECT_EQ (spy.count (BenchMessageKind::load), loads);
+    EXPECT_NE (rig->measured, nullptr);
+}
+
+TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlone)
+{
+    ChainRig rig;
+    rig.add (0, "Gain");
+    rig->addChain();
+    const auto signature = rig->measuredSignature;
+
+    rig->chainMode = 1;
+    rig->refreshMeasured();
+    EXPECT_EQ (rig->measured, &rig.slot (0, 0));
+    EXPECT_EQ (rig->difference, nullptr);
+    EXPECT_EQ (rig->measuredSignature, signature);
+
+    // A plug-in in the against chain switches to the difference.
+    rig.add (1, "Amount");
+    EXPECT_NE (rig->difference, nullptr);
+    EXPECT_EQ (rig->measured, rig->difference.get());
+    EXPECT_TRUE (rig->measuredSignature.contains (" minus "));
+
+    // Back to measuring each chain on its own: a bench for chain 1.
+    rig->chainMode = 0;
+    rig->refreshMeasured();
+    EXPECT_EQ (rig->difference, nullptr);
+    ASSERT_EQ (rig->chainBenches.size(), 2u);
+    EXPECT_EQ (rig->chainBenches[0].bench, nullptr);
+    EXPECT_NE (rig->chainBenches[1].bench, nullptr);
+}
+
+TEST (MeasuredRig, RemovingTheLastPlugInOfThePlayedChainUnloadsTheBench)
+{
+    ChainRig rig;
+    BenchSpy spy (rig->bench);
+    juce::String error;
+
+    ASSERT_TRUE (rig->hostInstance (std::make_unique<fixtures::DelayFixture> (100.0, true), error, {})) << error;
+    EXPECT_EQ (rig->getLatencySamples(), 164);
+
+    ASSERT_TRUE (rig->hostInstance (makeLookalike(), error, {})) << error;
+    EXPECT_EQ (rig->getLatencySamples(), 64);
+    ASSERT_TRUE (rig->bench.hasRemote());
+
+    rig->removeSlot (0, 0);
+    EXPECT_EQ (rig->measured, nullptr);
+    EXPECT_TRUE (rig->measuredSignature.isEmpty());
+    EXPECT_EQ (rig->getLatencySamples(), 64);
+    EXPECT_FALSE (rig->bench.hasRemote());
+    EXPECT_FALSE (rig->bench.isMeasuringInBenchExecutable());
+}
+
+TEST (MeasuredRig, TheBenchMeasuresCopiesMadeThroughTheFactories)
+{
+    ChainRig rig;
+    rig.add (0, "Amount");
+
+    // In-process, each load makes one copy: of the plug-in, then of the whole chain.
+    const auto created = rig.fixtures->created;
+    rig->benchReloadPending = true;
+    rig->refreshMeasured();
+    EXPECT_EQ (rig.fixtures->created, created + 1);
+
+    rig.add (0, "Gain");
+    EXPECT_NE (dynamic_cast<ChainInstance*> (rig->measured), nullptr);
+    EXPECT_EQ (rig.fixtures->created, created + 1 + 1 + 2);
+}

@@ -1,0 +1,420 @@
+#include "ChainTestKit.h"
+#include "ProcessorTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace vesperine;
+using namespace vesperine::test;
+
+namespace
+{
+
+/** A "VESPERINE" element with the given attributes and children, as a host would hand it back. */
+std::unique_ptr<juce::XmlElement> stateXml (const juce::String& attributes, const juce::String& children = {})
+{
+    return juce::parseXML ("<VESPERINE " + attributes + ">" + children + "</VESPERINE>");
+}
+
+juce::String floatsText (int count, float value)
+{
+    juce::MemoryOutputStream stream;
+
+    for (int i = 0; i < count; ++i)
+        stream.writeFloat (value);
+
+    return stream.getMemoryBlock().toBase64Encoding();
+}
+
+StoredCurve sampleCurve()
+{
+    StoredCurve curve;
+    curve.name = "Before";
+    curve.colour = juce::Colour (0xff6fbd5eu);
+    curve.visible = false;
+    curve.opacity = 0.4f;
+
+    for (int i = 0; i < StoredCurve::numPoints; ++i)
+    {
+        curve.magnitudeDb[(size_t) i] = -0.25f * (float) i;
+        curve.phaseDeg[(size_t) i] = 1.5f * (float) i - 180.0f;
+        curve.pointValid[(size_t) i] = (std::uint8_t) (i % 3 != 0);
+    }
+
+    return curve;
+}
+
+bool sameCurve (const StoredCurve& a, const StoredCurve& b)
+{
+    return a.name == b.name && a.colour == b.colour && a.visible == b.visible && a.opacity == b.opacity
+        && a.magnitudeDb == b.magnitudeDb && a.phaseDeg == b.phaseDeg && a.pointValid == b.pointValid;
+}
+
+/** Calls onSave from inside its own state call. */
+class StateProbe final : public fixtures::FixtureInstance
+{
+public:
+    StateProbe() : FixtureInstance ("Probe") {}
+
+    void getStateInformation (juce::MemoryBlock& block) override
+    {
+        if (onSave != nullptr)
+            onSave();
+
+        FixtureInstance::getStateInformation (block);
+    }
+
+    std::function<void()> onSave;
+};
+
+/** Keeps the process's address space within `extraBytes` of what it uses now, while it lives. */
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap (rlim_t extraBytes)
+    {
+        getrlimit (RLIMIT_AS, &previous);
+
+        const auto pages = (long) juce::File ("/proc/self/statm").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+
+        rlimit capped = previous;
+        capped.rlim_cur = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE) + extraBytes;
+        setrlimit (RLIMIT_AS, &capped);
+    }
+
+    ~AddressSpaceCap() { setrlimit (RLIMIT_AS, &previous); }
+
+private:
+    rlimit previous {};
+};
+
+} // namespace
+
+//==============================================================================
+TEST (PluginState, AFreshProcessorSavesItsInitialSettings)
+{
+    ChainRig rig;
+    const auto xml = rig.saveXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("VESPERINE"));
+    EXPECT_EQ (xml->getNumChildElements(), 12 + 2);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PARAM");
+
+    const std::pair<const char*, const char*> attributes[] = {
+        { "editorW", "0" }, { "editorH", "0" }, { "sweepParam", "-1" }, { "sweepParamName", "" },
+        { "sweepSteps", "9" }, { "programFile", "" }, { "showEqFit", "1" }, { "hammersteinOrders", "6" },
+        { "hammersteinLevel", "0.0" }, { "readoutsLive", "0,2,3,4,5,6,7,8" }, { "readoutsBench", "0,2,3,4,9,20,21,11" },
+        { "readoutsSignal", "12,13,14,15,16,17,18,9" },
+    };
+
+    ASSERT_EQ (xml->getNumAttributes(), (int) std::size (attributes));
+
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+    {
+        EXPECT_EQ (xml->getAttributeName (i), attributes[i].first);
+        EXPECT_EQ (xml->getAttributeValue (i), attributes[i].second) << attributes[i].first;
+    }
+
+    EXPECT_EQ (xml->getChildElement (12)->getTagName(), "CURVES");
+    EXPECT_EQ (xml->getChildElement (12)->getNumChildElements(), 0);
+
+    const auto* chains = xml->getChildElement (13);
+    ASSERT_TRUE (chains->hasTagName ("CHAINS"));
+    EXPECT_EQ (chains->getStringAttribute ("played"), "0");
+    EXPECT_EQ (chains->getStringAttribute ("against"), "-1");
+    EXPECT_EQ (chains->getStringAttribute ("mode"), "0");
+    ASSERT_EQ (chains->getNumChildElements(), 1);
+    EXPECT_EQ (chains->getChildElement (0)->getStringAttribute ("colour"), "ff3987e5");
+    EXPECT_EQ (chains->getChildElement (0)->getStringAttribute ("name"), "Chain 1");
+}
+
+TEST (PluginState, AFullRoundTripRestoresAnEqualState)
+{
+    ChainRig saved;
+    setParameter (*saved, ParameterIds::toneHz, 250.0f);
+    setParameter (*saved, ParameterIds::monitor, 2.0f);
+    saved->editorWidth = 1280;
+    saved->editorHeight = 800;
+    saved->sweepParameter = 0;
+    saved->sweepParameterName = "Amount";
+    saved->sweepSteps = 13;
+    saved->programFile = "/tmp/drums.wav";
+    saved->showEqFit = false;
+    saved->hammersteinOrders = 4;
+    saved->hammersteinLevel = -9.5f;
+    saved->readoutsLive = { 29, 0, 4 };
+    saved->readoutsBench = {};
+    saved->storedCurves = { sampleCurve(), StoredCurve() };
+
+    saved.add (0, "Amount");
+    saved->addChain();
+    saved.add (1, "Gain");
+    saved.add (1, "Drive");
+    saved->setSlotBypassed (1, 1, true);
+    saved->chains[1]->name = "Mine";
+    saved->chains[1]->autoName = false;
+    dynamic_cast<fixtures::FixtureInstance&> (saved.slot (0, 0)).stateText = "amount state";
+    saved->setPlayedChain (1);
+    saved->chainMode = 1;
+    saved->refreshMeasured();
+    const auto first = saved.saveXml();
+
+    ChainRig restored;
+    restored.restore (*first);
+    ASSERT_TRUE (restored.tickUntilRestored());
+
+    EXPECT_EQ (restored->editorWidth, 1280);
+    EXPECT_EQ (restored->sweepParameterName, "Amount");
+    EXPECT_EQ (restored->readoutsLive, (std::vector<int> { 29, 0, 4 }));
+    EXPECT_TRUE (restored->readoutsBench.empty());
+    ASSERT_EQ (restored->storedCurves.size(), 2u);
+    EXPECT_TRUE (sameCurve (restored->storedCurves[0], sampleCurve()));
+    EXPECT_FLOAT_EQ (getParameter (*restored, ParameterIds::toneHz), 250.0f);
+    EXPECT_EQ (dynamic_cast<fixtures::FixtureInstance&> (restored.slot (0, 0)).stateText, "amount state");
+    EXPECT_TRUE (restored->chains[1]->slots[1]->bypassed.load());
+    EXPECT_NE (restored->difference, nullptr);
+
+    const auto second = restored.saveXml();
+    EXPECT_EQ (second->toString(), first->toString());
+}
+
+TEST (PluginState, OutOfRangeAndNonFiniteNumbersAreClampedOrTakeTheirDefaults)
+{
+    struct Case
+    {
+        const char* attributes;
+        int sweepSteps, orders;
+        float level;
+    };
+
+    const Case cases[] = {
+        { R"(sweepSteps="40" hammersteinOrders="9" hammersteinLevel="-30")", 17, 7, -24.0f },
+        { R"(sweepSteps="1" hammersteinOrders="1" hammersteinLevel="3")", 2, 2, 0.0f },
+        { R"(hammersteinLevel="nan")", 9, 6, 0.0f },
+        { R"(hammersteinLevel="-inf")", 9, 6, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChainRig rig;
+        rig.restore (*stateXml (c.attributes));
+        EXPECT_EQ (rig->sweepSteps, c.sweepSteps) << c.attributes;
+        EXPECT_EQ (rig->hammersteinOrders, c.orders) << c.attributes;
+        EXPECT_EQ (rig->hammersteinLevel, c.level) << c.attributes;
+    }
+
+    const std::pair<const char*, float> opacities[] = { { "0.05", 0.1f }, { "7", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f } };
+
+    for (auto [text, expected] : opacities)
+    {
+        ChainRig rig;
+        rig.restore (*stateXml ({}, "<CURVES><CURVE opacity=\"" + juce::String (text) + "\"/></CURVES>"));
+        ASSERT_EQ (rig->storedCurves.size(), 1u);
+        EXPECT_FLOAT_EQ (rig->storedCurves[0].opacity, expected) << text;
+    }
+}
+
+TEST (PluginState, ReadoutListsKeepDistinctIndicesInRange)
+{
+    ChainRig rig;
+    const std::vector<int> bench = rig->readoutsBench;
+    rig.restore (*stateXml (R"(readoutsLive="3,3,40,-1,7" readoutsSignal="")"));
+
+    EXPECT_EQ (rig->readoutsLive, (std::vector<int> { 3, 7 }));
+    EXPECT_TRUE (rig->readoutsSignal.empty());
+    EXPECT_EQ (rig->readoutsBench, bench);
+
+    juce::XmlElement element ("X");
+    element.setAttribute ("list", " 5, +6,,x,99999999999999,-0,29");
+    std::vector<int> list { 1 };
+    VesperineProcessor::readIntListAttribute (element, "list", list);
+    EXPECT_EQ (list, (std::vector<int> { 5, 6, 0, 29 }));
+
+    const std::vector<int> values { 0, 2, 3 };
+    EXPECT_EQ (VesperineProcessor::joinIntList (values.begin(), values.end()), "0,2,3");
+}
+
+TEST (PluginState, CurveArraysOfTheWrongSizeAreZeros)
+{
+    const auto phase = floatsText (240, 45.0f);
+    juce::MemoryBlock flags (240);
+    flags.fillWith (1);
+
+    // 959 bytes: the same characters as 960 under a smaller count.
+    const auto short959 = "959." + floatsText (240, -3.0f).fromFirstOccurrenceOf (".", false, false);
+    const juce::String magnitudes[] = { short959, "-1." + phase.fromFirstOccurrenceOf (".", false, false),
+                                        "2000000000." + phase.fromFirstOccurrenceOf (".", false, false),
+                                        "2000000000.", floatsText (241, 1.0f), "960" };
+
+    for (const auto& magnitude : magnitudes)
+    {
+        ChainRig rig;
+        const AddressSpaceCap cap (512u << 20);
+        rig.restore (*stateXml ({}, "<CURVES><CURVE name=\"c\" colour=\"ffecc75a\" magnitude=\"" + magnitude + "\" phase=\""
+                                        + phase + "\" valid=\"" + flags.toBase64Encoding() + "\"/></CURVES>"));
+
+        ASSERT_EQ (rig->storedCurves.size(), 1u) << magnitude.substring (0, 16);
+        const auto& curve = rig->storedCurves[0];
+        EXPECT_EQ (curve.magnitudeDb, decltype (curve.magnitudeDb) {}) << magnitude.substring (0, 16);
+        EXPECT_EQ (curve.phaseDeg[239], 45.0f);
+        EXPECT_EQ (curve.pointValid[0], 1);
+        EXPECT_EQ (curve.colour.getARGB(), 0xffa395ffu);
+    }
+
+    ChainRig rig;
+    rig.restore (*stateXml ({}, R"(<CURVES><CURVE colour="not a colour"/></CURVES>)"));
+    EXPECT_EQ (rig->storedCurves[0].colour.getARGB(), 0xff3987e5u);
+    EXPECT_TRUE (rig->storedCurves[0].visible);
+}
+
+TEST (PluginState, TheOlderSinglePlugInFormMigratesToOneChain)
+{
+    const juce::String stateText ("legacy settings");
+    const auto encoded = juce::MemoryBlock (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8()).toBase64Encoding();
+
+    ChainRig rig;
+    rig.restore (*stateXml ({}, "<HOSTED state=\"" + encoded + "\"><PLUGIN name=\"Amount\" format=\"Fixture\" "
+                                "file=\"fixture:Amount\" uniqueId=\"0\" isInstrument=\"0\"/></HOSTED>"));
+    ASSERT_NE (rig->pendingChains, nullptr);
+    EXPECT_EQ (rig->pendingChains->getChildElement (0)->getNumAttributes(), 0);
+    ASSERT_TRUE (rig.tickUntilRestored());
+
+    ASSERT_EQ (rig->chains.size(), 1u);
+    EXPECT_EQ (rig->chains[0]->name, "Chain 1");
+    ASSERT_EQ (rig->chains[0]->slots.size(), 1u);
+    EXPECT_FALSE (rig->chains[0]->slots[0]->bypassed.load());
+    EXPECT_EQ (rig.slot (0, 0).getName(), "Amount");
+    EXPECT_EQ (dynamic_cast<fixtures::FixtureInstance&> (rig.slot (0, 0)).stateText, stateText);
+}
+
+TEST (PluginState, ThreeChainsRestoredIntoTheVst3PluginPlayChainZero)
+{
+    ChainRig saved;
+    saved->addChain();
+    saved->addChain();
+    saved.add (2, "Gain");
+    saved->setPlayedChain (2);
+    const auto xml = saved.saveXml();
+
+    ChainRig vst3 (juce::AudioProcessor::wrapperType_VST3);
+    vst3.restore (*xml);
+    ASSERT_TRUE (vst3.tickUntilRestored());
+    EXPECT_EQ (vst3->chains.size(), 3u);
+    EXPECT_EQ (vst3->playedChain, 2);
+    EXPECT_EQ (vst3->playedIndex(), 0);
+    EXPECT_EQ (vst3->measured, nullptr);
+    EXPECT_TRUE (vst3->chainBenches.empty() || vst3->chainBenches[2].bench == nullptr);
+}
+
+TEST (PluginState, DataThatIsNotOursRestoresNothingYetRefreshesLinkAndLatency)
+{
+    ChainRig rig;
+    rig->sweepSteps = 5;
+    const auto countA = linkSlotFor (3).countA.load();
+
+    // The role and link change behind the listeners' back, as a host's raw write could.
+    rig->parameters.getRawParameterValue (ParameterIds::role)->store (0.0f);
+    rig->parameters.getRawParameterValue (ParameterIds::link)->store (3.0f);
+
+    const char garbage[] = "not a state";
+    rig->setStateInformation (garbage, (int) sizeof (garbage));
+    EXPECT_EQ (linkSlotFor (3).countA.load(), countA + 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->getLatencySamples() == 0; }, 2000));
+
+    rig.restore (*juce::parseXML (R"(<OTHER sweepSteps="3"><CHAINS><CHAIN/><CHAIN/></CHAINS></OTHER>)"));
+    EXPECT_EQ (rig->sweepSteps, 5);
+    EXPECT_EQ (rig->pendingChains, nullptr);
+
+    rig->parameters.getRawParameterValue (ParameterIds::role)->store (2.0f);
+    rig->updateLinkMembership();
+}
+
+TEST (PluginState, ASaveBeforeTheNextTickWritesThePendingChainsUnchanged)
+{
+    ChainRig rig;
+    const auto chains = juce::parseXML (R"(<CHAINS played="1" against="0" mode="1" extra="kept">
+                                              <CHAIN name="A" colour="ff000001"/><CHAIN name="B"/></CHAINS>)");
+    auto state = stateXml ({});
+    state->addChildElement (new juce::XmlElement (*chains));
+    rig.restore (*state);
+
+    const auto saved = rig.saveXml();
+    const auto* written = saved->getChildByName ("CHAINS");
+    ASSERT_NE (written, nullptr);
+    EXPECT_TRUE (written->isEquivalentTo (chains.get(), false));
+    EXPECT_EQ (rig->chains.size(), 1u);
+}
+
+TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock)
+{
+    ChainRig rig;
+    std::atomic<int> stateCalls { 0 }, chainLockBusy { 0 };
+
+    // The hosted plug-in's own state call asks, from a third thread standing in
+    // for the audio thread, whether chainLock could be taken.
+    rig.fixtures->add ("Probe", [&]
+    {
+        auto probe = std::make_unique<StateProbe>();
+        probe->onSave = [&]
+        {
+            auto audio = std::async (std::launch::async, [&]
+            {
+                const juce::ScopedTryLock guard (rig->chainLock);
+                return guard.isLocked();
+            });
+
+            if (! audio.get())
+                ++chainLockBusy;
+
+            ++stateCalls;
+        };
+        return probe;
+    });
+
+    rig.add (0, "Probe");
+
+    std::atomic<bool> stop { false }, finished { false };
+    std::vector<int> chainCounts;
+
+    std::thread saver ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock block;
+            rig->getStateInformation (block);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            const auto* chains = xml != nullptr ? xml->getChildByName ("CHAINS") : nullptr;
+            chainCounts.push_back (chains != nullptr ? chains->getNumChildElements() : -1);
+        }
+
+        finished = true;
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        rig->addChain();
+        rig.add ((int) rig->chains.size() - 1, "Gain");
+        runMessageLoopFor (2);
+
+        if (rig->chains.size() > 3)
+            rig->removeChain (1);
+    }
+
+    runMessageLoopUntil ([&] { return stateCalls.load() > 5; }, 3000);
+    stop = true;
+
+    // A save off the message thread waits for it to be between messages: keep it turning.
+    runMessageLoopUntil ([&] { return finished.load(); }, 5000);
+    saver.join();
+
+    EXPECT_GT (stateCalls.load(), 5);
+    EXPECT_EQ (chainLockBusy.load(), 0);
+
+    for (auto count : chainCounts)
+        EXPECT_TRUE (count >= 1 && count <= 4) << count;
+}
