@@ -10,6 +10,15 @@ namespace
 {
     const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
+    /** The dashes of the test-frequency line: 1 px wide fills in the faint text colour. */
+    int testLineDashes (const DrawingLog& log)
+    {
+        int n = 0;
+        for (const auto& f : log.fills)
+            n += (f.colour == palette::textFaint && f.bounds.getWidth() == 1.0f) ? 1 : 0;
+        return n;
+    }
+
     std::vector<const DrawingLog::Fill*> dotsIn (const DrawingLog& log, juce::Colour colour, float diameter)
     {
         std::vector<const DrawingLog::Fill*> dots;
@@ -69,7 +78,7 @@ TEST (HarmonicsView, FreshRecordWaitsForTheBench)
     for (auto* name : { "THD", "THD+N", "Aliasing" })
         EXPECT_NE (log.findText (name), nullptr) << name;
     EXPECT_TRUE (strokesIn (log, palette::accent).empty());
-    EXPECT_TRUE (strokesIn (log, palette::textFaint).empty()) << "no test-frequency line before the main pass";
+    EXPECT_EQ (testLineDashes (log), 0) << "no test-frequency line before the main pass";
     EXPECT_FALSE (state->distortionSweepPlotArea.isEmpty());
     EXPECT_EQ (plotAreaAt (*state, state->distortionSweepPlotArea.getCentre()), state->distortionSweepPlotArea);
 
@@ -98,7 +107,7 @@ TEST (HarmonicsView, SweepGrowsPointByPoint)
         EXPECT_EQ (dotsIn (log, palette::accent, 5.0f).size(), (size_t) row.dots) << row.done;
         EXPECT_EQ (dotsIn (log, palette::pink, 5.0f).size(), (size_t) row.dots) << row.done;
         EXPECT_EQ (strokesIn (log, palette::textSubtle).size(), row.done >= 2 ? 1u : 0u) << "THD+N has no dots";
-        EXPECT_EQ (strokesIn (log, palette::textFaint).size(), 1u) << "the test-frequency line after the main pass";
+        EXPECT_GT (testLineDashes (log), 10) << "the test-frequency line after the main pass";
     }
 }
 

@@ -16,10 +16,10 @@ namespace
     juce::String sweepProgress (const DistortionSweepResult& sweep)
     {
         if (sweep.count == 0)
-            return juce::String::fromUTF8 ("  \xc2\xb7  waiting for the bench");
+            return captionNoteSeparator() + "waiting for the bench";
         if (sweep.count > 0 && sweep.done == sweep.count)
             return {};
-        return juce::String::fromUTF8 ("  \xc2\xb7  sweeping, ") + juce::String (sweep.done) + " of "
+        return captionNoteSeparator() + "sweeping, " + juce::String (sweep.done) + " of "
                + juce::String (sweep.count);
     }
 
@@ -45,17 +45,6 @@ namespace
             drawDotsOnPath (canvas, path, 5.0f);
     }
 
-    /** A vertical 1 px line of 3 px dashes with 3 px gaps, starting with a dash. */
-    void drawDashedVerticalLine (ViewCanvas& canvas, float x, float top, float bottom)
-    {
-        juce::Path dashes;
-        for (auto y = top; y < bottom; y += 6.0f)
-        {
-            dashes.startNewSubPath (x, y);
-            dashes.lineTo (x, juce::jmin (y + 3.0f, bottom));
-        }
-        canvas.strokePath (dashes, { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
-    }
 } // namespace
 
 void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
@@ -81,7 +70,8 @@ void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
     if (mainPassDone (r) && r.testFrequencyHz > 0.0f)
     {
         canvas.setColour (palette::textFaint);
-        drawDashedVerticalLine (canvas, card.xOfFrequency (r.testFrequencyHz), inner.getY(), inner.getBottom());
+        const auto x = card.xOfFrequency (r.testFrequencyHz);
+        drawDashedLine (canvas, x, inner.getY(), x, inner.getBottom());
     }
 
     juce::Rectangle<float> row { inner.getX(), inner.getY() + 2.0f, inner.getWidth(), 14.0f };

@@ -194,15 +194,10 @@ namespace
         card.eqFitDrawn = true;
 
         juce::Path curve;
+        auto started = false;
         for (int i = a; i <= b; ++i)
-        {
-            const juce::Point<float> p { card.xOfFrequency (curveFrequency (i)),
-                                         yOfLevel (eqResponseAt (fit, curveFrequency (i)) - offset) };
-            if (i == a)
-                curve.startNewSubPath (p);
-            else
-                curve.lineTo (p);
-        }
+            addLinePoint (curve, { card.xOfFrequency (curveFrequency (i)),
+                                   yOfLevel (eqResponseAt (fit, curveFrequency (i)) - offset) }, started);
 
         juce::Path dashed;
         const float dashes[] = { 5.0f, 4.0f };
@@ -413,17 +408,8 @@ juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* freque
     juce::Path path;
     auto started = false;
     for (int k = 0; k < count; ++k)
-    {
-        if (! (frequencies[k] > 0.0f))
-            continue;
-
-        const juce::Point<float> p { mapping.xOf (frequencies[k]), yOf (values[k]) };
-        if (started)
-            path.lineTo (p);
-        else
-            path.startNewSubPath (p);
-        started = true;
-    }
+        if (frequencies[k] > 0.0f)
+            addLinePoint (path, { mapping.xOf (frequencies[k]), yOf (values[k]) }, started);
     return path;
 }
 

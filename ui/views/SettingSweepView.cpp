@@ -84,14 +84,9 @@ namespace
                         juce::Rectangle<float> plot, juce::Colour colour, const ValueToY& yOf)
     {
         juce::Path path;
+        auto started = false;
         for (int i = 0; i < measuredSteps (sweep); ++i)
-        {
-            const juce::Point<float> p { columnCentre (sweep, plot, i), yOf (values[i]) };
-            if (i == 0)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-        }
+            addLinePoint (path, { columnCentre (sweep, plot, i), yOf (values[i]) }, started);
 
         strokeCurve (canvas, path, colour, 1.6f);
         drawDotsOnPath (canvas, path, 5.0f);
@@ -160,7 +155,7 @@ namespace
         {
             caption = "Response, dB, at each step of " + sweep.parameterName;
             if (! complete (sweep))
-                caption << juce::String::fromUTF8 ("  \xc2\xb7  measuring ") << juce::String (sweep.stepsDone) << " of "
+                caption << captionNoteSeparator() << "measuring " << juce::String (sweep.stepsDone) << " of "
                         << juce::String (sweep.stepCount);
         }
 
