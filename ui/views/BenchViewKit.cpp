@@ -36,6 +36,9 @@ bool hoverPointer (const ViewState& state, juce::Point<float>& pointer) noexcept
 void strokeCurve (ViewCanvas& canvas, const juce::Path& path, juce::Colour colour, float thickness)
 {
     canvas.setColour (colour);
+    if (path.isEmpty())
+        return;
+
     canvas.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
                                                    juce::PathStrokeType::rounded));
 }

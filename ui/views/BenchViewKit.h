@@ -25,7 +25,9 @@ double niceStep (double base) noexcept;
 /** The pointer the hover read-outs follow, when it is over the editor. */
 bool hoverPointer (const ViewState& state, juce::Point<float>& pointer) noexcept;
 
-/** Strokes a curve with curved joints and rounded ends. */
+/** Strokes a curve with curved joints and rounded ends; a path without a
+    line draws nothing.
+*/
 void strokeCurve (ViewCanvas& canvas, const juce::Path& path, juce::Colour colour, float thickness);
 
 /** The 1 px hover line at x (rounded to a whole pixel) from top to bottom. */

@@ -1,14 +1,85 @@
 #include "ViewPainters.h"
 
+#include "BenchViewKit.h"
+
 #include "ui/controls/NumberText.h"
+#include "ui/controls/Palette.h"
 
 namespace vesperine
 {
 
-// Until the distortion sweep is drawn: its frame alone.
+namespace
+{
+    /** The lowest value of the sweep's axis: 0 dB at the top, this and below at the bottom. */
+    constexpr float sweepFloorDb = -140.0f;
+
+    juce::String sweepProgress (const DistortionSweepResult& sweep)
+    {
+        if (sweep.count == 0)
+            return captionNoteSeparator() + "waiting for the bench";
+        if (sweep.count > 0 && sweep.done == sweep.count)
+            return {};
+        return captionNoteSeparator() + "sweeping, " + juce::String (sweep.done) + " of "
+               + juce::String (sweep.count);
+    }
+
+    /** Lines at 0, −20 … −140 dB with their labels at the left. */
+    void drawHarmonicsGrid (ViewCanvas& canvas, const juce::Font& font, float x, float width,
+                            juce::Rectangle<float> inner)
+    {
+        drawSpectrumGrid (canvas, font, x, width, sweepFloorDb, 20.0f, inner);
+    }
+
+    void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float* values, juce::Colour colour,
+                         float thickness, bool dots)
+    {
+        const auto& sweep = card.results.distortionSweep;
+        const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, values, sweep.done, [inner] (float v)
+        {
+            return inner.getY() + juce::jlimit (0.0f, 1.0f, juce::jmax (v, sweepFloorDb) / sweepFloorDb) * inner.getHeight();
+        });
+
+        auto& canvas = card.canvas;
+        strokeCurve (canvas, path, colour, thickness);
+        if (dots)
+            drawDotsOnPath (canvas, path, 5.0f);
+    }
+
+} // namespace
+
 void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
 {
-    card.state.distortionSweepPlotArea = card.plotFrame (outer, "Swept", true);
+    auto& canvas = card.canvas;
+    const auto& r = card.results;
+    const auto& sweep = r.distortionSweep;
+
+    const auto caption = "Swept, dB below a sine at " + formatNumber (sweep.levelDbfs, 0, false) + " dBFS"
+                         + sweepProgress (sweep);
+    const auto inner = card.plotFrame (outer, caption, true);
+    card.state.distortionSweepPlotArea = inner;
+
+    drawHarmonicsGrid (canvas, card.axisFont(), inner.getX(), inner.getWidth(), inner);
+
+    canvas.saveState();
+    canvas.reduceClipRegion (inner.toNearestInt());
+
+    drawSweepCurve (card, inner, sweep.thdPlusNoiseDb, palette::textSubtle, 1.2f, false);
+    drawSweepCurve (card, inner, sweep.aliasingDb, palette::pink, 1.4f, true);
+    drawSweepCurve (card, inner, sweep.thdDb, palette::accent, 1.8f, true);
+
+    if (mainPassDone (r) && r.testFrequencyHz > 0.0f)
+    {
+        canvas.setColour (palette::textFaint);
+        const auto x = card.xOfFrequency (r.testFrequencyHz);
+        drawDashedLine (canvas, x, inner.getY(), x, inner.getBottom());
+    }
+
+    juce::Rectangle<float> row { inner.getX(), inner.getY() + 2.0f, inner.getWidth(), 14.0f };
+    addLegendEntry (canvas, row, palette::pink, "Aliasing");
+    addLegendEntry (canvas, row, palette::textSubtle, "THD+N");
+    addLegendEntry (canvas, row, palette::accent, "THD");
+
+    canvas.restoreState();
 }
 
 SpectrumPlotStyle harmonicsSpectrumStyle (const CardPaint& card)

@@ -25,6 +25,15 @@ struct CardPaint
     FrequencyMapping mapping;
     bool zoomNoteShown = false;
 
+    /** What the response and spectrum plots leave for the hover read-out:
+        their value mappings, the response curve's normalisation offset and
+        whether the EQ fit was drawn.
+    */
+    LevelMapping responseY;
+    float responseOffset = 0.0f;
+    bool eqFitDrawn = false;
+    SpectrumMapping spectrumY;
+
     /** Solo without a plug-in, or the snapshot's test sine: one spectrum plot alone. */
     bool spectrumMode() const noexcept;
 

@@ -93,6 +93,7 @@ juce::Rectangle<float> paintSpectrumPlot (CardPaint& card, juce::Rectangle<float
     canvas.reduceClipRegion (inner.toNearestInt());
 
     const auto mapping = buildSpectrumPath (inner.getY(), inner.getHeight(), style.bottomDb);
+    card.spectrumY = mapping;
     const ValueToY yOf = mapping;
     const auto colour = spectrumLike ? palette::accent : palette::textSubtle;
 

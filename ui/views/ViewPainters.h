@@ -35,6 +35,34 @@ juce::Rectangle<float> paintResponsePlot (CardPaint& card, juce::Rectangle<float
 /** The hover read-out over the recorded response and spectrum plots. */
 void paintHoverReadout (CardPaint& card);
 
+/** The median of the valid values around 1 kHz (point 135), widening the
+    window from 4 to 12 to 48 points until it holds three; 0 when none does.
+*/
+float levelNear1kHz (const float* values, const std::uint8_t* valid);
+
+/** The half-range of a dB axis around 0 that shows values up to the largest
+    magnitude m: 6 dB up to 5 dB, 12 dB up to 11 dB, else 24 dB.
+*/
+float symmetricHalfRange (float largestMagnitude) noexcept;
+
+//==============================================================================
+// Curve paths shared by the response, harmonics and setting sweep views.
+
+/** A path through the valid points of a 240-point curve, starting a new
+    sub-path after every gap so that no line bridges an invalid point.
+*/
+juce::Path validPointsPath (const FrequencyMapping& mapping, const float* values, const std::uint8_t* valid,
+                            const ValueToY& yOf);
+
+/** One open path through the first count points of a sweep (frequencies in
+    Hz with their values); a point without a positive frequency is left out.
+*/
+juce::Path sweepPointsPath (const FrequencyMapping& mapping, const float* frequencies, const float* values,
+                            int count, const ValueToY& yOf);
+
+/** A filled circle of the diameter on every point of the path, in the canvas's colour. */
+void drawDotsOnPath (ViewCanvas& canvas, const juce::Path& path, float diameter);
+
 //==============================================================================
 // Harmonics (view 2).
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/dsp/EqFit.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/record/BenchResults.h"
+#include "processor/StoredCurve.h"
 #include "ui/controls/VesperineFonts.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -110,6 +112,17 @@ struct ViewState
     bool pointerOverEditor = false;
 
     std::shared_ptr<VesperineFonts> fonts;
+
+    //==============================================================================
+    // Inputs: what the response plot draws around the curve.
+    EqFit eqFit;                        ///< the fit the editor's timer made of the displayed curve
+    bool showEqFit = false;             ///< the processor's EQ-fit flag (the "EQ fit" toggle)
+    bool normalise = false;             ///< the "normalise" parameter is on (raw value above 0.5)
+
+    /** The stored comparison curves, the editor's first, then the processor's;
+        the pointers only have to live through one paint.
+    */
+    std::vector<const StoredCurve*> storedCurves;
 
     //==============================================================================
     // Inputs: the processor values the bench views read.
