@@ -345,6 +345,14 @@ TEST_F (BrowserTest, OpeningLooksForNewPluginsAndRescanForgetsFailures)
     auto& b = open();
     EXPECT_EQ (catalogue.rescans, 1);
     EXPECT_TRUE (b.rescanButton.isEnabled());
+    EXPECT_EQ (b.browseButton.getButtonText(), "Browse" + palette::ellipsis);
+    EXPECT_EQ (b.browseButton.getTooltip(),
+               "Browse for a plugin file\nA plugin outside the standard folders: a .vst3 or a .so.");
+
+    int browses = 0;
+    b.onBrowse = [&] { ++browses; };
+    b.browseButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return browses == 1; }, 2000));
 
     b.rescanButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return catalogue.forgettingRescans == 1; }, 2000));
@@ -480,6 +488,24 @@ TEST_F (BrowserTest, CurrentRowsShowAGreenDot)
 
     const auto recent = renderComponent (b.recent);
     EXPECT_EQ (recent.getPixelAt (21, 30 + 11), palette::good);
+}
+
+TEST_F (BrowserTest, FocusedSearchFieldGlowsInTheAccent)
+{
+    auto& b = open();
+    const auto edge = [&] { return renderComponent (b).getPixelAt (200, b.searchArea.getY()); };
+    EXPECT_LT (edge().getRed(), 0x40);
+
+    b.addToDesktop (0);
+    b.setVisible (true);
+    b.search.grabKeyboardFocus();
+
+    if (! test::runMessageLoopUntil ([&] { return b.search.hasKeyboardFocus (true); }, 2000))
+        GTEST_SKIP() << "this display gives no window the keyboard focus";
+
+    writeScreenshot (renderComponent (b), "plugin-browser-focused.png");
+    EXPECT_GT (edge().getRed(), 0xa0);
+    b.removeFromDesktop();
 }
 
 // The browser draws these characters as text: Geist must hold them in every

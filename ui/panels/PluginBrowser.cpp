@@ -103,11 +103,6 @@ namespace
         g.setColour (palette::outline);
         g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
     }
-
-    bool isEnabledPlugin (const PluginBrowser::Entry& entry)
-    {
-        return entry.kind == PluginBrowser::plugin && entry.enabled;
-    }
 } // namespace
 
 //==============================================================================
@@ -340,13 +335,13 @@ void PluginBrowser::rebuildList()
 
     if (remembered.isNotEmpty())
         for (int i = 0; i < (int) entries.size(); ++i)
-            if (isEnabledPlugin (entries[(size_t) i])
+            if (entries[(size_t) i].isChoosable()
                 && entries[(size_t) i].description.createIdentifierString() == remembered)
                 selectedIndex = i;
 
     if (selectedIndex < 0)
     {
-        const auto first = std::find_if (entries.begin(), entries.end(), isEnabledPlugin);
+        const auto first = std::find_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.isChoosable(); });
 
         if (first != entries.end())
             selectedIndex = (int) std::distance (entries.begin(), first);
@@ -375,7 +370,7 @@ void PluginBrowser::moveSelection (int delta)
 
     for (auto i = selectedIndex + step; count > 0 && juce::isPositiveAndBelow (i, (int) entries.size()); i += step)
     {
-        if (isEnabledPlugin (entries[(size_t) i]))
+        if (entries[(size_t) i].isChoosable())
         {
             position = i;
             --count;
@@ -417,7 +412,7 @@ bool PluginBrowser::Search::keyPressed (const juce::KeyPress& key)
         const auto index = browser.selectedIndex;
 
         if (juce::isPositiveAndBelow (index, (int) browser.entries.size())
-            && isEnabledPlugin (browser.entries[(size_t) index]) && browser.onChoose != nullptr)
+            && browser.entries[(size_t) index].isChoosable() && browser.onChoose != nullptr)
             browser.onChoose (browser.entries[(size_t) index].description);
     }
     else if (code == juce::KeyPress::escapeKey)
@@ -583,7 +578,7 @@ void PluginBrowser::paint (juce::Graphics& g)
 
     const auto magnifier = magnifierIcon();
     const auto fieldMiddle = field.getCentreY();
-    const juce::Rectangle<float> magnifierSquare { field.getX() + 10.0f, fieldMiddle - 7.0f, 14.0f, 14.0f };
+    const juce::Rectangle<float> magnifierSquare { (float) searchArea.getX() + 10.0f, fieldMiddle - 7.0f, 14.0f, 14.0f };
     g.setColour (palette::textSubtle);
     g.strokePath (magnifier, roundedStroke (1.4f), fitIntoSquare (magnifier, magnifierSquare));
 

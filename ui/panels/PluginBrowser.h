@@ -124,6 +124,9 @@ public:
         bool current = false; ///< the owner's current plug-in
         int y = 0;            ///< top in the list (main list only)
         int height = 0;       ///< px (main list only)
+
+        /** An enabled plug-in row: one that can be selected and chosen. */
+        bool isChoosable() const noexcept { return kind == plugin && enabled; }
     };
 
     /** Draws a section title upper-cased, bottom-left in the box. */

@@ -56,11 +56,6 @@ namespace
                     true);
         return width;
     }
-
-    bool choosable (const PluginBrowser::Entry& entry)
-    {
-        return entry.kind == PluginBrowser::plugin && entry.enabled;
-    }
 } // namespace
 
 void PluginBrowser::drawSectionHeading (juce::Graphics& g, const VesperineFonts& fonts, const juce::String& text,
@@ -87,7 +82,7 @@ void PluginBrowser::List::mouseMove (const juce::MouseEvent& e)
 {
     const auto index = entryAt (e.y);
 
-    if (index < 0 || index == browser.selectedIndex || ! choosable (browser.entries[(size_t) index]))
+    if (index < 0 || index == browser.selectedIndex || ! browser.entries[(size_t) index].isChoosable())
         return;
 
     browser.selectedIndex = index;
@@ -101,7 +96,7 @@ void PluginBrowser::List::mouseUp (const juce::MouseEvent& e)
 
     const auto index = entryAt (e.y);
 
-    if (index >= 0 && choosable (browser.entries[(size_t) index]) && browser.onChoose != nullptr)
+    if (index >= 0 && browser.entries[(size_t) index].isChoosable() && browser.onChoose != nullptr)
         browser.onChoose (browser.entries[(size_t) index].description);
 }
 
@@ -161,7 +156,7 @@ void PluginBrowser::List::paint (juce::Graphics& g)
         g.setFont (sideFont);
         float e = 0.0f;
 
-        if (choosable (entry))
+        if (entry.isChoosable())
         {
             const auto f = drawRightText (g, sideFont, entry.description.pluginFormatName, palette::textFaint,
                                           textRight, w, w, y, height);
