@@ -1,6 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "hosting/HostedLayout.h"
+#include "hosting/OwnProduct.h"
 
 // The chain list: the operations through which the editor, the chain rack and
 // the plug-in browser change it, and the checks on a plug-in before it is
@@ -15,10 +16,6 @@ namespace vesperine
 namespace
 {
     constexpr juce::uint32 chainPalette[] = { 0xff3987e5, 0xff199e70, 0xffd95926, 0xff6fbd5e, 0xffef6f9c };
-
-    /** The names under which the maker's own plug-ins present themselves. */
-    const char* const ownProductNames[] = { "Vesperine", "Wendmoor Vesperine",
-                                            "Vesperine Link", "Wendmoor Vesperine Link", "Vesperine Tap" };
 }
 
 juce::Colour VesperineProcessor::chainPaletteColour (int index) noexcept
@@ -65,18 +62,6 @@ std::unique_ptr<ChainInstance> VesperineProcessor::makeChain (int number)
 }
 
 //==============================================================================
-bool VesperineProcessor::isOwnProduct (const juce::PluginDescription& description)
-{
-    if (! description.manufacturerName.containsIgnoreCase ("Wendmoor"))
-        return false;
-
-    for (auto* name : ownProductNames)
-        if (description.name == name || description.descriptiveName == name)
-            return true;
-
-    return false;
-}
-
 bool VesperineProcessor::checkHostable (juce::AudioPluginInstance& instance, juce::String& error)
 {
     juce::PluginDescription description;

@@ -152,9 +152,6 @@ public:
     */
     bool checkHostable (juce::AudioPluginInstance& instance, juce::String& error);
 
-    /** True for a description of this product or of the maker's other plug-in. */
-    static bool isOwnProduct (const juce::PluginDescription& description);
-
     /** Appends a new plug-in to a chain (without multiChain(): replaces chain 0's content). */
     bool addPluginToChain (int chainIndex, const juce::PluginDescription& description, juce::String& error);
 
