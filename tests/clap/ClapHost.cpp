@@ -1,0 +1,441 @@
+#include "clap/ClapTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace vesperine::test
+{
+namespace
+{
+    int threadCount()
+    {
+        int n = 0;
+
+        if (auto* dir = opendir ("/proc/self/task"))
+        {
+            while (auto* e = readdir (dir))
+                if (e->d_name[0] != '.')
+                    ++n;
+
+            closedir (dir);
+        }
+
+        return n;
+    }
+
+    /** Child processes of this one (a bench program left behind would be one). */
+    int childProcessCount()
+    {
+        int n = 0;
+        const auto self = (long) getpid();
+
+        if (auto* dir = opendir ("/proc"))
+        {
+            while (auto* e = readdir (dir))
+            {
+                std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
+                std::string line;
+
+                if (! std::getline (stat, line))
+                    continue;
+
+                // pid (name) state ppid ...: the name may hold spaces.
+                const auto close = line.rfind (')');
+
+                if (close == std::string::npos)
+                    continue;
+
+                char state = 0;
+                long ppid = 0;
+
+                if (std::sscanf (line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == self && state != 'Z')
+                    ++n;
+            }
+
+            closedir (dir);
+        }
+
+        return n;
+    }
+
+    bool waitFor (const std::function<bool()>& condition, int milliseconds = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return true;
+    }
+
+    /** The XML text inside the framework's binary state form (a magic number,
+        a length, then the text).
+    */
+    std::string stateXml (const std::string& bytes)
+    {
+        if (bytes.size() < 9)
+            return {};
+
+        return std::string (bytes.c_str() + 8);
+    }
+
+    std::string binaryState (const std::string& xml)
+    {
+        std::string bytes (8, '\0');
+        const uint32_t magic = 0x21324356, length = (uint32_t) xml.size() + 1;
+        std::memcpy (bytes.data(), &magic, 4);
+        std::memcpy (bytes.data() + 4, &length, 4);
+        return bytes + xml + '\0';
+    }
+
+    int occurrences (const std::string& text, const std::string& what)
+    {
+        int n = 0;
+
+        for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + 1))
+            ++n;
+
+        return n;
+    }
+
+    //==============================================================================
+    /** One plug-in instance in the test host, created and initialised. */
+    struct Instance
+    {
+        Instance (const ClapLibrary& library, ClapTestHost& testHost)
+        {
+            plugin = library.factory()->create_plugin (library.factory(), &testHost.host, "com.wendmoor.vesperine");
+
+            if (plugin != nullptr && ! plugin->init (plugin))
+            {
+                plugin->destroy (plugin);
+                plugin = nullptr;
+            }
+        }
+
+        ~Instance()
+        {
+            if (plugin != nullptr)
+                plugin->destroy (plugin);
+        }
+
+        template <typename Extension>
+        const Extension* extension (const char* id) const
+        {
+            return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+        }
+
+        const clap_plugin_params_t* params() const { return extension<clap_plugin_params_t> (CLAP_EXT_PARAMS); }
+
+        std::string save() const
+        {
+            ByteStreams streams;
+            EXPECT_TRUE (extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (plugin, &streams.out));
+            return streams.bytes;
+        }
+
+        bool load (const std::string& bytes) const
+        {
+            ByteStreams streams;
+            streams.bytes = bytes;
+            return extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (plugin, &streams.in);
+        }
+
+        clap_id parameterId (const std::string& name) const
+        {
+            for (uint32_t i = 0; i < params()->count (plugin); ++i)
+            {
+                clap_param_info_t info {};
+                params()->get_info (plugin, i, &info);
+
+                if (name == info.name)
+                    return info.id;
+            }
+
+            return CLAP_INVALID_ID;
+        }
+
+        const clap_plugin_t* plugin = nullptr;
+    };
+
+    /** Runs one stereo block through an active instance. */
+    void processBlock (const Instance& instance, std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
+                       const InputEvents& events, OutputEvents& sent)
+    {
+        float* inPointers[] = { in[0].data(), in[1].data() };
+        float* outPointers[] = { out[0].data(), out[1].data() };
+        clap_audio_buffer_t input { inPointers, nullptr, 2, 0, 0 };
+        clap_audio_buffer_t output { outPointers, nullptr, 2, 0, 0 };
+
+        clap_process_t data {};
+        data.steady_time = -1;
+        data.frames_count = (uint32_t) in[0].size();
+        data.audio_inputs = &input;
+        data.audio_outputs = &output;
+        data.audio_inputs_count = 1;
+        data.audio_outputs_count = 1;
+        data.in_events = &events.list;
+        data.out_events = &sent.list;
+
+        ASSERT_EQ (instance.plugin->process (instance.plugin, &data), CLAP_PROCESS_CONTINUE);
+    }
+
+    class ClapPluginTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_NE (library.handle, nullptr) << dlerror();
+            ASSERT_NE (library.entry, nullptr);
+            ASSERT_TRUE (library.entry->init (VESPERINE_CLAP));
+        }
+
+        void TearDown() override
+        {
+            if (library.entry != nullptr)
+                library.entry->deinit();
+        }
+
+        ClapLibrary library;
+        ClapTestHost host;
+    };
+}
+
+//==============================================================================
+TEST_F (ClapPluginTest, EntryAndFactoryOfferOneDescribedPlugin)
+{
+    EXPECT_EQ (library.entry->clap_version.major, 1u);
+    EXPECT_EQ (library.entry->clap_version.minor, 2u);
+    EXPECT_EQ (library.entry->clap_version.revision, 7u);
+    EXPECT_EQ (library.entry->get_factory ("clap.preset-discovery-factory"), nullptr);
+
+    const auto* factory = library.factory();
+    ASSERT_NE (factory, nullptr);
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
+
+    const auto* d = factory->get_plugin_descriptor (factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_STREQ (d->id, "com.wendmoor.vesperine");
+    EXPECT_STREQ (d->name, "Vesperine");
+    EXPECT_STREQ (d->vendor, "Wendmoor");
+    EXPECT_STREQ (d->version, "0.5.0");
+
+    std::vector<std::string> features;
+    for (auto* const* f = d->features; *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "analyzer", "utility", "stereo", "mono" }));
+
+    EXPECT_EQ (factory->create_plugin (factory, &host.host, "com.wendmoor.other"), nullptr);
+}
+
+TEST_F (ClapPluginTest, ProcessesStereoDelayedBy64AndReportsTheLatency)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+
+    const auto* ports = instance.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (ports, nullptr);
+    ASSERT_EQ (ports->count (instance.plugin, true), 1u);
+    ASSERT_EQ (ports->count (instance.plugin, false), 1u);
+    clap_audio_port_info_t info {};
+    ASSERT_TRUE (ports->get (instance.plugin, 0, false, &info));
+    EXPECT_EQ (info.channel_count, 2u);
+    EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
+    EXPECT_TRUE (info.flags & CLAP_AUDIO_PORT_IS_MAIN);
+
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+    ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+    EXPECT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 64u);
+
+    // A different signal on each channel, over several blocks and one block
+    // larger than the size the plug-in was activated with.
+    std::vector<float> played[2], heard[2];
+    InputEvents none;
+    OutputEvents sent;
+
+    for (int blockSize : { 256, 100, 600 })
+    {
+        std::vector<std::vector<float>> in (2, std::vector<float> ((size_t) blockSize)), out = in;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto n = (double) played[0].size() + i;
+            in[0][(size_t) i] = (float) (0.5 * std::sin (n * 0.05));
+            in[1][(size_t) i] = (float) (0.25 * std::cos (n * 0.11));
+        }
+
+        processBlock (instance, in, out, none, sent);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            played[ch].insert (played[ch].end(), in[(size_t) ch].begin(), in[(size_t) ch].end());
+            heard[ch].insert (heard[ch].end(), out[(size_t) ch].begin(), out[(size_t) ch].end());
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_NEAR (heard[ch][i], 0.0f, 1.0e-6f) << "channel " << ch << " sample " << i;
+
+        for (size_t i = 64; i < heard[ch].size(); ++i)
+            ASSERT_NEAR (heard[ch][i], played[ch][i - 64], 1.0e-5f) << "channel " << ch << " sample " << i;
+    }
+
+    instance.plugin->stop_processing (instance.plugin);
+    instance.plugin->deactivate (instance.plugin);
+}
+
+TEST_F (ClapPluginTest, ParametersHaveTextsAndFollowHostAutomation)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* params = instance.params();
+    ASSERT_NE (params, nullptr);
+
+    const auto count = params->count (instance.plugin);
+    ASSERT_EQ (count, 12u);
+
+    std::vector<clap_id> ids;
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (instance.plugin, i, &info));
+        EXPECT_GT (std::strlen (info.name), 0u);
+        EXPECT_LE (info.min_value, info.default_value);
+        EXPECT_LE (info.default_value, info.max_value);
+        EXPECT_EQ (std::find (ids.begin(), ids.end(), info.id), ids.end()) << info.name;
+        ids.push_back (info.id);
+
+        // Every value's text reads back as the same value.
+        double value = 0.0;
+        ASSERT_TRUE (params->get_value (instance.plugin, info.id, &value));
+        EXPECT_DOUBLE_EQ (value, info.default_value) << info.name;
+
+        char text[256] {};
+        ASSERT_TRUE (params->value_to_text (instance.plugin, info.id, info.max_value, text, sizeof (text)));
+        EXPECT_GT (std::strlen (text), 0u) << info.name;
+        double back = 0.0;
+        ASSERT_TRUE (params->text_to_value (instance.plugin, info.id, text, &back)) << text;
+        EXPECT_NEAR (back, info.max_value, (info.max_value - info.min_value) * 0.01) << info.name << ": " << text;
+    }
+
+    EXPECT_FALSE (params->get_info (instance.plugin, count, nullptr));
+    double unused = 0.0;
+    EXPECT_FALSE (params->get_value (instance.plugin, 12345, &unused));
+
+    // An automation event in a processed block moves the parameter; so does one
+    // given through flush while the plug-in is inactive.
+    clap_param_info_t first {}, last {};
+    params->get_info (instance.plugin, 0, &first);
+    params->get_info (instance.plugin, count - 1, &last);
+
+    InputEvents events;
+    events.addValue (first.id, first.max_value, 10);
+    OutputEvents sent;
+    params->flush (instance.plugin, &events.list, &sent.list);
+    double value = 0.0;
+    ASSERT_TRUE (params->get_value (instance.plugin, first.id, &value));
+    EXPECT_DOUBLE_EQ (value, first.max_value);
+
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 44100.0, 1, 128));
+    std::vector<std::vector<float>> in (2, std::vector<float> (128)), out = in;
+    InputEvents automation;
+    automation.addValue (last.id, last.max_value, 5);
+    processBlock (instance, in, out, automation, sent);
+    ASSERT_TRUE (params->get_value (instance.plugin, last.id, &value));
+    EXPECT_DOUBLE_EQ (value, last.max_value);
+    instance.plugin->deactivate (instance.plugin);
+}
+
+TEST_F (ClapPluginTest, StateRoundTripsAndRestoredChainsAppearAfterTheTimer)
+{
+    std::string saved;
+
+    {
+        Instance source (library, host);
+        ASSERT_NE (source.plugin, nullptr);
+
+        clap_param_info_t info {};
+        source.params()->get_info (source.plugin, 1, &info);
+        InputEvents events;
+        events.addValue (info.id, info.max_value);
+        OutputEvents sent;
+        source.params()->flush (source.plugin, &events.list, &sent.list);
+
+        saved = source.save();
+    }
+
+    const auto xml = stateXml (saved);
+    ASSERT_NE (xml.find ("<VESPERINE"), std::string::npos) << xml;
+    ASSERT_EQ (occurrences (xml, "<CHAIN "), 1) << xml;
+
+    // The same state into another instance gives an equal state back.
+    Instance restored (library, host);
+    ASSERT_NE (restored.plugin, nullptr);
+    ASSERT_TRUE (restored.load (saved));
+    EXPECT_EQ (stateXml (restored.save()), xml);
+
+    // A state with three chains: the CLAP plug-in keeps several chains, which
+    // the processor's timer builds after the restore.
+    const auto chainStart = xml.find ("<CHAIN ");
+    const auto chainEnd = xml.find ("</CHAINS>");
+    ASSERT_NE (chainEnd, std::string::npos) << xml;
+    const auto chain = xml.substr (chainStart, chainEnd - chainStart);
+    auto threeChains = xml;
+    threeChains.insert (chainEnd, chain + chain);
+    ASSERT_TRUE (restored.load (binaryState (threeChains)));
+
+    EXPECT_TRUE (waitFor ([&] { return occurrences (stateXml (restored.save()), "<CHAIN ") == 3; }))
+        << stateXml (restored.save());
+
+    // Data that is no state restores nothing and harms nothing.
+    EXPECT_TRUE (restored.load ("not a state"));
+    EXPECT_EQ (occurrences (stateXml (restored.save()), "<CHAIN "), 3);
+}
+
+TEST (ClapPluginLifecycle, FiftyInstancesLeaveNoThreadOrProcessBehind)
+{
+    const auto threadsBefore = threadCount();
+
+    {
+        ClapLibrary library;
+        ASSERT_NE (library.entry, nullptr) << dlerror();
+        ASSERT_TRUE (library.entry->init (VESPERINE_CLAP));
+        ClapTestHost host;
+
+        for (int i = 0; i < 50; ++i)
+        {
+            Instance instance (library, host);
+            ASSERT_NE (instance.plugin, nullptr) << "instance " << i;
+
+            if (i % 10 == 0)
+            {
+                ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 512));
+                instance.plugin->deactivate (instance.plugin);
+            }
+        }
+
+        library.entry->deinit();
+    }
+
+    EXPECT_TRUE (waitFor ([&] { return threadCount() == threadsBefore; })) << threadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE (waitFor ([] { return childProcessCount() == 0; }));
+}
+
+} // namespace vesperine::test
