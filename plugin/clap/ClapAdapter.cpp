@@ -381,7 +381,7 @@ bool Adapter::parameterInfo (uint32_t index, clap_param_info_t& info) const
     info.module[0] = 0;
     info.min_value = range.start;
     info.max_value = range.end;
-    info.default_value = range.convertFrom0to1 (p->getDefaultValue());
+    info.default_value = p->convertFrom0to1 (p->getDefaultValue());
     return true;
 }
 
