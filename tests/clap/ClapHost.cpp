@@ -363,6 +363,46 @@ TEST_F (ClapPluginTest, ParametersHaveTextsAndFollowHostAutomation)
     instance.plugin->deactivate (instance.plugin);
 }
 
+TEST_F (ClapPluginTest, LatencyChangeIsToldToTheHostOnItsMainThread)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* latency = instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+    instance.plugin->deactivate (instance.plugin);
+    ASSERT_EQ (latency->get (instance.plugin), 64u);
+
+    // Role A taps the signal without delay: the plug-in asks for a main-thread
+    // callback, and in it tells the host (inactive) that the latency changed.
+    const auto role = instance.parameterId ("Role");
+    double tap = -1.0;
+    ASSERT_TRUE (instance.params()->text_to_value (instance.plugin, role, "A - Pre (tap)", &tap));
+    InputEvents events;
+    events.addValue (role, tap);
+    OutputEvents sent;
+    instance.params()->flush (instance.plugin, &events.list, &sent.list);
+
+    ASSERT_TRUE (waitFor ([&] { return host.callbacks.load() > 0; }));
+    instance.plugin->on_main_thread (instance.plugin);
+    EXPECT_EQ (host.latencyChanges.load(), 1);
+    EXPECT_EQ (host.restarts.load(), 0);
+    EXPECT_EQ (latency->get (instance.plugin), 0u);
+
+    // While active the host is asked to restart the plug-in instead.
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+    host.callbacks = 0;
+    InputEvents solo;
+    solo.addValue (role, 2.0);
+    std::vector<std::vector<float>> in (2, std::vector<float> (256)), out = in;
+    processBlock (instance, in, out, solo, sent);
+    ASSERT_TRUE (waitFor ([&] { return host.callbacks.load() > 0; }));
+    instance.plugin->on_main_thread (instance.plugin);
+    EXPECT_EQ (host.restarts.load(), 1);
+    EXPECT_EQ (host.latencyChanges.load(), 1);
+    instance.plugin->deactivate (instance.plugin);
+    EXPECT_EQ (latency->get (instance.plugin), 64u);
+}
+
 TEST_F (ClapPluginTest, StateRoundTripsAndRestoredChainsAppearAfterTheTimer)
 {
     std::string saved;
