@@ -156,11 +156,77 @@ struct Thunks
         return adapter.processor != nullptr ? (uint32_t) juce::jmax (0, adapter.processor->getLatencySamples()) : 0;
     }
 
+    template <typename Fn>
+    static auto onMessageThread (const clap_plugin_t* p, Fn&& fn)
+    {
+        decltype (fn (Adapter::from (p))) result {};
+        MessageLoop::call ([&] { result = fn (Adapter::from (p)); });
+        return result;
+    }
+
+    static bool guiApiSupported (const clap_plugin_t*, const char* api, bool floating)
+    {
+        return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating;
+    }
+    static bool guiPreferredApi (const clap_plugin_t*, const char** api, bool* floating)
+    {
+        if (api == nullptr || floating == nullptr)
+            return false;
+
+        *api = CLAP_WINDOW_API_X11;
+        *floating = false;
+        return true;
+    }
+    static bool guiCreate (const clap_plugin_t* p, const char* api, bool floating)
+    {
+        return guiApiSupported (p, api, floating) && onMessageThread (p, [] (Adapter& a) { return a.createEditor(); });
+    }
+    static void guiDestroy (const clap_plugin_t* p)
+    {
+        onMessageThread (p, [] (Adapter& a) { a.destroyEditor(); return true; });
+    }
+    static bool guiSetScale (const clap_plugin_t*, double) { return false; }   // the framework scales from the display
+    static bool guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr
+            && onMessageThread (p, [=] (Adapter& a) { return a.editorSize (*width, *height); });
+    }
+    static bool guiCanResize (const clap_plugin_t*) { return true; }
+    static bool guiResizeHints (const clap_plugin_t*, clap_gui_resize_hints_t* hints)
+    {
+        if (hints == nullptr)
+            return false;
+
+        *hints = { true, true, false, 0, 0 };
+        return true;
+    }
+    static bool guiAdjustSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr
+            && onMessageThread (p, [=] (Adapter& a) { a.constrainEditorSize (*width, *height); return true; });
+    }
+    static bool guiSetSize (const clap_plugin_t* p, uint32_t width, uint32_t height)
+    {
+        return onMessageThread (p, [=] (Adapter& a) { return a.setEditorSize (width, height); });
+    }
+    static bool guiSetParent (const clap_plugin_t* p, const clap_window_t* window)
+    {
+        return window != nullptr && window->api != nullptr && std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0
+            && onMessageThread (p, [=] (Adapter& a) { return a.setEditorParent (window->x11); });
+    }
+    static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
+    static void guiSuggestTitle (const clap_plugin_t*, const char*) {}
+    static bool guiShow (const clap_plugin_t* p) { return onMessageThread (p, [] (Adapter& a) { return a.showEditor (true); }); }
+    static bool guiHide (const clap_plugin_t* p) { return onMessageThread (p, [] (Adapter& a) { return a.showEditor (false); }); }
+
     static constexpr clap_plugin_audio_ports_t audioPorts { portCount, portInfo };
     static constexpr clap_plugin_audio_ports_config_t audioPortsConfig { configCount, configInfo, selectConfig };
     static constexpr clap_plugin_params_t params { paramCount, paramInfo, paramValue, valueToText, textToValue, flush };
     static constexpr clap_plugin_state_t state { save, load };
     static constexpr clap_plugin_latency_t latencyExtension { latency };
+    static constexpr clap_plugin_gui_t gui { guiApiSupported, guiPreferredApi, guiCreate, guiDestroy, guiSetScale,
+                                             guiGetSize, guiCanResize, guiResizeHints, guiAdjustSize, guiSetSize,
+                                             guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide };
 };
 
 //==============================================================================
@@ -187,6 +253,8 @@ Adapter::~Adapter()
 
     MessageLoop::call ([this]
                        {
+                           destroyEditor();
+
                            if (processor != nullptr)
                                processor->removeListener (this);
 
@@ -202,6 +270,7 @@ bool Adapter::init()
     hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
     hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
+    hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
 
     MessageLoop::start();
     MessageLoop::call ([this]
@@ -327,6 +396,7 @@ const void* Adapter::extension (const char* id) const
     if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)             return &Thunks::params;
     if (std::strcmp (id, CLAP_EXT_STATE) == 0)              return &Thunks::state;
     if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)            return &Thunks::latencyExtension;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)                return &Thunks::gui;
     return nullptr;
 }
 
@@ -587,6 +657,104 @@ bool Adapter::load (const clap_istream_t& stream)
 
     MessageLoop::call ([this, &data] { processor->setStateInformation (data.getData(), (int) data.getDataSize()); });
     return true;
+}
+
+//==============================================================================
+bool Adapter::createEditor()
+{
+    if (editor != nullptr)
+        return true;
+
+    if (processor == nullptr)
+        return false;
+
+    editor.reset (processor->createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return false;
+
+    // The host sizes the editor's window: it takes any size its constraints allow.
+    if (! editor->isResizable())
+        editor->setResizable (true, false);
+
+    editor->addComponentListener (&editorSizeListener);
+    return true;
+}
+
+void Adapter::destroyEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    editor->removeComponentListener (&editorSizeListener);
+
+    if (processor != nullptr)
+        processor->editorBeingDeleted (editor.get());
+
+    editor.reset();
+}
+
+bool Adapter::editorSize (uint32_t& width, uint32_t& height) const
+{
+    if (editor == nullptr)
+        return false;
+
+    width = (uint32_t) editor->getWidth();
+    height = (uint32_t) editor->getHeight();
+    return true;
+}
+
+void Adapter::constrainEditorSize (uint32_t& width, uint32_t& height) const
+{
+    auto bounds = juce::Rectangle<int> ((int) juce::jmin (width, 16384u), (int) juce::jmin (height, 16384u));
+
+    if (editor != nullptr)
+        if (auto* constrainer = editor->getConstrainer())
+            bounds = bounds.withWidth (juce::jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), bounds.getWidth()))
+                           .withHeight (juce::jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), bounds.getHeight()));
+
+    width = (uint32_t) juce::jmax (1, bounds.getWidth());
+    height = (uint32_t) juce::jmax (1, bounds.getHeight());
+}
+
+bool Adapter::setEditorSize (uint32_t width, uint32_t height)
+{
+    if (editor == nullptr)
+        return false;
+
+    constrainEditorSize (width, height);
+    const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+    editor->setSize ((int) width, (int) height);
+    return true;
+}
+
+bool Adapter::setEditorParent (unsigned long window)
+{
+    if (editor == nullptr || window == 0)
+        return false;
+
+    editor->setVisible (true);
+    editor->addToDesktop (0, reinterpret_cast<void*> (window));
+    return editor->isOnDesktop();
+}
+
+bool Adapter::showEditor (bool shown)
+{
+    if (editor == nullptr)
+        return false;
+
+    editor->setVisible (shown);
+    return true;
+}
+
+void Adapter::EditorSizeListener::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    auto& a = adapter;
+
+    if (! wasResized || a.resizingForHost || a.hostGui == nullptr || a.hostGui->request_resize == nullptr)
+        return;
+
+    a.hostGui->request_resize (a.host, (uint32_t) component.getWidth(), (uint32_t) component.getHeight());
 }
 
 //==============================================================================

@@ -72,6 +72,15 @@ private:
     uint32_t channelCount() const noexcept;
     bool selectChannels (int channels);
 
+    // The editor, embedded in the host's X11 window. [message thread]
+    bool createEditor();
+    void destroyEditor();
+    bool editorSize (uint32_t& width, uint32_t& height) const;
+    void constrainEditorSize (uint32_t& width, uint32_t& height) const;
+    bool setEditorSize (uint32_t width, uint32_t height);
+    bool setEditorParent (unsigned long window);
+    bool showEditor (bool shown);
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
@@ -91,6 +100,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_state_t* hostState = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
     clap_plugin_t plugin {};
 
     std::unique_ptr<VesperineProcessor> processor;
@@ -103,6 +113,18 @@ private:
     int maxBlock = 0;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
+
+    /** Asks the host for the size the editor gave itself. */
+    struct EditorSizeListener final : juce::ComponentListener
+    {
+        explicit EditorSizeListener (Adapter& a) : adapter (a) {}
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
+        Adapter& adapter;
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    EditorSizeListener editorSizeListener { *this };
+    bool resizingForHost = false;
 
     juce::SpinLock outgoingLock;
     std::array<OutgoingEvent, 512> outgoing {};
