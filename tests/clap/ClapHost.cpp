@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -447,6 +449,98 @@ TEST_F (ClapPluginTest, StateRoundTripsAndRestoredChainsAppearAfterTheTimer)
     // Data that is no state restores nothing and harms nothing.
     EXPECT_TRUE (restored.load ("not a state"));
     EXPECT_EQ (occurrences (stateXml (restored.save()), "<CHAIN "), 3);
+}
+
+TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // As hosts do: an X error (here a window-manager atom that a bare X server
+    // lacks) is not a reason to end the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, "win32", false));
+    EXPECT_FALSE (gui->create (instance.plugin, "cocoa", false));
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->can_resize (instance.plugin));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 600, 0, 0, 0xffffff);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->set_size (instance.plugin, 800, 500));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 800u);
+    EXPECT_EQ (height, 500u);
+
+    // The editor's window is a child of the host's, and the editor paints its
+    // dark background into it.
+    auto editorPixel = [&]
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, parent, 790, 490, 1, 1, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return 0ul;
+
+        const auto pixel = XGetPixel (image, 0, 0) & 0xffffff;
+        XDestroyImage (image);
+        return pixel;
+    };
+
+    EXPECT_TRUE (waitFor ([&] { return editorPixel() == 0x1b1d21; }, 5000)) << std::hex << editorPixel();
+
+    // The host's window as a picture (PPM), to look at.
+    if (auto* image = XGetImage (display, parent, 0, 0, 900, 600, AllPlanes, ZPixmap))
+    {
+        std::ofstream picture (VESPERINE_SCREENSHOT_DIR "/clap-editor.ppm", std::ios::binary);
+        picture << "P6\n900 600\n255\n";
+
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 900; ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                const char rgb[] = { (char) (pixel >> 16), (char) (pixel >> 8), (char) pixel };
+                picture.write (rgb, 3);
+            }
+
+        XDestroyImage (image);
+    }
+
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int childCount = 0;
+    XQueryTree (display, parent, &root, &parentOfParent, &children, &childCount);
+    EXPECT_EQ (childCount, 1u);
+
+    if (children != nullptr)
+        XFree (children);
+
+    EXPECT_TRUE (gui->hide (instance.plugin));
+    gui->destroy (instance.plugin);
+    EXPECT_FALSE (gui->get_size (instance.plugin, &width, &height));
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
 
 TEST (ClapPluginLifecycle, FiftyInstancesLeaveNoThreadOrProcessBehind)
