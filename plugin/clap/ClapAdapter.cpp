@@ -150,6 +150,8 @@ struct Thunks
         return stream != nullptr && Adapter::from (p).load (*stream);
     }
 
+    static void onTimer (const clap_plugin_t*, clap_id) { MessageLoop::dispatchPending(); }
+
     static uint32_t latency (const clap_plugin_t* p)
     {
         auto& adapter = Adapter::from (p);
@@ -224,6 +226,7 @@ struct Thunks
     static constexpr clap_plugin_params_t params { paramCount, paramInfo, paramValue, valueToText, textToValue, flush };
     static constexpr clap_plugin_state_t state { save, load };
     static constexpr clap_plugin_latency_t latencyExtension { latency };
+    static constexpr clap_plugin_timer_support_t timerSupport { onTimer };
     static constexpr clap_plugin_gui_t gui { guiApiSupported, guiPreferredApi, guiCreate, guiDestroy, guiSetScale,
                                              guiGetSize, guiCanResize, guiResizeHints, guiAdjustSize, guiSetSize,
                                              guiSetParent, guiSetTransient, guiSuggestTitle, guiShow, guiHide };
@@ -251,6 +254,9 @@ Adapter::~Adapter()
     if (active)
         deactivate();
 
+    if (timerId != CLAP_INVALID_ID)
+        hostTimer->unregister_timer (host, timerId);
+
     MessageLoop::call ([this]
                        {
                            destroyEditor();
@@ -271,8 +277,20 @@ bool Adapter::init()
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
     hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
     hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
+    hostTimer = hostExtension<clap_host_timer_support_t> (host, CLAP_EXT_TIMER_SUPPORT);
 
-    MessageLoop::start();
+    // On the host's main thread when its timers can drive the loop (the
+    // framework's queue and display are polled on each tick); else on a
+    // thread of the plug-in's own.
+    const bool hostCanDrive = hostTimer != nullptr && hostTimer->register_timer != nullptr
+                           && hostTimer->unregister_timer != nullptr;
+
+    if (! (hostCanDrive && MessageLoop::startOnHostThread()))
+        MessageLoop::start();
+
+    if (hostCanDrive && MessageLoop::isOnHostThread() && ! hostTimer->register_timer (host, 10, &timerId))
+        timerId = CLAP_INVALID_ID;
+
     MessageLoop::call ([this]
                        {
                            processor = std::make_unique<VesperineProcessor>();
@@ -397,6 +415,7 @@ const void* Adapter::extension (const char* id) const
     if (std::strcmp (id, CLAP_EXT_STATE) == 0)              return &Thunks::state;
     if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)            return &Thunks::latencyExtension;
     if (std::strcmp (id, CLAP_EXT_GUI) == 0)                return &Thunks::gui;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)      return &Thunks::timerSupport;
     return nullptr;
 }
 

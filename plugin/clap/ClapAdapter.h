@@ -101,6 +101,8 @@ private:
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_timer_support_t* hostTimer = nullptr;
+    clap_id timerId = CLAP_INVALID_ID;
     clap_plugin_t plugin {};
 
     std::unique_ptr<VesperineProcessor> processor;

@@ -29,6 +29,7 @@ namespace
         std::atomic<bool> running { false };
         std::atomic<bool> stopRequested { false };
         bool started = false;
+        bool onHostThread = false;
     };
 
     LoopState& state()
@@ -73,6 +74,40 @@ void MessageLoop::start()
     s.ready.wait (guard, [&s] { return s.running.load(); });
 }
 
+bool MessageLoop::startOnHostThread()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.lock);
+
+    if (s.started)
+        return s.onHostThread;
+
+    juce::initialiseJuce_GUI();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    s.onHostThread = true;
+    s.started = true;
+    s.running = true;
+    return true;
+}
+
+bool MessageLoop::isOnHostThread()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.lock);
+    return s.started && s.onHostThread;
+}
+
+void MessageLoop::dispatchPending()
+{
+    if (! isRunning() || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+
+    // Bounded, so that a message that posts another cannot hold the host.
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 void MessageLoop::stop()
 {
     auto& s = state();
@@ -81,9 +116,19 @@ void MessageLoop::stop()
     if (! s.started)
         return;
 
-    s.stopRequested = true;
-    s.thread.join();
+    if (s.onHostThread)
+    {
+        s.running = false;
+        juce::shutdownJuce_GUI();
+    }
+    else
+    {
+        s.stopRequested = true;
+        s.thread.join();
+    }
+
     s.started = false;
+    s.onHostThread = false;
 }
 
 bool MessageLoop::isRunning()

@@ -59,6 +59,7 @@ struct ClapTestHost
             if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)  return &self.params;
             if (std::strcmp (id, CLAP_EXT_LATENCY) == 0) return &self.latency;
             if (std::strcmp (id, CLAP_EXT_STATE) == 0)   return &self.state;
+            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self.offersTimers) return &self.timers;
             return nullptr;
         };
         host.request_restart = [] (const clap_host_t* h) { ++self (h).restarts; };
@@ -70,6 +71,34 @@ struct ClapTestHost
         params.request_flush = [] (const clap_host_t* h) { ++self (h).flushes; };
         latency.changed = [] (const clap_host_t* h) { ++self (h).latencyChanges; };
         state.mark_dirty = [] (const clap_host_t*) {};
+        timers.register_timer = [] (const clap_host_t* h, uint32_t, clap_id* id)
+        {
+            auto& self = ClapTestHost::self (h);
+            *id = self.nextTimer++;
+            self.timerIds.push_back (*id);
+            return true;
+        };
+        timers.unregister_timer = [] (const clap_host_t* h, clap_id id)
+        {
+            auto& ids = ClapTestHost::self (h).timerIds;
+            const auto found = std::find (ids.begin(), ids.end(), id);
+
+            if (found == ids.end())
+                return false;
+
+            ids.erase (found);
+            return true;
+        };
+    }
+
+    /** Fires every registered timer of a plug-in once, as the host's main loop would. */
+    void tick (const clap_plugin_t* plugin) const
+    {
+        const auto* timerSupport = static_cast<const clap_plugin_timer_support_t*> (
+            plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
+
+        for (auto id : timerIds)
+            timerSupport->on_timer (plugin, id);
     }
 
     static ClapTestHost& self (const clap_host_t* h) { return *static_cast<ClapTestHost*> (h->host_data); }
@@ -78,6 +107,10 @@ struct ClapTestHost
     clap_host_params_t params {};
     clap_host_latency_t latency {};
     clap_host_state_t state {};
+    clap_host_timer_support_t timers {};
+    bool offersTimers = false;
+    std::vector<clap_id> timerIds;
+    clap_id nextTimer = 1;
     std::atomic<int> restarts { 0 }, callbacks { 0 }, flushes { 0 }, latencyChanges { 0 };
 };
 
