@@ -593,10 +593,13 @@ void Adapter::sendQueuedEvents (const clap_output_events_t* out)
 //==============================================================================
 // Changes made by the processor or its editor, sent on to the host.
 
-int parameterListIndex (const juce::Array<juce::RangedAudioParameter*>& list, juce::AudioProcessor& processor, int index)
+namespace
 {
-    auto* p = processor.getParameters()[index];
-    return list.indexOf (dynamic_cast<juce::RangedAudioParameter*> (p));
+    int parameterListIndex (const juce::Array<juce::RangedAudioParameter*>& list, juce::AudioProcessor& processor, int index)
+    {
+        auto* p = processor.getParameters()[index];
+        return list.indexOf (dynamic_cast<juce::RangedAudioParameter*> (p));
+    }
 }
 
 void Adapter::audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float newValue)
