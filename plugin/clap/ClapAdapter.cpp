@@ -421,6 +421,12 @@ const void* Adapter::extension (const char* id) const
 
 void Adapter::onMainThread()
 {
+    if (stateChanged.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
+
+    if (parameterInfoChanged.exchange (false) && hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_INFO | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_VALUES);
+
     if (! latencyChanged.exchange (false))
         return;
 
@@ -619,12 +625,19 @@ void Adapter::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* sou
 
 void Adapter::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (! details.latencyChanged || activating)
-        return;
+    // The host hears of these on its main thread, in onMainThread.
+    bool tell = false;
 
-    latencyChanged = true;
+    if (details.latencyChanged && ! activating)
+        tell = latencyChanged = true;
 
-    if (host != nullptr && host->request_callback != nullptr)
+    if (details.nonParameterStateChanged)
+        tell = stateChanged = true;
+
+    if (details.parameterInfoChanged)
+        tell = parameterInfoChanged = true;
+
+    if (tell && host != nullptr && host->request_callback != nullptr)
         host->request_callback (host);
 }
 

@@ -111,6 +111,8 @@ private:
 
     std::atomic<bool> active { false };
     std::atomic<bool> latencyChanged { false };
+    std::atomic<bool> stateChanged { false };
+    std::atomic<bool> parameterInfoChanged { false };
     bool activating = false;
     int maxBlock = 0;
     juce::AudioBuffer<float> scratch;
