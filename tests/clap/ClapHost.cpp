@@ -302,6 +302,52 @@ TEST_F (ClapPluginTest, ProcessesStereoDelayedBy64AndReportsTheLatency)
     instance.plugin->deactivate (instance.plugin);
 }
 
+TEST_F (ClapPluginTest, MonoConfigurationProcessesOneChannel)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    const auto* ports = instance.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (configs, nullptr);
+    ASSERT_EQ (configs->count (instance.plugin), 2u);
+
+    clap_audio_ports_config_t mono {};
+    ASSERT_TRUE (configs->get (instance.plugin, 1, &mono));
+    EXPECT_EQ (mono.main_input_channel_count, 1u);
+    EXPECT_FALSE (configs->select (instance.plugin, 7));
+    ASSERT_TRUE (configs->select (instance.plugin, mono.id));
+
+    clap_audio_port_info_t info {};
+    ASSERT_TRUE (ports->get (instance.plugin, 0, true, &info));
+    EXPECT_EQ (info.channel_count, 1u);
+    EXPECT_STREQ (info.port_type, CLAP_PORT_MONO);
+
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 128));
+    EXPECT_FALSE (configs->select (instance.plugin, 0)) << "no change of ports while active";
+
+    std::vector<float> in (128), out (128, 9.0f);
+    in[10] = 1.0f;
+    float* inPointers[] = { in.data() };
+    float* outPointers[] = { out.data() };
+    clap_audio_buffer_t input { inPointers, nullptr, 1, 0, 0 };
+    clap_audio_buffer_t output { outPointers, nullptr, 1, 0, 0 };
+    clap_process_t data {};
+    data.frames_count = 128;
+    data.audio_inputs = &input;
+    data.audio_outputs = &output;
+    data.audio_inputs_count = data.audio_outputs_count = 1;
+    InputEvents none;
+    OutputEvents sent;
+    data.in_events = &none.list;
+    data.out_events = &sent.list;
+    ASSERT_EQ (instance.plugin->process (instance.plugin, &data), CLAP_PROCESS_CONTINUE);
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], i == 74 ? 1.0f : 0.0f, 1.0e-6f) << i;
+
+    instance.plugin->deactivate (instance.plugin);
+}
+
 TEST_F (ClapPluginTest, ParametersHaveTextsAndFollowHostAutomation)
 {
     Instance instance (library, host);
