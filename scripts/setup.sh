@@ -29,7 +29,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
-    libgtest-dev xvfb xauth fonts-dejavu-core
+    libgtest-dev xvfb xauth fonts-dejavu-core valgrind
     lsp-plugins-vst dpf-plugins-vst
 )
 
