@@ -188,6 +188,11 @@ void Splash::timerCallback()
 }
 
 //==============================================================================
+juce::String Splash::getStatusText() const
+{
+    return currentStep < (int) steps.size() ? steps[(size_t) currentStep].label : juce::String ("Ready");
+}
+
 juce::Rectangle<float> Splash::stepTrack (int index, int count, float width, float top) noexcept
 {
     const auto n = (float) count;
@@ -226,8 +231,7 @@ void Splash::paint (juce::Graphics& g)
 
     g.setFont (fonts->font (12.0f, 400));
     g.setColour (palette::textDim);
-    const auto status = currentStep < (int) steps.size() ? steps[(size_t) currentStep].label : juce::String ("Ready");
-    g.drawText (status, juce::Rectangle<float> (w / 2.0f - 240.0f, top + 118.0f, 480.0f, 16.0f), juce::Justification::centred, false);
+    g.drawText (getStatusText(), juce::Rectangle<float> (w / 2.0f - 240.0f, top + 118.0f, 480.0f, 16.0f), juce::Justification::centred, false);
 
     if (! steps.empty())
         paintStepRow (g, now, top);
@@ -272,24 +276,10 @@ void Splash::paintLogo (juce::Graphics& g, double t, juce::AffineTransform toScr
         g.strokePath (logo.ticksPath, juce::PathStrokeType (logoStroke, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
     }
 
-    // The wave morphs through its key frames, each point moving towards the
-    // next frame's; frames of unequal length meet over the shorter one.
-    if (! logo.waveFrames.empty())
+    if (const auto wave = logo.waveAt (t); wave.size() > 1)
     {
-        const auto last = (int) logo.waveFrames.size() - 1;
-        const auto position = (double) last * clamp01 (t / logo.waveDurationMs);
-        const auto i = juce::jmin ((int) std::floor (position), last);
-        const auto j = juce::jmin (i + 1, last);
-        const auto fraction = (float) (position - i);
-        const auto& from = logo.waveFrames[(size_t) i];
-        const auto& to = logo.waveFrames[(size_t) j];
-        SplashLogo::Polyline points (juce::jmin (from.size(), to.size()));
-
-        for (size_t p = 0; p < points.size(); ++p)
-            points[p] = from[p] + (to[p] - from[p]) * fraction;
-
         g.setColour (logoWave.withAlpha ((float) clamp01 (t / 300.0)));
-        g.strokePath (polylinePath (points), juce::PathStrokeType (logoStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (polylinePath (wave), juce::PathStrokeType (logoStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     if (const auto alpha = (float) clamp01 ((t - 3100.0) / 600.0); alpha > 0.0f)

@@ -83,6 +83,9 @@ public:
     bool isFinished() const noexcept                            { return finished; }
     const std::vector<double>& getCompletionTimes() const noexcept { return completionTimes; }
     const SplashLogo& getLogo() const noexcept                  { return logo; }
+    /** The status line: the running step's label, or "Ready" once all are done. */
+    juce::String getStatusText() const;
+
     bool hasMakerLogo() const noexcept                          { return makerLogo != nullptr; }
 
     /** The logo's top edge for a splash of the given height: the status line

@@ -59,6 +59,26 @@ SplashLogo::Polyline SplashLogo::readPolyline (const juce::String& pathData)
     return points;
 }
 
+SplashLogo::Polyline SplashLogo::waveAt (double timeMs) const
+{
+    if (waveFrames.empty())
+        return {};
+
+    const auto last = (int) waveFrames.size() - 1;
+    const auto position = (double) last * juce::jlimit (0.0, 1.0, timeMs / waveDurationMs);
+    const auto i = juce::jmin ((int) std::floor (position), last);
+    const auto j = juce::jmin (i + 1, last);
+    const auto fraction = (float) (position - i);
+    const auto& from = waveFrames[(size_t) i];
+    const auto& to = waveFrames[(size_t) j];
+    Polyline points (juce::jmin (from.size(), to.size()));
+
+    for (size_t p = 0; p < points.size(); ++p)
+        points[p] = from[p] + (to[p] - from[p]) * fraction;
+
+    return points;
+}
+
 SplashLogo SplashLogo::parse (const juce::String& svgText)
 {
     SplashLogo logo;

@@ -43,6 +43,12 @@ struct SplashLogo
     */
     static Polyline readPolyline (const juce::String& pathData);
 
+    /** The wave at a time (ms) of the timeline: its key frames run through
+        over waveDurationMs, each point moving towards the next frame's; frames
+        of unequal length meet over the shorter one. Empty without frames.
+    */
+    Polyline waveAt (double timeMs) const;
+
     std::vector<juce::Path> arcs;
     float dashLength = 141.7f;
     float dashOffset = 151.7f;

@@ -44,13 +44,13 @@ def fmt(v):
     return f"{v:.2f}"
 
 
-def wave_frames(count=48, points=96, left=34.0, right=86.0, centre=100.0):
+def wave_frames(count=48, points=96, left=27.0, right=123.0, centre=100.0):
     """A flat line that swells into a windowed tone, sweeps and settles."""
     frames = []
     for f in range(count):
         u = f / (count - 1)
         grow = 0.5 - 0.5 * math.cos(math.pi * min(1.0, u / 0.55))
-        amplitude = 4.0 + 22.0 * grow
+        amplitude = 6.0 + 34.0 * grow
         cycles = 1.5 + 1.0 * u
         phase = 2.0 * math.pi * (1.0 - u) * 1.25
         pts = []
@@ -64,23 +64,23 @@ def wave_frames(count=48, points=96, left=34.0, right=86.0, centre=100.0):
 
 
 def lockup(fonts):
-    cx, cy, r = 60.0, 100.0, 45.0
-    # Each arc is a half circle (141.37 units), drawn on from its start.
+    cx, cy, r = 75.0, 100.0, 70.0
+    # Each arc is a half circle (219.9 units), drawn on from its start.
     top, bottom = (cx, cy - r), (cx, cy + r)
     arc_a = f"M{fmt(top[0])} {fmt(top[1])}A{r} {r} 0 0 0 {fmt(bottom[0])} {fmt(bottom[1])}"
     arc_b = f"M{fmt(bottom[0])} {fmt(bottom[1])}A{r} {r} 0 0 0 {fmt(top[0])} {fmt(top[1])}"
     frames = wave_frames()
-    word, right = text_path(fonts / "Geist-SemiBold.ttf", "vesperine", 138.0, 127.0, 104.0, tracking=-1.5)
+    word, right = text_path(fonts / "Geist-SemiBold.ttf", "vesperine", 176.0, 128.0, 100.0, tracking=-1.5)
     assert right < 706.0, right
 
     stroke = 'fill="none" stroke-width="7" stroke-linecap="round" stroke-linejoin="round"'
-    arc_anim = ('<animate attributeName="stroke-dashoffset" from="151.7" to="0" dur="0.7s" '
+    arc_anim = ('<animate attributeName="stroke-dashoffset" from="230" to="0" dur="0.7s" '
                 'calcMode="spline" keyTimes="0;1" keySplines="0.2 0.7 0.2 1" fill="freeze"/>')
     return "\n".join([
         '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 710.05 200" width="710.05" height="200">',
-        f'<path d="{arc_a}" stroke="{LIGHT}" {stroke} stroke-dasharray="141.7 1000" stroke-dashoffset="151.7">{arc_anim}</path>',
-        f'<path d="{arc_b}" stroke="{LIGHT}" {stroke} stroke-dasharray="141.7 1000" stroke-dashoffset="151.7">{arc_anim}</path>',
-        f'<path d="M26 90V110M94 90V110" stroke="{LIGHT}" fill="none" stroke-width="7" stroke-linecap="square" opacity="0">'
+        f'<path d="{arc_a}" stroke="{LIGHT}" {stroke} stroke-dasharray="220 1000" stroke-dashoffset="230">{arc_anim}</path>',
+        f'<path d="{arc_b}" stroke="{LIGHT}" {stroke} stroke-dasharray="220 1000" stroke-dashoffset="230">{arc_anim}</path>',
+        f'<path d="M17 86V114M133 86V114" stroke="{LIGHT}" fill="none" stroke-width="7" stroke-linecap="square" opacity="0">'
         '<animate attributeName="opacity" from="0" to="1" begin="0.4s" dur="0.4s" fill="freeze"/></path>',
         f'<path d="{frames[0]}" stroke="{AMBER}" {stroke}>'
         f'<animate attributeName="d" dur="3.4s" fill="freeze" values="{";".join(frames)}"/></path>',
