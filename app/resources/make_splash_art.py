@@ -70,7 +70,7 @@ def lockup(fonts):
     arc_a = f"M{fmt(top[0])} {fmt(top[1])}A{r} {r} 0 0 0 {fmt(bottom[0])} {fmt(bottom[1])}"
     arc_b = f"M{fmt(bottom[0])} {fmt(bottom[1])}A{r} {r} 0 0 0 {fmt(top[0])} {fmt(top[1])}"
     frames = wave_frames()
-    word, right = text_path(fonts / "Geist-SemiBold.ttf", "vesperine", 176.0, 128.0, 100.0, tracking=-1.5)
+    word, right = text_path(fonts / "Geist-SemiBold.ttf", "vesperine", 174.0, 131.0, 112.0, tracking=-1.5)
     assert right < 706.0, right
 
     stroke = 'fill="none" stroke-width="7" stroke-linecap="round" stroke-linejoin="round"'
