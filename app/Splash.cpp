@@ -104,7 +104,6 @@ void Splash::advanceSteps (double now, bool& startedOne)
     {
         auto& step = steps[(size_t) currentStep];
         const auto sinceCompletion = now - lastCompletion;
-        bool done = false, timedOut = false;
 
         if (! stepStarted)
         {
@@ -121,8 +120,8 @@ void Splash::advanceSteps (double now, bool& startedOne)
             return;
         }
 
-        done = step.isDone ? step.isDone() : true;
-        timedOut = ! step.required && sinceCompletion >= optionalTimeoutMs;
+        const auto done = step.isDone ? step.isDone() : true;
+        const auto timedOut = ! step.required && sinceCompletion >= optionalTimeoutMs;
 
         if (! ((done || timedOut) && sinceCompletion >= minimumStepMs))
             return;

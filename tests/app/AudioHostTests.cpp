@@ -1,6 +1,6 @@
 #include "app/AudioHost.h"
 #include "fixtures/FixtureProcessors.h"
-#include "processor/VesperineProcessor.h"
+#include "processor/ProcessorTestRig.h"
 #include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -39,19 +39,6 @@ namespace
         int getInputLatencyInSamples() override                        { return 0; }
     };
 
-    /** Repeatable noise at about -10 dBFS peak, recomputable from its position. */
-    float noise (int channel, std::int64_t position)
-    {
-        if (position < 0)
-            return 0.0f;
-
-        auto x = (std::uint64_t) position * 0x9E3779B97F4A7C15ull + (std::uint64_t) channel * 0xBF58476D1CE4E5B9ull;
-        x ^= x >> 31;
-        x *= 0x94D049BB133111EBull;
-        x ^= x >> 29;
-        return (float) ((double) (x >> 11) / (double) (1ull << 53) * 2.0 - 1.0) * 0.3f;
-    }
-
     /** Drives a host's callback as a device would, with buffers of its own. */
     struct DeviceDriver
     {
@@ -68,7 +55,7 @@ namespace
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                 {
-                    inputs.setSample (ch, i, noise (ch, position + i));
+                    inputs.setSample (ch, i, noiseSample (ch, position + i));
                     outputs.setSample (ch, i, 1.0f);   // whatever the device left there
                 }
 
@@ -298,7 +285,7 @@ TEST (AudioHost, OutputsStaySilentUntilPlayThroughWhileTheProcessorHearsTheInput
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (driver.outputs.getSample (ch, i), noise (ch, first + i - 64)) << "ch " << ch << " sample " << i;
+                ASSERT_EQ (driver.outputs.getSample (ch, i), delayedNoise (ch, first + i - 64)) << "ch " << ch << " sample " << i;
     }
 
     host.setPlayThrough (false);
