@@ -123,6 +123,22 @@ TEST (ImpulseResponse, ShortDecaysAreRejectedInLowBandsOnly)
     EXPECT_EQ (r.hasTail, 1);
 }
 
+TEST (ImpulseResponse, MidBandsWithoutADecayTimeLeaveTheMidFiguresOut)
+{
+    // 5 ms is below eight periods of 504 and 1008 Hz but above those of 2016 Hz.
+    ReverbResult r;
+    analyseReverb (decayingNoise (rate, 0.005, 0.1, 0.2), rate, r);
+
+    ASSERT_EQ (r.valid, 1);
+    EXPECT_EQ (r.rt60Valid[4], 0);
+    EXPECT_EQ (r.rt60Valid[5], 0);
+    EXPECT_EQ (r.rt60Valid[6], 1);
+    EXPECT_EQ (r.midValid, 0);
+    EXPECT_EQ (r.rt60MidSeconds, 0.0f);
+    EXPECT_EQ (r.edtMidSeconds, 0.0f);
+    EXPECT_EQ (r.hasTail, 0) << "the broadband early decay, 5 ms, is no tail";
+}
+
 TEST (ImpulseResponse, NothingToAnalyseLeavesTheBlockInvalid)
 {
     struct Case
