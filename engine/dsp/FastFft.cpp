@@ -22,7 +22,7 @@ namespace
     enum class Kind
     {
         realForward,
-        realInverse,
+        realInverse,    // out of place
         complexForward,
         complexInverse
     };
@@ -57,12 +57,18 @@ namespace
             FftwBuffer<fftw_complex> complex (size);
             auto* real = reinterpret_cast<double*> (complex.data);
 
-            // The real transforms work in place, in N / 2 + 1 complex values,
-            // so a call touches half the memory.
+            // The forward real transform works in place, in N / 2 + 1 complex
+            // values, so a call touches half the memory; the inverse writes to
+            // a buffer of its own (see InverseRealFftBuffer).
             switch (kind)
             {
                 case Kind::realForward:    entry.reset (fftw_plan_dft_r2c_1d (n, real, complex.data, FFTW_ESTIMATE)); break;
-                case Kind::realInverse:    entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, real, FFTW_ESTIMATE)); break;
+                case Kind::realInverse:
+                {
+                    FftwBuffer<double> output (size);
+                    entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, output.data, FFTW_ESTIMATE));
+                    break;
+                }
                 case Kind::complexForward: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_FORWARD, FFTW_ESTIMATE)); break;
                 case Kind::complexInverse: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE)); break;
             }
@@ -111,21 +117,18 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order)
 {
-    if (order < fftMinOrder || order > fftMaxOrder)
+    InverseRealFftBuffer transform (order);
+    const auto size = transform.size();
+
+    if (size == 0)
         return {};
 
-    const auto size = (size_t) 1 << order;
-    const auto numBins = size / 2 + 1;
-    const auto given = std::min (bins.size(), numBins);
-    FftwBuffer<fftw_complex> spectrum (numBins);
+    const auto target = transform.bins();
+    const auto given = std::min (bins.size(), target.size());
+    std::copy (bins.begin(), bins.begin() + (std::ptrdiff_t) given, target.begin());
+    std::fill (target.begin() + (std::ptrdiff_t) given, target.end(), std::complex<double>());
 
-    auto* target = reinterpret_cast<std::complex<double>*> (spectrum.data);
-    std::copy (bins.begin(), bins.begin() + (std::ptrdiff_t) given, target);
-    std::fill (target + given, target + numBins, std::complex<double>());
-
-    auto* samples = reinterpret_cast<double*> (spectrum.data);
-    fftw_execute_dft_c2r (planFor (Kind::realInverse, size), spectrum.data, samples);
-
+    const auto samples = transform.perform();
     std::vector<float> result (size);
     const auto scale = 1.0 / (double) size;
 
@@ -133,6 +136,40 @@ std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, i
         result[i] = (float) (samples[i] * scale);
 
     return result;
+}
+
+//==============================================================================
+InverseRealFftBuffer::InverseRealFftBuffer (int order)
+{
+    if (order < fftMinOrder || order > fftMaxOrder)
+        return;
+
+    // Out of place: FFTW's in-place inverse of large sizes copies the data
+    // about in extra passes that cost more than the second buffer.
+    samples = (size_t) 1 << order;
+    memory = reinterpret_cast<std::complex<double>*> (fftw_malloc (sizeof (fftw_complex) * (samples / 2 + 1)));
+    output = static_cast<double*> (fftw_malloc (sizeof (double) * samples));
+    plan = planFor (Kind::realInverse, samples);
+}
+
+InverseRealFftBuffer::~InverseRealFftBuffer()
+{
+    fftw_free (memory);
+    fftw_free (output);
+}
+
+std::span<std::complex<double>> InverseRealFftBuffer::bins() noexcept
+{
+    return { memory, samples == 0 ? 0 : samples / 2 + 1 };
+}
+
+std::span<const double> InverseRealFftBuffer::perform() noexcept
+{
+    if (samples == 0)
+        return {};
+
+    fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
+    return { output, samples };
 }
 
 } // namespace vesperine

@@ -51,6 +51,35 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 */
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order);
 
+/** inverseRealFft() done again and again in one buffer of its own: fill bins(),
+    call perform(), read the N samples it returns (N times those of
+    inverseRealFft(), which scales them). Nothing is allocated after
+    construction. An order out of range gives a transform of size 0.
+*/
+class InverseRealFftBuffer
+{
+public:
+    explicit InverseRealFftBuffer (int order);
+    ~InverseRealFftBuffer();
+
+    InverseRealFftBuffer (const InverseRealFftBuffer&) = delete;
+    InverseRealFftBuffer& operator= (const InverseRealFftBuffer&) = delete;
+
+    size_t size() const noexcept { return samples; }
+
+    /** The N/2 + 1 bins to transform. */
+    std::span<std::complex<double>> bins() noexcept;
+
+    /** Transforms the bins (which it overwrites) and returns the N unscaled samples. */
+    std::span<const double> perform() noexcept;
+
+private:
+    size_t samples = 0;
+    std::complex<double>* memory = nullptr;
+    double* output = nullptr;
+    void* plan = nullptr;
+};
+
 //==============================================================================
 /*  The three transforms above run on FFTW. These are the same transforms done
     by the kit's own iterative radix-2 code (a real transform of size N packed

@@ -179,24 +179,54 @@ std::vector<Spectrum> extractHarmonics (double sampleRate, double rateL, std::sp
 //==============================================================================
 std::vector<float> schroederDecayDb (std::span<const double> energy, int begin, int end)
 {
-    if (end <= begin || begin < 0 || (size_t) end > energy.size())
-        return {};
+    SchroederCurve curve;
+    curve.assign (energy, begin, end);
 
-    std::vector<float> decay ((size_t) (end - begin));
+    std::vector<float> decay ((size_t) curve.size());
+
+    for (int i = 0; i < curve.size(); ++i)
+        decay[(size_t) i] = curve.levelDb (i);
+
+    return decay;
+}
+
+void SchroederCurve::assign (std::span<const double> energy, int begin, int end)
+{
+    remaining.clear();
+    total = 0.0;
+
+    if (end <= begin || begin < 0 || (size_t) end > energy.size())
+        return;
+
+    remaining.resize ((size_t) (end - begin));
     double sum = 0.0;
 
     for (auto i = end - 1; i >= begin; --i)
     {
         sum += energy[(size_t) i];
-        decay[(size_t) (i - begin)] = (float) sum;
+        remaining[(size_t) (i - begin)] = (float) sum;
     }
 
-    double total = decay[0];
+    total = remaining[0];
+}
 
-    for (auto& value : decay)
-        value = total > 0.0 ? (float) (10.0 * std::log10 (value / total + 1e-30)) : -200.0f;
+int SchroederCurve::firstAtOrBelow (float levelDbToFind) const noexcept
+{
+    // The remaining energy never grows along the curve, so neither does its
+    // level, and the first point at or below a level is found by halving.
+    int low = 0, high = size();
 
-    return decay;
+    while (low < high)
+    {
+        const auto middle = low + (high - low) / 2;
+
+        if (levelDb (middle) <= levelDbToFind)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+
+    return low;
 }
 
 } // namespace vesperine

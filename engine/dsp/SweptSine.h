@@ -3,6 +3,7 @@
 #include "engine/dsp/RadixTwoFft.h"
 
 #include <complex>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -72,5 +73,32 @@ std::vector<Spectrum> extractHarmonics (double sampleRate, double rateL, std::sp
     range, or one that does not lie inside the array, gives an empty result.
 */
 std::vector<float> schroederDecayDb (std::span<const double> energy, int begin, int end);
+
+/** The same Schroeder curve with its levels worked out only where they are
+    read: the reverb figures read a few thousand of a band's half a million
+    points, and a logarithm per point cost more than the band's filtering.
+    assign() reuses the memory of earlier curves.
+*/
+class SchroederCurve
+{
+public:
+    /** Integrates energy[begin .. end - 1]; empty under the same conditions as schroederDecayDb(). */
+    void assign (std::span<const double> energy, int begin, int end);
+
+    int size() const noexcept { return (int) remaining.size(); }
+
+    /** The level of point i (0 .. size() - 1), exactly as schroederDecayDb() gives it. */
+    float levelDb (int i) const noexcept
+    {
+        return total > 0.0 ? (float) (10.0 * std::log10 (remaining[(size_t) i] / total + 1e-30)) : -200.0f;
+    }
+
+    /** The first point at or below a level (the curve never rises), size() when none is. */
+    int firstAtOrBelow (float levelDbToFind) const noexcept;
+
+private:
+    std::vector<float> remaining;   // the energy from each point to the end
+    double total = 0.0;
+};
 
 } // namespace vesperine

@@ -50,19 +50,13 @@ int truncationPoint (std::span<const double> energy, int onset, int window)
     points have no spread. Nothing when the curve does not reach both levels
     in order or does not fall.
 */
-std::optional<double> decayTime (const std::vector<float>& decayDb, float fromDb, float toDb, double sampleRate,
+std::optional<double> decayTime (const SchroederCurve& decay, float fromDb, float toDb, double sampleRate,
                                  double degenerateScale)
 {
-    auto firstAtOrBelow = [&] (float level)
-    {
-        auto it = std::find_if (decayDb.begin(), decayDb.end(), [level] (float v) { return v <= level; });
-        return (int) std::distance (decayDb.begin(), it);
-    };
+    const auto begin = decay.firstAtOrBelow (fromDb);
+    const auto end = decay.firstAtOrBelow (toDb);
 
-    const auto begin = firstAtOrBelow (fromDb);
-    const auto end = firstAtOrBelow (toDb);
-
-    if (begin >= end || end >= (int) decayDb.size())
+    if (begin >= end || end >= decay.size())
         return std::nullopt;
 
     const auto length = end - begin;
@@ -73,7 +67,7 @@ std::optional<double> decayTime (const std::vector<float>& decayDb, float fromDb
     for (int i = begin; i <= end; i += step)
     {
         sumT += i / sampleRate;
-        sumY += decayDb[(size_t) i];
+        sumY += decay.levelDb (i);
         ++count;
     }
 
@@ -84,7 +78,7 @@ std::optional<double> decayTime (const std::vector<float>& decayDb, float fromDb
     for (int i = begin; i <= end; i += step)
     {
         auto t = i / sampleRate - meanT;
-        sxy += t * (decayDb[(size_t) i] - meanY);
+        sxy += t * (decay.levelDb (i) - meanY);
         sxx += t * t;
     }
 
@@ -99,7 +93,7 @@ std::optional<double> decayTime (const std::vector<float>& decayDb, float fromDb
     return -60.0 / slope;
 }
 
-std::optional<double> reverberationTime (const std::vector<float>& decayDb, double sampleRate)
+std::optional<double> reverberationTime (const SchroederCurve& decayDb, double sampleRate)
 {
     // T30 where the decay reaches -35 dB, else T20.
     if (auto t30 = decayTime (decayDb, -5.0f, -35.0f, sampleRate, 2.0))
@@ -108,7 +102,7 @@ std::optional<double> reverberationTime (const std::vector<float>& decayDb, doub
     return decayTime (decayDb, -5.0f, -25.0f, sampleRate, 3.0);
 }
 
-std::optional<double> earlyDecayTime (const std::vector<float>& decayDb, double sampleRate)
+std::optional<double> earlyDecayTime (const SchroederCurve& decayDb, double sampleRate)
 {
     return decayTime (decayDb, -0.01f, -10.0f, sampleRate, 6.006006143610182);
 }
@@ -123,7 +117,7 @@ double mean (const std::vector<double>& values)
     return values.empty() ? 0.0 : sum / (double) values.size();
 }
 
-void fillTimeCurves (std::span<const double> energy, const std::vector<float>& decayDb, int onset, double sampleRate,
+void fillTimeCurves (std::span<const double> energy, const SchroederCurve& decay, int onset, double sampleRate,
                      ReverbResult& result)
 {
     const auto n = (int) energy.size();
@@ -159,7 +153,7 @@ void fillTimeCurves (std::span<const double> energy, const std::vector<float>& d
             peak = std::max (peak, smoothed[(size_t) j]);
 
         result.energyDb[k] = (float) std::max (10.0 * std::log10 (peak / largest + 1.0e-30), -150.0);
-        result.decayDb[k] = i0 < (int) decayDb.size() ? decayDb[(size_t) i0] : -200.0f;
+        result.decayDb[k] = i0 < decay.size() ? decay.levelDb (i0) : -200.0f;
     }
 }
 } // namespace
@@ -198,7 +192,8 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
 
     const auto window = std::max ((int) (0.01 * sampleRate), 1);
     const auto end = std::min (truncationPoint (energy, onset, window), n);
-    const auto decay = schroederDecayDb (energy, onset, end);
+    SchroederCurve decay;
+    decay.assign (energy, onset, end);
 
     result.c80Db = 60.0f;
 
@@ -217,8 +212,7 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
             result.c80Db = (float) (10.0 * std::log10 (early / late));
     }
 
-    auto seventyDown = std::find_if (decay.begin(), decay.end(), [] (float v) { return v <= -70.0f; });
-    auto seventyIndex = (double) std::distance (decay.begin(), seventyDown);
+    auto seventyIndex = (double) decay.firstAtOrBelow (-70.0f);
     result.spanSeconds = (float) std::clamp (seventyIndex / sampleRate * 1.15, 0.1, 20.0);
 
     fillTimeCurves (energy, decay, onset, sampleRate, result);
@@ -229,10 +223,19 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
     const auto order = smallestOrderFor (2LL * analysed);
     const auto binWidth = sampleRate / (double) (1LL << order);
     const auto spectrum = realFft (ir.first ((size_t) analysed), order);
+    InverseRealFftBuffer inverse (order);
+    const auto numBins = spectrum.size();
+    const auto scale = 1.0 / (double) inverse.size();
+
+    // 1 / k for every bin, so that each band's gains need no division but one.
+    std::vector<double> reciprocalBins (numBins, 0.0);
+
+    for (size_t k = 1; k < numBins; ++k)
+        reciprocalBins[k] = 1.0 / (double) k;
 
     std::vector<double> rt60Mid, edtMid;
-    std::vector<std::complex<double>> filtered (spectrum.size());
     std::vector<double> bandEnergy ((size_t) analysed);
+    SchroederCurve bandDecay;
 
     for (int band = 0; band < ReverbResult::numBands; ++band)
     {
@@ -242,20 +245,35 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
         if (fc > 0.4 * sampleRate)
             continue;
 
-        for (size_t k = 0; k < spectrum.size(); ++k)
+        // Gain 1 / sqrt (1 + s^6) with s = 1.414 (f / fc - fc / f) and
+        // f = k x binWidth; bin 0 stands at 0.001 Hz.
+        const auto binOverCentre = binWidth / fc;
+        const auto centreOverBin = fc / binWidth;
+        const auto* in = reinterpret_cast<const double*> (spectrum.data());
+        auto* out = reinterpret_cast<double*> (inverse.bins().data());
+
+        for (size_t k = 0; k < numBins; ++k)
         {
-            auto f = std::max ((double) k * binWidth, 0.001);
-            auto shape = 1.414 * (f / fc - fc / f);
-            filtered[k] = spectrum[k] / std::sqrt (1.0 + shape * shape * shape * shape * shape * shape);
+            const auto shape = k == 0 ? 1.414 * (0.001 / fc - fc / 0.001)
+                                      : 1.414 * ((double) k * binOverCentre - centreOverBin * reciprocalBins[k]);
+            const auto squared = shape * shape;
+            const auto gain = 1.0 / std::sqrt (1.0 + squared * squared * squared);
+            out[2 * k] = in[2 * k] * gain;
+            out[2 * k + 1] = in[2 * k + 1] * gain;
         }
 
-        const auto y = inverseRealFft (filtered, order);
+        // Each sample rounded to float on the way, as the band's response
+        // always was.
+        const auto y = inverse.perform();
 
         for (int j = 0; j < analysed; ++j)
-            bandEnergy[(size_t) j] = (double) y[(size_t) j] * (double) y[(size_t) j];
+        {
+            const auto value = (double) (float) (y[(size_t) j] * scale);
+            bandEnergy[(size_t) j] = value * value;
+        }
 
         const auto bandEnd = std::min (truncationPoint (bandEnergy, onset, window), analysed);
-        const auto bandDecay = schroederDecayDb (bandEnergy, onset, bandEnd);
+        bandDecay.assign (bandEnergy, onset, bandEnd);
         const auto shortest = 8.0 / fc; // eight periods of the band centre
         const auto isMid = band == 4 || band == 5;
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -121,6 +123,22 @@ TEST (ImpulseResponse, ShortDecaysAreRejectedInLowBandsOnly)
     EXPECT_EQ (r.hasTail, 1);
 }
 
+TEST (ImpulseResponse, MidBandsWithoutADecayTimeLeaveTheMidFiguresOut)
+{
+    // 5 ms is below eight periods of 504 and 1008 Hz but above those of 2016 Hz.
+    ReverbResult r;
+    analyseReverb (decayingNoise (rate, 0.005, 0.1, 0.2), rate, r);
+
+    ASSERT_EQ (r.valid, 1);
+    EXPECT_EQ (r.rt60Valid[4], 0);
+    EXPECT_EQ (r.rt60Valid[5], 0);
+    EXPECT_EQ (r.rt60Valid[6], 1);
+    EXPECT_EQ (r.midValid, 0);
+    EXPECT_EQ (r.rt60MidSeconds, 0.0f);
+    EXPECT_EQ (r.edtMidSeconds, 0.0f);
+    EXPECT_EQ (r.hasTail, 0) << "the broadband early decay, 5 ms, is no tail";
+}
+
 TEST (ImpulseResponse, NothingToAnalyseLeavesTheBlockInvalid)
 {
     struct Case
@@ -191,5 +209,62 @@ TEST (ImpulseResponse, ALatencyNoPlugInHasMeasuresNothing)
         ASSERT_TRUE (measurement.measure (rate, -12.0f, latency, refuse, r)) << latency;
         ASSERT_FALSE (rendered) << latency;
         EXPECT_EQ (r.valid, 0) << latency;
+    }
+}
+
+namespace
+{
+struct RecordedReverb
+{
+    const char* name;
+    double sampleRate, rt60, seconds, silence;
+    float rt60Seconds[ReverbResult::numBands], edtSeconds[ReverbResult::numBands];
+    float spanSeconds, c80Db, decayAtTenth, decayAtHalf;
+};
+
+// The figures the band analysis gave before it was made faster (one buffer
+// for every band, gains without divisions, Schroeder levels worked out only
+// where they are read); 0 where a band gives none.
+const RecordedReverb recordedReverbs[] = {
+#include "RecordedReverbFigures.inc"
+};
+} // namespace
+
+TEST (ImpulseResponse, ReverbFiguresMatchTheirRecordedValues)
+{
+    for (const auto& recorded : recordedReverbs)
+    {
+        SCOPED_TRACE (recorded.name);
+        ReverbResult r;
+        analyseReverb (decayingNoise (recorded.sampleRate, recorded.rt60, recorded.seconds, recorded.silence),
+                       recorded.sampleRate, r);
+
+        if (std::getenv ("VESPERINE_PRINT_REVERB") != nullptr)
+        {
+            std::printf ("{ \"%s\", %g, %g, %g, %g,\n  {", recorded.name, recorded.sampleRate, recorded.rt60,
+                         recorded.seconds, recorded.silence);
+            for (int b = 0; b < ReverbResult::numBands; ++b)
+                std::printf (" %.9gf,", r.rt60Valid[b] ? r.rt60Seconds[b] : 0.0f);
+            std::printf (" },\n  {");
+            for (int b = 0; b < ReverbResult::numBands; ++b)
+                std::printf (" %.9gf,", r.edtValid[b] ? r.edtSeconds[b] : 0.0f);
+            std::printf (" },\n  %.9gf, %.9gf, %.9gf, %.9gf },\n", r.spanSeconds, r.c80Db, r.decayDb[60], r.decayDb[300]);
+        }
+
+        ASSERT_EQ (r.valid, 1);
+        auto close = [] (float a, float b) { return std::abs (a - b) <= 1.0e-4f * std::max (1.0f, std::abs (b)); };
+
+        for (int b = 0; b < ReverbResult::numBands; ++b)
+        {
+            EXPECT_EQ (r.rt60Valid[b], recorded.rt60Seconds[b] > 0.0f ? 1 : 0) << "band " << b;
+            EXPECT_EQ (r.edtValid[b], recorded.edtSeconds[b] > 0.0f ? 1 : 0) << "band " << b;
+            EXPECT_PRED2 (close, r.rt60Seconds[b], recorded.rt60Seconds[b]) << "band " << b;
+            EXPECT_PRED2 (close, r.edtSeconds[b], recorded.edtSeconds[b]) << "band " << b;
+        }
+
+        EXPECT_PRED2 (close, r.spanSeconds, recorded.spanSeconds);
+        EXPECT_PRED2 (close, r.c80Db, recorded.c80Db);
+        EXPECT_PRED2 (close, r.decayDb[60], recorded.decayAtTenth);
+        EXPECT_PRED2 (close, r.decayDb[300], recorded.decayAtHalf);
     }
 }
