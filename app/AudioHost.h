@@ -73,17 +73,17 @@ public:
     void saveState();
 
     //==============================================================================
-    juce::AudioDeviceManager& getDeviceManager() noexcept   { return deviceManager; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
 
     /** The processor, for as long as the host lives. */
     VesperineProcessor& getProcessor() noexcept;
 
-    bool isPlayThroughOn() const noexcept                   { return playThrough.load(); }
+    bool isPlayThroughOn() const noexcept { return playThrough.load(); }
 
     /** Switches play-through; a device block sees the old or the new value
         whole. Does not save.
     */
-    void setPlayThrough (bool on) noexcept                  { playThrough.store (on); }
+    void setPlayThrough (bool on) noexcept { playThrough.store (on); }
 
     //==============================================================================
     // juce::AudioIODeviceCallback [audio device thread]

@@ -11,91 +11,90 @@ namespace vesperine::crash
 
 namespace
 {
-    using namespace wendmoor;
+using namespace wendmoor;
 
-    // A report larger than this is not one the handler wrote.
-    constexpr juce::int64 maximumReportBytes = 16 * 1024 * 1024;
+// A report larger than this is not one the handler wrote.
+constexpr juce::int64 maximumReportBytes = 16 * 1024 * 1024;
 
-    struct Reporter
+struct Reporter
+{
+    explicit Reporter (const Options& o)
+        : options (o), address (envelope::parseServiceAddress (o.dsn))
     {
-        explicit Reporter (const Options& o)
-            : options (o), address (envelope::parseServiceAddress (o.dsn))
-        {
-        }
-
-        const Options options;
-        const envelope::ServiceAddress address;
-        Worker worker { "Crash reports" };   // last: stopped before the rest goes
-    };
-
-    std::mutex reporterLock;
-    std::unique_ptr<Reporter> reporter;
-
-    envelope::Delivery sendEvent (Reporter& r, const juce::var& event)
-    {
-        const auto text = envelope::build (event["event_id"].toString(), envelope::localTimestamp(),
-                                           r.options.dsn, "event", event);
-        return envelope::post (r.worker, r.address, text);
     }
 
-    bool isEventId (const juce::String& text)
+    const Options options;
+    const envelope::ServiceAddress address;
+    Worker worker { "Crash reports" }; // last: stopped before the rest goes
+};
+
+std::mutex reporterLock;
+std::unique_ptr<Reporter> reporter;
+
+envelope::Delivery sendEvent (Reporter& r, const juce::var& event)
+{
+    const auto text = envelope::build (event["event_id"].toString(), envelope::localTimestamp(),
+                                       r.options.dsn, "event", event);
+    return envelope::post (r.worker, r.address, text);
+}
+
+bool isEventId (const juce::String& text)
+{
+    return text.length() == 32 && text.containsOnly ("0123456789abcdef");
+}
+
+/** One report left by an earlier run: true when it is done with (sent,
+    refused, dropped or unreadable, and deleted), false when the service
+    did not answer and it waits for the next start.
+*/
+bool handlePendingReport (Reporter& r, const juce::File& file)
+{
+    auto delivery = envelope::Delivery::refused;
+
+    try
     {
-        return text.length() == 32 && text.containsOnly ("0123456789abcdef");
+        const auto name = file.getFileNameWithoutExtension();
+        const auto eventId = isEventId (name) ? name : envelope::newEventId();
+        CrashContext context;
+        auto event = file.getSize() <= maximumReportBytes
+                       ? eventFromReport (file.loadFileAsString(), eventId, context)
+                       : juce::var();
+
+        if (! event.isVoid() && r.options.onCrash != nullptr)
+            event = r.options.onCrash (context, std::move (event), r.options.onCrashData);
+
+        if (! event.isVoid())
+            delivery = sendEvent (r, event);
+    }
+    catch (...)
+    {
+        // A report that cannot be read or scrubbed would fail at every start.
     }
 
-    /** One report left by an earlier run: true when it is done with (sent,
-        refused, dropped or unreadable, and deleted), false when the service
-        did not answer and it waits for the next start.
-    */
-    bool handlePendingReport (Reporter& r, const juce::File& file)
-    {
-        auto delivery = envelope::Delivery::refused;
+    if (delivery == envelope::Delivery::noAnswer || delivery == envelope::Delivery::cancelled)
+        return false;
 
-        try
-        {
-            const auto name = file.getFileNameWithoutExtension();
-            const auto eventId = isEventId (name) ? name : envelope::newEventId();
-            CrashContext context;
-            auto event = file.getSize() <= maximumReportBytes
-                           ? eventFromReport (file.loadFileAsString(), eventId, context)
-                           : juce::var();
+    file.deleteFile();
+    return true;
+}
 
-            if (! event.isVoid() && r.options.onCrash != nullptr)
-                event = r.options.onCrash (context, std::move (event), r.options.onCrashData);
+void sendPendingReports (Reporter& r)
+{
+    // A report whose writing was cut short by a second fault stays a
+    // ".part" file; an old one will never be finished.
+    const auto staleBefore = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
 
-            if (! event.isVoid())
-                delivery = sendEvent (r, event);
-        }
-        catch (...)
-        {
-            // A report that cannot be read or scrubbed would fail at every start.
-        }
+    for (const auto& part : r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash.part"))
+        if (part.getLastModificationTime() < staleBefore)
+            part.deleteFile();
 
-        if (delivery == envelope::Delivery::noAnswer || delivery == envelope::Delivery::cancelled)
-            return false;
+    auto files = r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getLastModificationTime() < b.getLastModificationTime(); });
 
-        file.deleteFile();
-        return true;
-    }
-
-    void sendPendingReports (Reporter& r)
-    {
-        // A report whose writing was cut short by a second fault stays a
-        // ".part" file; an old one will never be finished.
-        const auto staleBefore = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-
-        for (const auto& part : r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash.part"))
-            if (part.getLastModificationTime() < staleBefore)
-                part.deleteFile();
-
-        auto files = r.options.databasePath.findChildFiles (juce::File::findFiles, false, "*.crash");
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getLastModificationTime() < b.getLastModificationTime(); });
-
-        for (const auto& file : files)
-            if (r.worker.threadShouldExit() || ! handlePendingReport (r, file))
-                return;   // no answer: the rest wait for the next start too
-    }
+    for (const auto& file : files)
+        if (r.worker.threadShouldExit() || ! handlePendingReport (r, file))
+            return; // no answer: the rest wait for the next start too
+}
 } // namespace
 
 bool init (const Options& options)
@@ -151,8 +150,7 @@ void captureEvent (juce::var event)
         if (! object->hasProperty (key))
             object->setProperty (key, value);
 
-    reporter->worker.post ([r = reporter.get(), event]() mutable
-    {
+    reporter->worker.post ([r = reporter.get(), event]() mutable {
         if (r->options.beforeSend != nullptr)
             event = r->options.beforeSend (std::move (event), juce::var(), r->options.beforeSendData);
 

@@ -10,9 +10,9 @@ namespace vesperine::crash
 /** What the crash handler recorded of a crash, handed to the crash hook. */
 struct CrashContext
 {
-    int signal = 0;               ///< SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT
-    int code = 0;                 ///< the signal's si_code
-    std::uint64_t address = 0;    ///< the fault address (for SIGSEGV and SIGBUS)
+    int signal = 0;            ///< SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT
+    int code = 0;              ///< the signal's si_code
+    std::uint64_t address = 0; ///< the fault address (for SIGSEGV and SIGBUS)
 };
 
 /** Hooks that see every event before it leaves; returning a void var drops it. */
@@ -21,10 +21,10 @@ using CrashHook = juce::var (*) (const CrashContext& context, juce::var event, v
 
 struct Options
 {
-    juce::String dsn;              ///< the service's project address (a secret: never logged)
-    juce::String release;          ///< "<id>@<version>"
-    juce::String environment;      ///< "production" or "development"
-    juce::File databasePath;       ///< where crash reports wait to be sent
+    juce::String dsn;         ///< the service's project address (a secret: never logged)
+    juce::String release;     ///< "<id>@<version>"
+    juce::String environment; ///< "production" or "development"
+    juce::File databasePath;  ///< where crash reports wait to be sent
     BeforeSendHook beforeSend = nullptr;
     void* beforeSendData = nullptr;
     CrashHook onCrash = nullptr;

@@ -9,95 +9,95 @@ namespace vesperine::redaction
 
 namespace
 {
-    bool isSpace (char c) noexcept     { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-    bool isLineEnd (char c) noexcept   { return c == '\r' || c == '\n'; }
-    bool isAlpha (char c) noexcept     { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    bool isDigit (char c) noexcept     { return c >= '0' && c <= '9'; }
-    bool isWord (char c) noexcept      { return isAlpha (c) || isDigit (c) || c == '_'; }
-    bool isHex (char c) noexcept       { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-    bool isSeparator (char c) noexcept { return c == '/' || c == '\\'; }
-    char lower (char c) noexcept       { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
-    bool isOneOf (char c, std::string_view set) noexcept { return set.find (c) != std::string_view::npos; }
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isLineEnd (char c) noexcept { return c == '\r' || c == '\n'; }
+bool isAlpha (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+bool isWord (char c) noexcept { return isAlpha (c) || isDigit (c) || c == '_'; }
+bool isHex (char c) noexcept { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isSeparator (char c) noexcept { return c == '/' || c == '\\'; }
+char lower (char c) noexcept { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; }
+bool isOneOf (char c, std::string_view set) noexcept { return set.find (c) != std::string_view::npos; }
 
-    std::string lowerCopy (std::string_view text)
-    {
-        std::string result (text);
+std::string lowerCopy (std::string_view text)
+{
+    std::string result (text);
 
-        for (auto& c : result)
-            c = lower (c);
+    for (auto& c : result)
+        c = lower (c);
 
-        return result;
-    }
+    return result;
+}
 
-    // The text's byte at i, or 0 past its end (no rule treats 0 as special).
-    char at (const std::string& text, size_t i) noexcept { return i < text.size() ? text[i] : '\0'; }
+// The text's byte at i, or 0 past its end (no rule treats 0 as special).
+char at (const std::string& text, size_t i) noexcept { return i < text.size() ? text[i] : '\0'; }
 
-    //==============================================================================
-    // Labels whose value is a secret: the name holds one of these words.
-    constexpr std::array<std::string_view, 4> secretWords { "key", "token", "cookie", "authorization" };
+//==============================================================================
+// Labels whose value is a secret: the name holds one of these words.
+constexpr std::array<std::string_view, 4> secretWords { "key", "token", "cookie", "authorization" };
 
-    bool isLabelChar (char c) noexcept { return isWord (c) || c == '-'; }
+bool isLabelChar (char c) noexcept { return isWord (c) || c == '-'; }
 
-    bool isSecretLabel (std::string_view label)
-    {
-        const auto name = lowerCopy (label);
+bool isSecretLabel (std::string_view label)
+{
+    const auto name = lowerCopy (label);
 
-        for (auto word : secretWords)
-            if (name.find (word) != std::string::npos)
-                return true;
+    for (auto word : secretWords)
+        if (name.find (word) != std::string::npos)
+            return true;
 
-        return false;
-    }
+    return false;
+}
 
-    //==============================================================================
-    constexpr std::array<std::string_view, 21> audioExtensions {
-        "wav", "wave", "aif", "aiff", "aifc", "flac", "mp3", "ogg", "oga", "opus", "m4a",
-        "aac", "wma", "caf", "w64", "bwf", "rf64", "mp4", "alac", "ape", "dsf"
-    };
+//==============================================================================
+constexpr std::array<std::string_view, 21> audioExtensions {
+    "wav", "wave", "aif", "aiff", "aifc", "flac", "mp3", "ogg", "oga", "opus", "m4a",
+    "aac", "wma", "caf", "w64", "bwf", "rf64", "mp4", "alac", "ape", "dsf"
+};
 
-    /** The length of the audio extension after a "." at i (the whole word that
-        follows must be one), or 0.
-    */
-    size_t audioExtensionAt (const std::string& text, size_t i)
-    {
-        if (at (text, i) != '.')
-            return 0;
-
-        // No extension is longer than 4 characters, so the word is read no further.
-        auto end = i + 1;
-
-        while (end < text.size() && isWord (text[end]) && end - i <= 5)
-            ++end;
-
-        const auto length = end - i - 1;
-
-        if (length == 0 || length > 4)
-            return 0;
-
-        const auto word = lowerCopy (std::string_view (text).substr (i + 1, length));
-
-        for (auto extension : audioExtensions)
-            if (word == extension)
-                return length;
-
+/** The length of the audio extension after a "." at i (the whole word that
+    follows must be one), or 0.
+*/
+size_t audioExtensionAt (const std::string& text, size_t i)
+{
+    if (at (text, i) != '.')
         return 0;
-    }
 
-    /** A character a full path may hold at i: not a quote, "<", ">", "|",
-        "*", "?", ":" or line end, and not white space that starts another
-        path ("/" or "\\" after it).
-    */
-    bool pathContinuesAt (const std::string& text, size_t i)
-    {
-        const auto c = text[i];
+    // No extension is longer than 4 characters, so the word is read no further.
+    auto end = i + 1;
 
-        if (isOneOf (c, "\"'`<>|*?:\r\n"))
-            return false;
+    while (end < text.size() && isWord (text[end]) && end - i <= 5)
+        ++end;
 
-        return ! (isSpace (c) && (at (text, i + 1) == '/' || (at (text, i + 1) == '\\' && at (text, i + 2) == '\\')));
-    }
+    const auto length = end - i - 1;
 
-    bool isFileNameChar (char c) noexcept { return ! isSpace (c) && ! isOneOf (c, "\"'`<>|*?\\/"); }
+    if (length == 0 || length > 4)
+        return 0;
+
+    const auto word = lowerCopy (std::string_view (text).substr (i + 1, length));
+
+    for (auto extension : audioExtensions)
+        if (word == extension)
+            return length;
+
+    return 0;
+}
+
+/** A character a full path may hold at i: not a quote, "<", ">", "|",
+    "*", "?", ":" or line end, and not white space that starts another
+    path ("/" or "\\" after it).
+*/
+bool pathContinuesAt (const std::string& text, size_t i)
+{
+    const auto c = text[i];
+
+    if (isOneOf (c, "\"'`<>|*?:\r\n"))
+        return false;
+
+    return ! (isSpace (c) && (at (text, i + 1) == '/' || (at (text, i + 1) == '\\' && at (text, i + 2) == '\\')));
+}
+
+bool isFileNameChar (char c) noexcept { return ! isSpace (c) && ! isOneOf (c, "\"'`<>|*?\\/"); }
 } // namespace
 
 //==============================================================================
@@ -218,8 +218,7 @@ std::string redactWebAddresses (const std::string& text)
         const auto host = std::string_view (text).substr (hostStart, hostEnd - hostStart);
         const auto atSign = host.rfind ('@');
 
-        out.append (text, copied, schemeEnd - copied).append ("://")
-           .append (atSign == std::string_view::npos ? host : host.substr (atSign + 1));
+        out.append (text, copied, schemeEnd - copied).append ("://").append (atSign == std::string_view::npos ? host : host.substr (atSign + 1));
 
         const auto rest = end - hostEnd;
 
@@ -276,7 +275,7 @@ std::string redactAudioPaths (const std::string& text)
     // last scan is remembered and each character is scanned once.
     size_t scannedFrom = 1, scannedTo = 0, foundAt = std::string::npos;
 
-    const auto scan = [&] (size_t from) -> size_t   // where the extension's "." is, or npos
+    const auto scan = [&] (size_t from) -> size_t // where the extension's "." is, or npos
     {
         if (from < scannedFrom || from > scannedTo)
         {
@@ -296,7 +295,7 @@ std::string redactAudioPaths (const std::string& text)
     while (p < n)
     {
         // Where the path proper starts, and the leading character kept.
-        std::array<std::pair<size_t, size_t>, 3> starts {};   // {path start, kept length}
+        std::array<std::pair<size_t, size_t>, 3> starts {}; // {path start, kept length}
         size_t count = 0;
 
         if (isAlpha (text[p]) && at (text, p + 1) == ':' && isSeparator (at (text, p + 2)))

@@ -11,61 +11,61 @@ namespace vesperine
 
 namespace
 {
-    const juce::Colour logoLight { 0xffe8eae6 };
-    const juce::Colour logoWave { 0xffffb020 };
-    const juce::Colour completionGreen { 0xff39e67a };
+const juce::Colour logoLight { 0xffe8eae6 };
+const juce::Colour logoWave { 0xffffb020 };
+const juce::Colour completionGreen { 0xff39e67a };
 
-    constexpr float logoHeight = 84.0f;
-    constexpr float logoStroke = 7.0f;     // view-box units: 7 x scale pixels on screen
+constexpr float logoHeight = 84.0f;
+constexpr float logoStroke = 7.0f; // view-box units: 7 x scale pixels on screen
 
-    double clamp01 (double x) noexcept      { return juce::jlimit (0.0, 1.0, x); }
+double clamp01 (double x) noexcept { return juce::jlimit (0.0, 1.0, x); }
 
-    juce::String builtInLogo()
+juce::String builtInLogo()
+{
+    return juce::String::fromUTF8 (SplashArt::vesperinelockupintroondark_svg,
+                                   SplashArt::vesperinelockupintroondark_svgSize);
+}
+
+/** The first `length` path units of a path, walked flattened. */
+juce::Path leadingPart (const juce::Path& path, float length)
+{
+    juce::Path part;
+    float walked = 0.0f;
+    int subPath = -1;
+
+    for (juce::PathFlatteningIterator it (path, {}, 0.05f); it.next();)
     {
-        return juce::String::fromUTF8 (SplashArt::vesperinelockupintroondark_svg,
-                                       SplashArt::vesperinelockupintroondark_svgSize);
-    }
-
-    /** The first `length` path units of a path, walked flattened. */
-    juce::Path leadingPart (const juce::Path& path, float length)
-    {
-        juce::Path part;
-        float walked = 0.0f;
-        int subPath = -1;
-
-        for (juce::PathFlatteningIterator it (path, {}, 0.05f); it.next();)
+        if (it.subPathIndex != subPath)
         {
-            if (it.subPathIndex != subPath)
-            {
-                part.startNewSubPath (it.x1, it.y1);
-                subPath = it.subPathIndex;
-            }
-
-            const auto segment = juce::Point<float> (it.x1, it.y1).getDistanceFrom ({ it.x2, it.y2 });
-
-            if (walked + segment >= length)
-            {
-                const auto f = (length - walked) / juce::jmax (segment, 1.0e-6f);
-                part.lineTo (it.x1 + (it.x2 - it.x1) * f, it.y1 + (it.y2 - it.y1) * f);
-                break;
-            }
-
-            part.lineTo (it.x2, it.y2);
-            walked += segment;
+            part.startNewSubPath (it.x1, it.y1);
+            subPath = it.subPathIndex;
         }
 
-        return part;
+        const auto segment = juce::Point<float> (it.x1, it.y1).getDistanceFrom ({ it.x2, it.y2 });
+
+        if (walked + segment >= length)
+        {
+            const auto f = (length - walked) / juce::jmax (segment, 1.0e-6f);
+            part.lineTo (it.x1 + (it.x2 - it.x1) * f, it.y1 + (it.y2 - it.y1) * f);
+            break;
+        }
+
+        part.lineTo (it.x2, it.y2);
+        walked += segment;
     }
 
-    juce::Path polylinePath (const SplashLogo::Polyline& points)
-    {
-        juce::Path path;
+    return part;
+}
 
-        for (size_t i = 0; i < points.size(); ++i)
-            i == 0 ? path.startNewSubPath (points[i]) : path.lineTo (points[i]);
+juce::Path polylinePath (const SplashLogo::Polyline& points)
+{
+    juce::Path path;
 
-        return path;
-    }
+    for (size_t i = 0; i < points.size(); ++i)
+        i == 0 ? path.startNewSubPath (points[i]) : path.lineTo (points[i]);
+
+    return path;
+}
 } // namespace
 
 //==============================================================================
@@ -329,8 +329,7 @@ void Splash::paintStepRow (juce::Graphics& g, double now, float top) const
 
             if (I > 0.0f)
             {
-                const auto halo = [&] (float grow, float height, float corner, float alpha)
-                {
+                const auto halo = [&] (float grow, float height, float corner, float alpha) {
                     g.setColour (completionGreen.withAlpha (I * alpha));
                     g.fillRoundedRectangle (x - grow, y - grow, juce::jmax (0.0f, f + 2.0f * grow), height, corner);
                 };

@@ -45,11 +45,11 @@ public:
     /** One start-up step. */
     struct Step
     {
-        juce::String label;                 ///< shown while the step runs, e.g. "Starting the audio engine"
-        juce::String id;                    ///< shown under its progress bar, e.g. "Engine"
-        std::function<void()> start;        ///< begins the step; may be empty
-        std::function<bool()> isDone;       ///< asked on later ticks; empty counts as done
-        bool required = true;               ///< a required step never times out
+        juce::String label;           ///< shown while the step runs, e.g. "Starting the audio engine"
+        juce::String id;              ///< shown under its progress bar, e.g. "Engine"
+        std::function<void()> start;  ///< begins the step; may be empty
+        std::function<bool()> isDone; ///< asked on later ticks; empty counts as done
+        bool required = true;         ///< a required step never times out
     };
 
     /** A splash with the built-in logo and maker's logo. */
@@ -78,20 +78,20 @@ public:
     void paint (juce::Graphics&) override;
 
     //==============================================================================
-    int getCurrentStep() const noexcept                         { return currentStep; }
-    double getFadeStart() const noexcept                        { return fadeStart; }
-    bool isFinished() const noexcept                            { return finished; }
+    int getCurrentStep() const noexcept { return currentStep; }
+    double getFadeStart() const noexcept { return fadeStart; }
+    bool isFinished() const noexcept { return finished; }
     const std::vector<double>& getCompletionTimes() const noexcept { return completionTimes; }
-    const SplashLogo& getLogo() const noexcept                  { return logo; }
+    const SplashLogo& getLogo() const noexcept { return logo; }
     /** The status line: the running step's label, or "Ready" once all are done. */
     juce::String getStatusText() const;
 
-    bool hasMakerLogo() const noexcept                          { return makerLogo != nullptr; }
+    bool hasMakerLogo() const noexcept { return makerLogo != nullptr; }
 
     /** The logo's top edge for a splash of the given height: the status line
         and the step row are placed from it.
     */
-    static float logoTop (float height) noexcept                { return height / 2.0f - 84.5f; }
+    static float logoTop (float height) noexcept { return height / 2.0f - 84.5f; }
 
     /** The track of step `index` of `count` (the bar is 2 px tall), for a
         splash of the given width and logo top.
@@ -121,8 +121,8 @@ private:
 
     double startTime = 0.0;
     double lastCompletion = 0.0;
-    double fadeStart = 0.0;                 ///< 0 = not fading
-    std::vector<double> completionTimes;    ///< 0 until completed
+    double fadeStart = 0.0;              ///< 0 = not fading
+    std::vector<double> completionTimes; ///< 0 until completed
     int currentStep = 0;
     bool stepStarted = false;
     bool finished = false;

@@ -32,20 +32,20 @@ double splashEase (double time, double begin, double length) noexcept
 //==============================================================================
 namespace
 {
-    /** Whitespace-separated parts of a text, empty parts dropped. */
-    juce::StringArray words (const juce::String& text)
-    {
-        juce::StringArray parts;
-        parts.addTokens (text, " \t\r\n", "");
-        parts.removeEmptyStrings();
-        return parts;
-    }
+/** Whitespace-separated parts of a text, empty parts dropped. */
+juce::StringArray words (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, " \t\r\n", "");
+    parts.removeEmptyStrings();
+    return parts;
+}
 
-    bool isNumber (const juce::String& text)
-    {
-        return text.isNotEmpty() && text.containsOnly ("0123456789.+-eE")
-               && std::isfinite (text.getDoubleValue());
-    }
+bool isNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789.+-eE")
+        && std::isfinite (text.getDoubleValue());
+}
 } // namespace
 
 SplashLogo::Polyline SplashLogo::readPolyline (const juce::String& pathData)

@@ -37,7 +37,7 @@ public:
     virtual void setViews (int viewBits, float hammersteinLevelDbfs) = 0;
 
     /** Where the regular results report reads from; null sends none. */
-    virtual BenchResultsSource* getResultsSource()     { return nullptr; }
+    virtual BenchResultsSource* getResultsSource() { return nullptr; }
 
     /** Installs (or, when empty, removes) the function that the measuring
         thread calls with each status text; it may call it from its own thread.
@@ -72,8 +72,8 @@ public:
     */
     void dispatchTooLarge (const juce::MemoryBlock& firstPiece);
 
-    double getStoredSampleRate() const noexcept     { return storedSampleRate; }
-    int getStoredBlockSize() const noexcept         { return storedBlockSize; }
+    double getStoredSampleRate() const noexcept { return storedSampleRate; }
+    int getStoredBlockSize() const noexcept { return storedBlockSize; }
 
     static constexpr const char* defaultLoadError = "The plugin didn't start in the bench's process.";
     static constexpr const char* tooLargeLoadError = "The plugin's state is too large to send to the bench's process.";

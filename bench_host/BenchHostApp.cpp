@@ -19,8 +19,7 @@ void BenchHostApp::initialise (const juce::String& commandLine)
 {
     worker = std::make_unique<BenchWorker> (createBenchCommands());
 
-    worker->onConnectionLost = []
-    {
+    worker->onConnectionLost = [] {
         killAfterConnectionLost();
         juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
     };
@@ -41,8 +40,7 @@ void BenchHostApp::shutdown()
 
 void killAfterConnectionLost()
 {
-    std::thread ([]
-    {
+    std::thread ([] {
         std::this_thread::sleep_for (std::chrono::seconds (3));
         ::_exit (0);
     }).detach();

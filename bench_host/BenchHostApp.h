@@ -21,14 +21,14 @@ public:
     BenchHostApp() = default;
     ~BenchHostApp() override;
 
-    const juce::String getApplicationName() override      { return "Vesperine Bench"; }
-    const juce::String getApplicationVersion() override   { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override             { return true; }
+    const juce::String getApplicationName() override { return "Vesperine Bench"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override                    { quit(); }
+    void systemRequestedQuit() override { quit(); }
     void suspended() override {}
     void resumed() override {}
     void unhandledException (const std::exception*, const juce::String&, int) override {}

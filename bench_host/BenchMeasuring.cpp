@@ -10,8 +10,7 @@ namespace vesperine
 BenchMeasuring::BenchMeasuring()
     : maker { formats,
               [this] (const juce::MemoryBlock& description, double sampleRate, int blockSize, juce::String& error)
-                  -> std::unique_ptr<juce::AudioPluginInstance>
-              {
+                  -> std::unique_ptr<juce::AudioPluginInstance> {
                   return buildRigFromDescription (description, &formats, sampleRate, blockSize, error);
               },
               [] (juce::AudioPluginInstance& plugin) { configureHostedLayout (plugin); } }

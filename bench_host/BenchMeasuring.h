@@ -29,22 +29,22 @@ public:
     bool load (const BenchLoad& load, juce::String& error) override;
     void unload (double sampleRate, int blockSize) override;
 
-    void setParameterValues (const std::vector<float>& values) override   { inspector.setParameterValues (values); }
-    void setState (const juce::MemoryBlock& state) override               { inspector.setState (state); }
-    void setTestSignal (float frequencyHz, float levelDbfs) override      { inspector.setTestSignal (frequencyHz, levelDbfs); }
-    void setSettingSweep (int parameterIndex, int steps) override         { inspector.setSettingSweep (parameterIndex, steps); }
-    void setProgramFile (const juce::File& file) override                 { inspector.setProgramFile (file); }
-    void setSampleRate (double sampleRate, int blockSize) override        { inspector.setSampleRate (sampleRate, blockSize); }
-    void setViews (int viewBits, float hammersteinLevelDbfs) override     { inspector.setViews (viewBits, hammersteinLevelDbfs); }
+    void setParameterValues (const std::vector<float>& values) override { inspector.setParameterValues (values); }
+    void setState (const juce::MemoryBlock& state) override { inspector.setState (state); }
+    void setTestSignal (float frequencyHz, float levelDbfs) override { inspector.setTestSignal (frequencyHz, levelDbfs); }
+    void setSettingSweep (int parameterIndex, int steps) override { inspector.setSettingSweep (parameterIndex, steps); }
+    void setProgramFile (const juce::File& file) override { inspector.setProgramFile (file); }
+    void setSampleRate (double sampleRate, int blockSize) override { inspector.setSampleRate (sampleRate, blockSize); }
+    void setViews (int viewBits, float hammersteinLevelDbfs) override { inspector.setViews (viewBits, hammersteinLevelDbfs); }
 
-    BenchResultsSource* getResultsSource() override                       { return this; }
+    BenchResultsSource* getResultsSource() override { return this; }
     void setStatusCallback (std::function<void (const juce::String&)> callback) override;
 
     //==============================================================================
     void copyLatestResults() override;
     std::array<juce::int64, 5> getProgressValues() const override;
-    bool isBusy() const override                                          { return inspector.isBusy(); }
-    juce::int64 getBlocksProcessed() const override                       { return inspector.getProcessedBlocks(); }
+    bool isBusy() const override { return inspector.isBusy(); }
+    juce::int64 getBlocksProcessed() const override { return inspector.getProcessedBlocks(); }
     juce::MemoryBlock writeResults() const override;
 
 private:

@@ -26,7 +26,8 @@ struct BenchPluginMaker
         fills the error text. Null: no rig can be rebuilt.
     */
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::MemoryBlock& description, double sampleRate,
-                                                              int blockSize, juce::String& error)> buildRig;
+                                                              int blockSize, juce::String& error)>
+        buildRig;
 
     /** Chooses the bus layout of a newly created plug-in; null leaves its own. */
     std::function<void (juce::AudioPluginInstance&)> configureLayout;

@@ -54,9 +54,9 @@ void BenchWorker::handleMessageFromCoordinator (const juce::MemoryBlock& frame)
 
     switch (assembler.add (frame, message))
     {
-        case BenchMessageAssembler::Outcome::whole:     post (std::move (message), false); break;
-        case BenchMessageAssembler::Outcome::tooLarge:  post (std::move (message), true); break;
-        case BenchMessageAssembler::Outcome::pending:   break;
+        case BenchMessageAssembler::Outcome::whole: post (std::move (message), false); break;
+        case BenchMessageAssembler::Outcome::tooLarge: post (std::move (message), true); break;
+        case BenchMessageAssembler::Outcome::pending: break;
     }
 }
 
@@ -64,8 +64,7 @@ void BenchWorker::post (juce::MemoryBlock message, bool tooLarge)
 {
     // Loading a plug-in can take long: it must not hold up the link's thread,
     // and the commands run one at a time, in the order they were completed.
-    juce::MessageManager::callAsync ([this, flag = alive, m = std::move (message), tooLarge]
-    {
+    juce::MessageManager::callAsync ([this, flag = alive, m = std::move (message), tooLarge] {
         if (! *flag)
             return;
 

@@ -6,6 +6,6 @@
 // host. It needs no display, and quits at once without a valid link.
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new vesperine::BenchHostApp(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new vesperine::BenchHostApp(); };
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -27,18 +27,18 @@
 
 namespace
 {
-    double threadCpuSeconds (juce::Thread& thread)
-    {
-        clockid_t clock {};
+double threadCpuSeconds (juce::Thread& thread)
+{
+    clockid_t clock {};
 
-        if (pthread_getcpuclockid ((pthread_t) thread.getThreadId(), &clock) != 0)
-            return -1.0;
+    if (pthread_getcpuclockid ((pthread_t) thread.getThreadId(), &clock) != 0)
+        return -1.0;
 
-        timespec t {};
-        clock_gettime (clock, &t);
-        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-    }
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
+} // namespace
 
 int main (int argc, char** argv)
 {

@@ -11,15 +11,15 @@
 
 namespace
 {
-    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    std::unique_ptr<vesperine::BenchResults> resultsOf (const vesperine::Inspector& inspector)
-    {
-        auto r = std::make_unique<vesperine::BenchResults>();
-        inspector.copyResults (*r);
-        return r;
-    }
+std::unique_ptr<vesperine::BenchResults> resultsOf (const vesperine::Inspector& inspector)
+{
+    auto r = std::make_unique<vesperine::BenchResults>();
+    inspector.copyResults (*r);
+    return r;
 }
+} // namespace
 
 int main()
 {
@@ -29,8 +29,7 @@ int main()
     std::mutex mutex;
     std::vector<double> passStarts;
 
-    inspector.setStatusCallback ([&] (const juce::String& text)
-    {
+    inspector.setStatusCallback ([&] (const juce::String& text) {
         if (text == "pink noise")
         {
             const std::lock_guard<std::mutex> lock (mutex);

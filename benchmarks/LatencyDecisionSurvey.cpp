@@ -26,7 +26,7 @@ namespace
 using namespace vesperine;
 
 constexpr int lengths[] = { 40000, 49152 };
-constexpr int history = 20000;   // noise before the streams, for delayed reads
+constexpr int history = 20000; // noise before the streams, for delayed reads
 
 /** White noise, or pink noise (Paul Kellet's filter), of a seed. */
 std::vector<float> makeNoise (int count, int seed, bool pink)
@@ -98,10 +98,8 @@ std::vector<TrueCase> trueCases()
 {
     std::vector<TrueCase> cases;
 
-    const auto delayed = [] (double delay, float gain)
-    {
-        return [delay, gain] (int seed, int count, bool pink)
-        {
+    const auto delayed = [] (double delay, float gain) {
+        return [delay, gain] (int seed, int count, bool pink) {
             const auto noise = makeNoise (count + history + 8, seed, pink);
             FractionalDelay design;
             designFractionalDelay (design, delay);
@@ -118,80 +116,74 @@ std::vector<TrueCase> trueCases()
     cases.push_back ({ "delay 100, inverted", 100.0, delayed (100.0, -1.0f) });
     cases.push_back ({ "delay 2345.7, inverted", 2345.7, delayed (2345.7, -1.0f) });
 
-    cases.push_back ({ "delay 300 through tanh, drive 20", 300.0, [] (int seed, int count, bool pink)
-    {
-        const auto noise = makeNoise (count + history, seed, pink);
-        auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
-        auto processed = streamOf (noise, count, [&] (int n) { return std::tanh (20.0f * noise[(size_t) (n - 300)]); });
-        return std::make_pair (std::move (reference), std::move (processed));
-    } });
+    cases.push_back ({ "delay 300 through tanh, drive 20", 300.0, [] (int seed, int count, bool pink) {
+                          const auto noise = makeNoise (count + history, seed, pink);
+                          auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
+                          auto processed = streamOf (noise, count, [&] (int n) { return std::tanh (20.0f * noise[(size_t) (n - 300)]); });
+                          return std::make_pair (std::move (reference), std::move (processed));
+                      } });
 
-    cases.push_back ({ "delay 500 under noise 10 dB above", 500.0, [] (int seed, int count, bool pink)
-    {
-        const auto noise = makeNoise (count + history, seed, pink);
-        const auto other = makeNoise (count + history, seed + 100000, pink);
-        const auto noiseGain = (float) std::pow (10.0, 10.0 / 20.0);
-        auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
-        auto processed = streamOf (noise, count, [&] (int n) { return noise[(size_t) (n - 500)] + noiseGain * other[(size_t) n]; });
-        return std::make_pair (std::move (reference), std::move (processed));
-    } });
+    cases.push_back ({ "delay 500 under noise 10 dB above", 500.0, [] (int seed, int count, bool pink) {
+                          const auto noise = makeNoise (count + history, seed, pink);
+                          const auto other = makeNoise (count + history, seed + 100000, pink);
+                          const auto noiseGain = (float) std::pow (10.0, 10.0 / 20.0);
+                          auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
+                          auto processed = streamOf (noise, count, [&] (int n) { return noise[(size_t) (n - 500)] + noiseGain * other[(size_t) n]; });
+                          return std::make_pair (std::move (reference), std::move (processed));
+                      } });
 
     // A room with its direct sound: the response of the VST3 fixture's reverb
     // (a unit impulse, then every 16th tap of noise at 0.1 under a 0.5 s decay).
-    cases.push_back ({ "reverb with direct sound, 0.5 s", 0.0, [] (int seed, int count, bool pink)
-    {
-        const auto noise = makeNoise (count + history, seed, pink);
-        const int length = 24000;
-        juce::Random random (2024);
-        std::vector<std::pair<int, float>> taps { { 0, 1.0f } };
-        for (int k = 16; k < length; k += 16)
-            taps.push_back ({ k, (random.nextFloat() * 2.0f - 1.0f) * 0.1f * (float) std::exp (-std::log (1000.0) * k / length) });
+    cases.push_back ({ "reverb with direct sound, 0.5 s", 0.0, [] (int seed, int count, bool pink) {
+                          const auto noise = makeNoise (count + history, seed, pink);
+                          const int length = 24000;
+                          juce::Random random (2024);
+                          std::vector<std::pair<int, float>> taps { { 0, 1.0f } };
+                          for (int k = 16; k < length; k += 16)
+                              taps.push_back ({ k, (random.nextFloat() * 2.0f - 1.0f) * 0.1f * (float) std::exp (-std::log (1000.0) * k / length) });
 
-        auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
-        auto processed = streamOf (noise, count, [&] (int n)
-        {
-            double sum = 0.0;
-            for (const auto& [k, h] : taps)
-                if (n - k >= 0)
-                    sum += h * noise[(size_t) (n - k)];
-            return (float) sum;
-        });
-        return std::make_pair (std::move (reference), std::move (processed));
-    } });
+                          auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
+                          auto processed = streamOf (noise, count, [&] (int n) {
+                              double sum = 0.0;
+                              for (const auto& [k, h] : taps)
+                                  if (n - k >= 0)
+                                      sum += h * noise[(size_t) (n - k)];
+                              return (float) sum;
+                          });
+                          return std::make_pair (std::move (reference), std::move (processed));
+                      } });
 
-    cases.push_back ({ "dry plus an echo at 0.7 after 2000", 0.0, [] (int seed, int count, bool pink)
-    {
-        const auto noise = makeNoise (count + history, seed, pink);
-        auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
-        auto processed = streamOf (noise, count, [&] (int n) { return noise[(size_t) n] + 0.7f * noise[(size_t) (n - 2000)]; });
-        return std::make_pair (std::move (reference), std::move (processed));
-    } });
+    cases.push_back ({ "dry plus an echo at 0.7 after 2000", 0.0, [] (int seed, int count, bool pink) {
+                          const auto noise = makeNoise (count + history, seed, pink);
+                          auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
+                          auto processed = streamOf (noise, count, [&] (int n) { return noise[(size_t) n] + 0.7f * noise[(size_t) (n - 2000)]; });
+                          return std::make_pair (std::move (reference), std::move (processed));
+                      } });
 
     // The reverb reports its 1024-sample partition as latency; its response is
     // noise under a 2 s decay, so the strongest correlation lies somewhere in
     // its first part. With no direct sound it correlates with its input no
     // better than unrelated noise does, so it is listed for its rates only.
-    cases.push_back ({ "wet convolution reverb, 2 s", -1.0, [] (int seed, int count, bool pink)
-    {
-        const auto noise = makeNoise (count + history, seed, pink);
-        fixtures::ConvolutionReverbFixture reverb (2.0, 3.0, seed);
-        reverb.prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, count + history);
-        buffer.clear();
-        buffer.copyFrom (0, 0, noise.data(), count + history);
-        juce::MidiBuffer midi;
+    cases.push_back ({ "wet convolution reverb, 2 s", -1.0, [] (int seed, int count, bool pink) {
+                          const auto noise = makeNoise (count + history, seed, pink);
+                          fixtures::ConvolutionReverbFixture reverb (2.0, 3.0, seed);
+                          reverb.prepareToPlay (48000.0, 512);
+                          juce::AudioBuffer<float> buffer (2, count + history);
+                          buffer.clear();
+                          buffer.copyFrom (0, 0, noise.data(), count + history);
+                          juce::MidiBuffer midi;
 
-        for (int start = 0; start < count + history; start += 512)
-        {
-            const auto n = std::min (512, count + history - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-            reverb.processBlock (block, midi);
-        }
+                          for (int start = 0; start < count + history; start += 512)
+                          {
+                              const auto n = std::min (512, count + history - start);
+                              juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
+                              reverb.processBlock (block, midi);
+                          }
 
-        auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
-        auto processed = streamOf (noise, count, [&] (int n) { return buffer.getSample (0, n); });
-        return std::make_pair (std::move (reference), std::move (processed));
-    } });
+                          auto reference = streamOf (noise, count, [&] (int n) { return noise[(size_t) n]; });
+                          auto processed = streamOf (noise, count, [&] (int n) { return buffer.getSample (0, n); });
+                          return std::make_pair (std::move (reference), std::move (processed));
+                      } });
 
     return cases;
 }
@@ -201,7 +193,7 @@ struct Rule
     double threshold, ratio;
     bool accepts (const Trial& t) const { return t.confidence >= threshold && t.ratio >= ratio; }
 };
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -255,8 +247,7 @@ int main (int argc, char** argv)
     for (size_t c = 0; c < cases.size(); ++c)
         std::printf ("%-36s %12.1f %12.2f\n", cases[c].name.c_str(), lowestConfidence[c], lowestRatio[c]);
 
-    const auto rates = [&] (const std::function<bool (const Trial&)>& decide, const char* name)
-    {
+    const auto rates = [&] (const std::function<bool (const Trial&)>& decide, const char* name) {
         int falseFinds = 0;
         for (const auto& t : unrelated)
             falseFinds += decide (t) ? 1 : 0;

@@ -51,14 +51,12 @@ int main()
     fixtures::GainFixture gain (0.5f);
     auto plainRender = offline::renderer (gain, rate);
     size_t renderedSamples = 0;
-    SweepRenderer render = [&] (const std::vector<float>& stimulus, std::vector<float>& output)
-    {
+    SweepRenderer render = [&] (const std::vector<float>& stimulus, std::vector<float>& output) {
         renderedSamples += stimulus.size();
         return plainRender (stimulus, output);
     };
 
-    const auto measureRendered = [&] (const char* what, auto&& call)
-    {
+    const auto measureRendered = [&] (const char* what, auto&& call) {
         renderedSamples = 0;
         const auto ms = millisecondsOf (call);
         print (what, ms, (double) renderedSamples / rate);

@@ -13,18 +13,17 @@
 
 namespace
 {
-    using vesperine::benchmark::bestMilliseconds;
+using vesperine::benchmark::bestMilliseconds;
 
-    double paintMilliseconds (vesperine::ViewState& state)
-    {
-        juce::Image image (juce::Image::ARGB, 924, 544, true);
-        return bestMilliseconds (50, [&]
-        {
-            juce::Graphics g (image);
-            vesperine::ViewCanvas canvas (g, state.fonts);
-            vesperine::paintMeasurementCard (canvas, state, { 12, 12, 900, 520 });
-        });
-    }
+double paintMilliseconds (vesperine::ViewState& state)
+{
+    juce::Image image (juce::Image::ARGB, 924, 544, true);
+    return bestMilliseconds (50, [&] {
+        juce::Graphics g (image);
+        vesperine::ViewCanvas canvas (g, state.fonts);
+        vesperine::paintMeasurementCard (canvas, state, { 12, 12, 900, 520 });
+    });
+}
 } // namespace
 
 int main()

@@ -39,8 +39,7 @@ int main()
 
     auto workspace = std::make_unique<SpectrumWorkspace>();
     LatencyResult latency;
-    const double latencyMs = bestMilliseconds (10, [&]
-    {
+    const double latencyMs = bestMilliseconds (10, [&] {
         workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
     });
 
@@ -63,8 +62,7 @@ int main()
     }
 
     auto snapshot = std::make_unique<AnalysisSnapshot>();
-    const double curvesMs = bestMilliseconds (50, [&]
-    {
+    const double curvesMs = bestMilliseconds (50, [&] {
         buildTransferCurves (gxx, gyy, gxy, 48000.0 / 16384.0, 1.0, 8, *snapshot);
     });
 

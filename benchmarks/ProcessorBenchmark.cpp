@@ -28,102 +28,102 @@
 //==============================================================================
 namespace
 {
-    using namespace vesperine;
+using namespace vesperine;
 
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 64;
-    constexpr double budgetMicroseconds = 1.0e6 * blockSize / sampleRate;
-    constexpr double targetShare = 0.02;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr double budgetMicroseconds = 1.0e6 * blockSize / sampleRate;
+constexpr double targetShare = 0.02;
 
-    double threadCpuMicroseconds()
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
+}
+
+void setParameter (VesperineProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+std::unique_ptr<VesperineProcessor> makeProcessor (Role role, int link)
+{
+    auto p = std::make_unique<VesperineProcessor>();
+    setParameter (*p, ParameterIds::link, (float) link);
+    setParameter (*p, ParameterIds::role, (float) role);
+    p->prepareToPlay (sampleRate, blockSize);
+    return p;
+}
+
+/** Music-like input: noise with a slowly moving level. */
+void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, int block)
+{
+    const auto level = 0.05f + 0.2f * (float) std::abs (std::sin (0.01 * block));
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
+}
+
+struct Result
+{
+    double microsecondsPerBlock = 0.0;
+    long allocations = 0;
+};
+
+/** Times `timed` over the blocks (after a warm-up), `other` running untimed before it. */
+Result run (VesperineProcessor& timed, VesperineProcessor* other, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize), otherBuffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    Result result;
+    double spent = 0.0;
+
+    for (int block = -1000; block < blocks; ++block)
     {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
-    }
+        fill (buffer, random, block);
+        otherBuffer.makeCopyOf (buffer, true);
 
-    void setParameter (VesperineProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+        const auto measuring = block >= 0;
+        watchedAllocations = 0;
+        watchingAllocations = measuring;
 
-    std::unique_ptr<VesperineProcessor> makeProcessor (Role role, int link)
-    {
-        auto p = std::make_unique<VesperineProcessor>();
-        setParameter (*p, ParameterIds::link, (float) link);
-        setParameter (*p, ParameterIds::role, (float) role);
-        p->prepareToPlay (sampleRate, blockSize);
-        return p;
-    }
+        if (other != nullptr)
+            other->processBlock (otherBuffer, midi);
 
-    /** Music-like input: noise with a slowly moving level. */
-    void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, int block)
-    {
-        const auto level = 0.05f + 0.2f * (float) std::abs (std::sin (0.01 * block));
+        const auto start = threadCpuMicroseconds();
+        timed.processBlock (buffer, midi);
+        const auto end = threadCpuMicroseconds();
 
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
-    }
+        watchingAllocations = false;
 
-    struct Result
-    {
-        double microsecondsPerBlock = 0.0;
-        long allocations = 0;
-    };
-
-    /** Times `timed` over the blocks (after a warm-up), `other` running untimed before it. */
-    Result run (VesperineProcessor& timed, VesperineProcessor* other, int blocks)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize), otherBuffer (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (7);
-        Result result;
-        double spent = 0.0;
-
-        for (int block = -1000; block < blocks; ++block)
+        if (measuring)
         {
-            fill (buffer, random, block);
-            otherBuffer.makeCopyOf (buffer, true);
-
-            const auto measuring = block >= 0;
-            watchedAllocations = 0;
-            watchingAllocations = measuring;
-
-            if (other != nullptr)
-                other->processBlock (otherBuffer, midi);
-
-            const auto start = threadCpuMicroseconds();
-            timed.processBlock (buffer, midi);
-            const auto end = threadCpuMicroseconds();
-
-            watchingAllocations = false;
-
-            if (measuring)
-            {
-                spent += end - start;
-                result.allocations += watchedAllocations.load();
-            }
+            spent += end - start;
+            result.allocations += watchedAllocations.load();
         }
-
-        result.microsecondsPerBlock = spent / blocks;
-        return result;
     }
 
-    bool report (const char* name, const Result& result)
-    {
-        const auto share = result.microsecondsPerBlock / budgetMicroseconds;
-        std::printf ("%-34s %7.2f us per block  %5.2f %% of the budget  (target < %.0f %%)  %s\n",
-                     name,
-                     result.microsecondsPerBlock,
-                     100.0 * share,
-                     100.0 * targetShare,
-                     share < targetShare ? "ok" : "OVER");
-        std::printf ("%-34s %ld allocations on the audio path%s\n", "", result.allocations,
-                     result.allocations == 0 ? "" : "  <-- FAULT");
-        return result.allocations == 0;
-    }
+    result.microsecondsPerBlock = spent / blocks;
+    return result;
+}
+
+bool report (const char* name, const Result& result)
+{
+    const auto share = result.microsecondsPerBlock / budgetMicroseconds;
+    std::printf ("%-34s %7.2f us per block  %5.2f %% of the budget  (target < %.0f %%)  %s\n",
+                 name,
+                 result.microsecondsPerBlock,
+                 100.0 * share,
+                 100.0 * targetShare,
+                 share < targetShare ? "ok" : "OVER");
+    std::printf ("%-34s %ld allocations on the audio path%s\n", "", result.allocations,
+                 result.allocations == 0 ? "" : "  <-- FAULT");
+    return result.allocations == 0;
+}
 } // namespace
 
 int main (int argc, char** argv)

@@ -23,7 +23,7 @@ double millisecondsOf (Function&& function, int runs)
     std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / runs;
 }
-}
+} // namespace
 
 int main()
 {

@@ -13,54 +13,54 @@ namespace vesperine
 
 namespace
 {
-    bool isRunnableFile (const juce::File& file)
-    {
-        return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
-    }
+bool isRunnableFile (const juce::File& file)
+{
+    return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
 
-    bool nearlyEqual (float a, float b) noexcept
-    {
-        return std::abs (a - b) < 0.001f;
-    }
+bool nearlyEqual (float a, float b) noexcept
+{
+    return std::abs (a - b) < 0.001f;
+}
 
-    /** Equal lengths and every pair equal; a NaN makes two lists differ. */
-    bool sameValues (const std::vector<float>& a, const std::vector<float>& b) noexcept
-    {
-        if (a.size() != b.size())
+/** Equal lengths and every pair equal; a NaN makes two lists differ. */
+bool sameValues (const std::vector<float>& a, const std::vector<float>& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (a[i] == b[i]))
             return false;
 
-        for (size_t i = 0; i < a.size(); ++i)
-            if (! (a[i] == b[i]))
-                return false;
-
-        return true;
-    }
-
-    std::vector<float> parameterValuesOf (juce::AudioProcessor& plugin)
-    {
-        std::vector<float> values;
-
-        for (auto* parameter : plugin.getParameters())
-            values.push_back (parameter->isAutomatable() ? parameter->getValue() : 0.0f);
-
-        return values;
-    }
-
-    juce::MemoryBlock stateOf (juce::AudioProcessor& plugin)
-    {
-        juce::MemoryBlock block;
-        plugin.getStateInformation (block);
-        return block;
-    }
-
-    bool canMeasureElsewhere (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
-    {
-        if (auto* rig = dynamic_cast<Rig*> (&plugin))
-            return rig->canRecreate();
-
-        return canCreateElsewhere (description);
-    }
+    return true;
 }
+
+std::vector<float> parameterValuesOf (juce::AudioProcessor& plugin)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : plugin.getParameters())
+        values.push_back (parameter->isAutomatable() ? parameter->getValue() : 0.0f);
+
+    return values;
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+
+bool canMeasureElsewhere (juce::AudioPluginInstance& plugin, const juce::PluginDescription& description)
+{
+    if (auto* rig = dynamic_cast<Rig*> (&plugin))
+        return rig->canRecreate();
+
+    return canCreateElsewhere (description);
+}
+} // namespace
 
 //==============================================================================
 juce::File findBenchExecutable (const juce::File& moduleFile)

@@ -85,8 +85,8 @@ public:
     /** True while the bench executable measures the plug-in (bench mode, a
         remote held, stopped or not); false while this process measures it.
     */
-    bool isMeasuringInBenchExecutable() const noexcept  { return benchMode && remote != nullptr; }
-    bool hasRemote() const noexcept                     { return remote != nullptr; }
+    bool isMeasuringInBenchExecutable() const noexcept { return benchMode && remote != nullptr; }
+    bool hasRemote() const noexcept { return remote != nullptr; }
 
     /** The sentence to show with Retry; empty while all is well. */
     juce::String getProblemText() const;
@@ -103,7 +103,7 @@ public:
     bool isStopped() const;
 
     /** The watchdog limit given to every new remote (45 s by default). */
-    void setWatchdogLimit (double seconds) noexcept      { limitSeconds = seconds; }
+    void setWatchdogLimit (double seconds) noexcept { limitSeconds = seconds; }
 
     /** Replaces the lookup of the bench executable (tests and special installs). */
     void setBenchExecutableLocator (std::function<juce::File()> locator);
@@ -112,10 +112,10 @@ public:
     std::function<void (const juce::MemoryBlock&)> onSend;
 
     /** The remote while there is one, for its owner's checks; null otherwise. */
-    Remote* getRemote() const noexcept                  { return remote.get(); }
+    Remote* getRemote() const noexcept { return remote.get(); }
 
     /** The in-process measuring thread. */
-    const Inspector& getInspector() const noexcept      { return inspector; }
+    const Inspector& getInspector() const noexcept { return inspector; }
 
     static constexpr int loadCheckIntervalMs = 250;
     static constexpr double defaultLimitSeconds = 45.0;
@@ -142,7 +142,7 @@ private:
     SlotFactory makeCopy;
 
     std::function<juce::File()> locateBenchExecutable;
-    juce::String retryProblem;      // set when a Retry could not start the program
+    juce::String retryProblem; // set when a Retry could not start the program
 
     bool startRemote();
     void send (const juce::MemoryBlock& message);

@@ -8,53 +8,53 @@ namespace vesperine
 
 namespace
 {
-    juce::MemoryBlock encode (BenchMessageKind kind, const std::function<void (juce::MemoryOutputStream&)>& payloadWriter = {})
-    {
-        return encodeBenchMessage ((int) kind, payloadWriter);
-    }
-
-    /** A reader positioned after the kind. */
-    struct PayloadReader
-    {
-        explicit PayloadReader (const juce::MemoryBlock& message)
-            : stream (message, false)
-        {
-            stream.setPosition (4);
-        }
-
-        juce::int64 remaining()     { return stream.getNumBytesRemaining(); }
-
-        /** An int64 length, then that many bytes; empty (and nothing skipped)
-            when the length is not above 0 or runs past the message. */
-        juce::MemoryBlock readByteBlock()
-        {
-            const auto n = stream.readInt64();
-            juce::MemoryBlock bytes;
-
-            if (n > 0 && n <= remaining())
-            {
-                bytes.setSize ((size_t) n);
-                stream.read (bytes.getData(), (int) n);
-            }
-
-            return bytes;
-        }
-
-        juce::MemoryInputStream stream;
-    };
-
-    void putInt32 (char* dest, int value)
-    {
-        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) value);
-        std::memcpy (dest, &le, 4);
-    }
-
-    void writeByteBlock (juce::MemoryOutputStream& out, const juce::MemoryBlock& bytes)
-    {
-        out.writeInt64 ((juce::int64) bytes.getSize());
-        out.write (bytes.getData(), bytes.getSize());
-    }
+juce::MemoryBlock encode (BenchMessageKind kind, const std::function<void (juce::MemoryOutputStream&)>& payloadWriter = {})
+{
+    return encodeBenchMessage ((int) kind, payloadWriter);
 }
+
+/** A reader positioned after the kind. */
+struct PayloadReader
+{
+    explicit PayloadReader (const juce::MemoryBlock& message)
+        : stream (message, false)
+    {
+        stream.setPosition (4);
+    }
+
+    juce::int64 remaining() { return stream.getNumBytesRemaining(); }
+
+    /** An int64 length, then that many bytes; empty (and nothing skipped)
+        when the length is not above 0 or runs past the message. */
+    juce::MemoryBlock readByteBlock()
+    {
+        const auto n = stream.readInt64();
+        juce::MemoryBlock bytes;
+
+        if (n > 0 && n <= remaining())
+        {
+            bytes.setSize ((size_t) n);
+            stream.read (bytes.getData(), (int) n);
+        }
+
+        return bytes;
+    }
+
+    juce::MemoryInputStream stream;
+};
+
+void putInt32 (char* dest, int value)
+{
+    const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) value);
+    std::memcpy (dest, &le, 4);
+}
+
+void writeByteBlock (juce::MemoryOutputStream& out, const juce::MemoryBlock& bytes)
+{
+    out.writeInt64 ((juce::int64) bytes.getSize());
+    out.write (bytes.getData(), bytes.getSize());
+}
+} // namespace
 
 //==============================================================================
 int readBenchMessageKind (const juce::MemoryBlock& message)
@@ -83,8 +83,7 @@ juce::MemoryBlock encodeBenchMessage (int kind, const std::function<void (juce::
 //==============================================================================
 juce::MemoryBlock encodeBenchLoad (const BenchLoad& load)
 {
-    return encode (BenchMessageKind::load, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::load, [&] (juce::MemoryOutputStream& out) {
         out.writeString (load.descriptionXml);
         writeByteBlock (out, load.state);
         out.writeDouble (load.sampleRate);
@@ -99,8 +98,7 @@ juce::MemoryBlock encodeBenchUnload()
 
 juce::MemoryBlock encodeBenchParameterValues (const std::vector<float>& values)
 {
-    return encode (BenchMessageKind::parameterValues, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::parameterValues, [&] (juce::MemoryOutputStream& out) {
         out.writeInt ((int) values.size());
 
         for (auto v : values)
@@ -115,8 +113,7 @@ juce::MemoryBlock encodeBenchState (const juce::MemoryBlock& state)
 
 juce::MemoryBlock encodeBenchTestSignal (const BenchTestSignal& signal)
 {
-    return encode (BenchMessageKind::testSignal, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::testSignal, [&] (juce::MemoryOutputStream& out) {
         out.writeFloat (signal.frequencyHz);
         out.writeFloat (signal.levelDbfs);
     });
@@ -124,8 +121,7 @@ juce::MemoryBlock encodeBenchTestSignal (const BenchTestSignal& signal)
 
 juce::MemoryBlock encodeBenchSettingSweep (const BenchSettingSweep& sweep)
 {
-    return encode (BenchMessageKind::settingSweep, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::settingSweep, [&] (juce::MemoryOutputStream& out) {
         out.writeInt (sweep.parameterIndex);
         out.writeInt (sweep.steps);
     });
@@ -138,8 +134,7 @@ juce::MemoryBlock encodeBenchProgramFile (const juce::String& path)
 
 juce::MemoryBlock encodeBenchSampleRate (const BenchSampleRate& rate)
 {
-    return encode (BenchMessageKind::sampleRate, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::sampleRate, [&] (juce::MemoryOutputStream& out) {
         out.writeDouble (rate.sampleRate);
         out.writeInt (rate.blockSize);
     });
@@ -147,8 +142,7 @@ juce::MemoryBlock encodeBenchSampleRate (const BenchSampleRate& rate)
 
 juce::MemoryBlock encodeBenchViews (const BenchViews& views)
 {
-    return encode (BenchMessageKind::views, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::views, [&] (juce::MemoryOutputStream& out) {
         out.writeInt (views.viewBits);
         out.writeFloat (views.hammersteinLevelDbfs);
     });
@@ -156,8 +150,7 @@ juce::MemoryBlock encodeBenchViews (const BenchViews& views)
 
 juce::MemoryBlock encodeBenchResults (bool busy, juce::int64 progress, const juce::MemoryBlock& record)
 {
-    return encode (BenchMessageKind::results, [&] (juce::MemoryOutputStream& out)
-    {
+    return encode (BenchMessageKind::results, [&] (juce::MemoryOutputStream& out) {
         out.writeByte (busy ? 1 : 0);
         out.writeInt64 (progress);
         writeByteBlock (out, record);

@@ -25,22 +25,22 @@ inline constexpr int benchLinkTimeoutMs = 20000;
 */
 enum class BenchMessageKind : juce::int32
 {
-    load            = 1,
-    unload          = 2,
+    load = 1,
+    unload = 2,
     parameterValues = 3,
-    state           = 4,
-    testSignal      = 5,
-    settingSweep    = 6,
-    programFile     = 7,
-    sampleRate      = 8,
-    views           = 10,
+    state = 4,
+    testSignal = 5,
+    settingSweep = 6,
+    programFile = 7,
+    sampleRate = 8,
+    views = 10,
 
-    results         = 100,
-    status          = 101,
-    loadError       = 102,
-    processId       = 103,
+    results = 100,
+    status = 101,
+    loadError = 102,
+    processId = 103,
 
-    chunk           = 200
+    chunk = 200
 };
 
 /** The longest message that travels whole; longer ones go as chunks of at most
@@ -56,7 +56,7 @@ inline constexpr int benchChunkHeaderSize = 12;
     the plug-in side sends carries a plug-in's state, which can be large.
 */
 inline constexpr int maxMessageFromBench = 1 << 20;
-inline constexpr int maxMessageToBench   = 256 << 20;
+inline constexpr int maxMessageToBench = 256 << 20;
 
 /** The kind of an encoded message, or 0 when it is too short to hold one. */
 int readBenchMessageKind (const juce::MemoryBlock& message);
@@ -108,7 +108,7 @@ struct BenchResultsMessage
     bool busy = false;
     juce::int64 progress = 0;
     juce::MemoryBlock record;
-    bool recordWhole = false;   ///< false when the record's length ran past the message
+    bool recordWhole = false; ///< false when the record's length ran past the message
 };
 
 juce::MemoryBlock encodeBenchLoad (const BenchLoad&);
@@ -134,7 +134,7 @@ juce::String readBenchProgramFile (const juce::MemoryBlock& message);
 BenchSampleRate readBenchSampleRate (const juce::MemoryBlock& message);
 BenchViews readBenchViews (const juce::MemoryBlock& message);
 BenchResultsMessage readBenchResultsMessage (const juce::MemoryBlock& message);
-juce::String readBenchText (const juce::MemoryBlock& message);   ///< status and loadError
+juce::String readBenchText (const juce::MemoryBlock& message); ///< status and loadError
 int readBenchProcessId (const juce::MemoryBlock& message);
 
 //==============================================================================
@@ -153,8 +153,8 @@ public:
 
     explicit BenchLinkSender (FrameSender frameSender);
 
-    void setConnected (bool isConnected) noexcept   { connected = isConnected; }
-    bool isConnected() const noexcept               { return connected; }
+    void setConnected (bool isConnected) noexcept { connected = isConnected; }
+    bool isConnected() const noexcept { return connected; }
 
     /** Sends an encoded message, splitting it into chunks when it is long.
         Returns true only when the whole message went out; the first chunk that
@@ -183,9 +183,9 @@ class BenchMessageAssembler final
 public:
     enum class Outcome
     {
-        pending,    ///< nothing to handle yet
-        whole,      ///< out holds one whole bench message
-        tooLarge    ///< out holds the first piece of a message over the cap
+        pending, ///< nothing to handle yet
+        whole,   ///< out holds one whole bench message
+        tooLarge ///< out holds the first piece of a message over the cap
     };
 
     explicit BenchMessageAssembler (int maxTotalBytes);
@@ -193,7 +193,7 @@ public:
     Outcome add (const juce::MemoryBlock& frame, juce::MemoryBlock& out);
 
     /** Bytes of the partial message held now. */
-    size_t getHeldBytes() const noexcept    { return held; }
+    size_t getHeldBytes() const noexcept { return held; }
 
 private:
     const int maxTotal;

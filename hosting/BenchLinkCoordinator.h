@@ -39,7 +39,7 @@ public:
     /** Time (on `clock`, in milliseconds) of the last message from the bench,
         chunk or not; pings do not count. 0 before the first.
     */
-    double getLastMessageTime() const noexcept          { return lastMessageTime; }
+    double getLastMessageTime() const noexcept { return lastMessageTime; }
 
     /** The clock of the stamps above and of the bench's watchdog: the
         framework's high-resolution millisecond counter, which never wraps (a

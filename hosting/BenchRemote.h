@@ -59,12 +59,12 @@ public:
     juce::String getProblemText() const;
     juce::String getStatusText() const;
 
-    bool isBusy() const noexcept                { return busy; }
-    bool isStopped() const noexcept             { return stopped; }
-    bool hasLoadFailed() const noexcept         { return loadFailed; }
+    bool isBusy() const noexcept { return busy; }
+    bool isStopped() const noexcept { return stopped; }
+    bool hasLoadFailed() const noexcept { return loadFailed; }
 
     /** True once the program has reported the process id of our own spawn. */
-    bool isProcessConfirmed() const noexcept    { return processConfirmed; }
+    bool isProcessConfirmed() const noexcept { return processConfirmed; }
 
     static constexpr int watchdogIntervalMs = 500;
     static constexpr int linkTimeoutMs = 30000;
@@ -75,23 +75,23 @@ public:
 
 private:
     //==============================================================================
-    mutable juce::SpinLock lock;                // guards latest, statusText, problemText
+    mutable juce::SpinLock lock; // guards latest, statusText, problemText
     std::unique_ptr<BenchResults> latest { std::make_unique<BenchResults>() };
     juce::String statusText, problemText;
 
     std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, closing { false };
-    std::atomic<bool> launched { false };           // a program of our own spawn is held
+    std::atomic<bool> launched { false }; // a program of our own spawn is held
     std::atomic<bool> processConfirmed { false };
     std::atomic<double> launchMs, busyMarkMs;
-    juce::int64 progress = -1;                  // link thread only
+    juce::int64 progress = -1; // link thread only
     const double limitSeconds;
 
     void handleResults (const juce::MemoryBlock& message);
     void stopAfterStall();
-    void timerCallback() override               { checkWatchdog(); }
+    void timerCallback() override { checkWatchdog(); }
 
     /** On the clock of the link's own stamp of the last message. */
-    double nowMs() const                        { return clock(); }
+    double nowMs() const { return clock(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Remote)
 };

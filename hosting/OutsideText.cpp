@@ -23,10 +23,26 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
         int extra = 0;
         juce::uint32 lowest = 0, value = 0;
 
-        if      ((lead & 0xe0) == 0xc0) { extra = 1; lowest = 0x80;    value = lead & 0x1fu; }
-        else if ((lead & 0xf0) == 0xe0) { extra = 2; lowest = 0x800;   value = lead & 0x0fu; }
-        else if ((lead & 0xf8) == 0xf0) { extra = 3; lowest = 0x10000; value = lead & 0x07u; }
-        else    return false;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            lowest = 0x80;
+            value = lead & 0x1fu;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            lowest = 0x800;
+            value = lead & 0x0fu;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            lowest = 0x10000;
+            value = lead & 0x07u;
+        }
+        else
+            return false;
 
         if (numBytes - i <= (size_t) extra)
             return false;

@@ -7,10 +7,10 @@ namespace vesperine
 
 namespace
 {
-    /** The names under which the maker's own plug-ins present themselves. */
-    const char* const ownProductNames[] = { "Vesperine", "Wendmoor Vesperine",
-                                            "Vesperine Link", "Wendmoor Vesperine Link", "Vesperine Tap" };
-}
+/** The names under which the maker's own plug-ins present themselves. */
+const char* const ownProductNames[] = { "Vesperine", "Wendmoor Vesperine",
+                                        "Vesperine Link", "Wendmoor Vesperine Link", "Vesperine Tap" };
+} // namespace
 
 bool isOwnProduct (const juce::PluginDescription& description)
 {

@@ -61,8 +61,8 @@ juce::File fileFromIdentifier (const juce::String& fileOrIdentifier)
 //==============================================================================
 Rig::Rig()
     : ProcessorDefaults (BusesProperties()
-                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 
@@ -93,8 +93,8 @@ void Rig::fillInPluginDescription (juce::PluginDescription& d) const
 
 //==============================================================================
 std::unique_ptr<juce::HostedAudioProcessorParameter> makeForwardedParameter (juce::AudioProcessorParameter& inner,
-                                                                            const juce::String& id,
-                                                                            const juce::String& prefix)
+                                                                             const juce::String& id,
+                                                                             const juce::String& prefix)
 {
     return std::make_unique<ForwardedParameter> (inner, id, prefix);
 }
@@ -157,7 +157,7 @@ std::unique_ptr<juce::AudioPluginInstance> recreateSlotInstance (juce::AudioPlug
     {
         juce::String ignoredError;
         copy = formatManager->createPluginInstance (describeForBench (instance), sampleRate, hostedBlockSize (blockSize),
-                                                   ignoredError);
+                                                    ignoredError);
     }
 
     if (copy == nullptr)

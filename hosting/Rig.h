@@ -56,8 +56,8 @@ private:
     owned and must outlive the forwarded one.
 */
 std::unique_ptr<juce::HostedAudioProcessorParameter> makeForwardedParameter (juce::AudioProcessorParameter& inner,
-                                                                            const juce::String& id,
-                                                                            const juce::String& prefix);
+                                                                             const juce::String& id,
+                                                                             const juce::String& prefix);
 
 /** The description under which a copy of the instance can be created elsewhere:
     the instance's own description, except that a VST3 whose file lies inside a

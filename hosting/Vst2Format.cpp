@@ -21,7 +21,7 @@ bool Vst2Format::fileMightContainThisPluginType (const juce::String& path)
         return false;
 
     // A library inside a VST3 bundle belongs to the VST3 format, at any depth.
-    for (auto folder = file.getParentDirectory(); ; folder = folder.getParentDirectory())
+    for (auto folder = file.getParentDirectory();; folder = folder.getParentDirectory())
     {
         if (folder.getFileExtension().equalsIgnoreCase (".vst3"))
             return false;

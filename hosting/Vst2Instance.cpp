@@ -257,8 +257,7 @@ void Vst2Instance::editorResized (int width, int height)
 {
     juce::Component::SafePointer<juce::Component> target (editor);
 
-    juce::MessageManager::callAsync ([target, width, height]
-    {
+    juce::MessageManager::callAsync ([target, width, height] {
         if (auto* e = target.getComponent())
             e->setSize (juce::jmax (64, width), juce::jmax (32, height));
     });
@@ -418,7 +417,7 @@ bool reserveChunk (juce::MemoryBlock& chunk, size_t size)
         return false;
     }
 }
-}
+} // namespace
 
 void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
 {
@@ -476,8 +475,7 @@ void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)
 
     const auto bytes = static_cast<const char*> (data);
     const auto total = (juce::int64) sizeInBytes;
-    const auto readIntAt = [&] (juce::int64 offset)
-    {
+    const auto readIntAt = [&] (juce::int64 offset) {
         return offset >= 0 && offset + 4 <= total ? (int) juce::ByteOrder::littleEndianInt (bytes + offset) : 0;
     };
 
@@ -548,8 +546,7 @@ std::intptr_t hostCallback (Effect* effect, std::int32_t opcode, std::int32_t in
 
     auto* instance = effect != nullptr ? static_cast<Vst2Instance*> (effect->user) : nullptr;
 
-    const auto parameterAt = [instance] (int parameterIndex) -> juce::AudioProcessorParameter*
-    {
+    const auto parameterAt = [instance] (int parameterIndex) -> juce::AudioProcessorParameter* {
         if (instance == nullptr || parameterIndex < 0)
             return nullptr;
 
@@ -557,8 +554,7 @@ std::intptr_t hostCallback (Effect* effect, std::int32_t opcode, std::int32_t in
         return parameterIndex < parameters.size() ? parameters[parameterIndex] : nullptr;
     };
 
-    const auto copyText = [ptr] (const char* text)
-    {
+    const auto copyText = [ptr] (const char* text) {
         if (ptr != nullptr)
         {
             std::strncpy (static_cast<char*> (ptr), text, 63);

@@ -67,7 +67,8 @@ private:
 
     static BusesProperties busesFor (const vst2::Effect&);
     std::intptr_t dispatch (std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
-    template <typename Call> bool callPlugin (Call&&);
+    template <typename Call>
+    bool callPlugin (Call&&);
     void markFaulted() noexcept;
     void reportFault();
     void flushPendingFaultReport();

@@ -33,7 +33,7 @@ struct Effect
 {
     std::int32_t magic;
     DispatcherCall dispatcher;
-    ProcessCall process;                // accumulating: adds into the outputs (deprecated by 2.4)
+    ProcessCall process; // accumulating: adds into the outputs (deprecated by 2.4)
     SetParameterCall setParameter;
     GetParameterCall getParameter;
     std::int32_t numPrograms;
@@ -47,8 +47,8 @@ struct Effect
     std::int32_t realQualities;
     std::int32_t offQualities;
     float ioRatio;
-    void* object;                       // the plug-in's own
-    void* user;                         // the host's own
+    void* object; // the plug-in's own
+    void* user;   // the host's own
     std::int32_t uniqueID;
     std::int32_t version;
     ProcessCall processReplacing;
@@ -65,11 +65,11 @@ struct EditorRect
 /** Bits of Effect::flags. */
 enum EffectFlags : std::int32_t
 {
-    effFlagsHasEditor      = 1 << 0,
-    effFlagsCanReplacing   = 1 << 4,
-    effFlagsProgramChunks  = 1 << 5,
-    effFlagsIsSynth        = 1 << 8,
-    effFlagsNoSoundInStop  = 1 << 9,
+    effFlagsHasEditor = 1 << 0,
+    effFlagsCanReplacing = 1 << 4,
+    effFlagsProgramChunks = 1 << 5,
+    effFlagsIsSynth = 1 << 8,
+    effFlagsNoSoundInStop = 1 << 9,
     effFlagsCanDoubleReplacing = 1 << 12
 };
 

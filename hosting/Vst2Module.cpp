@@ -225,19 +225,19 @@ juce::String categoryName (std::intptr_t category)
 {
     switch (category)
     {
-        case kPlugCategUnknown:         return "Unknown";
-        case kPlugCategEffect:          return "Effect";
-        case kPlugCategSynth:           return "Instrument";
-        case kPlugCategAnalysis:        return "Analyzer";
-        case kPlugCategMastering:       return "Mastering";
-        case kPlugCategSpacializer:     return "Spatial";
-        case kPlugCategRoomFx:          return "Delay";
-        case kPlugSurroundFx:           return "External";
-        case kPlugCategRestoration:     return "Restoration";
-        case kPlugCategOfflineProcess:  return "Offline";
-        case kPlugCategShell:           return "Shell";
-        case kPlugCategGenerator:       return "Generator";
-        default:                        return "Effect";
+        case kPlugCategUnknown: return "Unknown";
+        case kPlugCategEffect: return "Effect";
+        case kPlugCategSynth: return "Instrument";
+        case kPlugCategAnalysis: return "Analyzer";
+        case kPlugCategMastering: return "Mastering";
+        case kPlugCategSpacializer: return "Spatial";
+        case kPlugCategRoomFx: return "Delay";
+        case kPlugSurroundFx: return "External";
+        case kPlugCategRestoration: return "Restoration";
+        case kPlugCategOfflineProcess: return "Offline";
+        case kPlugCategShell: return "Shell";
+        case kPlugCategGenerator: return "Generator";
+        default: return "Effect";
     }
 }
 

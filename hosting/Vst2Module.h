@@ -29,12 +29,12 @@ struct Module final
         crash the host at their next instruction. Safe on any thread, also
         while a cancellation unwinds.
     */
-    void keepLoadedForGood() noexcept   { keepLoaded = true; }
+    void keepLoadedForGood() noexcept { keepLoaded = true; }
 
     std::atomic<bool> keepLoaded { false };
     void* handle = nullptr;
     EntryPoint entryPoint = nullptr;
-    std::string folder;     // UTF-8 full path of the library's folder, for audioMasterGetDirectoryPath
+    std::string folder; // UTF-8 full path of the library's folder, for audioMasterGetDirectoryPath
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
 };

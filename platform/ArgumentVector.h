@@ -26,8 +26,8 @@ public:
         pointers.push_back (nullptr);
     }
 
-    char* const* get() noexcept      { return pointers.data(); }
-    const char* program() const      { return pointers.front(); }
+    char* const* get() noexcept { return pointers.data(); }
+    const char* program() const { return pointers.front(); }
 
 private:
     std::vector<std::string> storage;

@@ -7,9 +7,9 @@ namespace vesperine::platform
 
 namespace
 {
-    // How long a cancelled thread may take to unwind to its end.
-    constexpr int cancelGraceMs = 2000;
-}
+// How long a cancelled thread may take to unwind to its end.
+constexpr int cancelGraceMs = 2000;
+} // namespace
 
 /** Signalled when the thread's function ends, by return or by the unwinding
     of a cancellation; shared so that a thread left running never touches a
@@ -56,8 +56,7 @@ bool CancellableThread::startThread()
     shouldExit = false;
     ending = std::make_shared<Ending>();
 
-    thread = std::thread ([this, signal = std::make_shared<Ending::Signal> (ending)]() mutable
-    {
+    thread = std::thread ([this, signal = std::make_shared<Ending::Signal> (ending)]() mutable {
         const auto ended = std::move (signal);
         pthread_setname_np (pthread_self(), name.substring (0, 15).toRawUTF8());
         run();

@@ -47,7 +47,7 @@ public:
     /** Sets the flag that threadShouldExit() reports and wakes wait(). */
     void signalThreadShouldExit();
 
-    bool threadShouldExit() const noexcept      { return shouldExit.load(); }
+    bool threadShouldExit() const noexcept { return shouldExit.load(); }
     bool isThreadRunning() const noexcept;
 
     /** Waits for notify() or the time (-1: for ever); true when notified. [the thread] */

@@ -12,25 +12,25 @@ namespace vesperine::platform
 
 namespace
 {
-    // The framework's child-process convention, which the worker side
-    // (juce::ChildProcessWorker) expects byte for byte.
-    constexpr juce::uint32 connectionMagic = 0x712baf04;
-    constexpr const char* startMessage = "__ipc_st";
-    constexpr const char* killMessage  = "__ipc_k_";
-    constexpr const char* pingMessage  = "__ipc_p_";
-    constexpr size_t specialMessageSize = 8;
-    constexpr int defaultTimeoutMs = 8000;
+// The framework's child-process convention, which the worker side
+// (juce::ChildProcessWorker) expects byte for byte.
+constexpr juce::uint32 connectionMagic = 0x712baf04;
+constexpr const char* startMessage = "__ipc_st";
+constexpr const char* killMessage = "__ipc_k_";
+constexpr const char* pingMessage = "__ipc_p_";
+constexpr size_t specialMessageSize = 8;
+constexpr int defaultTimeoutMs = 8000;
 
-    // How long a worker told to stop may take to end by itself before it is killed.
-    constexpr int killGraceMs = 1000;
+// How long a worker told to stop may take to end by itself before it is killed.
+constexpr int killGraceMs = 1000;
 
-    juce::MemoryBlock special (const char* text)   { return { text, specialMessageSize }; }
+juce::MemoryBlock special (const char* text) { return { text, specialMessageSize }; }
 
-    bool isPing (const juce::MemoryBlock& m)
-    {
-        return m.getSize() == specialMessageSize && m.matches (pingMessage, specialMessageSize);
-    }
+bool isPing (const juce::MemoryBlock& m)
+{
+    return m.getSize() == specialMessageSize && m.matches (pingMessage, specialMessageSize);
 }
+} // namespace
 
 //==============================================================================
 struct ChildLinkCoordinator::Connection final : private juce::Thread,
@@ -53,22 +53,23 @@ struct ChildLinkCoordinator::Connection final : private juce::Thread,
 
     bool createPipe (const juce::String& path)
     {
-        return pipe.create (path,
-                            [this] (const juce::MemoryBlock& m) { messageReceived (m); },
-                            [this] { owner.linkLost(); });
+        return pipe.create (
+            path,
+            [this] (const juce::MemoryBlock& m) { messageReceived (m); },
+            [this] { owner.linkLost(); });
     }
 
-    bool sendMessage (const juce::MemoryBlock& m)   { return pipe.send (m); }
-    void startPinging()                             { startThread (juce::Thread::Priority::low); }
-    void pingReceived() noexcept                    { countdown = timeoutMs / 1000 + 1; }
+    bool sendMessage (const juce::MemoryBlock& m) { return pipe.send (m); }
+    void startPinging() { startThread (juce::Thread::Priority::low); }
+    void pingReceived() noexcept { countdown = timeoutMs / 1000 + 1; }
 
 private:
     ChildLinkCoordinator& owner;
     const int timeoutMs;
     std::atomic<int> countdown { 0 };
-    LinkPipe pipe;      // last: its reading thread ends before the rest goes
+    LinkPipe pipe; // last: its reading thread ends before the rest goes
 
-    void handleAsyncUpdate() override   { owner.linkLost(); }
+    void handleAsyncUpdate() override { owner.linkLost(); }
 
     void messageReceived (const juce::MemoryBlock& m)
     {

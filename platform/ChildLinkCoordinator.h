@@ -70,10 +70,10 @@ public:
     bool sendMessageToWorker (const juce::MemoryBlock& message);
 
     /** True from a successful launch until the link is closed or lost. */
-    bool isConnected() const noexcept           { return connected; }
+    bool isConnected() const noexcept { return connected; }
 
     /** The worker's process id, or 0 when none runs. */
-    int getWorkerProcessId() const noexcept     { return workerPid; }
+    int getWorkerProcessId() const noexcept { return workerPid; }
 
     /** True while the worker process runs; an ended worker is reaped here. */
     bool isWorkerRunning();
@@ -81,7 +81,7 @@ public:
     /** How the last worker ended: its exit code, or 128 + the signal that
         ended it; -1 while it runs or when it was never reaped.
     */
-    int getWorkerExitStatus() const noexcept    { return process.getExitStatus(); }
+    int getWorkerExitStatus() const noexcept { return process.getExitStatus(); }
 
     /** Kills the worker process at once (the link is left to notice). */
     void terminateWorker();
@@ -110,7 +110,7 @@ private:
     struct Connection;
 
     std::unique_ptr<Connection> connection;
-    mutable std::shared_mutex connectionLock;   // sends share it; replacing the connection takes it whole
+    mutable std::shared_mutex connectionLock; // sends share it; replacing the connection takes it whole
     SpawnedProcess process;
     juce::File folder;
     std::atomic<bool> connected { false };

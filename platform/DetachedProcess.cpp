@@ -16,13 +16,13 @@ namespace vesperine::platform
 
 namespace
 {
-    void writeErrorAndExit (int fd, int exitCode)
-    {
-        const int error = errno;
-        [[maybe_unused]] const auto written = ::write (fd, &error, sizeof (error));
-        ::_exit (exitCode);
-    }
+void writeErrorAndExit (int fd, int exitCode)
+{
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write (fd, &error, sizeof (error));
+    ::_exit (exitCode);
 }
+} // namespace
 
 bool startDetachedProcess (const juce::StringArray& arguments)
 {
@@ -66,7 +66,8 @@ bool startDetachedProcess (const juce::StringArray& arguments)
 
         ::setsid();
 
-        struct sigaction defaultAction {};
+        struct sigaction defaultAction
+        {};
         defaultAction.sa_handler = SIG_DFL;
         sigemptyset (&defaultAction.sa_mask);
 
@@ -107,7 +108,8 @@ bool startDetachedProcess (const juce::StringArray& arguments)
 
 bool allowOwnerToExecute (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     const auto path = file.getFullPathName().toStdString();
 
     if (::stat (path.c_str(), &info) != 0)

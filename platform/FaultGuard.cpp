@@ -48,7 +48,8 @@ bool isOurs (const struct sigaction& action) noexcept
 
 void fallBackToDefault (int signal, const siginfo_t* info) noexcept
 {
-    struct sigaction fallback {};
+    struct sigaction fallback
+    {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset (&fallback.sa_mask);
     sigaction (signal, &fallback, nullptr);
@@ -110,7 +111,8 @@ void ensureHandlersInstalled() noexcept
 {
     for (int i = 0; i < numGuardedSignals; ++i)
     {
-        struct sigaction current {};
+        struct sigaction current
+        {};
 
         if (sigaction (guardedSignals[i], nullptr, &current) == 0 && isOurs (current))
             continue;
@@ -119,7 +121,8 @@ void ensureHandlersInstalled() noexcept
 
         if (sigaction (guardedSignals[i], nullptr, &current) == 0 && ! isOurs (current))
         {
-            struct sigaction ours {};
+            struct sigaction ours
+            {};
             ours.sa_sigaction = handleFault;
             // SA_NODEFER keeps the signal unblocked in the handler, so that the
             // jump out of it needs no saved signal mask (no system call per guard).
@@ -170,7 +173,7 @@ void ensureAlternateStack() noexcept
     stack_t current {};
 
     if (sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-        return;   // the thread has one already (perhaps the host's): keep it
+        return; // the thread has one already (perhaps the host's): keep it
 
     const size_t size = 256 * 1024;
     auto* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -14,26 +14,26 @@ namespace vesperine::platform
 
 namespace
 {
-    constexpr int headerSize = 8;
-    constexpr int pollSliceMs = 100;
+constexpr int headerSize = 8;
+constexpr int pollSliceMs = 100;
 
-    /** A write to a pipe whose reader has gone raises SIGPIPE, which would end
-        the process; like the framework's pipes, we take the failed write instead.
-    */
-    void ignoreBrokenPipes()
-    {
-        static std::once_flag once;
+/** A write to a pipe whose reader has gone raises SIGPIPE, which would end
+    the process; like the framework's pipes, we take the failed write instead.
+*/
+void ignoreBrokenPipes()
+{
+    static std::once_flag once;
 
-        std::call_once (once, []
-        {
-            struct sigaction current {};
+    std::call_once (once, [] {
+        struct sigaction current
+        {};
 
-            if (sigaction (SIGPIPE, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0
-                && current.sa_handler == SIG_DFL)
-                signal (SIGPIPE, SIG_IGN);
-        });
-    }
+        if (sigaction (SIGPIPE, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0
+            && current.sa_handler == SIG_DFL)
+            signal (SIGPIPE, SIG_IGN);
+    });
 }
+} // namespace
 
 //==============================================================================
 /** What the reading thread uses; shared with it, so that a callback that
@@ -43,7 +43,7 @@ struct LinkPipe::Reader
 {
     int fd = -1;
     std::atomic<bool> stopping { false };
-    std::atomic<bool> abandoned { false };   // the pipe was destroyed from a callback
+    std::atomic<bool> abandoned { false }; // the pipe was destroyed from a callback
     MessageCallback onMessage;
     LostCallback onLost;
     juce::uint32 magic = 0;
@@ -84,7 +84,7 @@ struct LinkPipe::Reader
                 continue;
             }
 
-            return false;   // an error, or the end of a pipe that nobody writes
+            return false; // an error, or the end of a pipe that nobody writes
         }
 
         return true;

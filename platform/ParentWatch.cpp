@@ -16,8 +16,7 @@ void endWhenParentEnds()
     if (::getppid() != parent)
         ::_exit (0);
 
-    std::thread ([parent, handle]
-    {
+    std::thread ([parent, handle] {
         if (handle >= 0 && waitForProcessHandle (handle, -1))
             ::_exit (0);
 

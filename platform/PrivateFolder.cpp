@@ -8,25 +8,25 @@ namespace vesperine::platform
 
 namespace
 {
-    bool isUsableBase (const juce::String& path)
-    {
-        return path.startsWithChar ('/') && ! path.containsAnyOf (" \t\n")
-            && juce::File (path).isDirectory();
-    }
-
-    juce::File makeIn (const juce::String& base, const juce::String& prefix)
-    {
-        auto pattern = (base.trimCharactersAtEnd ("/") + "/" + prefix + "XXXXXX").toStdString();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            return {};
-
-        // mkdtemp already gives 0700; set it outright so that no umask or
-        // inherited default can loosen it.
-        ::chmod (pattern.c_str(), S_IRWXU);
-        return juce::File (juce::String::fromUTF8 (pattern.c_str()));
-    }
+bool isUsableBase (const juce::String& path)
+{
+    return path.startsWithChar ('/') && ! path.containsAnyOf (" \t\n")
+        && juce::File (path).isDirectory();
 }
+
+juce::File makeIn (const juce::String& base, const juce::String& prefix)
+{
+    auto pattern = (base.trimCharactersAtEnd ("/") + "/" + prefix + "XXXXXX").toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    // mkdtemp already gives 0700; set it outright so that no umask or
+    // inherited default can loosen it.
+    ::chmod (pattern.c_str(), S_IRWXU);
+    return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+}
+} // namespace
 
 juce::File createPrivateFolder (const juce::String& prefix)
 {

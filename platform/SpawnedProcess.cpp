@@ -20,16 +20,16 @@ namespace vesperine::platform
 
 namespace
 {
-    int pidfdOpen (int processId)
-    {
-        return (int) ::syscall (SYS_pidfd_open, (pid_t) processId, 0u);
-    }
-
-    int pidfdSendSignal (int fd, int signalNumber)
-    {
-        return (int) ::syscall (SYS_pidfd_send_signal, fd, signalNumber, nullptr, 0u);
-    }
+int pidfdOpen (int processId)
+{
+    return (int) ::syscall (SYS_pidfd_open, (pid_t) processId, 0u);
 }
+
+int pidfdSendSignal (int fd, int signalNumber)
+{
+    return (int) ::syscall (SYS_pidfd_send_signal, fd, signalNumber, nullptr, 0u);
+}
+} // namespace
 
 int openProcessHandle (int processId)
 {

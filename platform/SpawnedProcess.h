@@ -29,7 +29,7 @@ public:
     bool start (const juce::StringArray& arguments);
 
     /** The child's process id, or 0 when none has been started. */
-    int getProcessId() const noexcept          { return pid; }
+    int getProcessId() const noexcept { return pid; }
 
     /** True while the child runs; once it has ended it is reaped. */
     bool isRunning();
@@ -50,7 +50,7 @@ public:
     /** After the child was reaped: its exit code, or 128 + the signal that
         ended it; -1 before then.
     */
-    int getExitStatus() const noexcept         { return exitStatus; }
+    int getExitStatus() const noexcept { return exitStatus; }
 
 private:
     int pid = 0;

@@ -40,17 +40,17 @@ public:
     std::atomic<float> inputCorrelation { 1.0f };
     std::atomic<float> inputDcDb { -120.0f };
 
-    float inputScope[2][scopeSize] {};          // L and R, written at inputScopePos
+    float inputScope[2][scopeSize] {}; // L and R, written at inputScopePos
     int inputScopePos = 0;
 
     std::atomic<float> loudnessHistory[historySize] {};
     std::atomic<float> peakHistory[historySize] {};
-    std::atomic<int> historyIndex { 0 };        // the next entry to write
-    std::atomic<int> historyCount { 0 };        // entries written, at most 120
+    std::atomic<int> historyIndex { 0 }; // the next entry to write
+    std::atomic<int> historyCount { 0 }; // entries written, at most 120
 
 private:
     float inputPeakHold = 0.0f;
-    double inputStats[5] {};                    // mean squares (both, L, R), L x R, mid
+    double inputStats[5] {}; // mean squares (both, L, R), L x R, mid
     double historyPeak = 0.0;
     int historySamples = 0;
 

@@ -7,10 +7,10 @@ namespace vesperine
 
 namespace
 {
-    float rawValueOf (const juce::RangedAudioParameter& parameter)
-    {
-        return parameter.convertFrom0to1 (parameter.getValue());
-    }
+float rawValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
 } // namespace
 
 LinkEndpoint::LinkEndpoint (juce::RangedAudioParameter& probeParameter,

@@ -92,9 +92,9 @@ public:
 
     //==============================================================================
     // For the editor's link badge; written by the audio thread.
-    std::atomic<bool> linkFresh { false };      // B: A is alive
-    std::atomic<bool> linkInSync { true };      // B: A wrote exactly one B block since B's last
-    std::atomic<bool> bListening { false };     // A: a B read since A's last block
+    std::atomic<bool> linkFresh { false };  // B: A is alive
+    std::atomic<bool> linkInSync { true };  // B: A wrote exactly one B block since B's last
+    std::atomic<bool> bListening { false }; // A: a B read since A's last block
     std::atomic<int> linkCountA { 0 };
     std::atomic<int> linkCountB { 0 };
 
@@ -107,8 +107,8 @@ private:
     juce::RangedAudioParameter& toneHz;
 
     juce::SpinLock membershipLock;
-    int slotRole = -1, slotLink = -1;           // -1: counted nowhere
-    int followedLink = -1;                      // [message thread]
+    int slotRole = -1, slotLink = -1; // -1: counted nowhere
+    int followedLink = -1;            // [message thread]
 
     // [audio thread]
     int lastTapBlock = 0;

@@ -10,41 +10,41 @@ namespace vesperine
 
 namespace
 {
-    void clearAlignment (FractionalDelay& design) noexcept
+void clearAlignment (FractionalDelay& design) noexcept
+{
+    design.integerDelay = 0;
+    design.isInteger = true;
+    std::fill (std::begin (design.taps), std::end (design.taps), 0.0f);
+    design.delay = -1.0;
+}
+
+/** A design applied to a reference ring at stream position s. */
+float readAligned (const FractionalDelay& design, const float* ring, std::int64_t s) noexcept
+{
+    if (design.isInteger)
+        return ring[(s - design.integerDelay) & LinkSlot::ringMask];
+
+    const auto first = (s - design.integerDelay - FractionalDelay::tapsBefore) & LinkSlot::ringMask;
+    double sum = 0.0;
+
+    if (first + FractionalDelay::numTaps <= LinkSlot::ringSize)
     {
-        design.integerDelay = 0;
-        design.isInteger = true;
-        std::fill (std::begin (design.taps), std::end (design.taps), 0.0f);
-        design.delay = -1.0;
+        // The taps do not wrap round the ring: no masking per tap.
+        const auto* x = ring + first;
+
+        for (int k = 0; k < FractionalDelay::numTaps; ++k)
+            sum += (double) design.taps[k] * (double) x[k];
+    }
+    else
+    {
+        for (int k = 0; k < FractionalDelay::numTaps; ++k)
+            sum += (double) design.taps[k] * (double) ring[(first + k) & LinkSlot::ringMask];
     }
 
-    /** A design applied to a reference ring at stream position s. */
-    float readAligned (const FractionalDelay& design, const float* ring, std::int64_t s) noexcept
-    {
-        if (design.isInteger)
-            return ring[(s - design.integerDelay) & LinkSlot::ringMask];
+    return (float) sum;
+}
 
-        const auto first = (s - design.integerDelay - FractionalDelay::tapsBefore) & LinkSlot::ringMask;
-        double sum = 0.0;
-
-        if (first + FractionalDelay::numTaps <= LinkSlot::ringSize)
-        {
-            // The taps do not wrap round the ring: no masking per tap.
-            const auto* x = ring + first;
-
-            for (int k = 0; k < FractionalDelay::numTaps; ++k)
-                sum += (double) design.taps[k] * (double) x[k];
-        }
-        else
-        {
-            for (int k = 0; k < FractionalDelay::numTaps; ++k)
-                sum += (double) design.taps[k] * (double) ring[(first + k) & LinkSlot::ringMask];
-        }
-
-        return (float) sum;
-    }
-
-    float toDbPower (double ratio) noexcept     { return (float) (10.0 * std::log10 (ratio)); }
+float toDbPower (double ratio) noexcept { return (float) (10.0 * std::log10 (ratio)); }
 } // namespace
 
 //==============================================================================
@@ -127,11 +127,32 @@ void MonitorAndMatch::process (juce::AudioBuffer<float>& buffer,
 
         switch (settings.match)
         {
-            case 0:     estimate = 1.0; computed = true; break;
-            case 1:     if (s[3] > 1e-9 && s[4] > 1e-9) { estimate = std::sqrt (s[3] / s[4]); computed = true; } break;
-            case 2:     if (s[0] > 1e-9 && s[1] > 1e-9) { estimate = std::sqrt (s[0] / s[1]); computed = true; } break;
-            case 3:     if (s[2] > 1e-9 && s[1] > 1e-9) { estimate = s[2] / s[1]; computed = true; } break;
-            default:    break;
+            case 0:
+                estimate = 1.0;
+                computed = true;
+                break;
+            case 1:
+                if (s[3] > 1e-9 && s[4] > 1e-9)
+                {
+                    estimate = std::sqrt (s[3] / s[4]);
+                    computed = true;
+                }
+                break;
+            case 2:
+                if (s[0] > 1e-9 && s[1] > 1e-9)
+                {
+                    estimate = std::sqrt (s[0] / s[1]);
+                    computed = true;
+                }
+                break;
+            case 3:
+                if (s[2] > 1e-9 && s[1] > 1e-9)
+                {
+                    estimate = s[2] / s[1];
+                    computed = true;
+                }
+                break;
+            default: break;
         }
 
         if (computed && estimate > 0.0)
@@ -159,7 +180,7 @@ void MonitorAndMatch::process (juce::AudioBuffer<float>& buffer,
     auto* pendingAlignedOut = pendingStreams[StreamSet::alignedProcessed].data();
     int start = 0;
 
-    double sums[9] {};     // Σr², Σq², Σp·r·q, Σkr², Σkq², Σr², Σd², Σkr², Σkq²
+    double sums[9] {}; // Σr², Σq², Σp·r·q, Σkr², Σkq², Σr², Σd², Σkr², Σkq²
 
     // 6. Per sample.
     for (int i = 0; i < n; ++i)

@@ -37,11 +37,11 @@ public:
     /** The parameters the comparison reads, taken once per block. */
     struct Settings
     {
-        int match = 1;              // 0 off, 1 loudness, 2 RMS, 3 best null
-        int monitor = 0;            // 0 processed, 1 reference, 2 delta
-        float matchTime = 3.0f;     // seconds
-        float deltaTrim = 0.0f;     // dB
-        bool lock = false;          // alignment frozen
+        int match = 1;          // 0 off, 1 loudness, 2 RMS, 3 best null
+        int monitor = 0;        // 0 processed, 1 reference, 2 delta
+        float matchTime = 3.0f; // seconds
+        float deltaTrim = 0.0f; // dB
+        bool lock = false;      // alignment frozen
     };
 
     /** The processed signal's fixed delay, which B and Solo add to their latency. */
@@ -64,7 +64,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const TapView& tap, Analyzer& analyzer, const Settings& settings) noexcept;
 
     /** Samples the gathered streams hold before they go to the analyser. */
-    int getPendingCapacity() const noexcept    { return pendingStreams.length(); }
+    int getPendingCapacity() const noexcept { return pendingStreams.length(); }
 
     //==============================================================================
     // Readouts for the editor.
@@ -84,12 +84,12 @@ public:
         (400 ms).
     */
     double matchStats[9] {};
-    float matchGain = 1.0f;                     // applied, smoothed
-    float matchTarget = 1.0f;                   // what the match mode asks for
-    int settleBlocks = 0;                       // blocks to wait before statistics resume
+    float matchGain = 1.0f;   // applied, smoothed
+    float matchTarget = 1.0f; // what the match mode asks for
+    int settleBlocks = 0;     // blocks to wait before statistics resume
     float mixProcessed = 1.0f, mixReference = 0.0f, mixDelta = 0.0f;
     FractionalDelay alignment, previousAlignment;
-    KWeightingFilter kFilters[4];               // reference 0, 1; processed 0, 1
+    KWeightingFilter kFilters[4]; // reference 0, 1; processed 0, 1
 
 private:
     static constexpr int delaySize = 1024;

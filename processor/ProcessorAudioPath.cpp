@@ -30,9 +30,9 @@ void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     switch ((Role) role)
     {
-        case Role::a:       processTap (buffer, link); break;
-        case Role::b:       processReturn (buffer, link); break;
-        case Role::solo:    processSolo (buffer); break;
+        case Role::a: processTap (buffer, link); break;
+        case Role::b: processReturn (buffer, link); break;
+        case Role::solo: processSolo (buffer); break;
     }
 }
 

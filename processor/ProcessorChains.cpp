@@ -15,7 +15,7 @@ namespace vesperine
 
 namespace
 {
-    constexpr juce::uint32 chainPalette[] = { 0xff3987e5, 0xff199e70, 0xffd95926, 0xff6fbd5e, 0xffef6f9c };
+constexpr juce::uint32 chainPalette[] = { 0xff3987e5, 0xff199e70, 0xffd95926, 0xff6fbd5e, 0xffef6f9c };
 }
 
 juce::Colour VesperineProcessor::chainPaletteColour (int index) noexcept
@@ -88,7 +88,7 @@ bool VesperineProcessor::checkHostable (juce::AudioPluginInstance& instance, juc
 }
 
 std::unique_ptr<juce::AudioPluginInstance> VesperineProcessor::createInstance (const juce::PluginDescription& description,
-                                                                           juce::String& error)
+                                                                               juce::String& error)
 {
     auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
 

@@ -8,11 +8,11 @@ namespace vesperine
 
 namespace
 {
-    juce::String addressText (const void* pointer)
-    {
-        return juce::String::toHexString ((juce::pointer_sized_int) pointer);
-    }
+juce::String addressText (const void* pointer)
+{
+    return juce::String::toHexString ((juce::pointer_sized_int) pointer);
 }
+} // namespace
 
 juce::String VesperineProcessor::chainSignature (const std::vector<std::unique_ptr<ChainInstance>>& chainList, int index)
 {
@@ -59,8 +59,7 @@ SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginIn
         auto* b = &diff->getChainB();
         auto name = diff->name;
 
-        return [a, b, name, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance>
-        {
+        return [a, b, name, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance> {
             auto copyA = a->duplicate (rate, block);
             auto copyB = b->duplicate (rate, block);
 
@@ -81,8 +80,7 @@ SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginIn
 
     auto* chain = chains[(size_t) chainIndex].get();
 
-    return [chain, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance>
-    {
+    return [chain, rate, block]() -> std::unique_ptr<juce::AudioPluginInstance> {
         if (chain->slots.empty())
             return {};
 

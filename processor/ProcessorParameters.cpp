@@ -5,23 +5,23 @@ namespace vesperine
 
 namespace
 {
-    std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
-                                                                   const juce::String& name,
-                                                                   juce::NormalisableRange<float> range,
-                                                                   float defaultValue,
-                                                                   const juce::String& label)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                            name,
-                                                            range,
-                                                            defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withLabel (label));
-    }
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
+                                                               const juce::String& name,
+                                                               juce::NormalisableRange<float> range,
+                                                               float defaultValue,
+                                                               const juce::String& label)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                        name,
+                                                        range,
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+}
 
-    std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const juce::String& id, const juce::String& name)
-    {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
-    }
+std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const juce::String& id, const juce::String& name)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+}
 } // namespace
 
 std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const juce::String& id,

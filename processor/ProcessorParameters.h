@@ -11,26 +11,26 @@ namespace vesperine
 /** The IDs of the processor's twelve host-automatable parameters. */
 namespace ParameterIds
 {
-    inline constexpr const char* role = "role";
-    inline constexpr const char* link = "link";
-    inline constexpr const char* monitor = "monitor";
-    inline constexpr const char* match = "match";
-    inline constexpr const char* matchTime = "matchTime";
-    inline constexpr const char* deltaTrim = "deltaTrim";
-    inline constexpr const char* lock = "lock";
-    inline constexpr const char* probe = "probe";
-    inline constexpr const char* toneHz = "toneHz";
-    inline constexpr const char* normalise = "normalise";
-    inline constexpr const char* source = "source";
-    inline constexpr const char* probeLevel = "probeLevel";
+inline constexpr const char* role = "role";
+inline constexpr const char* link = "link";
+inline constexpr const char* monitor = "monitor";
+inline constexpr const char* match = "match";
+inline constexpr const char* matchTime = "matchTime";
+inline constexpr const char* deltaTrim = "deltaTrim";
+inline constexpr const char* lock = "lock";
+inline constexpr const char* probe = "probe";
+inline constexpr const char* toneHz = "toneHz";
+inline constexpr const char* normalise = "normalise";
+inline constexpr const char* source = "source";
+inline constexpr const char* probeLevel = "probeLevel";
 } // namespace ParameterIds
 
 /** Values of the `role` parameter. */
 enum class Role
 {
-    a = 0,      // "A - Pre (tap)": in front of the chain under test
-    b = 1,      // "B - Post (return)": behind it
-    solo = 2    // runs the chain itself
+    a = 0,   // "A - Pre (tap)": in front of the chain under test
+    b = 1,   // "B - Post (return)": behind it
+    solo = 2 // runs the chain itself
 };
 
 /** Values of the `probe` parameter and of a link slot's probe kind. */

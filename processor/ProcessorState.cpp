@@ -19,144 +19,144 @@ namespace vesperine
 
 namespace
 {
-    constexpr int curveArrayBytes = StoredCurve::numPoints * (int) sizeof (float);
-    constexpr int curveFlagBytes = StoredCurve::numPoints;
-    constexpr juce::uint32 defaultCurveColour = 0xff3987e5;
+constexpr int curveArrayBytes = StoredCurve::numPoints * (int) sizeof (float);
+constexpr int curveFlagBytes = StoredCurve::numPoints;
+constexpr juce::uint32 defaultCurveColour = 0xff3987e5;
 
-    /** The attributes that live in members, not in the parameter tree. */
-    const char* const memberAttributes[] = { "sweepParam", "sweepParamName", "sweepSteps", "programFile", "showEqFit",
-                                             "hammersteinOrders", "hammersteinLevel", "readoutsLive",
-                                             "readoutsBench", "readoutsSignal" };
+/** The attributes that live in members, not in the parameter tree. */
+const char* const memberAttributes[] = { "sweepParam", "sweepParamName", "sweepSteps", "programFile", "showEqFit",
+                                         "hammersteinOrders", "hammersteinLevel", "readoutsLive",
+                                         "readoutsBench", "readoutsSignal" };
 
-    /** A number attribute, its default where it is absent or not finite, then clamped. */
-    double readClampedDouble (const juce::XmlElement& element, const char* name, double fallback, double low, double high)
-    {
-        auto value = element.getDoubleAttribute (name, fallback);
+/** A number attribute, its default where it is absent or not finite, then clamped. */
+double readClampedDouble (const juce::XmlElement& element, const char* name, double fallback, double low, double high)
+{
+    auto value = element.getDoubleAttribute (name, fallback);
 
-        if (! std::isfinite (value))
-            value = fallback;
+    if (! std::isfinite (value))
+        value = fallback;
 
-        return juce::jlimit (low, high, value);
-    }
-
-    juce::String colourText (juce::Colour colour)
-    {
-        return juce::String::toHexString ((juce::int64) colour.getARGB());
-    }
-
-    /** The hexadecimal ARGB text of a curve, its default where it is absent or not hexadecimal. */
-    juce::Colour readCurveColour (const juce::XmlElement& element)
-    {
-        const auto text = element.getStringAttribute ("colour").trim();
-
-        if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
-            return juce::Colour (defaultCurveColour);
-
-        const auto argb = (juce::uint32) text.getHexValue64();
-
-        // The one curve colour that was retired from the palette maps to its successor.
-        return juce::Colour (argb == 0xffecc75a ? 0xffa395ff : argb);
-    }
-
-    /** The block a memory-block text holds, only when it declares exactly `bytes`
-        bytes and decodes to them. The count is checked before anything is decoded,
-        so that a damaged count never makes a block of its size.
-    */
-    std::optional<juce::MemoryBlock> decodeExactly (const juce::String& text, int bytes)
-    {
-        if (text.upToFirstOccurrenceOf (".", false, false) != juce::String (bytes) || ! text.containsChar ('.'))
-            return {};
-
-        auto block = decodeMemoryBlockText (text);
-
-        if (! block.has_value() || (int) block->getSize() != bytes)
-            return {};
-
-        return block;
-    }
-
-    void writeFloats (juce::XmlElement& element, const char* name, const std::array<float, StoredCurve::numPoints>& values)
-    {
-        juce::MemoryOutputStream stream;
-
-        for (auto v : values)
-            stream.writeFloat (v);   // little-endian
-
-        element.setAttribute (name, stream.getMemoryBlock().toBase64Encoding());
-    }
-
-    void readFloats (const juce::XmlElement& element, const char* name, std::array<float, StoredCurve::numPoints>& values)
-    {
-        if (const auto block = decodeExactly (element.getStringAttribute (name), curveArrayBytes))
-        {
-            juce::MemoryInputStream stream (*block, false);
-
-            for (auto& v : values)
-                v = stream.readFloat();
-        }
-    }
-
-    std::unique_ptr<juce::XmlElement> createCurveXml (const StoredCurve& curve)
-    {
-        auto element = std::make_unique<juce::XmlElement> ("CURVE");
-        element->setAttribute ("name", curve.name);
-        element->setAttribute ("colour", colourText (curve.colour));
-        element->setAttribute ("visible", curve.visible ? 1 : 0);
-        element->setAttribute ("opacity", (double) curve.opacity);
-        writeFloats (*element, "magnitude", curve.magnitudeDb);
-        writeFloats (*element, "phase", curve.phaseDeg);
-        element->setAttribute ("valid", juce::MemoryBlock (curve.pointValid.data(), curve.pointValid.size()).toBase64Encoding());
-        return element;
-    }
-
-    StoredCurve readCurve (const juce::XmlElement& element)
-    {
-        StoredCurve curve;
-        curve.name = element.getStringAttribute ("name");
-        curve.colour = readCurveColour (element);
-        curve.visible = element.getBoolAttribute ("visible", true);
-        curve.opacity = (float) readClampedDouble (element, "opacity", 1.0, 0.1, 1.0);
-        readFloats (element, "magnitude", curve.magnitudeDb);
-        readFloats (element, "phase", curve.phaseDeg);
-
-        if (const auto flags = decodeExactly (element.getStringAttribute ("valid"), curveFlagBytes))
-            std::memcpy (curve.pointValid.data(), flags->getData(), (size_t) curveFlagBytes);
-
-        return curve;
-    }
-
-    /** The older single-plug-in form as a "CHAINS" element of one chain. */
-    std::unique_ptr<juce::XmlElement> migrateHosted (const juce::XmlElement& hosted)
-    {
-        auto chainsElement = std::make_unique<juce::XmlElement> ("CHAINS");
-        auto* slot = chainsElement->createNewChildElement ("CHAIN")->createNewChildElement ("SLOT");
-        slot->setAttribute ("state", hosted.getStringAttribute ("state"));
-
-        if (auto* plugin = hosted.getChildByName ("PLUGIN"))
-            slot->addChildElement (new juce::XmlElement (*plugin));
-
-        return chainsElement;
-    }
-
-    /** Off the message thread, waits until the message thread is between
-        messages, which is where the settings, the curves, the chain list and
-        the chains' names change; the chains' own saves then take no message
-        lock of their own. (A juce::Thread asked to stop gives up waiting.)
-    */
-    class MessageThreadPause
-    {
-    public:
-        MessageThreadPause()
-        {
-            if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-                if (! mm->currentThreadHasLockedMessageManager())
-                    lock.emplace (juce::Thread::getCurrentThread());
-        }
-
-    private:
-        std::optional<juce::MessageManagerLock> lock;
-    };
+    return juce::jlimit (low, high, value);
 }
+
+juce::String colourText (juce::Colour colour)
+{
+    return juce::String::toHexString ((juce::int64) colour.getARGB());
+}
+
+/** The hexadecimal ARGB text of a curve, its default where it is absent or not hexadecimal. */
+juce::Colour readCurveColour (const juce::XmlElement& element)
+{
+    const auto text = element.getStringAttribute ("colour").trim();
+
+    if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+        return juce::Colour (defaultCurveColour);
+
+    const auto argb = (juce::uint32) text.getHexValue64();
+
+    // The one curve colour that was retired from the palette maps to its successor.
+    return juce::Colour (argb == 0xffecc75a ? 0xffa395ff : argb);
+}
+
+/** The block a memory-block text holds, only when it declares exactly `bytes`
+    bytes and decodes to them. The count is checked before anything is decoded,
+    so that a damaged count never makes a block of its size.
+*/
+std::optional<juce::MemoryBlock> decodeExactly (const juce::String& text, int bytes)
+{
+    if (text.upToFirstOccurrenceOf (".", false, false) != juce::String (bytes) || ! text.containsChar ('.'))
+        return {};
+
+    auto block = decodeMemoryBlockText (text);
+
+    if (! block.has_value() || (int) block->getSize() != bytes)
+        return {};
+
+    return block;
+}
+
+void writeFloats (juce::XmlElement& element, const char* name, const std::array<float, StoredCurve::numPoints>& values)
+{
+    juce::MemoryOutputStream stream;
+
+    for (auto v : values)
+        stream.writeFloat (v); // little-endian
+
+    element.setAttribute (name, stream.getMemoryBlock().toBase64Encoding());
+}
+
+void readFloats (const juce::XmlElement& element, const char* name, std::array<float, StoredCurve::numPoints>& values)
+{
+    if (const auto block = decodeExactly (element.getStringAttribute (name), curveArrayBytes))
+    {
+        juce::MemoryInputStream stream (*block, false);
+
+        for (auto& v : values)
+            v = stream.readFloat();
+    }
+}
+
+std::unique_ptr<juce::XmlElement> createCurveXml (const StoredCurve& curve)
+{
+    auto element = std::make_unique<juce::XmlElement> ("CURVE");
+    element->setAttribute ("name", curve.name);
+    element->setAttribute ("colour", colourText (curve.colour));
+    element->setAttribute ("visible", curve.visible ? 1 : 0);
+    element->setAttribute ("opacity", (double) curve.opacity);
+    writeFloats (*element, "magnitude", curve.magnitudeDb);
+    writeFloats (*element, "phase", curve.phaseDeg);
+    element->setAttribute ("valid", juce::MemoryBlock (curve.pointValid.data(), curve.pointValid.size()).toBase64Encoding());
+    return element;
+}
+
+StoredCurve readCurve (const juce::XmlElement& element)
+{
+    StoredCurve curve;
+    curve.name = element.getStringAttribute ("name");
+    curve.colour = readCurveColour (element);
+    curve.visible = element.getBoolAttribute ("visible", true);
+    curve.opacity = (float) readClampedDouble (element, "opacity", 1.0, 0.1, 1.0);
+    readFloats (element, "magnitude", curve.magnitudeDb);
+    readFloats (element, "phase", curve.phaseDeg);
+
+    if (const auto flags = decodeExactly (element.getStringAttribute ("valid"), curveFlagBytes))
+        std::memcpy (curve.pointValid.data(), flags->getData(), (size_t) curveFlagBytes);
+
+    return curve;
+}
+
+/** The older single-plug-in form as a "CHAINS" element of one chain. */
+std::unique_ptr<juce::XmlElement> migrateHosted (const juce::XmlElement& hosted)
+{
+    auto chainsElement = std::make_unique<juce::XmlElement> ("CHAINS");
+    auto* slot = chainsElement->createNewChildElement ("CHAIN")->createNewChildElement ("SLOT");
+    slot->setAttribute ("state", hosted.getStringAttribute ("state"));
+
+    if (auto* plugin = hosted.getChildByName ("PLUGIN"))
+        slot->addChildElement (new juce::XmlElement (*plugin));
+
+    return chainsElement;
+}
+
+/** Off the message thread, waits until the message thread is between
+    messages, which is where the settings, the curves, the chain list and
+    the chains' names change; the chains' own saves then take no message
+    lock of their own. (A juce::Thread asked to stop gives up waiting.)
+*/
+class MessageThreadPause
+{
+public:
+    MessageThreadPause()
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            if (! mm->currentThreadHasLockedMessageManager())
+                lock.emplace (juce::Thread::getCurrentThread());
+    }
+
+private:
+    std::optional<juce::MessageManagerLock> lock;
+};
+} // namespace
 
 //==============================================================================
 void VesperineProcessor::readIntListAttribute (const juce::XmlElement& element, const juce::String& attribute,

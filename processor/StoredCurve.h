@@ -21,12 +21,12 @@ struct StoredCurve
 {
     static constexpr int numPoints = AnalysisSnapshot::numCurvePoints;
 
-    juce::String name;                              // label on the curve's chip
-    juce::Colour colour;                            // drawing colour (ARGB)
-    bool visible = true;                            // drawn or hidden
-    float opacity = 1.0f;                           // 0.1 .. 1
-    std::array<float, numPoints> magnitudeDb {};    // dB on the log-frequency grid
-    std::array<float, numPoints> phaseDeg {};       // degrees at the same points
+    juce::String name;                                 // label on the curve's chip
+    juce::Colour colour;                               // drawing colour (ARGB)
+    bool visible = true;                               // drawn or hidden
+    float opacity = 1.0f;                              // 0.1 .. 1
+    std::array<float, numPoints> magnitudeDb {};       // dB on the log-frequency grid
+    std::array<float, numPoints> phaseDeg {};          // degrees at the same points
     std::array<std::uint8_t, numPoints> pointValid {}; // non-zero where the point may be drawn
 };
 

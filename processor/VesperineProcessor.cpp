@@ -9,8 +9,8 @@ namespace vesperine
 
 VesperineProcessor::VesperineProcessor()
     : ProcessorDefaults (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VESPERINE", createParameterLayout()),
       linkEndpoint (*parameters.getParameter (ParameterIds::probe),
                     *parameters.getParameter (ParameterIds::probeLevel),
@@ -143,7 +143,8 @@ void VesperineProcessor::updateReportedLatency()
     }
 
     const auto role = ParameterValues::nearest (values.role);
-    const auto latency = role < 1 ? 0 : role == 1 ? MonitorAndMatch::processedDelaySamples : measuredLatency;
+    const auto latency = role < 1 ? 0 : role == 1 ? MonitorAndMatch::processedDelaySamples
+                                                  : measuredLatency;
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);

@@ -96,7 +96,7 @@ public:
     Role getRole() const noexcept;
 
     /** The parameters' raw values, cached for the audio thread. */
-    const ParameterValues& getValues() const noexcept    { return values; }
+    const ParameterValues& getValues() const noexcept { return values; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -197,10 +197,10 @@ public:
     /** The colour of chain i at index i. */
     std::vector<juce::Colour> chainColours;
 
-    int playedChain = 0;       ///< as stored; read through playedIndex()
-    int againstChain = -1;     ///< as stored, -1 = none chosen; read through againstIndex()
-    int chainsCreated = 0;     ///< picks the next palette colour
-    int chainMode = 0;         ///< 1 = subtract mode (played minus against)
+    int playedChain = 0;   ///< as stored; read through playedIndex()
+    int againstChain = -1; ///< as stored, -1 = none chosen; read through againstIndex()
+    int chainsCreated = 0; ///< picks the next palette colour
+    int chainMode = 0;     ///< 1 = subtract mode (played minus against)
 
     /** Held on the message thread while the chain list changes and by a state
         save while it reads the list, so that a save from another thread never
@@ -286,7 +286,7 @@ public:
     struct ChainBench
     {
         std::unique_ptr<Bench> bench;
-        juce::String signature;   // what the bench was loaded with
+        juce::String signature; // what the bench was loaded with
     };
 
     /** One entry per chain, in chain order. [message thread] */
@@ -307,8 +307,8 @@ public:
     int timerTicks = 0;
 
     /** As given by the host's last prepareToPlay. */
-    double getPreparedSampleRate() const noexcept   { return sampleRate; }
-    int getPreparedBlockSize() const noexcept       { return blockSize; }
+    double getPreparedSampleRate() const noexcept { return sampleRate; }
+    int getPreparedBlockSize() const noexcept { return blockSize; }
 
     /** The length of Solo's reference rings. */
     static constexpr int soloRingSize = 131072;

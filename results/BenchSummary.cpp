@@ -15,320 +15,323 @@ using namespace readout;
 
 namespace
 {
-    //==============================================================================
-    // Times of the step response; the key's test is shorter, so it says so differently.
-    juce::String timeText (float ms, const char* whenNotMeasured)
-    {
-        if (ms < 0.0f)
-            return whenNotMeasured;
+//==============================================================================
+// Times of the step response; the key's test is shorter, so it says so differently.
+juce::String timeText (float ms, const char* whenNotMeasured)
+{
+    if (ms < 0.0f)
+        return whenNotMeasured;
 
-        if (ms < 1000.0f)
-            return whole (ms) + " ms";
+    if (ms < 1000.0f)
+        return whole (ms) + " ms";
 
-        return formatNumber (ms / 1000.0, 1, false) + " s";
-    }
+    return formatNumber (ms / 1000.0, 1, false) + " s";
+}
 
-    juce::String stepTime (float ms)   { return timeText (ms, "over 2 s"); }
-    juce::String keyTime (float ms)    { return timeText (ms, "over a second"); }
+juce::String stepTime (float ms) { return timeText (ms, "over 2 s"); }
+juce::String keyTime (float ms) { return timeText (ms, "over a second"); }
 
-    juce::String kiloHertz (double hz, int decimals)
-    {
-        return formatNumber (hz / 1000.0, decimals, false) + " kHz";
-    }
+juce::String kiloHertz (double hz, int decimals)
+{
+    return formatNumber (hz / 1000.0, decimals, false) + " kHz";
+}
 
-    juce::String sweepFrequency (float hz)
-    {
-        if (hz < 1000.0f)
-            return formatNumber (hz, 0, false) + " Hz";
+juce::String sweepFrequency (float hz)
+{
+    if (hz < 1000.0f)
+        return formatNumber (hz, 0, false) + " Hz";
 
-        return kiloHertz (hz, hz < 10000.0f ? 1 : 0);
-    }
+    return kiloHertz (hz, hz < 10000.0f ? 1 : 0);
+}
 
-    juce::String bandFrequency (float hz)
-    {
-        if (hz < 1000.0f)
-            return formatNumber (hz, 0, false) + " Hz";
+juce::String bandFrequency (float hz)
+{
+    if (hz < 1000.0f)
+        return formatNumber (hz, 0, false) + " Hz";
 
-        const bool wholeKilohertz = std::fmod (hz, 1000.0f) == 0.0f;
-        return kiloHertz (hz, hz < 10000.0f && ! wholeKilohertz ? 1 : 0);
-    }
+    const bool wholeKilohertz = std::fmod (hz, 1000.0f) == 0.0f;
+    return kiloHertz (hz, hz < 10000.0f && ! wholeKilohertz ? 1 : 0);
+}
 
-    juce::String toneFrequency (float hz)
-    {
-        if (hz < 1000.0f)
-            return formatNumber (10.0 * nearest (hz / 10.0), 0, false) + " Hz";
+juce::String toneFrequency (float hz)
+{
+    if (hz < 1000.0f)
+        return formatNumber (10.0 * nearest (hz / 10.0), 0, false) + " Hz";
 
-        return kiloHertz (hz, 1);
-    }
+    return kiloHertz (hz, 1);
+}
 
-    bool complete (int planned, int done) noexcept
-    {
-        return planned > 0 && done == planned;
-    }
+bool complete (int planned, int done) noexcept
+{
+    return planned > 0 && done == planned;
+}
 
-    //==============================================================================
-    juce::String latencySentence (const BenchResults& r)
-    {
-        const auto& s = r.snapshot;
+//==============================================================================
+juce::String latencySentence (const BenchResults& r)
+{
+    const auto& s = r.snapshot;
 
-        if (s.latencyFound != 1)
-            return {};
-
-        const auto measured = s.latencySamples;
-        const auto reported = r.reportedLatencySamples;
-        const auto text = formatNumber (measured, std::abs (measured - nearest (measured)) < 0.01 ? 0 : 2, false);
-
-        if (std::abs ((double) measured - reported) >= 0.5)
-            return "Reports " + juce::String (reported) + " samples of latency but has " + text + ".";
-
-        if (measured >= 0.5f)
-            return text + " samples of latency, reported correctly.";
-
+    if (s.latencyFound != 1)
         return {};
-    }
 
-    juce::String harmonicsSentence (const ReadoutInputs& in)
-    {
-        const auto& s = in.benchResults.snapshot;
+    const auto measured = s.latencySamples;
+    const auto reported = r.reportedLatencySamples;
+    const auto text = formatNumber (measured, std::abs (measured - nearest (measured)) < 0.01 ? 0 : 2, false);
 
-        if (s.harmonicsValid != 1 || in.harmonicsBelowFloor)
-            return {};
+    if (std::abs ((double) measured - reported) >= 0.5)
+        return "Reports " + juce::String (reported) + " samples of latency but has " + text + ".";
 
-        const auto p = s.thdPercent / 100.0f;
+    if (measured >= 0.5f)
+        return text + " samples of latency, reported correctly.";
 
-        if (! (p > 0.0f))
-            return {};
+    return {};
+}
 
-        const auto t = 20.0f * std::log10 (p);
+juce::String harmonicsSentence (const ReadoutInputs& in)
+{
+    const auto& s = in.benchResults.snapshot;
 
-        if (t <= -100.0f)
-            return {};
-
-        return "Harmonics at about " + step5 (t) + " dB THD" + harmonicCharacter (s.evenDb, s.oddDb) + ".";
-    }
-
-    juce::String aliasingSentence (const BenchResults& r)
-    {
-        const auto& sweep = r.distortionSweep;
-
-        if (complete (sweep.count, sweep.done))
-        {
-            const auto planned = std::min (sweep.count, DistortionSweepResult::maxPoints);
-            const auto worst = (int) (std::max_element (sweep.aliasingDb, sweep.aliasingDb + planned) - sweep.aliasingDb);
-            const auto aliasing = sweep.aliasingDb[worst];
-
-            // A complete sweep is the better witness: below -100 dB nothing is said at all.
-            if (aliasing <= -100.0f)
-                return {};
-
-            return "Aliasing up to about " + step5 (aliasing) + " dB, worst with a "
-                 + sweepFrequency (sweep.frequencyHz[worst]) + " sine.";
-        }
-
-        const auto& s = r.snapshot;
-        const auto a = s.aliasingDb;
-
-        if (s.harmonicsValid == 1 && a > -100.0f && a > s.noiseFloorDb + 10.0f)
-            return "Aliasing at about " + step5 (a) + " dB: products fold back off Nyquist.";
-
+    if (s.harmonicsValid != 1 || in.harmonicsBelowFloor)
         return {};
-    }
 
-    juce::String intermodulationSentence (const BenchResults& r)
-    {
-        if (r.twoToneValid != 1)
-            return {};
+    const auto p = s.thdPercent / 100.0f;
 
-        const auto m = std::max (r.twinToneImdDb, r.smpteImdDb);
-
-        if (m <= -80.0f)
-            return {};
-
-        return "Intermodulation at about " + step5 (m) + " dB when two tones play together.";
-    }
-
-    juce::String steadySineSentence (const AnalysisSnapshot& s)
-    {
-        if (s.levelSlopeValid != 1)
-            return {};
-
-        const auto slope = s.levelSlope;
-
-        if (slope < 0.93f)
-        {
-            // A slope of zero or below (output level no longer follows the input
-            // at all) flattens every level; 1 / slope would be no ratio to show.
-            const auto ratio = slope > 0.0f ? 1.0f / slope : 0.0f;
-
-            if (ratio >= 1.5f)
-                return "Compresses a steady sine about " + halfStep (ratio) + ":1.";
-
-            return "Flattens the loudest levels.";
-        }
-
-        if (slope > 1.07f)
-            return "Expands a steady sine.";
-
+    if (! (p > 0.0f))
         return {};
-    }
 
-    void addStepResponseSentences (const StepResponseResult& step, juce::StringArray& sentences)
+    const auto t = 20.0f * std::log10 (p);
+
+    if (t <= -100.0f)
+        return {};
+
+    return "Harmonics at about " + step5 (t) + " dB THD" + harmonicCharacter (s.evenDb, s.oddDb) + ".";
+}
+
+juce::String aliasingSentence (const BenchResults& r)
+{
+    const auto& sweep = r.distortionSweep;
+
+    if (complete (sweep.count, sweep.done))
     {
-        if (step.valid != 1 || step.levelDependent != 1)
-            return;
+        const auto planned = std::min (sweep.count, DistortionSweepResult::maxPoints);
+        const auto worst = (int) (std::max_element (sweep.aliasingDb, sweep.aliasingDb + planned) - sweep.aliasingDb);
+        const auto aliasing = sweep.aliasingDb[worst];
 
-        auto sentence = juce::String (step.gainLowDb > step.gainHighDb ? "Turns a 20 dB step down by about "
-                                                                         : "Expands a 20 dB step by about ")
-                      + halfStep (std::abs (step.gainLowDb - step.gainHighDb)) + " dB: attack "
-                      + stepTime (step.attackMs) + ", release " + stepTime (step.releaseMs);
-
-        if (step.burstReleaseMs > 0.0f && step.releaseMs > 0.0f && step.burstReleaseMs < 0.6f * step.releaseMs)
-            sentence << ", " << stepTime (step.burstReleaseMs) << " after a short burst (program-dependent)";
-
-        sentences.add (sentence + ".");
-
-        const auto crest = step.sineGainDb - step.noiseGainDb;
-
-        if (step.crestValid == 1 && crest > 1.5f)
-            sentences.add ("Reacts to peaks: noise is turned down " + halfStep (crest)
-                           + " dB more than a sine at the same average level.");
-    }
-
-    juce::String sidechainSentence (const SidechainKeyResult& key)
-    {
-        if (key.measured != 1)
+        // A complete sweep is the better witness: below -100 dB nothing is said at all.
+        if (aliasing <= -100.0f)
             return {};
 
-        if (key.used == 0)
-            return "Its sidechain input had no effect: switch on its external sidechain to measure it.";
-
-        juce::String sentence ("Its sidechain key ");
-        sentence << (key.mainGainDb[0] > key.mainGainDb[SidechainKeyResult::numSteps - 1] ? "turns the main down"
-                                                                                         : "brings the main up");
-
-        if (key.thresholdValid == 1)
-            sentence << " from about " << formatNumber (nearest (key.thresholdDbfs), 0, false) << " dBFS";
-
-        if (key.ratio >= 100.0f)
-            sentence << ", to a ceiling";
-        else if (key.ratio > 1.2f)
-            sentence << ", " << halfStep (key.ratio) << ":1";
-
-        if (std::abs (key.stepGainBeforeDb - key.stepGainDuringDb) >= 0.5f)
-            sentence << " (attack " << keyTime (key.attackMs) << ", release " << keyTime (key.releaseMs) << ")";
-
-        return sentence + ".";
+        return "Aliasing up to about " + step5 (aliasing) + " dB, worst with a "
+             + sweepFrequency (sweep.frequencyHz[worst]) + " sine.";
     }
 
-    //==============================================================================
-    /** The level map's verdict when only some bands react to level; nullopt
-        when the map is not complete, so that the loud-tone test may speak.
-    */
-    std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
+    const auto& s = r.snapshot;
+    const auto a = s.aliasingDb;
+
+    if (s.harmonicsValid == 1 && a > -100.0f && a > s.noiseFloorDb + 10.0f)
+        return "Aliasing at about " + step5 (a) + " dB: products fold back off Nyquist.";
+
+    return {};
+}
+
+juce::String intermodulationSentence (const BenchResults& r)
+{
+    if (r.twoToneValid != 1)
+        return {};
+
+    const auto m = std::max (r.twinToneImdDb, r.smpteImdDb);
+
+    if (m <= -80.0f)
+        return {};
+
+    return "Intermodulation at about " + step5 (m) + " dB when two tones play together.";
+}
+
+juce::String steadySineSentence (const AnalysisSnapshot& s)
+{
+    if (s.levelSlopeValid != 1)
+        return {};
+
+    const auto slope = s.levelSlope;
+
+    if (slope < 0.93f)
     {
-        if (! complete (map.count, map.done))
-            return std::nullopt;
+        // A slope of zero or below (output level no longer follows the input
+        // at all) flattens every level; 1 / slope would be no ratio to show.
+        const auto ratio = slope > 0.0f ? 1.0f / slope : 0.0f;
 
-        const auto planned = std::min (map.count, LevelMapResult::maxColumns);
-        const auto reacts = [&] (int band) { return std::abs (map.changeAt0dbfsDb[band]) >= 1.0f; };
-        int reacting = 0, loudest = -1;
+        if (ratio >= 1.5f)
+            return "Compresses a steady sine about " + halfStep (ratio) + ":1.";
 
-        for (int band = 0; band < planned; ++band)
-        {
-            if (! reacts (band))
-                continue;
-
-            ++reacting;
-
-            if (loudest < 0 || std::abs (map.changeAt0dbfsDb[band]) > std::abs (map.changeAt0dbfsDb[loudest]))
-                loudest = band;
-        }
-
-        // Nothing reacts, or nearly everything does (a plain compressor): no band story.
-        if (reacting == 0 || 0.7 * planned <= reacting)
-            return juce::String();
-
-        auto lo = loudest, hi = loudest;
-
-        while (lo > 0 && reacts (lo - 1))
-            --lo;
-
-        while (hi < planned - 1 && reacts (hi + 1))
-            ++hi;
-
-        const auto range = lo == hi ? "around " + bandFrequency (map.frequencyHz[lo])
-                                    : bandFrequency (map.frequencyHz[lo]) + " to " + bandFrequency (map.frequencyHz[hi]);
-        const auto change = map.changeAt0dbfsDb[loudest];
-
-        juce::String sentence ("Only some bands react to level: " + range);
-
-        if (map.thresholdValid[loudest] != 0)
-            sentence << ", from about " << formatNumber (nearest (map.thresholdDbfs[loudest]), 0, false) << " dBFS";
-
-        return sentence + ", " + halfStep (std::abs (change)) + " dB " + (change < 0.0f ? "down" : "up")
-             + " at 0 dBFS, like a dynamic EQ, de-esser or multiband.";
+        return "Flattens the loudest levels.";
     }
 
-    /** Compares the loud distortion-sweep sines with the response on pink noise. */
-    juce::String loudToneSentence (const BenchResults& r)
+    if (slope > 1.07f)
+        return "Expands a steady sine.";
+
+    return {};
+}
+
+void addStepResponseSentences (const StepResponseResult& step, juce::StringArray& sentences)
+{
+    if (step.valid != 1 || step.levelDependent != 1)
+        return;
+
+    auto sentence = juce::String (step.gainLowDb > step.gainHighDb ? "Turns a 20 dB step down by about "
+                                                                   : "Expands a 20 dB step by about ")
+                  + halfStep (std::abs (step.gainLowDb - step.gainHighDb)) + " dB: attack "
+                  + stepTime (step.attackMs) + ", release " + stepTime (step.releaseMs);
+
+    if (step.burstReleaseMs > 0.0f && step.releaseMs > 0.0f && step.burstReleaseMs < 0.6f * step.releaseMs)
+        sentence << ", " << stepTime (step.burstReleaseMs) << " after a short burst (program-dependent)";
+
+    sentences.add (sentence + ".");
+
+    const auto crest = step.sineGainDb - step.noiseGainDb;
+
+    if (step.crestValid == 1 && crest > 1.5f)
+        sentences.add ("Reacts to peaks: noise is turned down " + halfStep (crest)
+                       + " dB more than a sine at the same average level.");
+}
+
+juce::String sidechainSentence (const SidechainKeyResult& key)
+{
+    if (key.measured != 1)
+        return {};
+
+    if (key.used == 0)
+        return "Its sidechain input had no effect: switch on its external sidechain to measure it.";
+
+    juce::String sentence ("Its sidechain key ");
+    sentence << (key.mainGainDb[0] > key.mainGainDb[SidechainKeyResult::numSteps - 1] ? "turns the main down"
+                                                                                      : "brings the main up");
+
+    if (key.thresholdValid == 1)
+        sentence << " from about " << formatNumber (nearest (key.thresholdDbfs), 0, false) << " dBFS";
+
+    if (key.ratio >= 100.0f)
+        sentence << ", to a ceiling";
+    else if (key.ratio > 1.2f)
+        sentence << ", " << halfStep (key.ratio) << ":1";
+
+    if (std::abs (key.stepGainBeforeDb - key.stepGainDuringDb) >= 0.5f)
+        sentence << " (attack " << keyTime (key.attackMs) << ", release " << keyTime (key.releaseMs) << ")";
+
+    return sentence + ".";
+}
+
+//==============================================================================
+/** The level map's verdict when only some bands react to level; nullopt
+    when the map is not complete, so that the loud-tone test may speak.
+*/
+std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
+{
+    if (! complete (map.count, map.done))
+        return std::nullopt;
+
+    const auto planned = std::min (map.count, LevelMapResult::maxColumns);
+    const auto reacts = [&] (int band) { return std::abs (map.changeAt0dbfsDb[band]) >= 1.0f; };
+    int reacting = 0, loudest = -1;
+
+    for (int band = 0; band < planned; ++band)
     {
-        const auto& sweep = r.distortionSweep;
-        const auto& s = r.snapshot;
+        if (! reacts (band))
+            continue;
 
-        if (! complete (sweep.count, sweep.done) || s.latencyFound != 1)
-            return {};
+        ++reacting;
 
-        struct Pair { float frequencyHz, differenceDb; };
-        std::vector<Pair> pairs;
-        const auto done = std::min (sweep.done, DistortionSweepResult::maxPoints);
-
-        for (int i = 0; i < done; ++i)
-        {
-            const auto f = sweep.frequencyHz[i];
-
-            if (! (f > 0.0f && f < 16000.0f))
-                continue;
-
-            const auto point = std::nearbyint (std::log (f / 20.0) / std::log (1000.0) * (AnalysisSnapshot::numCurvePoints - 1));
-
-            if (point >= 0.0 && point < AnalysisSnapshot::numCurvePoints && s.pointValid[(int) point] != 0)
-                pairs.push_back ({ f, sweep.gainDb[i] - s.magnitudeDb[(int) point] });
-        }
-
-        if (pairs.size() < 10)
-            return {};
-
-        std::vector<float> differences;
-
-        for (auto& p : pairs)
-            differences.push_back (p.differenceDb);
-
-        std::sort (differences.begin(), differences.end());
-        const auto median = differences[differences.size() / 2];
-
-        const Pair* odd = nullptr;
-
-        for (auto& p : pairs)
-            if (odd == nullptr || std::abs (p.differenceDb - median) > std::abs (odd->differenceDb - median))
-                odd = &p;
-
-        const auto e = odd->differenceDb - median;
-
-        if (std::abs (e) <= 2.0f)
-            return {};
-
-        return "Loud tones around " + toneFrequency (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
-             + (e < 0.0f ? "quieter" : "louder")
-             + " than the rest: its response depends on level, like a dynamic EQ, de-esser or multiband.";
+        if (loudest < 0 || std::abs (map.changeAt0dbfsDb[band]) > std::abs (map.changeAt0dbfsDb[loudest]))
+            loudest = band;
     }
 
-    juce::String noiseSentence (const BenchResults& r)
+    // Nothing reacts, or nearly everything does (a plain compressor): no band story.
+    if (reacting == 0 || 0.7 * planned <= reacting)
+        return juce::String();
+
+    auto lo = loudest, hi = loudest;
+
+    while (lo > 0 && reacts (lo - 1))
+        --lo;
+
+    while (hi < planned - 1 && reacts (hi + 1))
+        ++hi;
+
+    const auto range = lo == hi ? "around " + bandFrequency (map.frequencyHz[lo])
+                                : bandFrequency (map.frequencyHz[lo]) + " to " + bandFrequency (map.frequencyHz[hi]);
+    const auto change = map.changeAt0dbfsDb[loudest];
+
+    juce::String sentence ("Only some bands react to level: " + range);
+
+    if (map.thresholdValid[loudest] != 0)
+        sentence << ", from about " << formatNumber (nearest (map.thresholdDbfs[loudest]), 0, false) << " dBFS";
+
+    return sentence + ", " + halfStep (std::abs (change)) + " dB " + (change < 0.0f ? "down" : "up")
+         + " at 0 dBFS, like a dynamic EQ, de-esser or multiband.";
+}
+
+/** Compares the loud distortion-sweep sines with the response on pink noise. */
+juce::String loudToneSentence (const BenchResults& r)
+{
+    const auto& sweep = r.distortionSweep;
+    const auto& s = r.snapshot;
+
+    if (! complete (sweep.count, sweep.done) || s.latencyFound != 1)
+        return {};
+
+    struct Pair
     {
-        if (r.selfNoiseDbfs <= -100.0f)
-            return {};
+        float frequencyHz, differenceDb;
+    };
+    std::vector<Pair> pairs;
+    const auto done = std::min (sweep.done, DistortionSweepResult::maxPoints);
 
-        return "Adds noise at " + step5 (r.selfNoiseDbfs) + " dBFS with silence in.";
+    for (int i = 0; i < done; ++i)
+    {
+        const auto f = sweep.frequencyHz[i];
+
+        if (! (f > 0.0f && f < 16000.0f))
+            continue;
+
+        const auto point = std::nearbyint (std::log (f / 20.0) / std::log (1000.0) * (AnalysisSnapshot::numCurvePoints - 1));
+
+        if (point >= 0.0 && point < AnalysisSnapshot::numCurvePoints && s.pointValid[(int) point] != 0)
+            pairs.push_back ({ f, sweep.gainDb[i] - s.magnitudeDb[(int) point] });
     }
+
+    if (pairs.size() < 10)
+        return {};
+
+    std::vector<float> differences;
+
+    for (auto& p : pairs)
+        differences.push_back (p.differenceDb);
+
+    std::sort (differences.begin(), differences.end());
+    const auto median = differences[differences.size() / 2];
+
+    const Pair* odd = nullptr;
+
+    for (auto& p : pairs)
+        if (odd == nullptr || std::abs (p.differenceDb - median) > std::abs (odd->differenceDb - median))
+            odd = &p;
+
+    const auto e = odd->differenceDb - median;
+
+    if (std::abs (e) <= 2.0f)
+        return {};
+
+    return "Loud tones around " + toneFrequency (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
+         + (e < 0.0f ? "quieter" : "louder")
+         + " than the rest: its response depends on level, like a dynamic EQ, de-esser or multiband.";
+}
+
+juce::String noiseSentence (const BenchResults& r)
+{
+    if (r.selfNoiseDbfs <= -100.0f)
+        return {};
+
+    return "Adds noise at " + step5 (r.selfNoiseDbfs) + " dBFS with silence in.";
+}
 } // namespace
 
 //==============================================================================
@@ -376,8 +379,7 @@ juce::String benchSummary (const ReadoutInputs& in)
         return measuringPlugin();
 
     juce::StringArray sentences;
-    const auto add = [&sentences] (const juce::String& sentence)
-    {
+    const auto add = [&sentences] (const juce::String& sentence) {
         if (sentence.isNotEmpty())
             sentences.add (sentence);
     };

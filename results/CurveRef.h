@@ -26,12 +26,12 @@ struct CurveRef
     static constexpr int numPoints = AnalysisSnapshot::numCurvePoints;
 
     juce::String name;
-    const float* magnitudeDb = nullptr;         ///< numPoints values in dB, or null
-    const float* phaseDeg = nullptr;            ///< numPoints values in degrees, or null
-    const std::uint8_t* pointValid = nullptr;   ///< non-zero where the point holds a value, or null
+    const float* magnitudeDb = nullptr;       ///< numPoints values in dB, or null
+    const float* phaseDeg = nullptr;          ///< numPoints values in degrees, or null
+    const std::uint8_t* pointValid = nullptr; ///< non-zero where the point holds a value, or null
 
     /** True where point i holds a measured value. */
-    bool isValid (int i) const noexcept     { return pointValid != nullptr && pointValid[i] != 0; }
+    bool isValid (int i) const noexcept { return pointValid != nullptr && pointValid[i] != 0; }
 };
 
 /** The frequency of point i of the 240-point grid, 20 x 1000^(i / 239) Hz,

@@ -8,35 +8,35 @@ namespace vesperine
 
 namespace
 {
-    std::filesystem::path toPath (const juce::File& file)
-    {
-        return std::filesystem::path (file.getFullPathName().toStdString());
-    }
-
-    std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-        if (stream->failedToOpen())
-            return nullptr;
-
-        stream->setPosition (0);
-        stream->truncate();
-        return stream;
-    }
-
-    bool writeWhole (juce::OutputStream& stream, const void* data, size_t numBytes)
-    {
-        auto ok = numBytes == 0 || stream.write (data, numBytes);
-        stream.flush();
-
-        // A buffered file stream only finds out on flush that the disk is full.
-        if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (&stream))
-            ok = ok && fileStream->getStatus().wasOk();
-
-        return ok;
-    }
+std::filesystem::path toPath (const juce::File& file)
+{
+    return std::filesystem::path (file.getFullPathName().toStdString());
 }
+
+std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+        return nullptr;
+
+    stream->setPosition (0);
+    stream->truncate();
+    return stream;
+}
+
+bool writeWhole (juce::OutputStream& stream, const void* data, size_t numBytes)
+{
+    auto ok = numBytes == 0 || stream.write (data, numBytes);
+    stream.flush();
+
+    // A buffered file stream only finds out on flush that the disk is full.
+    if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (&stream))
+        ok = ok && fileStream->getStatus().wasOk();
+
+    return ok;
+}
+} // namespace
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes,
                          const ExportStreamOpener& openStream)

@@ -9,11 +9,11 @@ ExportCommand exportCommandForId (int itemId) noexcept
 
     switch (itemId)
     {
-        case exportMenuIds::curvesCsv:          return { Kind::curvesCsv };
-        case exportMenuIds::measurementsJson:   return { Kind::measurementsJson };
-        case exportMenuIds::imagePng:           return { Kind::image };
-        case exportMenuIds::viewCsv:            return { Kind::view };
-        default:                                break;
+        case exportMenuIds::curvesCsv: return { Kind::curvesCsv };
+        case exportMenuIds::measurementsJson: return { Kind::measurementsJson };
+        case exportMenuIds::imagePng: return { Kind::image };
+        case exportMenuIds::viewCsv: return { Kind::view };
+        default: break;
     }
 
     if (itemId >= exportMenuIds::firstFrd)
@@ -26,10 +26,10 @@ juce::String exportViewTitle (int view)
 {
     switch (view)
     {
-        case exportViews::hammerstein:  return "The Hammerstein model";
-        case exportViews::reverb:       return "The impulse response";
-        case exportViews::performance:  return "The timings";
-        default:                        return {};
+        case exportViews::hammerstein: return "The Hammerstein model";
+        case exportViews::reverb: return "The impulse response";
+        case exportViews::performance: return "The timings";
+        default: return {};
     }
 }
 
@@ -73,8 +73,7 @@ std::optional<ExportDialog> exportDialogFor (const ExportCommand& command,
 {
     using Kind = ExportCommand::Kind;
 
-    auto make = [&folder] (juce::String title, const juce::String& fileName, juce::String pattern)
-    {
+    auto make = [&folder] (juce::String title, const juce::String& fileName, juce::String pattern) {
         return ExportDialog { std::move (title), folder.getChildFile (juce::File::createLegalFileName (fileName)),
                               std::move (pattern) };
     };
@@ -92,9 +91,9 @@ std::optional<ExportDialog> exportDialogFor (const ExportCommand& command,
 
         case Kind::view:
         {
-            const auto suffix = currentView == exportViews::reverb        ? " impulse response.csv"
-                              : currentView == exportViews::hammerstein   ? " Hammerstein.csv"
-                                                                          : " timings.csv";
+            const auto suffix = currentView == exportViews::reverb      ? " impulse response.csv"
+                              : currentView == exportViews::hammerstein ? " Hammerstein.csv"
+                                                                        : " timings.csv";
             return make ("Export this view", baseName + suffix, "*.csv");
         }
 

@@ -17,20 +17,20 @@ namespace vesperine
 */
 namespace exportMenuIds
 {
-    constexpr int curvesCsv = 1;
-    constexpr int measurementsJson = 2;
-    constexpr int imagePng = 3;
-    constexpr int viewCsv = 5;
-    constexpr int firstFrd = 100;
-}
+constexpr int curvesCsv = 1;
+constexpr int measurementsJson = 2;
+constexpr int imagePng = 3;
+constexpr int viewCsv = 5;
+constexpr int firstFrd = 100;
+} // namespace exportMenuIds
 
 /** The bench views whose data item 5 exports. */
 namespace exportViews
 {
-    constexpr int hammerstein = 6;
-    constexpr int reverb = 7;
-    constexpr int performance = 8;
-}
+constexpr int hammerstein = 6;
+constexpr int reverb = 7;
+constexpr int performance = 8;
+} // namespace exportViews
 
 //==============================================================================
 /** What one chosen menu id asks for. */
@@ -47,7 +47,7 @@ struct ExportCommand
     };
 
     Kind kind = Kind::none;
-    int curveIndex = -1;    ///< for frd: the index into the curve list
+    int curveIndex = -1; ///< for frd: the index into the curve list
 };
 
 /** Maps a menu result to what it runs: 1 and 2 the curves CSV and the JSON
@@ -62,8 +62,8 @@ struct ExportMenuItem
 {
     int id = 0;
     juce::String text;
-    juce::String subtitle;          ///< drawn as the item's right-hand text; empty in the submenu
-    bool inFrdSubmenu = false;      ///< belongs to the "A curve as FRD" submenu
+    juce::String subtitle;     ///< drawn as the item's right-hand text; empty in the submenu
+    bool inFrdSubmenu = false; ///< belongs to the "A curve as FRD" submenu
 };
 
 /** The name of the submenu that holds one item per curve. */

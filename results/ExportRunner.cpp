@@ -41,19 +41,18 @@ void ExportRunner::handleExportMenuResult (int itemId)
     if (! dialog.has_value())
         return;
 
-    chooser (*dialog, [this, command, baseName, view, snapshot] (const juce::File& chosen)
-    {
+    chooser (*dialog, [this, command, baseName, view, snapshot] (const juce::File& chosen) {
         if (chosen == juce::File())
             return;
 
         switch (command.kind)
         {
-            case Kind::curvesCsv:           finish (writeDataExport (chosen, false, baseName, editor.inputs())); break;
-            case Kind::measurementsJson:    finish (writeDataExport (chosen, true, baseName, editor.inputs())); break;
-            case Kind::view:                finish (writeViewExport (chosen, view, editor.inputs())); break;
-            case Kind::frd:                 finish (writeFrdExport (chosen, command.curveIndex, baseName, editor.inputs())); break;
-            case Kind::image:               finish (writeImageExport (chosen, snapshot)); break;
-            case Kind::none:                break;
+            case Kind::curvesCsv: finish (writeDataExport (chosen, false, baseName, editor.inputs())); break;
+            case Kind::measurementsJson: finish (writeDataExport (chosen, true, baseName, editor.inputs())); break;
+            case Kind::view: finish (writeViewExport (chosen, view, editor.inputs())); break;
+            case Kind::frd: finish (writeFrdExport (chosen, command.curveIndex, baseName, editor.inputs())); break;
+            case Kind::image: finish (writeImageExport (chosen, snapshot)); break;
+            case Kind::none: break;
         }
     });
 }

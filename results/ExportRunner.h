@@ -37,7 +37,7 @@ public:
     /** What the runner reads of the editor, each at the moment it needs it. */
     struct Editor
     {
-        std::function<juce::String()> measuredRigName;  ///< empty when nothing is measured
+        std::function<juce::String()> measuredRigName; ///< empty when nothing is measured
         std::function<int()> currentView;
         std::function<ExportInputs()> inputs;
         std::function<juce::Image()> snapshot;

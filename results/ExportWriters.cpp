@@ -9,22 +9,22 @@ namespace vesperine
 
 namespace
 {
-    const char* const textFailureTitle = "Couldn't export";
-    const char* const imageFailureTitle = "Couldn't save the image";
+const char* const textFailureTitle = "Couldn't export";
+const char* const imageFailureTitle = "Couldn't save the image";
 
-    ExportOutcome outcomeOf (bool ok, const juce::File& file, const char* failureTitle)
-    {
-        if (ok)
-            return { ExportOutcome::Status::written, file, {} };
+ExportOutcome outcomeOf (bool ok, const juce::File& file, const char* failureTitle)
+{
+    if (ok)
+        return { ExportOutcome::Status::written, file, {} };
 
-        return { ExportOutcome::Status::failed, file, failureTitle };
-    }
-
-    ExportOutcome writeText (const juce::File& chosen, const juce::String& text, const ExportStreamOpener& openStream)
-    {
-        return outcomeOf (replaceFileWithText (chosen, text, openStream), chosen, textFailureTitle);
-    }
+    return { ExportOutcome::Status::failed, file, failureTitle };
 }
+
+ExportOutcome writeText (const juce::File& chosen, const juce::String& text, const ExportStreamOpener& openStream)
+{
+    return outcomeOf (replaceFileWithText (chosen, text, openStream), chosen, textFailureTitle);
+}
+} // namespace
 
 ExportOutcome writeDataExport (const juce::File& chosen, bool asJson, const juce::String& baseName,
                                const ExportInputs& inputs, const ExportStreamOpener& openStream)
@@ -94,11 +94,9 @@ void showExportFailure (const ExportOutcome& outcome)
 
 ExportFileChooser nativeExportFileChooser (std::unique_ptr<juce::FileChooser>& heldChooser)
 {
-    return [&heldChooser] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen)
-    {
+    return [&heldChooser] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
         heldChooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.pattern);
-        heldChooser->launchAsync (ExportDialog::flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-        {
+        heldChooser->launchAsync (ExportDialog::flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) {
             onChosen (chooser.getResult());
         });
     };

@@ -28,14 +28,14 @@ struct ExportInputs
     {
     }
 
-    const AnalysisSnapshot& displayedSnapshot;  ///< the snapshot the views show
-    const BenchResults& benchResults;           ///< the editor's copy of the bench record
-    const EqFit* eqFit = nullptr;               ///< the editor's EQ fit, or null
-    std::vector<CurveRef> curves;               ///< collectCurves, taken now
+    const AnalysisSnapshot& displayedSnapshot; ///< the snapshot the views show
+    const BenchResults& benchResults;          ///< the editor's copy of the bench record
+    const EqFit* eqFit = nullptr;              ///< the editor's EQ fit, or null
+    std::vector<CurveRef> curves;              ///< collectCurves, taken now
     bool showingBench = false;
     bool showingAudioFile = false;
-    double sampleRate = 0.0;                    ///< the processor's current rate
-    int hammersteinOrders = 2;                  ///< the processor's model order setting
+    double sampleRate = 0.0;   ///< the processor's current rate
+    int hammersteinOrders = 2; ///< the processor's model order setting
 };
 
 /** How one export ended. */
@@ -43,16 +43,16 @@ struct ExportOutcome
 {
     enum class Status
     {
-        nothing,    ///< cancelled, or the curve is gone: nothing written, nothing to say
+        nothing, ///< cancelled, or the curve is gone: nothing written, nothing to say
         written,
         failed
     };
 
     Status status = Status::nothing;
-    juce::File file;                ///< the file written, or the one that could not be
-    juce::String failureTitle;      ///< the warning box's title when failed
+    juce::File file;           ///< the file written, or the one that could not be
+    juce::String failureTitle; ///< the warning box's title when failed
 
-    bool failed() const noexcept    { return status == Status::failed; }
+    bool failed() const noexcept { return status == Status::failed; }
 };
 
 //==============================================================================

@@ -12,82 +12,82 @@ using namespace readout;
 
 namespace
 {
-    constexpr int lastPoint = AnalysisSnapshot::numCurvePoints - 1;
+constexpr int lastPoint = AnalysisSnapshot::numCurvePoints - 1;
 
-    float gridFrequency (int point) noexcept
+float gridFrequency (int point) noexcept
+{
+    return (float) (20.0 * std::pow (1000.0, point / (double) lastPoint));
+}
+
+/** Where the output is mostly new: the longest run of mostly-added points,
+    the lowest of equally long ones, when it spans at least 12 points.
+*/
+juce::String newContentSentence (const AnalysisSnapshot& s)
+{
+    int bestStart = 0, bestLength = 0;
+
+    for (int i = 0; i <= lastPoint;)
     {
-        return (float) (20.0 * std::pow (1000.0, point / (double) lastPoint));
-    }
-
-    /** Where the output is mostly new: the longest run of mostly-added points,
-        the lowest of equally long ones, when it spans at least 12 points.
-    */
-    juce::String newContentSentence (const AnalysisSnapshot& s)
-    {
-        int bestStart = 0, bestLength = 0;
-
-        for (int i = 0; i <= lastPoint;)
+        if (s.lowCoherence[i] == 0)
         {
-            if (s.lowCoherence[i] == 0)
-            {
-                ++i;
-                continue;
-            }
-
-            const auto start = i;
-
-            while (i <= lastPoint && s.lowCoherence[i] != 0)
-                ++i;
-
-            if (i - start > bestLength)
-            {
-                bestStart = start;
-                bestLength = i - start;
-            }
+            ++i;
+            continue;
         }
 
-        if (bestLength < 12)
-            return {};
+        const auto start = i;
 
-        const auto end = bestStart + bestLength;    // the first point after the run
-        bool bounded = false;
+        while (i <= lastPoint && s.lowCoherence[i] != 0)
+            ++i;
 
-        for (int i = end; i <= lastPoint && ! bounded; ++i)
-            bounded = s.levelOk[i] != 0 && s.lowCoherence[i] == 0;
-
-        const auto from = formatBandFrequency (gridFrequency (bestStart));
-
-        if (! bounded)
-            return "Above about " + from + ", most of what comes out is new.";
-
-        return "Between about " + from + " and " + formatBandFrequency (gridFrequency (end - 1))
-             + ", most of what comes out is new.";
+        if (i - start > bestLength)
+        {
+            bestStart = start;
+            bestLength = i - start;
+        }
     }
 
-    juce::String dynamicsSentence (const AnalysisSnapshot& s, float slope)
-    {
-        if (s.levelSlopeValid == 0)
-            return {};
-
-        // A slope of zero or below gives no ratio that could be shown.
-        if (slope < 0.93f && slope > 0.0f)
-            return "Compressing, about " + juce::String (std::round (2.0f / slope) * 0.5f, 1) + ":1 on average.";
-
-        if (slope > 1.07f)
-            return "Expanding dynamics.";
-
+    if (bestLength < 12)
         return {};
-    }
 
-    juce::String harmonicsSentence (const AnalysisSnapshot& s, float nonlinearDb)
-    {
-        if (nonlinearDb <= -45.0f)
-            return {};
+    const auto end = bestStart + bestLength; // the first point after the run
+    bool bounded = false;
 
-        const auto character = s.evenOddValid != 0 ? harmonicCharacter (s.evenDb, s.oddDb) : juce::String();
-        return "Adds harmonics or noise around " + formatNumber (std::round (nonlinearDb / 5.0f) * 5.0f, 0, false)
-             + " dB" + character + ".";
-    }
+    for (int i = end; i <= lastPoint && ! bounded; ++i)
+        bounded = s.levelOk[i] != 0 && s.lowCoherence[i] == 0;
+
+    const auto from = formatBandFrequency (gridFrequency (bestStart));
+
+    if (! bounded)
+        return "Above about " + from + ", most of what comes out is new.";
+
+    return "Between about " + from + " and " + formatBandFrequency (gridFrequency (end - 1))
+         + ", most of what comes out is new.";
+}
+
+juce::String dynamicsSentence (const AnalysisSnapshot& s, float slope)
+{
+    if (s.levelSlopeValid == 0)
+        return {};
+
+    // A slope of zero or below gives no ratio that could be shown.
+    if (slope < 0.93f && slope > 0.0f)
+        return "Compressing, about " + juce::String (std::round (2.0f / slope) * 0.5f, 1) + ":1 on average.";
+
+    if (slope > 1.07f)
+        return "Expanding dynamics.";
+
+    return {};
+}
+
+juce::String harmonicsSentence (const AnalysisSnapshot& s, float nonlinearDb)
+{
+    if (nonlinearDb <= -45.0f)
+        return {};
+
+    const auto character = s.evenOddValid != 0 ? harmonicCharacter (s.evenDb, s.oddDb) : juce::String();
+    return "Adds harmonics or noise around " + formatNumber (std::round (nonlinearDb / 5.0f) * 5.0f, 0, false)
+         + " dB" + character + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -106,8 +106,7 @@ juce::String liveSummary (const ReadoutInputs& inputs, const LiveReadings& r)
         return "No signal right now. Play something through the chain.";
 
     juce::StringArray sentences;
-    const auto add = [&sentences] (const juce::String& sentence)
-    {
+    const auto add = [&sentences] (const juce::String& sentence) {
         if (sentence.isNotEmpty())
             sentences.add (sentence);
     };
@@ -164,7 +163,8 @@ juce::String formatBandFrequency (float hz)
         return (fractional ? juce::String (best, 1) : juce::String ((int) best)) + " Hz";
     }
 
-    const auto decimals = std::fmod (best, 1000.0f) == 0.0f ? 0 : std::fmod (best, 100.0f) == 0.0f ? 1 : 2;
+    const auto decimals = std::fmod (best, 1000.0f) == 0.0f ? 0 : std::fmod (best, 100.0f) == 0.0f ? 1
+                                                                                                   : 2;
     return formatNumber (best / 1000.0, decimals, false) + " kHz";
 }
 

@@ -11,13 +11,13 @@ namespace vesperine
 */
 struct LiveReadings
 {
-    float levelChangeDb = 0.0f;     ///< output level against input level, dB (positive = louder)
-    float nullDepthDb = 0.0f;       ///< output minus the aligned, level-matched input, dB
-    float inputLufs = -120.0f;      ///< loudness going into the chain
-    float outputLufs = -120.0f;     ///< loudness coming out of the chain
-    float nonlinearDb = -120.0f;    ///< what the input does not explain (harmonics and noise), dB
-    float slope = 1.0f;             ///< output level change per input level change; 1 when unknown
-    float deviationDb = 0.0f;       ///< responseDeviation of the displayed snapshot
+    float levelChangeDb = 0.0f;  ///< output level against input level, dB (positive = louder)
+    float nullDepthDb = 0.0f;    ///< output minus the aligned, level-matched input, dB
+    float inputLufs = -120.0f;   ///< loudness going into the chain
+    float outputLufs = -120.0f;  ///< loudness coming out of the chain
+    float nonlinearDb = -120.0f; ///< what the input does not explain (harmonics and noise), dB
+    float slope = 1.0f;          ///< output level change per input level change; 1 when unknown
+    float deviationDb = 0.0f;    ///< responseDeviation of the displayed snapshot
 };
 
 /** The paragraph that says what the chain does to the audio playing through

@@ -9,251 +9,251 @@ namespace vesperine::jsonexport
 
 namespace
 {
-    using Object = juce::DynamicObject::Ptr;
+using Object = juce::DynamicObject::Ptr;
 
-    Object makeObject()
-    {
-        return Object (new juce::DynamicObject());
-    }
-
-    /** A time that is negative (or NaN) was not measured: null. 0 stays a number. */
-    juce::var timeOrNull (float ms)
-    {
-        return numberOrNull (ms >= 0.0f, ms);
-    }
-
-    bool complete (int planned, int done)
-    {
-        return planned > 0 && done == planned;
-    }
-
-    /** One envelope point per 2 ms in both envelope groups. */
-    constexpr double msPerPoint = 2.0;
-
-    /** The sidechain key tone's frequency. */
-    constexpr double keyHz = 2000.0;
-
-    //==============================================================================
-    juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
-    {
-        auto group = makeObject();
-        group->setProperty ("level_change_db", number (r.levelChangeDb));
-        group->setProperty ("null_depth_db", number (r.nullDepthDb));
-        group->setProperty ("input_lufs", number (r.inputLufs));
-        group->setProperty ("output_lufs", number (r.outputLufs));
-        group->setProperty ("self_noise_dbfs", number (r.selfNoiseDbfs));
-        group->setProperty ("nonlinear_db", number (passed.nonlinearDb));
-        group->setProperty ("test_level_dbfs", number (r.testLevelDbfs));
-
-        if (passed.harmonicsValid != 0)
-            group->setProperty ("thd_plus_noise_db", number (r.thdPlusNoiseDb));
-
-        return group.get();
-    }
-
-    juce::var dynamicsStep (const StepResponseResult& s)
-    {
-        auto group = makeObject();
-        group->setProperty ("low_dbfs", number (s.lowDbfs));
-        group->setProperty ("high_dbfs", number (s.highDbfs));
-        group->setProperty ("gain_low_db", number (s.gainLowDb));
-        group->setProperty ("gain_high_db", number (s.gainHighDb));
-        group->setProperty ("reduction_db", number (s.gainLowDb - s.gainHighDb));
-        group->setProperty ("attack_ms", timeOrNull (s.attackMs));
-        group->setProperty ("attack_90_ms", timeOrNull (s.attack90Ms));
-        group->setProperty ("release_ms", timeOrNull (s.releaseMs));
-        group->setProperty ("release_90_ms", timeOrNull (s.release90Ms));
-        group->setProperty ("release_after_50ms_burst_ms", timeOrNull (s.burstReleaseMs));
-        group->setProperty ("ms_per_point", msPerPoint);
-        group->setProperty ("gain_db", countedFloats (s.gainDb, s.pointCount, StepResponseResult::maxPoints));
-        return group.get();
-    }
-
-    juce::var sidechainKey (const SidechainKeyResult& k)
-    {
-        constexpr auto steps = SidechainKeyResult::numSteps;
-
-        auto group = makeObject();
-        group->setProperty ("main_dbfs", number (k.mainDbfs));
-        group->setProperty ("key_hz", keyHz);
-        group->setProperty ("used", k.used != 0);
-        group->setProperty ("key_dbfs", countedFloats (k.keyDbfs, steps, steps));
-        group->setProperty ("main_gain_db", countedFloats (k.mainGainDb, steps, steps));
-        group->setProperty ("threshold_dbfs", numberOrNull (k.thresholdValid != 0, k.thresholdDbfs));
-        group->setProperty ("ratio", numberOrNull (k.ratio > 0.0f, k.ratio));
-        group->setProperty ("step_high_dbfs", number (k.stepHighDbfs));
-        group->setProperty ("step_reduction_db", number (k.stepGainBeforeDb - k.stepGainDuringDb));
-        group->setProperty ("attack_ms", timeOrNull (k.attackMs));
-        group->setProperty ("release_ms", timeOrNull (k.releaseMs));
-        group->setProperty ("ms_per_point", msPerPoint);
-        group->setProperty ("step_gain_db", countedFloats (k.stepGainDb, k.pointCount, SidechainKeyResult::maxPoints));
-        return group.get();
-    }
-
-    juce::var levelMap (const LevelMapResult& m)
-    {
-        constexpr auto columns = LevelMapResult::maxColumns;
-        const auto done = std::clamp (m.done, 0, columns);
-
-        juce::Array<juce::var> rows, thresholds;
-
-        for (int level = 0; level < LevelMapResult::numLevels; ++level)
-            rows.add (countedFloats (m.gainDb[level], done, columns));
-
-        for (int i = 0; i < done; ++i)
-            thresholds.add (numberOrNull (m.thresholdValid[i] != 0, m.thresholdDbfs[i]));
-
-        auto group = makeObject();
-        group->setProperty ("complete", complete (m.count, m.done));
-        group->setProperty ("frequency_hz", countedFloats (m.frequencyHz, done, columns));
-        group->setProperty ("level_dbfs", countedFloats (m.levelDbfs, LevelMapResult::numLevels, LevelMapResult::numLevels));
-        group->setProperty ("gain_db_by_level", rows);
-        group->setProperty ("threshold_dbfs", thresholds);
-        group->setProperty ("change_at_0dbfs_db", countedFloats (m.changeAt0dbfsDb, done, columns));
-        return group.get();
-    }
-
-    juce::var intermodulation (const BenchResults& r)
-    {
-        auto group = makeObject();
-        group->setProperty ("smpte_60hz_7khz_db", number (r.smpteImdDb));
-        group->setProperty ("twin_tone_19khz_20khz_db", number (r.twinToneImdDb));
-        return group.get();
-    }
-
-    juce::var distortionSweep (const DistortionSweepResult& d)
-    {
-        constexpr auto capacity = DistortionSweepResult::maxPoints;
-
-        auto group = makeObject();
-        group->setProperty ("level_dbfs", number (d.levelDbfs));
-        group->setProperty ("complete", complete (d.count, d.done));
-        group->setProperty ("frequency_hz", countedFloats (d.frequencyHz, d.done, capacity));
-        group->setProperty ("thd_db", countedFloats (d.thdDb, d.done, capacity));
-        group->setProperty ("thd_plus_noise_db", countedFloats (d.thdPlusNoiseDb, d.done, capacity));
-        group->setProperty ("aliasing_db", countedFloats (d.aliasingDb, d.done, capacity));
-        return group.get();
-    }
-
-    juce::var audioFile (const AudioFileResult& a)
-    {
-        // The file's own snapshot, not the one the document was given.
-        const auto& s = a.snapshot;
-
-        auto group = makeObject();
-        group->setProperty ("file", a.fileName);
-        group->setProperty ("seconds", a.seconds);
-        group->setProperty ("level_change_db", number (a.levelChangeDb));
-        group->setProperty ("null_depth_db", number (a.nullDepthDb));
-        group->setProperty ("input_lufs", number (a.inputLufs));
-        group->setProperty ("output_lufs", number (a.outputLufs));
-        group->setProperty ("latency_samples", number (s.latencySamples));
-        group->setProperty ("nonlinear_db", number (s.nonlinearDb));
-
-        if (s.levelSlopeValid != 0)
-            group->setProperty ("dynamic_slope", number (s.levelSlope));
-
-        return group.get();
-    }
-
-    juce::var settingSweep (const SettingSweepResult& w)
-    {
-        constexpr auto capacity = SettingSweepResult::maxSteps;
-        const auto done = std::clamp (w.stepsDone, 0, capacity);
-
-        juce::Array<juce::var> texts, responses;
-
-        for (int i = 0; i < done; ++i)
-        {
-            texts.add (w.valueTexts[i]);
-            responses.add (gridCurveOrNulls (w.responseDb[i], w.pointValid[i]));
-        }
-
-        auto group = makeObject();
-        group->setProperty ("parameter", w.parameterName);
-        group->setProperty ("complete", complete (w.stepCount, w.stepsDone));
-        group->setProperty ("value_text", texts);
-        group->setProperty ("value_normalised", countedFloats (w.valueNormalised, done, capacity));
-        group->setProperty ("level_change_db", countedFloats (w.levelChangeDb, done, capacity));
-        group->setProperty ("thd_db", countedFloats (w.thdDb, done, capacity));
-        group->setProperty ("latency_samples", countedFloats (w.latencySamples, done, capacity));
-        group->setProperty ("response_db", responses);
-        return group.get();
-    }
-
-    juce::var hammerstein (const HammersteinResult& h)
-    {
-        const auto order = std::clamp (h.order, 0, HammersteinResult::maxOrder);
-
-        juce::Array<juce::var> harmonics, models;
-
-        for (int harmonic = 2; harmonic <= order; ++harmonic)
-            harmonics.add (gridCurveOrNulls (h.curveDb[harmonic - 1], h.curveValid[harmonic - 1]));
-
-        for (int m = 2; m <= order; ++m)
-        {
-            juce::Array<juce::var> kernels;
-
-            for (int k = 1; k <= m; ++k)
-                kernels.add (gridCurveOrNulls (h.kernelDb[m - 1][k - 1], h.kernelValid[m - 1][k - 1]));
-
-            auto model = makeObject();
-            model->setProperty ("order", m);
-            model->setProperty ("kernels_db", kernels);
-            models.add (model.get());
-        }
-
-        auto group = makeObject();
-        group->setProperty ("sweep_dbfs", number (h.sweepLevelDbfs));
-        group->setProperty ("harmonics_vs_fundamental_db", harmonics);
-        group->setProperty ("models", models);
-        return group.get();
-    }
-
-    juce::var reverb (const ReverbResult& r)
-    {
-        juce::Array<juce::var> octaves;
-
-        for (int k = 0; k < ReverbResult::numBands; ++k)
-        {
-            auto octave = makeObject();
-            octave->setProperty ("octave_hz", number (r.octaveHz[k]));
-            octave->setProperty ("rt60_s", numberOrNull (r.rt60Valid[k] != 0, r.rt60Seconds[k]));
-            octave->setProperty ("edt_s", numberOrNull (r.edtValid[k] != 0, r.edtSeconds[k]));
-            octaves.add (octave.get());
-        }
-
-        auto group = makeObject();
-        group->setProperty ("has_tail", r.hasTail != 0);
-        group->setProperty ("pre_delay_ms", number (r.preDelayMs));
-        group->setProperty ("c80_db", number (r.c80Db));
-        group->setProperty ("rt60_mid_s", numberOrNull (r.midValid != 0, r.rt60MidSeconds));
-        group->setProperty ("edt_mid_s", numberOrNull (r.midValid != 0, r.edtMidSeconds));
-        group->setProperty ("octaves", octaves);
-        group->setProperty ("span_s", number (r.spanSeconds));
-        group->setProperty ("energy_db", reverbCurveToJsonArray (r.energyDb));
-        group->setProperty ("decay_db", reverbCurveToJsonArray (r.decayDb));
-        return group.get();
-    }
-
-    juce::var performance (const PerformanceResult& p)
-    {
-        const auto count = std::clamp (p.count, 0, PerformanceResult::maxSizes);
-        juce::Array<juce::var> sizes;
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto entry = makeObject();
-            entry->setProperty ("block_size", (int) p.blockSize[i]);
-            entry->setProperty ("median_ms", number (p.medianMs[i]));
-            entry->setProperty ("slowest_ms", number (p.slowestMs[i]));
-            entry->setProperty ("share_of_block", number (p.shareOfBlock[i]));
-            sizes.add (entry.get());
-        }
-
-        return sizes;
-    }
+Object makeObject()
+{
+    return Object (new juce::DynamicObject());
 }
+
+/** A time that is negative (or NaN) was not measured: null. 0 stays a number. */
+juce::var timeOrNull (float ms)
+{
+    return numberOrNull (ms >= 0.0f, ms);
+}
+
+bool complete (int planned, int done)
+{
+    return planned > 0 && done == planned;
+}
+
+/** One envelope point per 2 ms in both envelope groups. */
+constexpr double msPerPoint = 2.0;
+
+/** The sidechain key tone's frequency. */
+constexpr double keyHz = 2000.0;
+
+//==============================================================================
+juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
+{
+    auto group = makeObject();
+    group->setProperty ("level_change_db", number (r.levelChangeDb));
+    group->setProperty ("null_depth_db", number (r.nullDepthDb));
+    group->setProperty ("input_lufs", number (r.inputLufs));
+    group->setProperty ("output_lufs", number (r.outputLufs));
+    group->setProperty ("self_noise_dbfs", number (r.selfNoiseDbfs));
+    group->setProperty ("nonlinear_db", number (passed.nonlinearDb));
+    group->setProperty ("test_level_dbfs", number (r.testLevelDbfs));
+
+    if (passed.harmonicsValid != 0)
+        group->setProperty ("thd_plus_noise_db", number (r.thdPlusNoiseDb));
+
+    return group.get();
+}
+
+juce::var dynamicsStep (const StepResponseResult& s)
+{
+    auto group = makeObject();
+    group->setProperty ("low_dbfs", number (s.lowDbfs));
+    group->setProperty ("high_dbfs", number (s.highDbfs));
+    group->setProperty ("gain_low_db", number (s.gainLowDb));
+    group->setProperty ("gain_high_db", number (s.gainHighDb));
+    group->setProperty ("reduction_db", number (s.gainLowDb - s.gainHighDb));
+    group->setProperty ("attack_ms", timeOrNull (s.attackMs));
+    group->setProperty ("attack_90_ms", timeOrNull (s.attack90Ms));
+    group->setProperty ("release_ms", timeOrNull (s.releaseMs));
+    group->setProperty ("release_90_ms", timeOrNull (s.release90Ms));
+    group->setProperty ("release_after_50ms_burst_ms", timeOrNull (s.burstReleaseMs));
+    group->setProperty ("ms_per_point", msPerPoint);
+    group->setProperty ("gain_db", countedFloats (s.gainDb, s.pointCount, StepResponseResult::maxPoints));
+    return group.get();
+}
+
+juce::var sidechainKey (const SidechainKeyResult& k)
+{
+    constexpr auto steps = SidechainKeyResult::numSteps;
+
+    auto group = makeObject();
+    group->setProperty ("main_dbfs", number (k.mainDbfs));
+    group->setProperty ("key_hz", keyHz);
+    group->setProperty ("used", k.used != 0);
+    group->setProperty ("key_dbfs", countedFloats (k.keyDbfs, steps, steps));
+    group->setProperty ("main_gain_db", countedFloats (k.mainGainDb, steps, steps));
+    group->setProperty ("threshold_dbfs", numberOrNull (k.thresholdValid != 0, k.thresholdDbfs));
+    group->setProperty ("ratio", numberOrNull (k.ratio > 0.0f, k.ratio));
+    group->setProperty ("step_high_dbfs", number (k.stepHighDbfs));
+    group->setProperty ("step_reduction_db", number (k.stepGainBeforeDb - k.stepGainDuringDb));
+    group->setProperty ("attack_ms", timeOrNull (k.attackMs));
+    group->setProperty ("release_ms", timeOrNull (k.releaseMs));
+    group->setProperty ("ms_per_point", msPerPoint);
+    group->setProperty ("step_gain_db", countedFloats (k.stepGainDb, k.pointCount, SidechainKeyResult::maxPoints));
+    return group.get();
+}
+
+juce::var levelMap (const LevelMapResult& m)
+{
+    constexpr auto columns = LevelMapResult::maxColumns;
+    const auto done = std::clamp (m.done, 0, columns);
+
+    juce::Array<juce::var> rows, thresholds;
+
+    for (int level = 0; level < LevelMapResult::numLevels; ++level)
+        rows.add (countedFloats (m.gainDb[level], done, columns));
+
+    for (int i = 0; i < done; ++i)
+        thresholds.add (numberOrNull (m.thresholdValid[i] != 0, m.thresholdDbfs[i]));
+
+    auto group = makeObject();
+    group->setProperty ("complete", complete (m.count, m.done));
+    group->setProperty ("frequency_hz", countedFloats (m.frequencyHz, done, columns));
+    group->setProperty ("level_dbfs", countedFloats (m.levelDbfs, LevelMapResult::numLevels, LevelMapResult::numLevels));
+    group->setProperty ("gain_db_by_level", rows);
+    group->setProperty ("threshold_dbfs", thresholds);
+    group->setProperty ("change_at_0dbfs_db", countedFloats (m.changeAt0dbfsDb, done, columns));
+    return group.get();
+}
+
+juce::var intermodulation (const BenchResults& r)
+{
+    auto group = makeObject();
+    group->setProperty ("smpte_60hz_7khz_db", number (r.smpteImdDb));
+    group->setProperty ("twin_tone_19khz_20khz_db", number (r.twinToneImdDb));
+    return group.get();
+}
+
+juce::var distortionSweep (const DistortionSweepResult& d)
+{
+    constexpr auto capacity = DistortionSweepResult::maxPoints;
+
+    auto group = makeObject();
+    group->setProperty ("level_dbfs", number (d.levelDbfs));
+    group->setProperty ("complete", complete (d.count, d.done));
+    group->setProperty ("frequency_hz", countedFloats (d.frequencyHz, d.done, capacity));
+    group->setProperty ("thd_db", countedFloats (d.thdDb, d.done, capacity));
+    group->setProperty ("thd_plus_noise_db", countedFloats (d.thdPlusNoiseDb, d.done, capacity));
+    group->setProperty ("aliasing_db", countedFloats (d.aliasingDb, d.done, capacity));
+    return group.get();
+}
+
+juce::var audioFile (const AudioFileResult& a)
+{
+    // The file's own snapshot, not the one the document was given.
+    const auto& s = a.snapshot;
+
+    auto group = makeObject();
+    group->setProperty ("file", a.fileName);
+    group->setProperty ("seconds", a.seconds);
+    group->setProperty ("level_change_db", number (a.levelChangeDb));
+    group->setProperty ("null_depth_db", number (a.nullDepthDb));
+    group->setProperty ("input_lufs", number (a.inputLufs));
+    group->setProperty ("output_lufs", number (a.outputLufs));
+    group->setProperty ("latency_samples", number (s.latencySamples));
+    group->setProperty ("nonlinear_db", number (s.nonlinearDb));
+
+    if (s.levelSlopeValid != 0)
+        group->setProperty ("dynamic_slope", number (s.levelSlope));
+
+    return group.get();
+}
+
+juce::var settingSweep (const SettingSweepResult& w)
+{
+    constexpr auto capacity = SettingSweepResult::maxSteps;
+    const auto done = std::clamp (w.stepsDone, 0, capacity);
+
+    juce::Array<juce::var> texts, responses;
+
+    for (int i = 0; i < done; ++i)
+    {
+        texts.add (w.valueTexts[i]);
+        responses.add (gridCurveOrNulls (w.responseDb[i], w.pointValid[i]));
+    }
+
+    auto group = makeObject();
+    group->setProperty ("parameter", w.parameterName);
+    group->setProperty ("complete", complete (w.stepCount, w.stepsDone));
+    group->setProperty ("value_text", texts);
+    group->setProperty ("value_normalised", countedFloats (w.valueNormalised, done, capacity));
+    group->setProperty ("level_change_db", countedFloats (w.levelChangeDb, done, capacity));
+    group->setProperty ("thd_db", countedFloats (w.thdDb, done, capacity));
+    group->setProperty ("latency_samples", countedFloats (w.latencySamples, done, capacity));
+    group->setProperty ("response_db", responses);
+    return group.get();
+}
+
+juce::var hammerstein (const HammersteinResult& h)
+{
+    const auto order = std::clamp (h.order, 0, HammersteinResult::maxOrder);
+
+    juce::Array<juce::var> harmonics, models;
+
+    for (int harmonic = 2; harmonic <= order; ++harmonic)
+        harmonics.add (gridCurveOrNulls (h.curveDb[harmonic - 1], h.curveValid[harmonic - 1]));
+
+    for (int m = 2; m <= order; ++m)
+    {
+        juce::Array<juce::var> kernels;
+
+        for (int k = 1; k <= m; ++k)
+            kernels.add (gridCurveOrNulls (h.kernelDb[m - 1][k - 1], h.kernelValid[m - 1][k - 1]));
+
+        auto model = makeObject();
+        model->setProperty ("order", m);
+        model->setProperty ("kernels_db", kernels);
+        models.add (model.get());
+    }
+
+    auto group = makeObject();
+    group->setProperty ("sweep_dbfs", number (h.sweepLevelDbfs));
+    group->setProperty ("harmonics_vs_fundamental_db", harmonics);
+    group->setProperty ("models", models);
+    return group.get();
+}
+
+juce::var reverb (const ReverbResult& r)
+{
+    juce::Array<juce::var> octaves;
+
+    for (int k = 0; k < ReverbResult::numBands; ++k)
+    {
+        auto octave = makeObject();
+        octave->setProperty ("octave_hz", number (r.octaveHz[k]));
+        octave->setProperty ("rt60_s", numberOrNull (r.rt60Valid[k] != 0, r.rt60Seconds[k]));
+        octave->setProperty ("edt_s", numberOrNull (r.edtValid[k] != 0, r.edtSeconds[k]));
+        octaves.add (octave.get());
+    }
+
+    auto group = makeObject();
+    group->setProperty ("has_tail", r.hasTail != 0);
+    group->setProperty ("pre_delay_ms", number (r.preDelayMs));
+    group->setProperty ("c80_db", number (r.c80Db));
+    group->setProperty ("rt60_mid_s", numberOrNull (r.midValid != 0, r.rt60MidSeconds));
+    group->setProperty ("edt_mid_s", numberOrNull (r.midValid != 0, r.edtMidSeconds));
+    group->setProperty ("octaves", octaves);
+    group->setProperty ("span_s", number (r.spanSeconds));
+    group->setProperty ("energy_db", reverbCurveToJsonArray (r.energyDb));
+    group->setProperty ("decay_db", reverbCurveToJsonArray (r.decayDb));
+    return group.get();
+}
+
+juce::var performance (const PerformanceResult& p)
+{
+    const auto count = std::clamp (p.count, 0, PerformanceResult::maxSizes);
+    juce::Array<juce::var> sizes;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto entry = makeObject();
+        entry->setProperty ("block_size", (int) p.blockSize[i]);
+        entry->setProperty ("median_ms", number (p.medianMs[i]));
+        entry->setProperty ("slowest_ms", number (p.slowestMs[i]));
+        entry->setProperty ("share_of_block", number (p.shareOfBlock[i]));
+        sizes.add (entry.get());
+    }
+
+    return sizes;
+}
+} // namespace
 
 //==============================================================================
 void setBenchGroupsBeforeHarmonics (juce::DynamicObject& root, const BenchResults& record,

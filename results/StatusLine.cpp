@@ -8,13 +8,13 @@ namespace vesperine
 
 namespace
 {
-    /** True when the path names a file that exists and is not a folder. A path
-        that is not absolute names nothing the user chose, so it never counts.
-    */
-    bool isExistingFile (const juce::String& path)
-    {
-        return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-    }
+/** True when the path names a file that exists and is not a folder. A path
+    that is not absolute names nothing the user chose, so it never counts.
+*/
+bool isExistingFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
 } // namespace
 
 juce::String statusText (const ReadoutInputs& in)

@@ -10,12 +10,12 @@ namespace vesperine
 
 namespace
 {
-    /** A value with its decimals, or an empty cell where it is not valid. */
-    juce::String cell (bool valid, float value, int decimals)
-    {
-        return valid ? exportNumber (value, decimals) : juce::String();
-    }
+/** A value with its decimals, or an empty cell where it is not valid. */
+juce::String cell (bool valid, float value, int decimals)
+{
+    return valid ? exportNumber (value, decimals) : juce::String();
 }
+} // namespace
 
 juce::String impulseResponseCsvText (const ReverbResult& reverb)
 {
@@ -29,13 +29,15 @@ juce::String impulseResponseCsvText (const ReverbResult& reverb)
         text << ", RT60 " << exportNumber (reverb.rt60MidSeconds, 3) << " s and EDT " << exportNumber (reverb.edtMidSeconds, 3)
              << " s at 500 Hz to 1 kHz";
 
-    text << "\n" << "octave_hz,rt60_s,edt_s\n";
+    text << "\n"
+         << "octave_hz,rt60_s,edt_s\n";
 
     for (int b = 0; b < ReverbResult::numBands; ++b)
         text << exportNumber (reverb.octaveHz[b], 1) << "," << cell (reverb.rt60Valid[b] != 0, reverb.rt60Seconds[b], 3)
              << "," << cell (reverb.edtValid[b] != 0, reverb.edtSeconds[b], 3) << "\n";
 
-    text << "\n" << "time_s,energy_db,decay_db\n";
+    text << "\n"
+         << "time_s,energy_db,decay_db\n";
 
     for (int k = 0; k < ReverbResult::numTimePoints; ++k)
     {

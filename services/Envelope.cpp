@@ -5,7 +5,7 @@ namespace wendmoor::envelope
 
 namespace
 {
-    constexpr int postTimeoutMs = 20000;
+constexpr int postTimeoutMs = 20000;
 }
 
 bool ServiceAddress::isValid() const

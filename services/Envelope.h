@@ -51,10 +51,10 @@ juce::String build (const juce::String& eventId, const juce::String& sentAt, con
 /** How a post ended. */
 enum class Delivery
 {
-    accepted,    ///< a status from 200 to 299
-    refused,     ///< any other status
-    noAnswer,    ///< no connection, no status, or a time-out
-    cancelled    ///< the worker is stopping: nothing to report
+    accepted, ///< a status from 200 to 299
+    refused,  ///< any other status
+    noAnswer, ///< no connection, no status, or a time-out
+    cancelled ///< the worker is stopping: nothing to report
 };
 
 /** POSTs an envelope to the service (on the worker's thread), with the

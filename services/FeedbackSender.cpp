@@ -9,8 +9,8 @@ namespace wendmoor::feedback
 
 namespace
 {
-    constexpr int maximumMessageLength = 4000;
-    using envelope::makeObject;
+constexpr int maximumMessageLength = 4000;
+using envelope::makeObject;
 
 } // namespace
 
@@ -73,8 +73,7 @@ std::shared_ptr<Sender> Sender::instance()
 void Sender::send (const juce::String& message, const juce::String& contactEmail, const juce::String& dsn,
                    std::function<void (Result)> onResult)
 {
-    worker.post ([this, message, contactEmail, dsn, onResult = std::move (onResult)]() mutable
-    {
+    worker.post ([this, message, contactEmail, dsn, onResult = std::move (onResult)]() mutable {
         const auto result = deliver (message, contactEmail, dsn);
 
         // A Sender on its way out reports nothing.
@@ -83,8 +82,7 @@ void Sender::send (const juce::String& message, const juce::String& contactEmail
 
         // Moved on, so that whatever the callback holds is let go on the
         // message thread, never on this worker.
-        juce::MessageManager::callAsync ([onResult = std::move (onResult), result]
-        {
+        juce::MessageManager::callAsync ([onResult = std::move (onResult), result] {
             if (onResult)
                 onResult (result);
         });
@@ -112,8 +110,8 @@ Result Sender::deliver (const juce::String& message, const juce::String& contact
 
     switch (envelope::post (worker, address, buildEnvelope (message, contactEmail, fields)))
     {
-        case envelope::Delivery::accepted:  return Result::sent;
-        case envelope::Delivery::refused:   return Result::rejected;
+        case envelope::Delivery::accepted: return Result::sent;
+        case envelope::Delivery::refused: return Result::rejected;
         case envelope::Delivery::noAnswer:
         case envelope::Delivery::cancelled: break;
     }

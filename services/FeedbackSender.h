@@ -12,22 +12,22 @@ namespace wendmoor::feedback
 /** How one send ended, handed to the caller on the message thread. */
 enum class Result
 {
-    sent = 0,          ///< the service answered with a status from 200 to 299
-    emptyMessage = 1,  ///< nothing to send: the message is only white space
-    rejected = 2,      ///< a malformed service address (no request made), or any other status
-    noResponse = 3     ///< no connection, no status, or no answer within 20000 ms
+    sent = 0,         ///< the service answered with a status from 200 to 299
+    emptyMessage = 1, ///< nothing to send: the message is only white space
+    rejected = 2,     ///< a malformed service address (no request made), or any other status
+    noResponse = 3    ///< no connection, no status, or no answer within 20000 ms
 };
 
 /** What an envelope says besides the message and the contact address. */
 struct EnvelopeFields
 {
-    juce::String eventId;    ///< 32 lower-case hex digits
-    juce::String dsn;        ///< the service address as given to send()
-    juce::String release;    ///< "<id>@<version>"
-    juce::String environment;///< "production" or "development"
-    juce::String sentAt;     ///< local ISO 8601 time with its zone
-    juce::String osName;     ///< the operating system's name; empty leaves "os" out
-    juce::String osVersion;  ///< osName after its last space
+    juce::String eventId;     ///< 32 lower-case hex digits
+    juce::String dsn;         ///< the service address as given to send()
+    juce::String release;     ///< "<id>@<version>"
+    juce::String environment; ///< "production" or "development"
+    juce::String sentAt;      ///< local ISO 8601 time with its zone
+    juce::String osName;      ///< the operating system's name; empty leaves "os" out
+    juce::String osVersion;   ///< osName after its last space
 };
 
 /** The feedback envelope: its header, the item header {"type": "feedback"} and

@@ -11,30 +11,30 @@ namespace wendmoor
 */
 namespace updateFiles
 {
-    /** The feed that names the newest version, below a feed base. */
-    inline constexpr const char* feedName = "latest-linux.json";
+/** The feed that names the newest version, below a feed base. */
+inline constexpr const char* feedName = "latest-linux.json";
 
-    /** The release notes document, below the same base. */
-    inline constexpr const char* changelogName = "changelog.json";
+/** The release notes document, below the same base. */
+inline constexpr const char* changelogName = "changelog.json";
 
-    /** The checker's state file, in the data folder itself. */
-    inline constexpr const char* stateFileName = "updates.json";
+/** The checker's state file, in the data folder itself. */
+inline constexpr const char* stateFileName = "updates.json";
 
-    /** The folder in the data folder that holds only the downloaded installer. */
-    inline constexpr const char* downloadFolderName = "Updates";
+/** The folder in the data folder that holds only the downloaded installer. */
+inline constexpr const char* downloadFolderName = "Updates";
 
-    /** The ending of the installer's name while it downloads. */
-    inline constexpr const char* partialSuffix = ".part";
-}
+/** The ending of the installer's name while it downloads. */
+inline constexpr const char* partialSuffix = ".part";
+} // namespace updateFiles
 
 /** What "updates.json" holds; the defaults are what a missing, unreadable or
     malformed file gives.
 */
 struct UpdateState
 {
-    bool automatic = true;   ///< daily automatic checks are on
-    double lastCheck = 0;    ///< last successful feed read, ms since 1970 UTC; 0: never
-    juce::String latest;     ///< the version the feed named at that read
+    bool automatic = true; ///< daily automatic checks are on
+    double lastCheck = 0;  ///< last successful feed read, ms since 1970 UTC; 0: never
+    juce::String latest;   ///< the version the feed named at that read
 };
 
 /** Reads the state file; any text that does not parse to a JSON object gives

@@ -11,71 +11,71 @@ namespace wendmoor
 
 namespace
 {
-    constexpr double checkIntervalMs = 86400000.0;
-    constexpr int downloadTimeoutMs = 15000;
-    constexpr int downloadChunkBytes = 65536;
+constexpr double checkIntervalMs = 86400000.0;
+constexpr int downloadTimeoutMs = 15000;
+constexpr int downloadChunkBytes = 65536;
 
-    juce::File stateFile (const vesperine::ProductConfig& config)
+juce::File stateFile (const vesperine::ProductConfig& config)
+{
+    return appDataFolder (config).getChildFile (updateFiles::stateFileName);
+}
+
+/** Streams the body of a 200 answer into the file; true when the stream
+    ended (or the worker is stopping) without a read or write failing.
+*/
+bool download (Worker& worker, Worker::Request& request, const juce::File& target,
+               juce::int64 expectedSize, const std::function<void (juce::int64, juce::int64)>& onProgress)
+{
+    auto& stream = request.stream();
+
+    if (worker.threadShouldExit() || ! stream.connect (nullptr))
+        return false;
+
+    const auto status = stream.getStatusCode();
+
+    if (status <= 0 || worker.threadShouldExit() || status != 200)
+        return false;
+
+    target.deleteFile();
+    juce::FileOutputStream out (target);
+    juce::HeapBlock<char> buffer (downloadChunkBytes);
+    const auto expected = expectedSize > 0 ? expectedSize : stream.getTotalLength();
+    juce::int64 received = 0;
+    bool writeFailed = false;
+    bool complete = false;
+
+    for (;;)
     {
-        return appDataFolder (config).getChildFile (updateFiles::stateFileName);
-    }
+        if (out.failedToOpen() || writeFailed)
+            break;
 
-    /** Streams the body of a 200 answer into the file; true when the stream
-        ended (or the worker is stopping) without a read or write failing.
-    */
-    bool download (Worker& worker, Worker::Request& request, const juce::File& target,
-                   juce::int64 expectedSize, const std::function<void (juce::int64, juce::int64)>& onProgress)
-    {
-        auto& stream = request.stream();
-
-        if (worker.threadShouldExit() || ! stream.connect (nullptr))
-            return false;
-
-        const auto status = stream.getStatusCode();
-
-        if (status <= 0 || worker.threadShouldExit() || status != 200)
-            return false;
-
-        target.deleteFile();
-        juce::FileOutputStream out (target);
-        juce::HeapBlock<char> buffer (downloadChunkBytes);
-        const auto expected = expectedSize > 0 ? expectedSize : stream.getTotalLength();
-        juce::int64 received = 0;
-        bool writeFailed = false;
-        bool complete = false;
-
-        for (;;)
+        if (stream.isExhausted() || worker.threadShouldExit())
         {
-            if (out.failedToOpen() || writeFailed)
-                break;
-
-            if (stream.isExhausted() || worker.threadShouldExit())
-            {
-                complete = true;
-                break;
-            }
-
-            const auto got = stream.read (buffer.get(), downloadChunkBytes);
-
-            if (got < 0)
-                break;
-
-            if (got == 0)
-            {
-                complete = true;
-                break;
-            }
-
-            writeFailed = ! out.write (buffer.get(), (size_t) got);
-            received += got;
-
-            if (expected >= 1)
-                onProgress (received, expected);
+            complete = true;
+            break;
         }
 
-        out.flush();
-        return complete;
+        const auto got = stream.read (buffer.get(), downloadChunkBytes);
+
+        if (got < 0)
+            break;
+
+        if (got == 0)
+        {
+            complete = true;
+            break;
+        }
+
+        writeFailed = ! out.write (buffer.get(), (size_t) got);
+        received += got;
+
+        if (expected >= 1)
+            onProgress (received, expected);
     }
+
+    out.flush();
+    return complete;
+}
 } // namespace
 
 //==============================================================================
@@ -304,8 +304,7 @@ void Updater::check (const juce::StringArray& feedBases)
 
         {
             Worker::Request request (worker, juce::URL (base + juce::URL::addEscapeChars (name, false)), {}, downloadTimeoutMs);
-            complete = download (worker, request, partialFile, expectedSize, [this] (juce::int64 received, juce::int64 expected)
-            {
+            complete = download (worker, request, partialFile, expectedSize, [this] (juce::int64 received, juce::int64 expected) {
                 progress = (float) juce::jmin (1.0, (double) received / (double) expected);
                 notify();
             });

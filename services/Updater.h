@@ -30,14 +30,14 @@ class Updater final : public juce::ChangeBroadcaster,
 public:
     enum State : int
     {
-        idle = 0,              ///< not checked in this process
-        checking = 1,          ///< a check is reading the feed
-        upToDate = 2,          ///< the feed offers nothing newer
-        downloading = 3,       ///< the installer is being downloaded
-        readyToInstall = 4,    ///< a verified installer waits in the download folder
-        installing = 5,        ///< reserved; nothing enters it
-        installerStarted = 6,  ///< the installer was started
-        failed = 7             ///< the last check, download or start failed; see statusMessage
+        idle = 0,             ///< not checked in this process
+        checking = 1,         ///< a check is reading the feed
+        upToDate = 2,         ///< the feed offers nothing newer
+        downloading = 3,      ///< the installer is being downloaded
+        readyToInstall = 4,   ///< a verified installer waits in the download folder
+        installing = 5,       ///< reserved; nothing enters it
+        installerStarted = 6, ///< the installer was started
+        failed = 7            ///< the last check, download or start failed; see statusMessage
     };
 
     /** Reads "updates.json" from the data folder of the given configuration.
@@ -90,21 +90,21 @@ public:
     void startInstaller();
 
     //==============================================================================
-    juce::CriticalSection lock;            ///< guards every member below but progress and worker
+    juce::CriticalSection lock; ///< guards every member below but progress and worker
     State state = idle;
-    juce::String newestVersion;            ///< the newer version the current check found
-    juce::String statusMessage;            ///< why the last check, download or start failed
-    juce::String changelog;                ///< the last release notes whose "versions" was an array
-    juce::String fileName;                 ///< the installer's file name (a legal file name)
-    juce::String sha256;                   ///< its expected SHA-256, lower-case hex
-    juce::String latest;                   ///< the version of the last successful feed read (kept)
-    juce::int64 size = 0;                  ///< the installer's expected size; 0: unknown
-    std::atomic<float> progress { 0.0f };  ///< download progress, 0 to 1
-    juce::String installerPath;            ///< full path of the verified installer
-    bool automatic = true;                 ///< daily automatic checks are on (kept)
-    double lastCheck = 0;                  ///< last successful feed read, ms since 1970; 0: never (kept)
+    juce::String newestVersion;           ///< the newer version the current check found
+    juce::String statusMessage;           ///< why the last check, download or start failed
+    juce::String changelog;               ///< the last release notes whose "versions" was an array
+    juce::String fileName;                ///< the installer's file name (a legal file name)
+    juce::String sha256;                  ///< its expected SHA-256, lower-case hex
+    juce::String latest;                  ///< the version of the last successful feed read (kept)
+    juce::int64 size = 0;                 ///< the installer's expected size; 0: unknown
+    std::atomic<float> progress { 0.0f }; ///< download progress, 0 to 1
+    juce::String installerPath;           ///< full path of the verified installer
+    bool automatic = true;                ///< daily automatic checks are on (kept)
+    double lastCheck = 0;                 ///< last successful feed read, ms since 1970; 0: never (kept)
 
-    Worker worker { "Updates" };           ///< runs the checks
+    Worker worker { "Updates" }; ///< runs the checks
 
 private:
     void handleAsyncUpdate() override;

@@ -34,8 +34,7 @@ juce::String currentVersion()
 
 int compareVersions (const juce::String& a, const juce::String& b)
 {
-    const auto fieldsOf = [] (const juce::String& version)
-    {
+    const auto fieldsOf = [] (const juce::String& version) {
         juce::StringArray fields;
         const auto release = version.upToFirstOccurrenceOf ("-", false, false);
 

@@ -7,11 +7,11 @@ namespace wendmoor
 
 namespace
 {
-    constexpr int fetchTimeoutMs = 15000;
-    constexpr int stopTimeoutMs = 10000;
-    constexpr int readChunkBytes = 8192;
-    constexpr size_t readCapBytes = 4194303;   // reading stops once more than this has arrived
-}
+constexpr int fetchTimeoutMs = 15000;
+constexpr int stopTimeoutMs = 10000;
+constexpr int readChunkBytes = 8192;
+constexpr size_t readCapBytes = 4194303; // reading stops once more than this has arrived
+} // namespace
 
 Worker::Worker (const juce::String& threadName)
     : juce::Thread (threadName)

@@ -60,7 +60,7 @@ public:
         ~Request();
 
         /** The stream, for connecting and reading status, length and body. */
-        juce::WebInputStream& stream() noexcept    { return *webStream; }
+        juce::WebInputStream& stream() noexcept { return *webStream; }
 
         /** The body as UTF-8 text, up to the first zero byte. Reading stops
             once 4 MiB have arrived (so the text may exceed 4 MiB by less than
@@ -79,11 +79,11 @@ public:
 private:
     void run() override;
 
-    mutable juce::CriticalSection lock;            // guards the four members below
-    std::deque<std::function<void()>> jobs;        // waiting, oldest first
-    std::set<juce::WebInputStream*> liveRequests;  // streams of the live Requests
-    bool busy = false;                             // a job has been taken and not yet returned
-    bool stopping = false;                         // set by stop(), never cleared
+    mutable juce::CriticalSection lock;           // guards the four members below
+    std::deque<std::function<void()>> jobs;       // waiting, oldest first
+    std::set<juce::WebInputStream*> liveRequests; // streams of the live Requests
+    bool busy = false;                            // a job has been taken and not yet returned
+    bool stopping = false;                        // set by stop(), never cleared
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)
 };

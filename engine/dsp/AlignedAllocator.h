@@ -24,7 +24,8 @@ struct AlignedAllocator
     AlignedAllocator() noexcept = default;
 
     template <typename U>
-    AlignedAllocator (const AlignedAllocator<U, Alignment>&) noexcept {}
+    AlignedAllocator (const AlignedAllocator<U, Alignment>&) noexcept
+    {}
 
     T* allocate (std::size_t count)
     {
@@ -37,7 +38,10 @@ struct AlignedAllocator
     }
 
     template <typename U>
-    bool operator== (const AlignedAllocator<U, Alignment>&) const noexcept { return true; }
+    bool operator== (const AlignedAllocator<U, Alignment>&) const noexcept
+    {
+        return true;
+    }
 };
 
 } // namespace vesperine

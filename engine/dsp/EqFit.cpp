@@ -8,206 +8,205 @@ namespace vesperine
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<double>::pi;
+constexpr auto pi = juce::MathConstants<double>::pi;
 
-    using UnitCirclePoint = EqFitSearch::UnitCirclePoint;
+using UnitCirclePoint = EqFitSearch::UnitCirclePoint;
 
-    UnitCirclePoint unitCirclePoint (double frequencyHz, double sampleRate) noexcept
+UnitCirclePoint unitCirclePoint (double frequencyHz, double sampleRate) noexcept
+{
+    // The asked frequency is not clamped: above Nyquist the response folds
+    // back, as a digital biquad's does.
+    auto w = 2.0 * pi * frequencyHz / sampleRate;
+    return { std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w) };
+}
+
+double evaluationRate (const EqFit& fit) noexcept
+{
+    return fit.sampleRate > 0.0 ? fit.sampleRate : 48000.0;
+}
+
+struct Biquad
+{
+    double b0, b1, b2, a0, a1, a2;
+
+    double magnitudeDbAt (const UnitCirclePoint& z) const noexcept
     {
-        // The asked frequency is not clamped: above Nyquist the response folds
-        // back, as a digital biquad's does.
-        auto w = 2.0 * pi * frequencyHz / sampleRate;
-        return { std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w) };
+        auto numRe = b0 + b1 * z.cos1 + b2 * z.cos2;
+        auto numIm = -(b1 * z.sin1 + b2 * z.sin2);
+        auto denRe = a0 + a1 * z.cos1 + a2 * z.cos2;
+        auto denIm = -(a1 * z.sin1 + a2 * z.sin2);
+        auto magnitude = std::sqrt (numRe * numRe + numIm * numIm)
+                       / std::sqrt (denRe * denRe + denIm * denIm);
+        return 20.0 * std::log10 (magnitude + 1e-12);
     }
+};
 
-    double evaluationRate (const EqFit& fit) noexcept
+Biquad makeBiquad (const EqBand& band, double fs) noexcept
+{
+    auto fc = band.frequencyHz < 5.0f ? 5.0 : std::min ((double) band.frequencyHz, 0.49 * fs);
+    auto w0 = 2.0 * pi * fc / fs;
+    auto alpha = std::sin (w0) / (2.0 * std::max ((double) band.q, 0.05));
+    auto A = std::pow (10.0, band.gainDb / 40.0);
+    auto c = std::cos (w0);
+    auto sqrtA2Alpha = 2.0 * std::sqrt (A) * alpha;
+
+    switch (band.type)
     {
-        return fit.sampleRate > 0.0 ? fit.sampleRate : 48000.0;
-    }
+        case EqBand::lowShelf:
+            return { A * ((A + 1.0) - (A - 1.0) * c + sqrtA2Alpha),
+                     2.0 * A * ((A - 1.0) - (A + 1.0) * c),
+                     A * ((A + 1.0) - (A - 1.0) * c - sqrtA2Alpha),
+                     (A + 1.0) + (A - 1.0) * c + sqrtA2Alpha,
+                     -2.0 * ((A - 1.0) + (A + 1.0) * c),
+                     (A + 1.0) + (A - 1.0) * c - sqrtA2Alpha };
 
-    struct Biquad
-    {
-        double b0, b1, b2, a0, a1, a2;
+        case EqBand::highShelf:
+            return { A * ((A + 1.0) + (A - 1.0) * c + sqrtA2Alpha),
+                     -2.0 * A * ((A - 1.0) + (A + 1.0) * c),
+                     A * ((A + 1.0) + (A - 1.0) * c - sqrtA2Alpha),
+                     (A + 1.0) - (A - 1.0) * c + sqrtA2Alpha,
+                     2.0 * ((A - 1.0) - (A + 1.0) * c),
+                     (A + 1.0) - (A - 1.0) * c - sqrtA2Alpha };
 
-        double magnitudeDbAt (const UnitCirclePoint& z) const noexcept
-        {
-            auto numRe = b0 + b1 * z.cos1 + b2 * z.cos2;
-            auto numIm = -(b1 * z.sin1 + b2 * z.sin2);
-            auto denRe = a0 + a1 * z.cos1 + a2 * z.cos2;
-            auto denIm = -(a1 * z.sin1 + a2 * z.sin2);
-            auto magnitude = std::sqrt (numRe * numRe + numIm * numIm)
-                           / std::sqrt (denRe * denRe + denIm * denIm);
-            return 20.0 * std::log10 (magnitude + 1e-12);
-        }
-    };
+        case EqBand::highPass:
+            return { (1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0,
+                     1.0 + alpha, -2.0 * c, 1.0 - alpha };
 
-    Biquad makeBiquad (const EqBand& band, double fs) noexcept
-    {
-        auto fc = band.frequencyHz < 5.0f ? 5.0 : std::min ((double) band.frequencyHz, 0.49 * fs);
-        auto w0 = 2.0 * pi * fc / fs;
-        auto alpha = std::sin (w0) / (2.0 * std::max ((double) band.q, 0.05));
-        auto A = std::pow (10.0, band.gainDb / 40.0);
-        auto c = std::cos (w0);
-        auto sqrtA2Alpha = 2.0 * std::sqrt (A) * alpha;
+        case EqBand::lowPass:
+            return { (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0,
+                     1.0 + alpha, -2.0 * c, 1.0 - alpha };
 
-        switch (band.type)
-        {
-            case EqBand::lowShelf:
-                return { A * ((A + 1.0) - (A - 1.0) * c + sqrtA2Alpha),
-                         2.0 * A * ((A - 1.0) - (A + 1.0) * c),
-                         A * ((A + 1.0) - (A - 1.0) * c - sqrtA2Alpha),
-                         (A + 1.0) + (A - 1.0) * c + sqrtA2Alpha,
-                         -2.0 * ((A - 1.0) + (A + 1.0) * c),
-                         (A + 1.0) + (A - 1.0) * c - sqrtA2Alpha };
-
-            case EqBand::highShelf:
-                return { A * ((A + 1.0) + (A - 1.0) * c + sqrtA2Alpha),
-                         -2.0 * A * ((A - 1.0) + (A + 1.0) * c),
-                         A * ((A + 1.0) + (A - 1.0) * c - sqrtA2Alpha),
-                         (A + 1.0) - (A - 1.0) * c + sqrtA2Alpha,
-                         2.0 * ((A - 1.0) - (A + 1.0) * c),
-                         (A + 1.0) - (A - 1.0) * c - sqrtA2Alpha };
-
-            case EqBand::highPass:
-                return { (1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0,
-                         1.0 + alpha, -2.0 * c, 1.0 - alpha };
-
-            case EqBand::lowPass:
-                return { (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0,
-                         1.0 + alpha, -2.0 * c, 1.0 - alpha };
-
-            case EqBand::bell:
-            default:
-                return { 1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A,
-                         1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A };
-        }
-    }
-
-    std::vector<UnitCirclePoint> unitCirclePoints (const EqFit::Points& points, double sampleRate)
-    {
-        std::vector<UnitCirclePoint> result;
-        result.reserve (points.size());
-
-        for (auto& point : points)
-            result.push_back (unitCirclePoint (point.frequencyHz, sampleRate));
-
-        return result;
-    }
-
-    std::vector<double> bandCurve (const EqBand& band, double fs, const std::vector<UnitCirclePoint>& z)
-    {
-        auto biquad = makeBiquad (band, fs);
-        std::vector<double> result (z.size());
-
-        for (size_t i = 0; i < z.size(); ++i)
-            result[i] = biquad.magnitudeDbAt (z[i]);
-
-        return result;
-    }
-
-    /** The fit's response at every point, summed in double in the same order
-        as eqResponseAt() so that both give the same numbers.
-    */
-    std::vector<double> responseAtPoints (const EqFit& fit, const EqFit::Points& points)
-    {
-        auto fs = evaluationRate (fit);
-        auto z = unitCirclePoints (points, fs);
-        std::vector<double> result (points.size(), (double) fit.levelDb);
-
-        for (auto& band : fit.bands)
-        {
-            auto biquad = makeBiquad (band, fs);
-
-            for (size_t i = 0; i < points.size(); ++i)
-                result[i] += biquad.magnitudeDbAt (z[i]);
-        }
-
-        return result;
-    }
-
-    double rmsError (const std::vector<double>& responseDb, const EqFit::Points& points)
-    {
-        if (points.empty())
-            return 0.0;
-
-        double sum = 0.0;
-
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            // The response is read as eqResponseAt() gives it, in float.
-            auto difference = points[i].targetDb - (double) (float) responseDb[i];
-            sum += difference * difference;
-        }
-
-        return std::sqrt (sum / (double) points.size());
-    }
-
-    /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
-    double meanOver (const EqFit::Points& points, const std::vector<double>& residual, double lo, double hi)
-    {
-        double sum = 0.0;
-        int count = 0;
-
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            if (points[i].frequencyHz >= lo && points[i].frequencyHz <= hi)
-            {
-                sum += residual[i];
-                ++count;
-            }
-        }
-
-        return count > 0 ? sum / count : 0.0;
-    }
-
-    /** Runs every candidate band of one search round through EqFit::addBand. */
-    void tryCandidates (EqFitSearch& search, double fs)
-    {
-        auto& points = search.points;
-        std::vector<double> residual (points.size());
-
-        for (size_t i = 0; i < points.size(); ++i)
-            residual[i] = points[i].targetDb - (double) (float) search.currentDb[i];
-
-        auto mean = [&] (double lo, double hi) { return meanOver (points, residual, lo, hi); };
-        auto tryBand = [&] (int type, double frequency, double gain, double q)
-        {
-            EqFit::addBand (search, { type, (float) frequency, (float) gain, (float) q });
-        };
-
-        auto topHz = std::min (0.45 * fs, 20000.0);
-
-        for (auto fc = 20.0; fc < topHz; fc *= 1.122462048309373)
-        {
-            auto bellGain = mean (fc / 1.12, fc * 1.12);
-
-            if (fc >= 30.0)
-                for (auto q : { 0.4, 0.7, 1.0, 1.5, 2.5, 4.0 })
-                    tryBand (EqBand::bell, fc, bellGain, q);
-
-            for (auto q : { 0.5, 0.707 })
-            {
-                tryBand (EqBand::lowShelf, fc, mean (15.0, fc / 2.0), q);
-                tryBand (EqBand::highShelf, fc, mean (2.0 * fc, 24000.0), q);
-            }
-
-            if (fc < 400.0 && mean (15.0, fc) < -2.0)
-                for (auto q : { 0.5, 0.707, 1.0 })
-                    tryBand (EqBand::highPass, fc, 0.0, q);
-
-            if (fc > 3000.0 && mean (fc, 24000.0) < -2.0)
-                for (auto q : { 0.5, 0.707, 1.0 })
-                    tryBand (EqBand::lowPass, fc, 0.0, q);
-        }
-    }
-
-    EqFit withoutBand (const EqFit& fit, size_t index)
-    {
-        auto reduced = fit;
-        reduced.bands.erase (reduced.bands.begin() + (std::ptrdiff_t) index);
-        return reduced;
+        case EqBand::bell:
+        default:
+            return { 1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A,
+                     1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A };
     }
 }
+
+std::vector<UnitCirclePoint> unitCirclePoints (const EqFit::Points& points, double sampleRate)
+{
+    std::vector<UnitCirclePoint> result;
+    result.reserve (points.size());
+
+    for (auto& point : points)
+        result.push_back (unitCirclePoint (point.frequencyHz, sampleRate));
+
+    return result;
+}
+
+std::vector<double> bandCurve (const EqBand& band, double fs, const std::vector<UnitCirclePoint>& z)
+{
+    auto biquad = makeBiquad (band, fs);
+    std::vector<double> result (z.size());
+
+    for (size_t i = 0; i < z.size(); ++i)
+        result[i] = biquad.magnitudeDbAt (z[i]);
+
+    return result;
+}
+
+/** The fit's response at every point, summed in double in the same order
+    as eqResponseAt() so that both give the same numbers.
+*/
+std::vector<double> responseAtPoints (const EqFit& fit, const EqFit::Points& points)
+{
+    auto fs = evaluationRate (fit);
+    auto z = unitCirclePoints (points, fs);
+    std::vector<double> result (points.size(), (double) fit.levelDb);
+
+    for (auto& band : fit.bands)
+    {
+        auto biquad = makeBiquad (band, fs);
+
+        for (size_t i = 0; i < points.size(); ++i)
+            result[i] += biquad.magnitudeDbAt (z[i]);
+    }
+
+    return result;
+}
+
+double rmsError (const std::vector<double>& responseDb, const EqFit::Points& points)
+{
+    if (points.empty())
+        return 0.0;
+
+    double sum = 0.0;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        // The response is read as eqResponseAt() gives it, in float.
+        auto difference = points[i].targetDb - (double) (float) responseDb[i];
+        sum += difference * difference;
+    }
+
+    return std::sqrt (sum / (double) points.size());
+}
+
+/** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
+double meanOver (const EqFit::Points& points, const std::vector<double>& residual, double lo, double hi)
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (points[i].frequencyHz >= lo && points[i].frequencyHz <= hi)
+        {
+            sum += residual[i];
+            ++count;
+        }
+    }
+
+    return count > 0 ? sum / count : 0.0;
+}
+
+/** Runs every candidate band of one search round through EqFit::addBand. */
+void tryCandidates (EqFitSearch& search, double fs)
+{
+    auto& points = search.points;
+    std::vector<double> residual (points.size());
+
+    for (size_t i = 0; i < points.size(); ++i)
+        residual[i] = points[i].targetDb - (double) (float) search.currentDb[i];
+
+    auto mean = [&] (double lo, double hi) { return meanOver (points, residual, lo, hi); };
+    auto tryBand = [&] (int type, double frequency, double gain, double q) {
+        EqFit::addBand (search, { type, (float) frequency, (float) gain, (float) q });
+    };
+
+    auto topHz = std::min (0.45 * fs, 20000.0);
+
+    for (auto fc = 20.0; fc < topHz; fc *= 1.122462048309373)
+    {
+        auto bellGain = mean (fc / 1.12, fc * 1.12);
+
+        if (fc >= 30.0)
+            for (auto q : { 0.4, 0.7, 1.0, 1.5, 2.5, 4.0 })
+                tryBand (EqBand::bell, fc, bellGain, q);
+
+        for (auto q : { 0.5, 0.707 })
+        {
+            tryBand (EqBand::lowShelf, fc, mean (15.0, fc / 2.0), q);
+            tryBand (EqBand::highShelf, fc, mean (2.0 * fc, 24000.0), q);
+        }
+
+        if (fc < 400.0 && mean (15.0, fc) < -2.0)
+            for (auto q : { 0.5, 0.707, 1.0 })
+                tryBand (EqBand::highPass, fc, 0.0, q);
+
+        if (fc > 3000.0 && mean (fc, 24000.0) < -2.0)
+            for (auto q : { 0.5, 0.707, 1.0 })
+                tryBand (EqBand::lowPass, fc, 0.0, q);
+    }
+}
+
+EqFit withoutBand (const EqFit& fit, size_t index)
+{
+    auto reduced = fit;
+    reduced.bands.erase (reduced.bands.begin() + (std::ptrdiff_t) index);
+    return reduced;
+}
+} // namespace
 
 //==============================================================================
 float eqResponseAt (const EqFit& fit, double frequencyHz)
@@ -269,8 +268,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
     for (auto& band : fit.bands)
         curves.push_back (bandCurve (band, fs, z));
 
-    auto errorOf = [&] (float levelDb, size_t replacedBand, const std::vector<double>* replacement)
-    {
+    auto errorOf = [&] (float levelDb, size_t replacedBand, const std::vector<double>* replacement) {
         std::vector<double> response (points.size(), (double) levelDb);
 
         for (size_t b = 0; b < curves.size(); ++b)
@@ -289,8 +287,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 
     // A move is kept only when it lowers the error by more than a hair, so
     // that rounding noise never counts as progress.
-    auto tryLevel = [&] (double delta)
-    {
+    auto tryLevel = [&] (double delta) {
         auto level = (float) (fit.levelDb + delta);
         auto trialError = errorOf (level, curves.size(), nullptr);
 
@@ -302,8 +299,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
         return true;
     };
 
-    auto tryBand = [&] (size_t b, auto&& change)
-    {
+    auto tryBand = [&] (size_t b, auto&& change) {
         auto band = fit.bands[b];
         change (band);
         auto curve = bandCurve (band, fs, z);
@@ -332,18 +328,15 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
             auto lowestHz = fit.bands[b].type == EqBand::bell ? 30.0 : 15.0;
             auto highestHz = std::max (lowestHz, topHz);
 
-            auto scaleFrequency = [&] (double by)
-            {
+            auto scaleFrequency = [&] (double by) {
                 return tryBand (b, [&] (EqBand& band) { band.frequencyHz = (float) std::clamp (band.frequencyHz * by, lowestHz, highestHz); });
             };
 
-            auto scaleQ = [&] (double by)
-            {
+            auto scaleQ = [&] (double by) {
                 return tryBand (b, [&] (EqBand& band) { band.q = (float) std::clamp (band.q * by, 0.2, 12.0); });
             };
 
-            auto addGain = [&] (double delta)
-            {
+            auto addGain = [&] (double delta) {
                 return tryBand (b, [&] (EqBand& band) { band.gainDb = (float) (band.gainDb + delta); });
             };
 
@@ -447,51 +440,51 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
 //==============================================================================
 namespace
 {
-    juce::String gainText (float gainDb)
+juce::String gainText (float gainDb)
+{
+    // U+2212 MINUS SIGN, not a hyphen.
+    auto sign = gainDb >= 0.0f ? juce::String ("+") : juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+    return sign + juce::String (std::abs ((double) gainDb), 1) + " dB";
+}
+
+juce::String frequencyText (float frequencyHz)
+{
+    double f = frequencyHz;
+
+    if (f < 1000.0)
     {
-        // U+2212 MINUS SIGN, not a hyphen.
-        auto sign = gainDb >= 0.0f ? juce::String ("+") : juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-        return sign + juce::String (std::abs ((double) gainDb), 1) + " dB";
+        if (f >= 100.0)
+            f = std::round (f / 5.0) * 5.0;
+
+        return juce::String ((juce::int64) std::llround (f)) + " Hz";
     }
 
-    juce::String frequencyText (float frequencyHz)
+    if (f < 10000.0)
+        return juce::String (f / 1000.0, 1) + " kHz";
+
+    return juce::String ((juce::int64) std::llround (f / 1000.0)) + " kHz";
+}
+
+juce::String qText (float q)
+{
+    return juce::String ((double) q, q < 1.0f ? 2 : 1);
+}
+
+juce::String bandPhrase (const EqBand& band)
+{
+    switch (band.type)
     {
-        double f = frequencyHz;
-
-        if (f < 1000.0)
-        {
-            if (f >= 100.0)
-                f = std::round (f / 5.0) * 5.0;
-
-            return juce::String ((juce::int64) std::llround (f)) + " Hz";
-        }
-
-        if (f < 10000.0)
-            return juce::String (f / 1000.0, 1) + " kHz";
-
-        return juce::String ((juce::int64) std::llround (f / 1000.0)) + " kHz";
-    }
-
-    juce::String qText (float q)
-    {
-        return juce::String ((double) q, q < 1.0f ? 2 : 1);
-    }
-
-    juce::String bandPhrase (const EqBand& band)
-    {
-        switch (band.type)
-        {
-            case EqBand::lowShelf:  return "a " + gainText (band.gainDb) + " low shelf below " + frequencyText (band.frequencyHz);
-            case EqBand::highShelf: return "a " + gainText (band.gainDb) + " high shelf above " + frequencyText (band.frequencyHz);
-            case EqBand::highPass:  return "a high-pass at " + frequencyText (band.frequencyHz);
-            case EqBand::lowPass:   return "a low-pass at " + frequencyText (band.frequencyHz);
-            case EqBand::bell:
-            default:
-                return "a " + gainText (band.gainDb) + " bell at " + frequencyText (band.frequencyHz)
-                       + " (Q " + qText (band.q) + ")";
-        }
+        case EqBand::lowShelf: return "a " + gainText (band.gainDb) + " low shelf below " + frequencyText (band.frequencyHz);
+        case EqBand::highShelf: return "a " + gainText (band.gainDb) + " high shelf above " + frequencyText (band.frequencyHz);
+        case EqBand::highPass: return "a high-pass at " + frequencyText (band.frequencyHz);
+        case EqBand::lowPass: return "a low-pass at " + frequencyText (band.frequencyHz);
+        case EqBand::bell:
+        default:
+            return "a " + gainText (band.gainDb) + " bell at " + frequencyText (band.frequencyHz)
+                 + " (Q " + qText (band.q) + ")";
     }
 }
+} // namespace
 
 juce::String describeEq (const EqFit& fit)
 {

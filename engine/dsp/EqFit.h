@@ -27,12 +27,12 @@ struct EqBand
     };
 
     int type = bell;
-    float frequencyHz = 1000.0f;  ///< centre, corner or cutoff frequency
-    float gainDb = 0.0f;          ///< gain of a bell or shelf; 0 and unused for the passes
-    float q = 1.0f;               ///< for shelves and passes it sets the slope through the same alpha
+    float frequencyHz = 1000.0f; ///< centre, corner or cutoff frequency
+    float gainDb = 0.0f;         ///< gain of a bell or shelf; 0 and unused for the passes
+    float q = 1.0f;              ///< for shelves and passes it sets the slope through the same alpha
 
     /** True for the band types that carry a gain (bells and shelves). */
-    bool hasGain() const noexcept   { return type == bell || type == lowShelf || type == highShelf; }
+    bool hasGain() const noexcept { return type == bell || type == lowShelf || type == highShelf; }
 };
 
 struct EqFitSearch;
@@ -48,10 +48,10 @@ struct EqFitSearch;
 struct EqFit
 {
     bool valid = false;
-    float levelDb = 0.0f;          ///< broadband level added to every band's response
-    std::vector<EqBand> bands;     ///< sorted by frequency after a fit
-    float errorDb = 0.0f;          ///< RMS difference in dB between the target and the fit
-    double sampleRate = 48000.0;   ///< the rate at which the bands are evaluated
+    float levelDb = 0.0f;        ///< broadband level added to every band's response
+    std::vector<EqBand> bands;   ///< sorted by frequency after a fit
+    float errorDb = 0.0f;        ///< RMS difference in dB between the target and the fit
+    double sampleRate = 48000.0; ///< the rate at which the bands are evaluated
 
     //==============================================================================
     /** One target point of a fit: a grid frequency and the measured level there. */
@@ -97,10 +97,10 @@ struct EqFitSearch
     };
 
     std::vector<UnitCirclePoint> unitCircle;
-    std::vector<double> currentDb;   ///< the current fit's response at each point
-    EqFit best;                      ///< the best candidate so far (a copy of current until one wins)
+    std::vector<double> currentDb; ///< the current fit's response at each point
+    EqFit best;                    ///< the best candidate so far (a copy of current until one wins)
     double bestError;
-    bool found = false;              ///< a candidate has beaten the starting error
+    bool found = false; ///< a candidate has beaten the starting error
 
     JUCE_DECLARE_NON_COPYABLE (EqFitSearch)
 };

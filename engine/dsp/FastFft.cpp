@@ -19,64 +19,64 @@ namespace vesperine
 // alignment matches the plan's.
 namespace
 {
-    enum class Kind
+enum class Kind
+{
+    realForward,
+    realInverse, // out of place
+    complexForward,
+    complexInverse
+};
+
+template <typename T>
+struct FftwBuffer
+{
+    explicit FftwBuffer (size_t count) : data (static_cast<T*> (fftw_malloc (sizeof (T) * std::max<size_t> (count, 1)))) {}
+    ~FftwBuffer() { fftw_free (data); }
+    FftwBuffer (const FftwBuffer&) = delete;
+    FftwBuffer& operator= (const FftwBuffer&) = delete;
+
+    T* data;
+};
+
+struct PlanDeleter
+{
+    void operator() (fftw_plan_s* plan) const { fftw_destroy_plan (plan); }
+};
+
+fftw_plan planFor (Kind kind, size_t size)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<Kind, size_t>, std::unique_ptr<fftw_plan_s, PlanDeleter>> plans;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto& entry = plans[{ kind, size }];
+
+    if (entry == nullptr)
     {
-        realForward,
-        realInverse,    // out of place
-        complexForward,
-        complexInverse
-    };
+        const auto n = (int) size;
+        FftwBuffer<fftw_complex> complex (size);
+        auto* real = reinterpret_cast<double*> (complex.data);
 
-    template <typename T>
-    struct FftwBuffer
-    {
-        explicit FftwBuffer (size_t count) : data (static_cast<T*> (fftw_malloc (sizeof (T) * std::max<size_t> (count, 1)))) {}
-        ~FftwBuffer() { fftw_free (data); }
-        FftwBuffer (const FftwBuffer&) = delete;
-        FftwBuffer& operator= (const FftwBuffer&) = delete;
-
-        T* data;
-    };
-
-    struct PlanDeleter
-    {
-        void operator() (fftw_plan_s* plan) const { fftw_destroy_plan (plan); }
-    };
-
-    fftw_plan planFor (Kind kind, size_t size)
-    {
-        static std::mutex mutex;
-        static std::map<std::pair<Kind, size_t>, std::unique_ptr<fftw_plan_s, PlanDeleter>> plans;
-
-        const std::lock_guard<std::mutex> lock (mutex);
-        auto& entry = plans[{ kind, size }];
-
-        if (entry == nullptr)
+        // The forward real transform works in place, in N / 2 + 1 complex
+        // values, so a call touches half the memory; the inverse writes to
+        // a buffer of its own (see InverseRealFftBuffer).
+        switch (kind)
         {
-            const auto n = (int) size;
-            FftwBuffer<fftw_complex> complex (size);
-            auto* real = reinterpret_cast<double*> (complex.data);
-
-            // The forward real transform works in place, in N / 2 + 1 complex
-            // values, so a call touches half the memory; the inverse writes to
-            // a buffer of its own (see InverseRealFftBuffer).
-            switch (kind)
+            case Kind::realForward: entry.reset (fftw_plan_dft_r2c_1d (n, real, complex.data, FFTW_ESTIMATE)); break;
+            case Kind::realInverse:
             {
-                case Kind::realForward:    entry.reset (fftw_plan_dft_r2c_1d (n, real, complex.data, FFTW_ESTIMATE)); break;
-                case Kind::realInverse:
-                {
-                    FftwBuffer<double> output (size);
-                    entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, output.data, FFTW_ESTIMATE));
-                    break;
-                }
-                case Kind::complexForward: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_FORWARD, FFTW_ESTIMATE)); break;
-                case Kind::complexInverse: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE)); break;
+                FftwBuffer<double> output (size);
+                entry.reset (fftw_plan_dft_c2r_1d (n, complex.data, output.data, FFTW_ESTIMATE));
+                break;
             }
+            case Kind::complexForward: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_FORWARD, FFTW_ESTIMATE)); break;
+            case Kind::complexInverse: entry.reset (fftw_plan_dft_1d (n, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE)); break;
         }
-
-        return entry.get();
     }
+
+    return entry.get();
 }
+} // namespace
 
 //==============================================================================
 void complexFftInPlace (std::span<std::complex<double>> data, bool inverse)

@@ -8,29 +8,29 @@ namespace vesperine
 
 namespace
 {
-    constexpr double kaiserBeta = 9.0;
+constexpr double kaiserBeta = 9.0;
 
-    // Modified Bessel function of the first kind, order 0, by its power series:
-    // term k is term k-1 times (x / 2k)^2, with m = 2k up to 78. For x <= 9 the
-    // series stops on the relative test long before that.
-    double besselI0 (double x) noexcept
+// Modified Bessel function of the first kind, order 0, by its power series:
+// term k is term k-1 times (x / 2k)^2, with m = 2k up to 78. For x <= 9 the
+// series stops on the relative test long before that.
+double besselI0 (double x) noexcept
+{
+    double sum = 1.0;
+    double term = 1.0;
+
+    for (int m = 2; m <= 78; m += 2)
     {
-        double sum = 1.0;
-        double term = 1.0;
+        const double ratio = x / (double) m;
+        term *= ratio * ratio;
+        sum += term;
 
-        for (int m = 2; m <= 78; m += 2)
-        {
-            const double ratio = x / (double) m;
-            term *= ratio * ratio;
-            sum += term;
-
-            if (term < sum * 1e-14)
-                break;
-        }
-
-        return sum;
+        if (term < sum * 1e-14)
+            break;
     }
+
+    return sum;
 }
+} // namespace
 
 void designFractionalDelay (FractionalDelay& design, double delaySamples) noexcept
 {

@@ -26,10 +26,10 @@ struct FractionalDelay
     /** Taps before the read position: tap k reads x[n - integerDelay - tapsBefore + k]. */
     static constexpr int tapsBefore = 31;
 
-    std::int64_t integerDelay = 0;  // the whole-sample part to read back by
-    bool isInteger = true;          // taps are not read when true
-    float taps[numTaps] {};         // the interpolation kernel, summing to 1
-    double delay = 0.0;             // the delay, in samples, that was designed
+    std::int64_t integerDelay = 0; // the whole-sample part to read back by
+    bool isInteger = true;         // taps are not read when true
+    float taps[numTaps] {};        // the interpolation kernel, summing to 1
+    double delay = 0.0;            // the delay, in samples, that was designed
 };
 
 /** Fills a design for a delay of delaySamples (>= 0).

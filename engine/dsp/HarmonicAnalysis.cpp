@@ -11,76 +11,76 @@ namespace vesperine
 
 namespace
 {
-    constexpr int peakSearchHalfWidth = 3;  // the peak is looked for in e - 3 .. e + 3
-    constexpr int toneHalfWidth = 8;        // a tone is the 17 bins p - 8 .. p + 8
-    constexpr int toneBandBins = 2 * toneHalfWidth + 1;
+constexpr int peakSearchHalfWidth = 3; // the peak is looked for in e - 3 .. e + 3
+constexpr int toneHalfWidth = 8;       // a tone is the 17 bins p - 8 .. p + 8
+constexpr int toneBandBins = 2 * toneHalfWidth + 1;
 
-    /** The bin nearest frequencyHz, rounded half away from zero, or -1 when the
-        frequency or the bin width cannot give one.
-    */
-    long long expectedBin (double frequencyHz, double binWidthHz) noexcept
-    {
-        const double bin = std::round (frequencyHz / binWidthHz);
+/** The bin nearest frequencyHz, rounded half away from zero, or -1 when the
+    frequency or the bin width cannot give one.
+*/
+long long expectedBin (double frequencyHz, double binWidthHz) noexcept
+{
+    const double bin = std::round (frequencyHz / binWidthHz);
 
-        if (! (binWidthHz > 0.0) || ! std::isfinite (bin) || bin < 0.0 || bin > 1.0e9)
-            return -1;
+    if (! (binWidthHz > 0.0) || ! std::isfinite (bin) || bin < 0.0 || bin > 1.0e9)
+        return -1;
 
-        return (long long) bin;
-    }
-
-    /** The power of the tone at frequencyHz, or 0 when its expected bin lies
-        outside lowestBin .. highestBin.
-    */
-    double tonePower (std::span<const double> spectrum, double frequencyHz, double binWidthHz,
-                      long long lowestBin, long long highestBin) noexcept
-    {
-        const long long e = expectedBin (frequencyHz, binWidthHz);
-        const auto numBins = (long long) spectrum.size();
-
-        if (e < 0 || e < lowestBin || e > highestBin || e >= numBins)
-            return 0.0;
-
-        // Strictly larger wins, scanning upwards from the expected bin's value:
-        // a tie keeps the expected bin, and among other equals the lowest.
-        long long peak = e;
-
-        for (long long b = std::max (e - peakSearchHalfWidth, 0LL); b <= std::min (e + peakSearchHalfWidth, numBins - 1); ++b)
-            if (spectrum[(size_t) b] > spectrum[(size_t) peak])
-                peak = b;
-
-        // The callers' ranges keep the band inside the spectrum, except near
-        // the bottom of the harmonic analysis' range, where a peak found at
-        // bin 6 or 7 would reach below bin 0; those bins count as empty.
-        double sum = 0.0;
-
-        for (long long b = std::max (peak - toneHalfWidth, 0LL); b <= std::min (peak + toneHalfWidth, numBins - 1); ++b)
-            sum += spectrum[(size_t) b];
-
-        return sum;
-    }
-
-    /** The two-tone and THD+N readings count a tone only 12 bins or more inside the spectrum. */
-    double innerTonePower (std::span<const double> spectrum, double frequencyHz, double binWidthHz) noexcept
-    {
-        return tonePower (spectrum, frequencyHz, binWidthHz, 12, (long long) spectrum.size() - 12);
-    }
-
-    float ratioDb (double ratio, float floorDb) noexcept
-    {
-        return ratio > 0.0 ? (float) std::max (10.0 * std::log10 (ratio), (double) floorDb) : floorDb;
-    }
-
-    int binAbove (double frequencyHz, double binWidthHz) noexcept
-    {
-        return (int) std::min (std::max (std::ceil (frequencyHz / binWidthHz), 0.0), 1.0e9);
-    }
-
-    /** The top of the analysed band: 20 kHz, or 0.45 x sampleRate when lower. */
-    int topAnalysedBin (double sampleRate, double binWidthHz) noexcept
-    {
-        return binBelow (std::min (0.45 * sampleRate, 20000.0), binWidthHz);
-    }
+    return (long long) bin;
 }
+
+/** The power of the tone at frequencyHz, or 0 when its expected bin lies
+    outside lowestBin .. highestBin.
+*/
+double tonePower (std::span<const double> spectrum, double frequencyHz, double binWidthHz,
+                  long long lowestBin, long long highestBin) noexcept
+{
+    const long long e = expectedBin (frequencyHz, binWidthHz);
+    const auto numBins = (long long) spectrum.size();
+
+    if (e < 0 || e < lowestBin || e > highestBin || e >= numBins)
+        return 0.0;
+
+    // Strictly larger wins, scanning upwards from the expected bin's value:
+    // a tie keeps the expected bin, and among other equals the lowest.
+    long long peak = e;
+
+    for (long long b = std::max (e - peakSearchHalfWidth, 0LL); b <= std::min (e + peakSearchHalfWidth, numBins - 1); ++b)
+        if (spectrum[(size_t) b] > spectrum[(size_t) peak])
+            peak = b;
+
+    // The callers' ranges keep the band inside the spectrum, except near
+    // the bottom of the harmonic analysis' range, where a peak found at
+    // bin 6 or 7 would reach below bin 0; those bins count as empty.
+    double sum = 0.0;
+
+    for (long long b = std::max (peak - toneHalfWidth, 0LL); b <= std::min (peak + toneHalfWidth, numBins - 1); ++b)
+        sum += spectrum[(size_t) b];
+
+    return sum;
+}
+
+/** The two-tone and THD+N readings count a tone only 12 bins or more inside the spectrum. */
+double innerTonePower (std::span<const double> spectrum, double frequencyHz, double binWidthHz) noexcept
+{
+    return tonePower (spectrum, frequencyHz, binWidthHz, 12, (long long) spectrum.size() - 12);
+}
+
+float ratioDb (double ratio, float floorDb) noexcept
+{
+    return ratio > 0.0 ? (float) std::max (10.0 * std::log10 (ratio), (double) floorDb) : floorDb;
+}
+
+int binAbove (double frequencyHz, double binWidthHz) noexcept
+{
+    return (int) std::min (std::max (std::ceil (frequencyHz / binWidthHz), 0.0), 1.0e9);
+}
+
+/** The top of the analysed band: 20 kHz, or 0.45 x sampleRate when lower. */
+int topAnalysedBin (double sampleRate, double binWidthHz) noexcept
+{
+    return binBelow (std::min (0.45 * sampleRate, 20000.0), binWidthHz);
+}
+} // namespace
 
 //==============================================================================
 bool measureHarmonics (std::span<const double> spectrum,

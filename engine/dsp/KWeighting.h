@@ -29,7 +29,7 @@ struct KWeightingFilter
             return (float) y;
         }
 
-        void clearState() noexcept      { z1 = z2 = 0.0; }
+        void clearState() noexcept { z1 = z2 = 0.0; }
     };
 
     Stage shelf, highPass;
@@ -43,7 +43,7 @@ struct KWeightingFilter
         highPass.clearState();
     }
 
-    float process (float input) noexcept    { return highPass.process (shelf.process (input)); }
+    float process (float input) noexcept { return highPass.process (shelf.process (input)); }
 };
 
 } // namespace vesperine

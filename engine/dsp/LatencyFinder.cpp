@@ -11,23 +11,23 @@ namespace vesperine
 
 namespace
 {
-    constexpr double twoPi = 2.0 * std::numbers::pi;
+constexpr double twoPi = 2.0 * std::numbers::pi;
 
-    std::complex<double> binOf (const std::vector<float>& spectrum, int k) noexcept
-    {
-        return { spectrum[(size_t) (2 * k)], spectrum[(size_t) (2 * k + 1)] };
-    }
-
-    double meanOf (const float* samples, int count) noexcept
-    {
-        double sum = 0.0;
-
-        for (int i = 0; i < count; ++i)
-            sum += samples[i];
-
-        return sum / count;
-    }
+std::complex<double> binOf (const std::vector<float>& spectrum, int k) noexcept
+{
+    return { spectrum[(size_t) (2 * k)], spectrum[(size_t) (2 * k + 1)] };
 }
+
+double meanOf (const float* samples, int count) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += samples[i];
+
+    return sum / count;
+}
+} // namespace
 
 //==============================================================================
 SpectrumWorkspace::SpectrumWorkspace()
@@ -142,8 +142,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 
     // The shifted reference stretch needs peakLag samples of history.
     if (count - stretch - peakLag >= 0)
-        lag = std::max (peakLag + phaseSlopeCorrection (reference + (count - stretch - peakLag), processed + start,
-                                                        referenceMean, processedMean, sign),
+        lag = std::max (peakLag + phaseSlopeCorrection (reference + (count - stretch - peakLag), processed + start, referenceMean, processedMean, sign),
                         0.0);
 
     const double whole = std::round (lag);

@@ -14,9 +14,9 @@ namespace vesperine
 struct LatencyResult
 {
     bool found = false;
-    float lagSamples = 0.0f;        // the processed signal's delay behind the reference, >= 0
+    float lagSamples = 0.0f; // the processed signal's delay behind the reference, >= 0
     bool polarityInverted = false;
-    float confidence = 0.0f;        // z-score of the correlation peak; 9 or more is a detection
+    float confidence = 0.0f; // z-score of the correlation peak; 9 or more is a detection
 };
 
 //==============================================================================
@@ -73,8 +73,8 @@ public:
     static constexpr int peakNeighbourhood = 16;
 
     static constexpr int order = 16;
-    static constexpr int size = 1 << order;     // transform size N
-    static constexpr int stretch = size / 2;    // samples compared, n = N / 2
+    static constexpr int size = 1 << order;  // transform size N
+    static constexpr int stretch = size / 2; // samples compared, n = N / 2
 
 private:
     /** Writes n samples minus mean (times the window when one is given) to the
@@ -91,9 +91,9 @@ private:
                                  double referenceMean, double processedMean, double sign) noexcept;
 
     juce::dsp::FFT fft { order };
-    std::vector<float> bufferA, bufferB;    // reference and processed frames, transformed in place
-    std::vector<float> crossSpectrum;       // the weighted cross-spectrum, transformed back in place
-    std::vector<float> window;              // Hann, N / 2 points
+    std::vector<float> bufferA, bufferB; // reference and processed frames, transformed in place
+    std::vector<float> crossSpectrum;    // the weighted cross-spectrum, transformed back in place
+    std::vector<float> window;           // Hann, N / 2 points
     double peakRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWorkspace)

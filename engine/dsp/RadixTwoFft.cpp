@@ -13,39 +13,39 @@ namespace vesperine
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<double>::pi;
-    constexpr int minOrder = fftMinOrder;
-    constexpr int maxOrder = fftMaxOrder;
+constexpr auto pi = juce::MathConstants<double>::pi;
+constexpr int minOrder = fftMinOrder;
+constexpr int maxOrder = fftMaxOrder;
 
-    /** Runs the butterflies of the stages with spans firstSpan .. lastSpan
-        over one stretch of the array, taking twiddles from the table of the
-        whole transform size n.
-    */
-    void runStages (std::complex<double>* data, size_t length, size_t n,
-                    size_t firstSpan, size_t lastSpan, const TwiddleTable& table, bool inverse)
+/** Runs the butterflies of the stages with spans firstSpan .. lastSpan
+    over one stretch of the array, taking twiddles from the table of the
+    whole transform size n.
+*/
+void runStages (std::complex<double>* data, size_t length, size_t n,
+                size_t firstSpan, size_t lastSpan, const TwiddleTable& table, bool inverse)
+{
+    auto sineSign = inverse ? -1.0 : 1.0;
+
+    for (auto span = firstSpan; span <= lastSpan; span *= 2)
     {
-        auto sineSign = inverse ? -1.0 : 1.0;
+        auto half = span / 2;
+        auto stride = n / span;
 
-        for (auto span = firstSpan; span <= lastSpan; span *= 2)
+        for (size_t start = 0; start < length; start += span)
         {
-            auto half = span / 2;
-            auto stride = n / span;
-
-            for (size_t start = 0; start < length; start += span)
+            for (size_t k = 0; k < half; ++k)
             {
-                for (size_t k = 0; k < half; ++k)
-                {
-                    std::complex<double> w (table.cosines[k * stride], sineSign * table.negativeSines[k * stride]);
-                    auto& a = data[start + k];
-                    auto& b = data[start + k + half];
-                    auto t = w * b;
-                    b = a - t;
-                    a = a + t;
-                }
+                std::complex<double> w (table.cosines[k * stride], sineSign * table.negativeSines[k * stride]);
+                auto& a = data[start + k];
+                auto& b = data[start + k + half];
+                auto t = w * b;
+                b = a - t;
+                a = a + t;
             }
         }
     }
 }
+} // namespace
 
 //==============================================================================
 const TwiddleTable* fftTableCache (std::uint64_t n)

@@ -11,99 +11,98 @@ namespace vesperine
 
 namespace
 {
-    constexpr double radiansToDegrees = 57.29577951308232;
+constexpr double radiansToDegrees = 57.29577951308232;
 
-    const std::array<double, logGridPoints>& gridFrequencies()
-    {
-        static const auto table = []
-        {
-            std::array<double, logGridPoints> f {};
+const std::array<double, logGridPoints>& gridFrequencies()
+{
+    static const auto table = [] {
+        std::array<double, logGridPoints> f {};
 
-            for (int i = 0; i < logGridPoints; ++i)
-                f[(size_t) i] = std::pow (1000.0, i / 239.0) * 20.0;
+        for (int i = 0; i < logGridPoints; ++i)
+            f[(size_t) i] = std::pow (1000.0, i / 239.0) * 20.0;
 
-            return f;
-        }();
+        return f;
+    }();
 
-        return table;
-    }
-
-    double clampToRange (double value, double low, double high) noexcept
-    {
-        return std::min (std::max (value, low), high);
-    }
-
-    /** Where one grid point's band falls in a spectrum of numBins bins. */
-    struct BandBins
-    {
-        bool narrow = false;    // narrower than a bin: interpolate between j and j + 1
-        int j = 1;
-        double u = 0.0;
-        int first = 1;          // otherwise bins first .. last
-        int last = 1;
-    };
-
-    BandBins bandBins (int pointIndex, double binWidthHz, int numBins) noexcept
-    {
-        const double f = gridFrequencies()[(size_t) pointIndex];
-        const double centre = f / binWidthHz;
-        const double lo = f / logGridHalfStep / binWidthHz;
-        const double hi = f * logGridHalfStep / binWidthHz;
-        BandBins band;
-
-        // Clamping in double first keeps a huge quotient from overflowing the int.
-        if (hi - lo < 1.0)
-        {
-            band.narrow = true;
-            band.j = (int) clampToRange (std::floor (centre), 1.0, (double) (numBins - 2));
-            band.u = clampToRange (centre - band.j, 0.0, 1.0);
-        }
-        else
-        {
-            band.first = (int) clampToRange (std::ceil (lo), 1.0, (double) (numBins - 1));
-            band.last = (int) clampToRange (std::floor (hi), (double) band.first, (double) (numBins - 1));
-        }
-
-        return band;
-    }
-
-    float powerToDb (double power, float floorDb) noexcept
-    {
-        return power > 0.0 ? (float) std::max (10.0 * std::log10 (power), (double) floorDb) : floorDb;
-    }
-
-    bool usableBinWidth (double binWidthHz) noexcept
-    {
-        return std::isfinite (binWidthHz) && binWidthHz > 0.0;
-    }
-
-    template <typename Coefficients>
-    double fillCosineSumWindow (WindowVector& window, int count, const Coefficients& a)
-    {
-        window.assign ((size_t) std::max (count, 0), 0.0f);
-        double sum = 0.0;
-
-        for (int j = 0; j < count; ++j)
-        {
-            const double phase = 2.0 * std::numbers::pi * j / count;
-            double w = 0.0;
-
-            for (size_t k = 0; k < a.size(); ++k)
-                w += a[k] * std::cos ((double) k * phase);
-
-            window[(size_t) j] = (float) w;
-            sum += w;
-        }
-
-        return sum;
-    }
-
-    // The residual power of one bin: what the linear transfer does not explain.
-    double coherentPower (double gxx, std::complex<double> gxy) noexcept
-    {
-        return gxx > 0.0 ? std::norm (gxy) / gxx : 0.0;
-    }
+    return table;
 }
+
+double clampToRange (double value, double low, double high) noexcept
+{
+    return std::min (std::max (value, low), high);
+}
+
+/** Where one grid point's band falls in a spectrum of numBins bins. */
+struct BandBins
+{
+    bool narrow = false; // narrower than a bin: interpolate between j and j + 1
+    int j = 1;
+    double u = 0.0;
+    int first = 1; // otherwise bins first .. last
+    int last = 1;
+};
+
+BandBins bandBins (int pointIndex, double binWidthHz, int numBins) noexcept
+{
+    const double f = gridFrequencies()[(size_t) pointIndex];
+    const double centre = f / binWidthHz;
+    const double lo = f / logGridHalfStep / binWidthHz;
+    const double hi = f * logGridHalfStep / binWidthHz;
+    BandBins band;
+
+    // Clamping in double first keeps a huge quotient from overflowing the int.
+    if (hi - lo < 1.0)
+    {
+        band.narrow = true;
+        band.j = (int) clampToRange (std::floor (centre), 1.0, (double) (numBins - 2));
+        band.u = clampToRange (centre - band.j, 0.0, 1.0);
+    }
+    else
+    {
+        band.first = (int) clampToRange (std::ceil (lo), 1.0, (double) (numBins - 1));
+        band.last = (int) clampToRange (std::floor (hi), (double) band.first, (double) (numBins - 1));
+    }
+
+    return band;
+}
+
+float powerToDb (double power, float floorDb) noexcept
+{
+    return power > 0.0 ? (float) std::max (10.0 * std::log10 (power), (double) floorDb) : floorDb;
+}
+
+bool usableBinWidth (double binWidthHz) noexcept
+{
+    return std::isfinite (binWidthHz) && binWidthHz > 0.0;
+}
+
+template <typename Coefficients>
+double fillCosineSumWindow (WindowVector& window, int count, const Coefficients& a)
+{
+    window.assign ((size_t) std::max (count, 0), 0.0f);
+    double sum = 0.0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const double phase = 2.0 * std::numbers::pi * j / count;
+        double w = 0.0;
+
+        for (size_t k = 0; k < a.size(); ++k)
+            w += a[k] * std::cos ((double) k * phase);
+
+        window[(size_t) j] = (float) w;
+        sum += w;
+    }
+
+    return sum;
+}
+
+// The residual power of one bin: what the linear transfer does not explain.
+double coherentPower (double gxx, std::complex<double> gxy) noexcept
+{
+    return gxx > 0.0 ? std::norm (gxy) / gxx : 0.0;
+}
+} // namespace
 
 //==============================================================================
 int binBelow (double frequencyHz, double binWidthHz) noexcept
@@ -210,8 +209,7 @@ void buildTransferCurves (std::span<const double> gxx,
                 s.sxyMagnitude = lerp (std::abs (gxy[j]), std::abs (gxy[j + 1]));
                 s.syy = lerp (gyy[j], gyy[j + 1]);
                 s.cross = lerp (gxy[j], gxy[j + 1]);
-                s.residual = std::max (s.syy - lerp (coherentPower (gxx[j], gxy[j]),
-                                                     coherentPower (gxx[j + 1], gxy[j + 1])),
+                s.residual = std::max (s.syy - lerp (coherentPower (gxx[j], gxy[j]), coherentPower (gxx[j + 1], gxy[j + 1])),
                                        0.0);
                 s.peak = s.syy;
             }

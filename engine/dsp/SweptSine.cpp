@@ -11,10 +11,10 @@ namespace vesperine
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<double>::pi;
-    constexpr int harmonicOrder = 15;
-    constexpr int harmonicLength = 1 << harmonicOrder;
-}
+constexpr auto pi = juce::MathConstants<double>::pi;
+constexpr int harmonicOrder = 15;
+constexpr int harmonicLength = 1 << harmonicOrder;
+} // namespace
 
 //==============================================================================
 SyncSweep makeSyncSweep (double sampleRate, double startHz, double endHz, double seconds, float amplitude)
@@ -47,8 +47,7 @@ SyncSweep makeSyncSweep (double sampleRate, double startHz, double endHz, double
     sweep.samples.resize ((size_t) n);
 
     for (int i = 0; i < n; ++i)
-        sweep.samples[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * f1 * rateL
-                                                                    * (std::exp (i / (sampleRate * rateL)) - 1.0)));
+        sweep.samples[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * f1 * rateL * (std::exp (i / (sampleRate * rateL)) - 1.0)));
 
     if (n >= 8)
     {

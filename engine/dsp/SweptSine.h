@@ -17,11 +17,11 @@ namespace vesperine
 */
 struct SyncSweep
 {
-    double sampleRate = 0.0;    ///< Hz
-    double startHz = 0.0;       ///< f1 as asked
-    double endHz = 0.0;         ///< f2, capped at 0.49 x sampleRate
-    double rateL = 0.0;         ///< the time constant L in seconds
-    float amplitude = 0.0f;     ///< linear peak
+    double sampleRate = 0.0; ///< Hz
+    double startHz = 0.0;    ///< f1 as asked
+    double endHz = 0.0;      ///< f2, capped at 0.49 x sampleRate
+    double rateL = 0.0;      ///< the time constant L in seconds
+    float amplitude = 0.0f;  ///< linear peak
     std::vector<float> samples;
 };
 
@@ -97,7 +97,7 @@ public:
     int firstAtOrBelow (float levelDbToFind) const noexcept;
 
 private:
-    std::vector<float> remaining;   // the energy from each point to the end
+    std::vector<float> remaining; // the energy from each point to the end
     double total = 0.0;
 };
 

@@ -43,8 +43,8 @@ ToneReading ToneSpectrum::analyse (const float* frame, double sampleRate, double
     reading.aliasingDb = snapshot->aliasingDb;
 
     const float thd = snapshot->thdPercent > 0.0f
-                          ? std::max (-160.0f, (float) (20.0 * std::log10 (snapshot->thdPercent / 100.0)))
-                          : -160.0f;
+                        ? std::max (-160.0f, (float) (20.0 * std::log10 (snapshot->thdPercent / 100.0)))
+                        : -160.0f;
     reading.thdDb = std::max (thd, reading.noiseFloorDb);
     reading.thdPlusNoiseDb = thdPlusNoiseFromSpectrum (power, binWidth, sampleRate, (float) fundamentalHz);
     return reading;

@@ -15,11 +15,11 @@ namespace vesperine
 /** What the spectrum of one test tone says about the plug-in's distortion. */
 struct ToneReading
 {
-    bool found = false;             // the harmonic analysis found the fundamental
-    float thdDb = -160.0f;          // THD, never below the noise floor; -160 when not found
-    float noiseFloorDb = -160.0f;   // re the fundamental; -160 when not found
-    float aliasingDb = -160.0f;     // non-harmonic tones re the fundamental; -160 when not found
-    float thdPlusNoiseDb = 0.0f;    // 0 when not found
+    bool found = false;           // the harmonic analysis found the fundamental
+    float thdDb = -160.0f;        // THD, never below the noise floor; -160 when not found
+    float noiseFloorDb = -160.0f; // re the fundamental; -160 when not found
+    float aliasingDb = -160.0f;   // non-harmonic tones re the fundamental; -160 when not found
+    float thdPlusNoiseDb = 0.0f;  // 0 when not found
 };
 
 //==============================================================================

@@ -15,15 +15,15 @@ namespace vesperine
 
 namespace
 {
-    constexpr int frameOrder = 14;
-    constexpr int frameSize = 1 << frameOrder;    // 16384
-    constexpr int frameHop = 4096;
-    constexpr int numBins = frameSize / 2 + 1;    // 8193
-    constexpr int tailGuard = 64;                 // the last samples, never aligned or analysed
-    constexpr int loudnessSettle = 4096;          // samples that only settle the loudness filters
-    constexpr int largestLag = 16384;
+constexpr int frameOrder = 14;
+constexpr int frameSize = 1 << frameOrder; // 16384
+constexpr int frameHop = 4096;
+constexpr int numBins = frameSize / 2 + 1; // 8193
+constexpr int tailGuard = 64;              // the last samples, never aligned or analysed
+constexpr int loudnessSettle = 4096;       // samples that only settle the loudness filters
+constexpr int largestLag = 16384;
 
-    double toDb (double powerRatio) noexcept { return 10.0 * std::log10 (powerRatio); }
+double toDb (double powerRatio) noexcept { return 10.0 * std::log10 (powerRatio); }
 } // namespace
 
 //==============================================================================
@@ -81,7 +81,7 @@ void analyseTransfer (SpectrumWorkspace& workspace,
 {
     const int n = (int) std::min (input.size(), output.size());
     const int p = std::max (0, leadIn);
-    const int end = n - tailGuard;    // one past the last analysed sample
+    const int end = n - tailGuard; // one past the last analysed sample
 
     // 1. Latency and polarity.
     LatencyResult latency;

@@ -14,11 +14,11 @@ namespace vesperine
 /** The readings of one transfer analysis, besides the curves. */
 struct TransferReadings
 {
-    double latencySamples = 0.0;    // latency found, fractional; 0 when none was found
-    float levelChangeDb = 0.0f;     // K-weighted output loudness minus input loudness
-    float nullDepthDb = 0.0f;       // energy left after matching output to input, re the input's; negative is deeper
-    float inputLufs = -120.0f;      // ungated K-weighted loudness of the aligned input
-    float outputLufs = -120.0f;     // the same of the output
+    double latencySamples = 0.0; // latency found, fractional; 0 when none was found
+    float levelChangeDb = 0.0f;  // K-weighted output loudness minus input loudness
+    float nullDepthDb = 0.0f;    // energy left after matching output to input, re the input's; negative is deeper
+    float inputLufs = -120.0f;   // ungated K-weighted loudness of the aligned input
+    float outputLufs = -120.0f;  // the same of the output
 };
 
 //==============================================================================

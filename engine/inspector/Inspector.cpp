@@ -9,37 +9,37 @@ namespace vesperine
 
 namespace
 {
-    /** Milliseconds of the high-resolution counter at the last setter call, for
-        the whole process: a setter on one Inspector also delays the full pass of
-        every other. 0 lets the next full pass start at once.
-    */
-    std::atomic<double> lastChangeMs { 0.0 };
+/** Milliseconds of the high-resolution counter at the last setter call, for
+    the whole process: a setter on one Inspector also delays the full pass of
+    every other. 0 lets the next full pass start at once.
+*/
+std::atomic<double> lastChangeMs { 0.0 };
 
-    constexpr int waitMs = 40;
+constexpr int waitMs = 40;
 
-    /** Rates and block sizes arrive from the bench link too. A rate that is not a
-        number or beyond any audio rate, or a block no host uses, would size the
-        stimuli and work buffers past what memory holds.
-    */
-    constexpr double highestSampleRate = 1.0e6;
-    constexpr int largestBlockSize = 1 << 20;
+/** Rates and block sizes arrive from the bench link too. A rate that is not a
+    number or beyond any audio rate, or a block no host uses, would size the
+    stimuli and work buffers past what memory holds.
+*/
+constexpr double highestSampleRate = 1.0e6;
+constexpr int largestBlockSize = 1 << 20;
 
-    bool isUsableRate (double rate) noexcept
-    {
-        return rate > 0.0 && rate <= highestSampleRate;
-    }
+bool isUsableRate (double rate) noexcept
+{
+    return rate > 0.0 && rate <= highestSampleRate;
+}
 
-    int usableBlockSize (int size) noexcept
-    {
-        return juce::jlimit (32, largestBlockSize, size);
-    }
+int usableBlockSize (int size) noexcept
+{
+    return juce::jlimit (32, largestBlockSize, size);
+}
 
-    bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
-    {
-        // Bitwise, so that a plug-in reporting NaN does not look changed on every mirror.
-        return a.size() == b.size()
-            && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
-    }
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
+{
+    // Bitwise, so that a plug-in reporting NaN does not look changed on every mirror.
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0);
+}
 } // namespace
 
 //==============================================================================
@@ -116,7 +116,7 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
         {
             const juce::SpinLock::ScopedLockType pl (pendingLock);
             statePending = false;
-            lastState.swapWith (discarded);   // the next state is applied even when it equals the last one
+            lastState.swapWith (discarded); // the next state is applied even when it equals the last one
         }
 
         sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
@@ -172,7 +172,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
 
 void Inspector::setParameterValues (const std::vector<float>& values)
 {
-    auto incoming = values;   // copied before the lock, swapped in under it
+    auto incoming = values; // copied before the lock, swapped in under it
 
     {
         const juce::SpinLock::ScopedLockType pl (pendingLock);
@@ -424,8 +424,7 @@ void Inspector::runFullPass()
     record->fullPassMs = clock() - startMs;
     record->measured = 1;
 
-    publishedResults().update ([&record, sweep = sweepParameter.load()] (BenchResults& published)
-    {
+    publishedResults().update ([&record, sweep = sweepParameter.load()] (BenchResults& published) {
         mergeFullPass (*record, published, sweep);
         published = *record;
     });

@@ -206,24 +206,24 @@ private:
     juce::String getProgramFile() const;
 
     //==============================================================================
-    juce::CriticalSection statusLock;           // guards statusCallback
+    juce::CriticalSection statusLock; // guards statusCallback
     StatusCallback statusCallback;
 
-    bool quickPass = false;                     // Inspector thread only
+    bool quickPass = false; // Inspector thread only
 
-    juce::CriticalSection pluginLock;           // the plug-in, its preparation and every pass
+    juce::CriticalSection pluginLock; // the plug-in, its preparation and every pass
     std::unique_ptr<juce::AudioProcessor> plugin;
-    std::atomic<double> sampleRate { 48000.0 };    // written under pluginLock, read anywhere
+    std::atomic<double> sampleRate { 48000.0 }; // written under pluginLock, read anywhere
     std::atomic<int> blockSize { 512 };
     PluginRenderer renderer;
     PluginRenderer::StopTest stopTest { [this] { return shouldStop(); } };
 
-    juce::SpinLock pendingLock;                 // held for copies and comparisons only
+    juce::SpinLock pendingLock; // held for copies and comparisons only
     std::vector<float> pendingParameters;
     bool parametersPending = false;
     juce::MemoryBlock lastState, pendingState;
     bool statePending = false;
-    std::vector<float> appliedParameters;       // Inspector thread only
+    std::vector<float> appliedParameters; // Inspector thread only
 
     std::atomic<float> testFrequencyHz { 1000.0f };
     std::atomic<float> testLevelDbfs { -12.0f };
@@ -232,7 +232,7 @@ private:
 
     mutable juce::SpinLock programFileLock;
     juce::String programFile;
-    AudioFileCache fileCache;                   // Inspector thread only
+    AudioFileCache fileCache; // Inspector thread only
 
     std::atomic<int> generation { 1 };
     std::atomic<int> viewBits { 0 };
@@ -241,10 +241,10 @@ private:
     // Written by the full pass, cleared by a new plug-in or audio file (from the
     // owner's thread), so that a Hammerstein run never borrows another plug-in's latency.
     std::atomic<double> extrasLatency { 0.0 };
-    double hammersteinLatency = 0.0;            // the latency the last Hammerstein model used
+    double hammersteinLatency = 0.0; // the latency the last Hammerstein model used
 
     std::atomic<int> passGeneration { 0 };
-    InspectorSchedule schedule;                 // Inspector thread only
+    InspectorSchedule schedule; // Inspector thread only
     std::atomic<bool> busy { false };
     const std::function<double()> clock;
 

@@ -44,16 +44,16 @@ public:
 
     //==============================================================================
     /** There was nothing to measure for this generation: it counts as done. */
-    void noPlugin (int generation) noexcept                 { quickGeneration = fullGeneration = generation; }
+    void noPlugin (int generation) noexcept { quickGeneration = fullGeneration = generation; }
 
     /** The quick pass of this generation ran (finished or not). */
-    void quickPassRan (int generation) noexcept             { quickGeneration = generation; }
+    void quickPassRan (int generation) noexcept { quickGeneration = generation; }
 
     /** The full pass of this generation was published. */
-    void fullPassPublished (int generation) noexcept        { fullGeneration = generation; }
+    void fullPassPublished (int generation) noexcept { fullGeneration = generation; }
 
     /** The generation whose full pass was published last. */
-    int publishedFullPass() const noexcept                  { return fullGeneration; }
+    int publishedFullPass() const noexcept { return fullGeneration; }
 
     //==============================================================================
     /** True when the quick pass is followed by a Hammerstein model (its view is open). */
@@ -74,9 +74,9 @@ public:
     bool extrasDue (int viewBits, bool hammersteinLevelChanged) const noexcept;
 
     /** The extra was measured for this generation. */
-    void hammersteinMeasured (int generation) noexcept      { hammersteinGeneration = generation; }
-    void impulseResponseMeasured (int generation) noexcept  { impulseGeneration = generation; }
-    void processingTimeMeasured (int generation) noexcept   { timingGeneration = generation; }
+    void hammersteinMeasured (int generation) noexcept { hammersteinGeneration = generation; }
+    void impulseResponseMeasured (int generation) noexcept { impulseGeneration = generation; }
+    void processingTimeMeasured (int generation) noexcept { timingGeneration = generation; }
 
 private:
     int quickGeneration = 0, fullGeneration = 0;

@@ -82,8 +82,7 @@ bool Inspector::measureAfterFullPass (const BenchResults& full)
 
     // Each stage takes the settings as they are when it starts, and runs only
     // when the one before it finished.
-    const auto run = [&] (auto& stage, auto& block)
-    {
+    const auto run = [&] (auto& stage, auto& block) {
         context.programFile = getProgramFile();
         context.sweepParameter = sweepParameter.load();
         context.sweepSteps = sweepSteps.load();
@@ -144,8 +143,7 @@ StageContext Inspector::makeStageContext()
     context.plugin = plugin.get();
     context.sampleRate = sampleRate.load();
     context.blockSize = blockSize.load();
-    context.render = [this] (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key)
-    {
+    context.render = [this] (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key) {
         return render (main, output, key);
     };
     context.generationHolds = [this] { return generationHolds(); };
@@ -206,8 +204,7 @@ bool Inspector::measureProcessingTime()
     reportStatus ("processing time");
 
     auto context = makeStageContext();
-    context.afterOwnBlock = [this] (int numSamples)
-    {
+    context.afterOwnBlock = [this] (int numSamples) {
         renderer.noteBlock (numSamples);
         return shouldStop();
     };

@@ -56,15 +56,15 @@ struct StageContext
     //==============================================================================
     // The pass's settings, and what the stages before found.
 
-    bool quick = false;                     // a quick pass: the test sine's harmonics only
+    bool quick = false; // a quick pass: the test sine's harmonics only
     float testFrequencyHz = 1000.0f;
     float testLevelDbfs = -12.0f;
-    double latencySamples = 0.0;            // found by the pink noise; 0 before it
+    double latencySamples = 0.0; // found by the pink noise; 0 before it
 
     // The settings of the stages after a full pass.
-    int sweepParameter = -1;                // the setting sweep's parameter (-1: none)
-    int sweepSteps = 9;                     // and the user's step count
-    juce::String programFile;               // the audio file's full path (empty: none)
+    int sweepParameter = -1;  // the setting sweep's parameter (-1: none)
+    int sweepSteps = 9;       // and the user's step count
+    juce::String programFile; // the audio file's full path (empty: none)
 
     // What the stages share with the thread that runs them; null where a
     // stage that needs one is not run.

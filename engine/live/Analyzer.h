@@ -51,7 +51,7 @@ public:
 
     //==============================================================================
     // Results read by the audio thread once per block.
-    std::atomic<float> liveLatency { 0.0f };        // samples the processed signal lags the reference
+    std::atomic<float> liveLatency { 0.0f }; // samples the processed signal lags the reference
     std::atomic<bool> liveLatencyFound { false };
     std::atomic<bool> liveInverted { false };
 
@@ -60,12 +60,12 @@ public:
 
     //==============================================================================
     // Controls written by other threads, read by the analyser thread.
-    std::atomic<double> sampleRate { 48000.0 };     // [message thread] with restartRequest
-    std::atomic<float> probeHz { 0.0f };            // [audio thread] 0 = no test tone
-    std::atomic<bool> noChain { false };            // [audio thread] no processor ran in the last block
-    std::atomic<bool> lockRequest { false };        // [audio thread] alignment locked: no latency search
-    std::atomic<bool> remeasureRequest { false };   // [message thread] adopt the next latency found at once
-    std::atomic<bool> restartRequest { true };      // [message thread] drop all history
+    std::atomic<double> sampleRate { 48000.0 };   // [message thread] with restartRequest
+    std::atomic<float> probeHz { 0.0f };          // [audio thread] 0 = no test tone
+    std::atomic<bool> noChain { false };          // [audio thread] no processor ran in the last block
+    std::atomic<bool> lockRequest { false };      // [audio thread] alignment locked: no latency search
+    std::atomic<bool> remeasureRequest { false }; // [message thread] adopt the next latency found at once
+    std::atomic<bool> restartRequest { true };    // [message thread] drop all history
 
     //==============================================================================
     /** [any thread] Copies the latest publication whole. */
@@ -77,7 +77,7 @@ public:
     /** [any thread] How many publications have been made: a reader can tell
         whether anything new arrived since its last copy.
     */
-    std::uint32_t getPublicationCount() const noexcept     { return publicationCount.load(); }
+    std::uint32_t getPublicationCount() const noexcept { return publicationCount.load(); }
 
     /** Replaces the millisecond clock that paces the latency searches, the
         publications and the display hold (by default the framework's
@@ -124,11 +124,11 @@ private:
     StreamSet rings { ringSize };
 
     // Absolute sample numbers since construction.
-    std::int64_t drained = 0;       // samples drained so far
-    std::int64_t restartMark = 0;   // nothing before it is analysed
-    std::int64_t scanned = 0;       // the per-sample analysis has reached here
-    std::int64_t framePos = 0;      // start of the next transfer frame
-    std::int64_t holdOff = 0;       // frames and per-sample analysis wait until here after a new lag
+    std::int64_t drained = 0;     // samples drained so far
+    std::int64_t restartMark = 0; // nothing before it is analysed
+    std::int64_t scanned = 0;     // the per-sample analysis has reached here
+    std::int64_t framePos = 0;    // start of the next transfer frame
+    std::int64_t holdOff = 0;     // frames and per-sample analysis wait until here after a new lag
 
     //==============================================================================
     // Latency tracking.

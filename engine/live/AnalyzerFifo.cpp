@@ -21,27 +21,27 @@ void StreamSet::clear() noexcept
 //==============================================================================
 namespace
 {
-    /** Copies count samples into a ring of power-of-two length, starting at
-        the ring index of position and wrapping at its end.
-    */
-    void copyIntoRing (std::vector<float>& ring, std::int64_t position, const float* source, int count) noexcept
-    {
-        const auto mask = (std::int64_t) ring.size() - 1;
-        auto index = (int) (position & mask);
+/** Copies count samples into a ring of power-of-two length, starting at
+    the ring index of position and wrapping at its end.
+*/
+void copyIntoRing (std::vector<float>& ring, std::int64_t position, const float* source, int count) noexcept
+{
+    const auto mask = (std::int64_t) ring.size() - 1;
+    auto index = (int) (position & mask);
 
-        while (count > 0)
-        {
-            const auto run = std::min (count, (int) ring.size() - index);
-            // A plug-in that outputs inf or NaN must not poison the analyser's
-            // running peaks and averages for good: such samples read as silence.
-            std::transform (source, source + run, ring.data() + index,
-                            [] (float v) { return std::isfinite (v) ? v : 0.0f; });
-            source += run;
-            count -= run;
-            index = 0;
-        }
+    while (count > 0)
+    {
+        const auto run = std::min (count, (int) ring.size() - index);
+        // A plug-in that outputs inf or NaN must not poison the analyser's
+        // running peaks and averages for good: such samples read as silence.
+        std::transform (source, source + run, ring.data() + index,
+                        [] (float v) { return std::isfinite (v) ? v : 0.0f; });
+        source += run;
+        count -= run;
+        index = 0;
     }
 }
+} // namespace
 
 AnalyzerFifo::AnalyzerFifo() = default;
 

@@ -32,7 +32,7 @@ struct StreamSet
     StreamSet() = default;
 
     /** Makes four zeroed streams of the given length. */
-    explicit StreamSet (int length)     { resize (length); }
+    explicit StreamSet (int length) { resize (length); }
 
     /** Replaces the four streams with zeroed ones of the given length (allocates). */
     void resize (int length);
@@ -40,10 +40,10 @@ struct StreamSet
     /** Zeroes every sample, keeping the length. */
     void clear() noexcept;
 
-    int length() const noexcept                         { return (int) streams[0].size(); }
+    int length() const noexcept { return (int) streams[0].size(); }
 
-    std::vector<float>& operator[] (int index) noexcept               { return streams[(size_t) index]; }
-    const std::vector<float>& operator[] (int index) const noexcept   { return streams[(size_t) index]; }
+    std::vector<float>& operator[] (int index) noexcept { return streams[(size_t) index]; }
+    const std::vector<float>& operator[] (int index) const noexcept { return streams[(size_t) index]; }
 
     std::array<std::vector<float>, numStreams> streams;
 };
@@ -91,10 +91,10 @@ public:
 
     //==============================================================================
     /** Samples pending (safe from either side). */
-    int getNumReady() const noexcept            { return fifo.getNumReady(); }
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
 
     /** Room left for the producer (safe from either side). */
-    int getFreeSpace() const noexcept           { return fifo.getFreeSpace(); }
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
 
     /** [analyser thread] Copies every pending sample into rings whose length is a
         power of two, sample i going to index (firstPosition + i) modulo their

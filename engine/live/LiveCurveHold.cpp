@@ -8,14 +8,14 @@ namespace vesperine
 
 namespace
 {
-    constexpr double neverGoodMs = -1.0e12;
+constexpr double neverGoodMs = -1.0e12;
 
-    /** An angle difference brought into -180 .. 180 degrees. */
-    float wrapDegrees (float degrees) noexcept
-    {
-        return degrees - 360.0f * std::round (degrees / 360.0f);
-    }
+/** An angle difference brought into -180 .. 180 degrees. */
+float wrapDegrees (float degrees) noexcept
+{
+    return degrees - 360.0f * std::round (degrees / 360.0f);
 }
+} // namespace
 
 //==============================================================================
 LiveCurveHold::LiveCurveHold()

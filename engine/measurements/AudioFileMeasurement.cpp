@@ -14,232 +14,232 @@ namespace vesperine
 
 namespace
 {
-    constexpr int tailGuard = 64;               // the last samples, never analysed
-    constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
+constexpr int tailGuard = 64; // the last samples, never analysed
+constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
 
-    /** Decoding reads in chunks of at most this many samples over all channels,
-        so that a file claiming absurdly many channels cannot exhaust memory.
-    */
-    constexpr int chunkSamples = 1 << 20;
+/** Decoding reads in chunks of at most this many samples over all channels,
+    so that a file claiming absurdly many channels cannot exhaust memory.
+*/
+constexpr int chunkSamples = 1 << 20;
 
-    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+{
+    // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        auto* format = formats.getKnownFormat (i);
 
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        {
-            auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
 
-            if (! format->canHandleFile (file))
-                continue;
+        auto stream = std::make_unique<juce::FileInputStream> (file);
 
-            auto stream = std::make_unique<juce::FileInputStream> (file);
+        if (! stream->openedOk())
+            continue;
 
-            if (! stream->openedOk())
-                continue;
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
 
-            if (auto* reader = format->createReaderFor (stream.release(), true))
-                return std::unique_ptr<juce::AudioFormatReader> (reader);
-        }
+    return {};
+}
 
+/** Mixes up to maxSamples samples of every channel to mono. */
+std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSamples)
+{
+    const juce::int64 length = std::min (reader.lengthInSamples, maxSamples);
+
+    if (length <= 0)
         return {};
+
+    const int channels = std::max (1, (int) reader.numChannels);
+    const int chunk = std::max (1, std::min (65536, chunkSamples / channels));
+
+    juce::AudioBuffer<float> buffer (channels, chunk);
+    std::vector<float> mono ((size_t) length, 0.0f);
+
+    for (juce::int64 start = 0; start < length; start += chunk)
+    {
+        const int count = (int) std::min ((juce::int64) chunk, length - start);
+        buffer.clear();
+
+        if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
+            break;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* source = buffer.getReadPointer (ch);
+
+            for (int j = 0; j < count; ++j)
+                mono[(size_t) (start + j)] += source[j] / (float) channels;
+        }
     }
 
-    /** Mixes up to maxSamples samples of every channel to mono. */
-    std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSamples)
+    return mono;
+}
+
+std::vector<float> convertRate (const std::vector<float>& input, double fileRate, double sampleRate)
+{
+    const double ratio = fileRate / sampleRate;
+
+    // floor (n / ratio), without the ratio's rounding: 2.5 s at 48 kHz are 110250 samples at 44.1 kHz.
+    const auto outputLength = (size_t) std::floor ((double) input.size() * sampleRate / fileRate);
+
+    // Past the end of the file the interpolator reads silence.
+    std::vector<float> padded (input);
+    padded.resize ((size_t) std::ceil ((double) outputLength * ratio) + 256, 0.0f);
+
+    std::vector<float> output (outputLength);
+    juce::WindowedSincInterpolator interpolator;
+    interpolator.process (ratio, padded.data(), output.data(), (int) outputLength);
+    return output;
+}
+
+//==============================================================================
+/** The input as the plug-in's output saw it: delayed by latencySamples through
+    the fractional delay of the transfer analysis, for i = first .. end - 1.
+    Samples from before the input's start read as silence.
+*/
+std::vector<float> alignToOutput (const std::vector<float>& input, double latencySamples, int first, int end)
+{
+    FractionalDelay design;
+    designFractionalDelay (design, std::max (0.0, latencySamples) + tailGuard);
+
+    std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
+    const auto size = (std::int64_t) input.size();
+
+    for (int i = std::max (0, first); i < end; ++i)
     {
-        const juce::int64 length = std::min (reader.lengthInSamples, maxSamples);
+        const std::int64_t centre = i + tailGuard - design.integerDelay;
 
-        if (length <= 0)
-            return {};
-
-        const int channels = std::max (1, (int) reader.numChannels);
-        const int chunk = std::max (1, std::min (65536, chunkSamples / channels));
-
-        juce::AudioBuffer<float> buffer (channels, chunk);
-        std::vector<float> mono ((size_t) length, 0.0f);
-
-        for (juce::int64 start = 0; start < length; start += chunk)
+        if (design.isInteger)
         {
-            const int count = (int) std::min ((juce::int64) chunk, length - start);
-            buffer.clear();
-
-            if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
-                break;
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const float* source = buffer.getReadPointer (ch);
-
-                for (int j = 0; j < count; ++j)
-                    mono[(size_t) (start + j)] += source[j] / (float) channels;
-            }
+            aligned[(size_t) i] = centre >= 0 && centre < size ? input[(size_t) centre] : 0.0f;
+            continue;
         }
 
-        return mono;
-    }
-
-    std::vector<float> convertRate (const std::vector<float>& input, double fileRate, double sampleRate)
-    {
-        const double ratio = fileRate / sampleRate;
-
-        // floor (n / ratio), without the ratio's rounding: 2.5 s at 48 kHz are 110250 samples at 44.1 kHz.
-        const auto outputLength = (size_t) std::floor ((double) input.size() * sampleRate / fileRate);
-
-        // Past the end of the file the interpolator reads silence.
-        std::vector<float> padded (input);
-        padded.resize ((size_t) std::ceil ((double) outputLength * ratio) + 256, 0.0f);
-
-        std::vector<float> output (outputLength);
-        juce::WindowedSincInterpolator interpolator;
-        interpolator.process (ratio, padded.data(), output.data(), (int) outputLength);
-        return output;
-    }
-
-    //==============================================================================
-    /** The input as the plug-in's output saw it: delayed by latencySamples through
-        the fractional delay of the transfer analysis, for i = first .. end - 1.
-        Samples from before the input's start read as silence.
-    */
-    std::vector<float> alignToOutput (const std::vector<float>& input, double latencySamples, int first, int end)
-    {
-        FractionalDelay design;
-        designFractionalDelay (design, std::max (0.0, latencySamples) + tailGuard);
-
-        std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
-        const auto size = (std::int64_t) input.size();
-
-        for (int i = std::max (0, first); i < end; ++i)
-        {
-            const std::int64_t centre = i + tailGuard - design.integerDelay;
-
-            if (design.isInteger)
-            {
-                aligned[(size_t) i] = centre >= 0 && centre < size ? input[(size_t) centre] : 0.0f;
-                continue;
-            }
-
-            double sum = 0.0;
-
-            for (int k = 0; k < FractionalDelay::numTaps; ++k)
-            {
-                const auto j = centre - FractionalDelay::tapsBefore + k;
-
-                if (j >= 0 && j < size)
-                    sum += (double) design.taps[k] * input[(size_t) j];
-            }
-
-            aligned[(size_t) i] = (float) sum;
-        }
-
-        return aligned;
-    }
-
-    void measureWaveshape (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
-                           AnalysisSnapshot& snapshot)
-    {
-        const int range = std::max (0, last - first);
-        float peak = 1.0e-6f;
-        int peakIndex = first;
-
-        for (int i = first; i < last; ++i)
-        {
-            const float m = std::max (std::abs (x[(size_t) i]), std::abs (y[(size_t) i]));
-
-            if (m > peak)
-            {
-                peak = m;
-                peakIndex = i;
-            }
-        }
-
-        snapshot.waveScale = 1.15f * peak;
-        snapshot.waveCount = std::min (range, AnalysisSnapshot::numWaveSamples);
-
-        const int start = juce::jlimit (first, std::max (first, last - snapshot.waveCount),
-                                        peakIndex - snapshot.waveCount / 2);
-
-        for (int j = 0; j < snapshot.waveCount; ++j)
-        {
-            snapshot.waveIn[j] = x[(size_t) (start + j)];
-            snapshot.waveOut[j] = y[(size_t) (start + j)];
-        }
-
-        const auto bins = binAmplitudes (x.data(), y.data(), first, last, snapshot.waveScale);
-        writeWaveshape (bins, std::max (8.0, 0.002 * range), snapshot);
-        levelHistogramStats (bins.count, bins.sumIn, bins.sumOut, 2000.0, snapshot);
-    }
-
-    double sumOfSquares (const float* x, int count) noexcept
-    {
         double sum = 0.0;
 
-        for (int i = 0; i < count; ++i)
-            sum += (double) x[i] * x[i];
+        for (int k = 0; k < FractionalDelay::numTaps; ++k)
+        {
+            const auto j = centre - FractionalDelay::tapsBefore + k;
 
-        return sum;
+            if (j >= 0 && j < size)
+                sum += (double) design.taps[k] * input[(size_t) j];
+        }
+
+        aligned[(size_t) i] = (float) sum;
     }
 
-    /** Output level against input level, block by block, as the live analyser
-        draws the level history of music.
-    */
-    void measureLevelHistory (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
-                              double sampleRate, AnalysisSnapshot& snapshot)
+    return aligned;
+}
+
+void measureWaveshape (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
+                       AnalysisSnapshot& snapshot)
+{
+    const int range = std::max (0, last - first);
+    float peak = 1.0e-6f;
+    int peakIndex = first;
+
+    for (int i = first; i < last; ++i)
     {
-        const int blockLength = levelHistory::blockLength (sampleRate);
-        const int blocks = std::max (0, last - first) / blockLength;
+        const float m = std::max (std::abs (x[(size_t) i]), std::abs (y[(size_t) i]));
 
-        snapshot.levelCount = 0;
-        snapshot.levelSlopeValid = 0;
-        snapshot.levelSlope = 1.0f;
-
-        if (blocks < 1)
-            return;
-
-        const int stride = std::max (1, blocks / maxLevelPairs);
-        double points = 0.0, sumIn = 0.0, sumOut = 0.0, sumInIn = 0.0, sumInOut = 0.0;
-
-        for (int m = 0;; m += stride)
+        if (m > peak)
         {
-            const int start = first + m * blockLength;
-            const auto levels = levelHistory::levelsOfBlock (sumOfSquares (x.data() + start, blockLength),
-                                                             sumOfSquares (y.data() + start, blockLength), blockLength);
-            const double inDb = levels.inDb, outDb = levels.outDb;
-
-            if (levels.kept())
-            {
-                snapshot.levelInDb[snapshot.levelCount] = (float) inDb;
-                snapshot.levelOutDb[snapshot.levelCount] = (float) outDb;
-                ++snapshot.levelCount;
-
-                if (levels.countsForSlope())
-                {
-                    points += 1.0;
-                    sumIn += inDb;
-                    sumOut += outDb;
-                    sumInIn += inDb * inDb;
-                    sumInOut += inDb * outDb;
-                }
-            }
-
-            if (m + stride >= blocks || snapshot.levelCount > maxLevelPairs - 1)
-                break;
-        }
-
-        if (points <= 0.0)
-            return;
-
-        const double meanIn = sumIn / points;
-        const double variance = sumInIn / points - meanIn * meanIn;
-
-        if (variance > 4.0 && points >= 20.0)
-        {
-            snapshot.levelSlopeValid = 1;
-            snapshot.levelSlope = (float) ((sumInOut / points - meanIn * (sumOut / points)) / variance);
+            peak = m;
+            peakIndex = i;
         }
     }
+
+    snapshot.waveScale = 1.15f * peak;
+    snapshot.waveCount = std::min (range, AnalysisSnapshot::numWaveSamples);
+
+    const int start = juce::jlimit (first, std::max (first, last - snapshot.waveCount),
+                                    peakIndex - snapshot.waveCount / 2);
+
+    for (int j = 0; j < snapshot.waveCount; ++j)
+    {
+        snapshot.waveIn[j] = x[(size_t) (start + j)];
+        snapshot.waveOut[j] = y[(size_t) (start + j)];
+    }
+
+    const auto bins = binAmplitudes (x.data(), y.data(), first, last, snapshot.waveScale);
+    writeWaveshape (bins, std::max (8.0, 0.002 * range), snapshot);
+    levelHistogramStats (bins.count, bins.sumIn, bins.sumOut, 2000.0, snapshot);
+}
+
+double sumOfSquares (const float* x, int count) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += (double) x[i] * x[i];
+
+    return sum;
+}
+
+/** Output level against input level, block by block, as the live analyser
+    draws the level history of music.
+*/
+void measureLevelHistory (const std::vector<float>& x, const std::vector<float>& y, int first, int last,
+                          double sampleRate, AnalysisSnapshot& snapshot)
+{
+    const int blockLength = levelHistory::blockLength (sampleRate);
+    const int blocks = std::max (0, last - first) / blockLength;
+
+    snapshot.levelCount = 0;
+    snapshot.levelSlopeValid = 0;
+    snapshot.levelSlope = 1.0f;
+
+    if (blocks < 1)
+        return;
+
+    const int stride = std::max (1, blocks / maxLevelPairs);
+    double points = 0.0, sumIn = 0.0, sumOut = 0.0, sumInIn = 0.0, sumInOut = 0.0;
+
+    for (int m = 0;; m += stride)
+    {
+        const int start = first + m * blockLength;
+        const auto levels = levelHistory::levelsOfBlock (sumOfSquares (x.data() + start, blockLength),
+                                                         sumOfSquares (y.data() + start, blockLength), blockLength);
+        const double inDb = levels.inDb, outDb = levels.outDb;
+
+        if (levels.kept())
+        {
+            snapshot.levelInDb[snapshot.levelCount] = (float) inDb;
+            snapshot.levelOutDb[snapshot.levelCount] = (float) outDb;
+            ++snapshot.levelCount;
+
+            if (levels.countsForSlope())
+            {
+                points += 1.0;
+                sumIn += inDb;
+                sumOut += outDb;
+                sumInIn += inDb * inDb;
+                sumInOut += inDb * outDb;
+            }
+        }
+
+        if (m + stride >= blocks || snapshot.levelCount > maxLevelPairs - 1)
+            break;
+    }
+
+    if (points <= 0.0)
+        return;
+
+    const double meanIn = sumIn / points;
+    const double variance = sumInIn / points - meanIn * meanIn;
+
+    if (variance > 4.0 && points >= 20.0)
+    {
+        snapshot.levelSlopeValid = 1;
+        snapshot.levelSlope = (float) ((sumInOut / points - meanIn * (sumOut / points)) / variance);
+    }
+}
 } // namespace
 
 //==============================================================================

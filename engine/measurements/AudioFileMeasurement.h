@@ -18,19 +18,19 @@ namespace vesperine
 */
 struct AudioFileCache
 {
-    juce::String loadedFile;        // full path of the file decoded
-    double loadedRate = 0.0;        // the measuring rate it was converted to
-    std::vector<float> samples;     // mono, at loadedRate; empty when it could not be read
-    int decodes = 0;                // files decoded so far
-    int analyses = 0;               // analyses finished so far; each one's sequence number
+    juce::String loadedFile;    // full path of the file decoded
+    double loadedRate = 0.0;    // the measuring rate it was converted to
+    std::vector<float> samples; // mono, at loadedRate; empty when it could not be read
+    int decodes = 0;            // files decoded so far
+    int analyses = 0;           // analyses finished so far; each one's sequence number
 };
 
 /** The plain sentences the audio-file block gives instead of an analysis. */
 namespace audioFileMessages
 {
-    inline const char* const cannotRead = "Vesperine can't read that file.";
-    inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
-}
+inline const char* const cannotRead = "Vesperine can't read that file.";
+inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
+} // namespace audioFileMessages
 
 /** The longest stretch of a file that is played, from its start, in seconds. */
 constexpr double audioFileLongestSeconds = 30.0;

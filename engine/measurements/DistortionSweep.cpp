@@ -11,21 +11,21 @@ namespace vesperine
 
 namespace
 {
-    constexpr double highestFrequencyHz = 20200.0;
+constexpr double highestFrequencyHz = 20200.0;
 
-    /** Which analyser a list frequency is measured with: 65536 points below
-        63 Hz, 32768 below 250 Hz, else 16384, so that every frame holds enough
-        periods of its tone.
-    */
-    size_t analyserFor (double listFrequencyHz) noexcept
-    {
-        return listFrequencyHz < 63.0 ? 0 : (listFrequencyHz < 250.0 ? 1 : 2);
-    }
+/** Which analyser a list frequency is measured with: 65536 points below
+    63 Hz, 32768 below 250 Hz, else 16384, so that every frame holds enough
+    periods of its tone.
+*/
+size_t analyserFor (double listFrequencyHz) noexcept
+{
+    return listFrequencyHz < 63.0 ? 0 : (listFrequencyHz < 250.0 ? 1 : 2);
+}
 
-    bool isProgressive (const DistortionSweepResult& shown) noexcept
-    {
-        return shown.count == 0 || shown.done < shown.count;
-    }
+bool isProgressive (const DistortionSweepResult& shown) noexcept
+{
+    return shown.count == 0 || shown.done < shown.count;
+}
 } // namespace
 
 //==============================================================================
@@ -78,8 +78,7 @@ bool measureDistortionSweep (const StageContext& context, DistortionSweepResult&
 
     bool progressive = false;
 
-    context.publish ([&] (BenchResults& record)
-    {
+    context.publish ([&] (BenchResults& record) {
         progressive = isProgressive (record.distortionSweep);
 
         if (progressive)

@@ -10,7 +10,7 @@ namespace vesperine
 
 namespace
 {
-constexpr int harmonicBins = 16385;            // of a 32768-point transform
+constexpr int harmonicBins = 16385; // of a 32768-point transform
 constexpr int harmonicTransform = 32768;
 constexpr int maxPowers = HammersteinCalibration::maxPowers;
 

@@ -101,12 +101,12 @@ public:
     */
     bool measure (const StageContext& context, HammersteinResult& result)
     {
-        return measure (context.sampleRate, context.testLevelDbfs, context.latencySamples,
-                        [&context] (const std::vector<float>& in, std::vector<float>& out)
-                        {
-                            return context.renderFromReset (in, out);
-                        },
-                        result);
+        return measure (
+            context.sampleRate, context.testLevelDbfs, context.latencySamples,
+            [&context] (const std::vector<float>& in, std::vector<float>& out) {
+            return context.renderFromReset (in, out);
+            },
+            result);
     }
 
     /** The cached sweep (empty before the first measurement). */

@@ -53,12 +53,12 @@ public:
     */
     bool measure (const StageContext& context, ReverbResult& result)
     {
-        return measure (context.sampleRate, context.testLevelDbfs, context.plugin->getLatencySamples(),
-                        [&context] (const std::vector<float>& in, std::vector<float>& out)
-                        {
-                            return context.renderFromReset (in, out);
-                        },
-                        result);
+        return measure (
+            context.sampleRate, context.testLevelDbfs, context.plugin->getLatencySamples(),
+            [&context] (const std::vector<float>& in, std::vector<float>& out) {
+            return context.renderFromReset (in, out);
+            },
+            result);
     }
 
     static constexpr double longestLatencySeconds = 60.0;

@@ -9,30 +9,30 @@ namespace vesperine
 
 namespace
 {
-    constexpr int numLevels = LevelMapResult::numLevels;
+constexpr int numLevels = LevelMapResult::numLevels;
 
-    constexpr float levelOfRow (int row) noexcept { return (float) (6 * row - 48); }
+constexpr float levelOfRow (int row) noexcept { return (float) (6 * row - 48); }
 
-    bool isProgressive (const LevelMapResult& shown) noexcept
+bool isProgressive (const LevelMapResult& shown) noexcept
+{
+    return shown.count == 0 || shown.done < shown.count;
+}
+
+/** The Hann-windowed single-bin DFT of count samples of x at omega. */
+double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
+{
+    double re = 0.0, im = 0.0;
+
+    for (size_t i = 0; i < window.size(); ++i)
     {
-        return shown.count == 0 || shown.done < shown.count;
+        const double t = omega * (double) i;
+        const double v = window[i] * (double) x[i];
+        re += v * std::cos (t);
+        im -= v * std::sin (t);
     }
 
-    /** The Hann-windowed single-bin DFT of count samples of x at omega. */
-    double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
-    {
-        double re = 0.0, im = 0.0;
-
-        for (size_t i = 0; i < window.size(); ++i)
-        {
-            const double t = omega * (double) i;
-            const double v = window[i] * (double) x[i];
-            re += v * std::cos (t);
-            im -= v * std::sin (t);
-        }
-
-        return std::sqrt (re * re + im * im);
-    }
+    return std::sqrt (re * re + im * im);
+}
 } // namespace
 
 //==============================================================================
@@ -100,8 +100,7 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
 
     bool progressive = false;
 
-    context.publish ([&] (BenchResults& record)
-    {
+    context.publish ([&] (BenchResults& record) {
         progressive = isProgressive (record.levelMap);
 
         if (progressive)

@@ -20,115 +20,115 @@ namespace vesperine
 
 namespace
 {
-    constexpr int sineFftOrder = 14;
-    constexpr int sineFrameSize = 1 << sineFftOrder;
-    constexpr int sineBins = sineFrameSize / 2 + 1;
+constexpr int sineFftOrder = 14;
+constexpr int sineFrameSize = 1 << sineFftOrder;
+constexpr int sineBins = sineFrameSize / 2 + 1;
 
-    static_assert (sineBins == FineSpectrum::maxBins);
+static_assert (sineBins == FineSpectrum::maxBins);
 
-    constexpr int levelSteps = 21;
-    constexpr int levelWindow = 4096;
+constexpr int levelSteps = 21;
+constexpr int levelWindow = 4096;
 
-    std::vector<float> makeSine (int length, double amplitude, double frequencyHz, double fs)
+std::vector<float> makeSine (int length, double amplitude, double frequencyHz, double fs)
+{
+    std::vector<float> sine ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+        sine[(size_t) i] = (float) (amplitude * std::sin (i * 2.0 * std::numbers::pi * frequencyHz / fs));
+
+    return sine;
+}
+
+/** The stimulus delayed by latencySamples, for output indices first .. end - 1,
+    read as the transfer analysis aligns its input: through a fractional delay
+    designed for latency + 64 at output index i + 64. Samples from before the
+    stimulus read as the silence the plug-in received.
+*/
+std::vector<float> alignedInput (const std::vector<float>& stimulus, double latencySamples, int first, int end)
+{
+    FractionalDelay design;
+    designFractionalDelay (design, std::max (0.0, latencySamples) + 64.0);
+
+    const auto lead = (std::int64_t) std::max<std::int64_t> (0, design.integerDelay + FractionalDelay::tapsBefore);
+    std::vector<float> padded ((size_t) lead + stimulus.size() + FractionalDelay::numTaps, 0.0f);
+    std::copy (stimulus.begin(), stimulus.end(), padded.begin() + lead);
+
+    std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
+
+    for (int i = std::max (0, first); i < end; ++i)
+        aligned[(size_t) i] = readFractionalDelay (design, padded.data(), lead + i + 64);
+
+    return aligned;
+}
+
+/** The waveshape of the test sine: the last 2048 aligned samples and the mean
+    output per amplitude bin of the input.
+*/
+void measureWaveshape (const std::vector<float>& aligned, const std::vector<float>& output,
+                       int first, int end, AnalysisSnapshot& snapshot)
+{
+    float peak = 1.0e-6f;
+
+    for (int i = first; i < end; ++i)
+        peak = std::max ({ peak, std::abs (aligned[(size_t) i]), std::abs (output[(size_t) i]) });
+
+    snapshot.waveScale = 1.15f * peak;
+    snapshot.waveCount = AnalysisSnapshot::numWaveSamples;
+
+    for (int j = 0; j < AnalysisSnapshot::numWaveSamples; ++j)
     {
-        std::vector<float> sine ((size_t) length);
-
-        for (int i = 0; i < length; ++i)
-            sine[(size_t) i] = (float) (amplitude * std::sin (i * 2.0 * std::numbers::pi * frequencyHz / fs));
-
-        return sine;
+        const int i = end - AnalysisSnapshot::numWaveSamples + j;
+        snapshot.waveIn[j] = i >= 0 ? aligned[(size_t) i] : 0.0f;
+        snapshot.waveOut[j] = i >= 0 ? output[(size_t) i] : 0.0f;
     }
 
-    /** The stimulus delayed by latencySamples, for output indices first .. end - 1,
-        read as the transfer analysis aligns its input: through a fractional delay
-        designed for latency + 64 at output index i + 64. Samples from before the
-        stimulus read as the silence the plug-in received.
-    */
-    std::vector<float> alignedInput (const std::vector<float>& stimulus, double latencySamples, int first, int end)
+    writeWaveshape (binAmplitudes (aligned.data(), output.data(), first, end, snapshot.waveScale), 4.0, snapshot);
+}
+
+double rmsDb (const float* x, int count)
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += (double) x[i] * (double) x[i];
+
+    return amplitudeDb (std::sqrt (sum / count), -160.0f);
+}
+
+/** Output level against input level over the steps well above the noise. */
+void fitLevelSlope (AnalysisSnapshot& snapshot)
+{
+    double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+
+    for (int m = 0; m < snapshot.levelCount; ++m)
     {
-        FractionalDelay design;
-        designFractionalDelay (design, std::max (0.0, latencySamples) + 64.0);
+        const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
 
-        const auto lead = (std::int64_t) std::max<std::int64_t> (0, design.integerDelay + FractionalDelay::tapsBefore);
-        std::vector<float> padded ((size_t) lead + stimulus.size() + FractionalDelay::numTaps, 0.0f);
-        std::copy (stimulus.begin(), stimulus.end(), padded.begin() + lead);
-
-        std::vector<float> aligned ((size_t) std::max (0, end), 0.0f);
-
-        for (int i = std::max (0, first); i < end; ++i)
-            aligned[(size_t) i] = readFractionalDelay (design, padded.data(), lead + i + 64);
-
-        return aligned;
-    }
-
-    /** The waveshape of the test sine: the last 2048 aligned samples and the mean
-        output per amplitude bin of the input.
-    */
-    void measureWaveshape (const std::vector<float>& aligned, const std::vector<float>& output,
-                           int first, int end, AnalysisSnapshot& snapshot)
-    {
-        float peak = 1.0e-6f;
-
-        for (int i = first; i < end; ++i)
-            peak = std::max ({ peak, std::abs (aligned[(size_t) i]), std::abs (output[(size_t) i]) });
-
-        snapshot.waveScale = 1.15f * peak;
-        snapshot.waveCount = AnalysisSnapshot::numWaveSamples;
-
-        for (int j = 0; j < AnalysisSnapshot::numWaveSamples; ++j)
+        if (x > -40.0 && y > -100.0)
         {
-            const int i = end - AnalysisSnapshot::numWaveSamples + j;
-            snapshot.waveIn[j] = i >= 0 ? aligned[(size_t) i] : 0.0f;
-            snapshot.waveOut[j] = i >= 0 ? output[(size_t) i] : 0.0f;
-        }
-
-        writeWaveshape (binAmplitudes (aligned.data(), output.data(), first, end, snapshot.waveScale), 4.0, snapshot);
-    }
-
-    double rmsDb (const float* x, int count)
-    {
-        double sum = 0.0;
-
-        for (int i = 0; i < count; ++i)
-            sum += (double) x[i] * (double) x[i];
-
-        return amplitudeDb (std::sqrt (sum / count), -160.0f);
-    }
-
-    /** Output level against input level over the steps well above the noise. */
-    void fitLevelSlope (AnalysisSnapshot& snapshot)
-    {
-        double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
-
-        for (int m = 0; m < snapshot.levelCount; ++m)
-        {
-            const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
-
-            if (x > -40.0 && y > -100.0)
-            {
-                k += 1.0;
-                sumX += x;
-                sumY += y;
-                sumXX += x * x;
-                sumXY += x * y;
-            }
-        }
-
-        snapshot.levelSlopeValid = 0;
-        snapshot.levelSlope = 1.0f;
-
-        if (k <= 0.0)
-            return;
-
-        const double meanX = sumX / k, meanY = sumY / k;
-        const double variance = sumXX / k - meanX * meanX;
-
-        if (variance > 1.0 && k >= 4.0)
-        {
-            snapshot.levelSlopeValid = 1;
-            snapshot.levelSlope = (float) ((sumXY / k - meanX * meanY) / variance);
+            k += 1.0;
+            sumX += x;
+            sumY += y;
+            sumXX += x * x;
+            sumXY += x * y;
         }
     }
+
+    snapshot.levelSlopeValid = 0;
+    snapshot.levelSlope = 1.0f;
+
+    if (k <= 0.0)
+        return;
+
+    const double meanX = sumX / k, meanY = sumY / k;
+    const double variance = sumXX / k - meanX * meanX;
+
+    if (variance > 1.0 && k >= 4.0)
+    {
+        snapshot.levelSlopeValid = 1;
+        snapshot.levelSlope = (float) ((sumXY / k - meanX * meanY) / variance);
+    }
+}
 } // namespace
 
 //==============================================================================

@@ -11,14 +11,14 @@ namespace vesperine
 /** The status texts of the main pass, in the order its stages run. */
 namespace mainPassStatus
 {
-    inline const char* const pinkNoise = "pink noise";
-    inline const char* const testSine = "the test sine";
-    inline const char* const levelSweep = "the level sweep";
-    inline const char* const stepResponse = "the step response";
-    inline const char* const sidechainKey = "the sidechain key";
-    inline const char* const silence = "silence";
-    inline const char* const twoTone = "two-tone intermodulation";
-}
+inline const char* const pinkNoise = "pink noise";
+inline const char* const testSine = "the test sine";
+inline const char* const levelSweep = "the level sweep";
+inline const char* const stepResponse = "the step response";
+inline const char* const sidechainKey = "the sidechain key";
+inline const char* const silence = "silence";
+inline const char* const twoTone = "two-tone intermodulation";
+} // namespace mainPassStatus
 
 /**
     Pink noise of RMS amplitude through the plug-in from a reset, analysed

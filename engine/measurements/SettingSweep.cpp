@@ -12,14 +12,14 @@ namespace vesperine
 
 namespace
 {
-    constexpr int thdFftOrder = 14;
-    constexpr int nameLength = 48;
-    constexpr int textLength = 24;
+constexpr int thdFftOrder = 14;
+constexpr int nameLength = 48;
+constexpr int textLength = 24;
 
-    void publishBlock (const StageContext& context, const SettingSweepResult& block)
-    {
-        context.publish ([&block] (BenchResults& record) { record.settingSweep = block; });
-    }
+void publishBlock (const StageContext& context, const SettingSweepResult& block)
+{
+    context.publish ([&block] (BenchResults& record) { record.settingSweep = block; });
+}
 } // namespace
 
 //==============================================================================

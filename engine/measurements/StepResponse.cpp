@@ -12,95 +12,94 @@ namespace vesperine
 
 namespace
 {
-    constexpr double toneHz = 1000.0;
+constexpr double toneHz = 1000.0;
 
-    /** The crest test's noise is the same in every pass, so that its reading
-        moves only when the plug-in does.
-    */
-    constexpr juce::int64 crestNoiseSeed = 0x5645535045524e45; // "VESPERNE"
+/** The crest test's noise is the same in every pass, so that its reading
+    moves only when the plug-in does.
+*/
+constexpr juce::int64 crestNoiseSeed = 0x5645535045524e45; // "VESPERNE"
 
-    /** Time points of the step stimulus, in seconds. The burst ends at the
-        single-precision 4.55, as the stimulus has always been built.
-    */
-    constexpr double stepUpSeconds = 1.0;
-    constexpr double stepDownSeconds = 2.5;
-    constexpr double burstStartSeconds = 4.5;
-    constexpr double burstEndSeconds = (double) 4.55f;
-    constexpr double stimulusSeconds = 6.5;
+/** Time points of the step stimulus, in seconds. The burst ends at the
+    single-precision 4.55, as the stimulus has always been built.
+*/
+constexpr double stepUpSeconds = 1.0;
+constexpr double stepDownSeconds = 2.5;
+constexpr double burstStartSeconds = 4.5;
+constexpr double burstEndSeconds = (double) 4.55f;
+constexpr double stimulusSeconds = 6.5;
 
-    double rmsOf (const std::vector<float>& x, int begin, int end) noexcept
-    {
-        const int count = std::max (0, end - begin);
-        double sum = 0.0;
+double rmsOf (const std::vector<float>& x, int begin, int end) noexcept
+{
+    const int count = std::max (0, end - begin);
+    double sum = 0.0;
 
-        for (int i = begin; i < end; ++i)
-            sum += (double) x[(size_t) i] * (double) x[(size_t) i];
+    for (int i = begin; i < end; ++i)
+        sum += (double) x[(size_t) i] * (double) x[(size_t) i];
 
-        return std::sqrt (sum / std::max (count, 1));
-    }
+    return std::sqrt (sum / std::max (count, 1));
+}
 
-    /** The gain of the plug-in on one stimulus from analysisStart to analysisEnd,
-        with the output read latency samples later, in dB (floor -160).
-    */
-    float windowGainDb (const std::vector<float>& input, const std::vector<float>& output,
-                        int analysisStart, int analysisEnd, int latency) noexcept
-    {
-        const double in = rmsOf (input, analysisStart, analysisEnd);
-        const double out = rmsOf (output, analysisStart + latency, analysisEnd + latency);
-        return amplitudeDb (out / std::max (in, 1.0e-9), -160.0f);
-    }
+/** The gain of the plug-in on one stimulus from analysisStart to analysisEnd,
+    with the output read latency samples later, in dB (floor -160).
+*/
+float windowGainDb (const std::vector<float>& input, const std::vector<float>& output,
+                    int analysisStart, int analysisEnd, int latency) noexcept
+{
+    const double in = rmsOf (input, analysisStart, analysisEnd);
+    const double out = rmsOf (output, analysisStart + latency, analysisEnd + latency);
+    return amplitudeDb (out / std::max (in, 1.0e-9), -160.0f);
+}
 
-    /** The crest test: the gain on a steady sine at the high level against the
-        gain on pink noise of the same RMS. A peak-sensing detector turns the
-        noise down more.
-    */
-    bool measureCrest (const StageContext& context, int latency, double highAmplitude, StepResponseResult& result)
-    {
-        const double fs = context.sampleRate;
-        const int length = latency + (int) (2.5 * fs);
+/** The crest test: the gain on a steady sine at the high level against the
+    gain on pink noise of the same RMS. A peak-sensing detector turns the
+    noise down more.
+*/
+bool measureCrest (const StageContext& context, int latency, double highAmplitude, StepResponseResult& result)
+{
+    const double fs = context.sampleRate;
+    const int length = latency + (int) (2.5 * fs);
 
-        std::vector<float> sine ((size_t) length);
-        const double omega = 2.0 * std::numbers::pi * toneHz / fs;
+    std::vector<float> sine ((size_t) length);
+    const double omega = 2.0 * std::numbers::pi * toneHz / fs;
 
-        for (int i = 0; i < length; ++i)
-            sine[(size_t) i] = (float) (highAmplitude * std::sin (i * omega));
+    for (int i = 0; i < length; ++i)
+        sine[(size_t) i] = (float) (highAmplitude * std::sin (i * omega));
 
-        juce::Random random (crestNoiseSeed);
-        std::vector<float> noise;
-        makePinkNoise (random, noise, length, (float) (highAmplitude / std::sqrt (2.0)));
+    juce::Random random (crestNoiseSeed);
+    std::vector<float> noise;
+    makePinkNoise (random, noise, length, (float) (highAmplitude / std::sqrt (2.0)));
 
-        std::vector<float> sineOut, noiseOut;
+    std::vector<float> sineOut, noiseOut;
 
-        if (! context.renderFromReset (sine, sineOut) || ! context.renderFromReset (noise, noiseOut))
-            return false;
+    if (! context.renderFromReset (sine, sineOut) || ! context.renderFromReset (noise, noiseOut))
+        return false;
 
-        const int begin = (int) (0.5 * fs);
-        const int end = (int) (2.5 * fs);
-        result.sineGainDb = windowGainDb (sine, sineOut, begin, end, latency);
-        result.noiseGainDb = windowGainDb (noise, noiseOut, begin, end, latency);
-        result.crestValid = 1;
-        return true;
-    }
+    const int begin = (int) (0.5 * fs);
+    const int end = (int) (2.5 * fs);
+    result.sineGainDb = windowGainDb (sine, sineOut, begin, end, latency);
+    result.noiseGainDb = windowGainDb (noise, noiseOut, begin, end, latency);
+    result.crestValid = 1;
+    return true;
+}
 
-    void measureCrossings (double fs, int hop, StepResponseResult& result)
-    {
-        const auto crossing = [&] (double start, double end, float from, float to, float fraction)
-        {
-            return crossingTimeMs (result.gainDb, result.pointCount, fs, hop, start, end, from, to, fraction);
-        };
+void measureCrossings (double fs, int hop, StepResponseResult& result)
+{
+    const auto crossing = [&] (double start, double end, float from, float to, float fraction) {
+        return crossingTimeMs (result.gainDb, result.pointCount, fs, hop, start, end, from, to, fraction);
+    };
 
-        result.attackMs = crossing (stepUpSeconds, stepDownSeconds, result.gainLowDb, result.gainHighDb, 0.632f);
-        result.attack90Ms = crossing (stepUpSeconds, stepDownSeconds, result.gainLowDb, result.gainHighDb, 0.9f);
-        result.releaseMs = crossing (stepDownSeconds, burstStartSeconds, result.gainHighDb, result.gainLowDb, 0.632f);
-        result.release90Ms = crossing (stepDownSeconds, burstStartSeconds, result.gainHighDb, result.gainLowDb, 0.9f);
+    result.attackMs = crossing (stepUpSeconds, stepDownSeconds, result.gainLowDb, result.gainHighDb, 0.632f);
+    result.attack90Ms = crossing (stepUpSeconds, stepDownSeconds, result.gainLowDb, result.gainHighDb, 0.9f);
+    result.releaseMs = crossing (stepDownSeconds, burstStartSeconds, result.gainHighDb, result.gainLowDb, 0.632f);
+    result.release90Ms = crossing (stepDownSeconds, burstStartSeconds, result.gainHighDb, result.gainLowDb, 0.9f);
 
-        // The gain near the end of the burst, between two single-precision times.
-        const float burstGain = medianGainBetween (result, fs, hop, (double) 4.544f, (double) 4.548f);
-        result.burstGainChangeDb = result.gainLowDb - burstGain;
+    // The gain near the end of the burst, between two single-precision times.
+    const float burstGain = medianGainBetween (result, fs, hop, (double) 4.544f, (double) 4.548f);
+    result.burstGainChangeDb = result.gainLowDb - burstGain;
 
-        if (std::abs (result.burstGainChangeDb) >= 0.3f)
-            result.burstReleaseMs = crossing (burstEndSeconds, stimulusSeconds, burstGain, result.gainLowDb, 0.632f);
-    }
+    if (std::abs (result.burstGainChangeDb) >= 0.3f)
+        result.burstReleaseMs = crossing (burstEndSeconds, stimulusSeconds, burstGain, result.gainLowDb, 0.632f);
+}
 } // namespace
 
 //==============================================================================
@@ -114,8 +113,7 @@ float medianGainBetween (const float* gains, int pointCount, double sampleRate, 
     if (pointCount <= 0)
         return 0.0f;
 
-    const auto frameAt = [&] (double t)
-    {
+    const auto frameAt = [&] (double t) {
         const double frame = std::round ((t * sampleRate - hop / 2.0) / hop);
         return (int) juce::jlimit (0.0, (double) (pointCount - 1), frame);
     };

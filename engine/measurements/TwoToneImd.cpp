@@ -14,61 +14,60 @@ namespace vesperine
 
 namespace
 {
-    constexpr int fftOrder = 15;
-    constexpr int frameSize = 1 << fftOrder;
+constexpr int fftOrder = 15;
+constexpr int frameSize = 1 << fftOrder;
 
-    /** What both two-tone signals share in one stage: the window, the FFT and
-        its buffer, made once.
-    */
-    class TwoToneRenderer final
+/** What both two-tone signals share in one stage: the window, the FFT and
+    its buffer, made once.
+*/
+class TwoToneRenderer final
+{
+public:
+    TwoToneRenderer (const StageContext& contextToUse, int analysisOffset, float amplitudeToUse)
+        : context (contextToUse), offset (analysisOffset), amplitude (amplitudeToUse)
     {
-    public:
-        TwoToneRenderer (const StageContext& contextToUse, int analysisOffset, float amplitudeToUse)
-            : context (contextToUse), offset (analysisOffset), amplitude (amplitudeToUse)
-        {
-            blackmanHarris7Window (window, frameSize);
-        }
+        blackmanHarris7Window (window, frameSize);
+    }
 
-        /** Renders a1 sin (f1) + a2 sin (f2) at the test amplitude and fills spectrum
-            with the raw power of every bin; false (spectrum untouched) on a stop.
-        */
-        bool render (double f1, double f2, double a1, double a2, std::vector<double>& spectrum)
-        {
-            const double fs = context.sampleRate;
-            const int length = offset + frameSize;
-            std::vector<float> signal ((size_t) length);
+    /** Renders a1 sin (f1) + a2 sin (f2) at the test amplitude and fills spectrum
+        with the raw power of every bin; false (spectrum untouched) on a stop.
+    */
+    bool render (double f1, double f2, double a1, double a2, std::vector<double>& spectrum)
+    {
+        const double fs = context.sampleRate;
+        const int length = offset + frameSize;
+        std::vector<float> signal ((size_t) length);
 
-            for (int i = 0; i < length; ++i)
-                signal[(size_t) i] = (float) (amplitude * (a1 * std::sin (2.0 * std::numbers::pi * f1 * i / fs)
-                                                          + a2 * std::sin (2.0 * std::numbers::pi * f2 * i / fs)));
+        for (int i = 0; i < length; ++i)
+            signal[(size_t) i] = (float) (amplitude * (a1 * std::sin (2.0 * std::numbers::pi * f1 * i / fs) + a2 * std::sin (2.0 * std::numbers::pi * f2 * i / fs)));
 
-            std::vector<float> output;
+        std::vector<float> output;
 
-            if (! context.renderFromReset (signal, output))
-                return false;
+        if (! context.renderFromReset (signal, output))
+            return false;
 
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
 
-            for (int i = 0; i < frameSize; ++i)
-                buffer[(size_t) i] = output[(size_t) (offset + i)] * window[(size_t) i];
+        for (int i = 0; i < frameSize; ++i)
+            buffer[(size_t) i] = output[(size_t) (offset + i)] * window[(size_t) i];
 
-            fft.performRealOnlyForwardTransform (buffer.data(), true);
-            spectrum.assign (frameSize / 2 + 1, 0.0);
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+        spectrum.assign (frameSize / 2 + 1, 0.0);
 
-            for (size_t k = 0; k < spectrum.size(); ++k)
-                spectrum[k] = (double) buffer[2 * k] * buffer[2 * k] + (double) buffer[2 * k + 1] * buffer[2 * k + 1];
+        for (size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] = (double) buffer[2 * k] * buffer[2 * k] + (double) buffer[2 * k + 1] * buffer[2 * k + 1];
 
-            return true;
-        }
+        return true;
+    }
 
-    private:
-        const StageContext& context;
-        const int offset;
-        const double amplitude;
-        WindowVector window;
-        juce::dsp::FFT fft { fftOrder };
-        std::vector<float> buffer = std::vector<float> ((size_t) frameSize * 2, 0.0f);
-    };
+private:
+    const StageContext& context;
+    const int offset;
+    const double amplitude;
+    WindowVector window;
+    juce::dsp::FFT fft { fftOrder };
+    std::vector<float> buffer = std::vector<float> ((size_t) frameSize * 2, 0.0f);
+};
 } // namespace
 
 bool measureTwoToneImd (const StageContext& context, BenchResults& results)

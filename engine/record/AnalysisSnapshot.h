@@ -38,39 +38,39 @@ struct AnalysisSnapshot
     // Latency: the same four values as a LatencyResult.
     std::uint8_t latencyFound = 0;
     std::uint8_t padding0[3] {};
-    float latencySamples = 0.0f;            // processed behind reference, samples, >= 0
+    float latencySamples = 0.0f; // processed behind reference, samples, >= 0
     std::uint8_t polarityInverted = 0;
     std::uint8_t padding1[3] {};
-    float latencyConfidence = 0.0f;         // z-score of the correlation peak; 9 or more detects
+    float latencyConfidence = 0.0f; // z-score of the correlation peak; 9 or more detects
 
     //==============================================================================
     // Transfer function.
-    float magnitudeDb[numCurvePoints] {};   // 0 where the point was not valid
-    float phaseDeg[numCurvePoints] {};      // -180 .. 180, 0 where not valid
-    float residualDb[numCurvePoints] {};    // floor -160
-    float outputDb[numCurvePoints] {};      // floor -160
+    float magnitudeDb[numCurvePoints] {}; // 0 where the point was not valid
+    float phaseDeg[numCurvePoints] {};    // -180 .. 180, 0 where not valid
+    float residualDb[numCurvePoints] {};  // floor -160
+    float outputDb[numCurvePoints] {};    // floor -160
     std::uint8_t pointValid[numCurvePoints] {};
-    float coherence[numCurvePoints] {};     // 0 .. 1
+    float coherence[numCurvePoints] {}; // 0 .. 1
     std::uint8_t levelOk[numCurvePoints] {};
     std::uint8_t lowCoherence[numCurvePoints] {};
-    float nonlinearDb = -120.0f;            // residual over coherent output, 20 Hz .. 20 kHz, floor -120
+    float nonlinearDb = -120.0f; // residual over coherent output, 20 Hz .. 20 kHz, floor -120
 
     //==============================================================================
     // Waveform and amplitude transfer.
-    float waveIn[numWaveSamples] {};        // oldest first
+    float waveIn[numWaveSamples] {}; // oldest first
     float waveOut[numWaveSamples] {};
-    std::int32_t waveCount = 0;             // 0 .. 2048
-    float waveScale = 1.0f;                 // the amplitude bins cover -waveScale .. +waveScale
+    std::int32_t waveCount = 0; // 0 .. 2048
+    float waveScale = 1.0f;     // the amplitude bins cover -waveScale .. +waveScale
     float shapeIn[numShapeBins] {};
     float shapeOut[numShapeBins] {};
     std::uint8_t shapeValid[numShapeBins] {};
 
     //==============================================================================
     // Level history.
-    float levelInDb[numLevelEntries] {};    // oldest first
+    float levelInDb[numLevelEntries] {}; // oldest first
     float levelOutDb[numLevelEntries] {};
-    std::int32_t levelCount = 0;            // 0 .. 400
-    float levelSlope = 1.0f;                // output dB against input dB
+    std::int32_t levelCount = 0; // 0 .. 400
+    float levelSlope = 1.0f;     // output dB against input dB
     std::uint8_t levelSlopeValid = 0;
     std::uint8_t padding2[3] {};
 
@@ -88,10 +88,10 @@ struct AnalysisSnapshot
     std::uint8_t harmonicsValid = 0;
     std::uint8_t padding4[3] {};
     float fundamentalHz = 0.0f;
-    float harmonicDb[numHarmonics] {};      // harmonics 1 .. 10 relative to the fundamental, floor -160
-    float noiseFloorDb = -160.0f;           // noise in a 17-bin band relative to the fundamental
+    float harmonicDb[numHarmonics] {}; // harmonics 1 .. 10 relative to the fundamental, floor -160
+    float noiseFloorDb = -160.0f;      // noise in a 17-bin band relative to the fundamental
     float thdPercent = 0.0f;
-    float aliasingDb = -160.0f;             // non-harmonic tones relative to the fundamental
+    float aliasingDb = -160.0f; // non-harmonic tones relative to the fundamental
 
     //==============================================================================
     // Bench only: spectrum of the test sine.

@@ -46,7 +46,7 @@ struct StepResponseResult
     std::uint8_t padding1[3] {};
     float sineGainDb = 0.0f;
     float noiseGainDb = 0.0f;
-    std::int32_t pointCount = 0;            // 0 .. maxPoints
+    std::int32_t pointCount = 0; // 0 .. maxPoints
     float gainDb[maxPoints] {};
     float outputDb[maxPoints] {};
 };
@@ -85,7 +85,7 @@ struct SidechainKeyResult
     float stepGainDuringDb = 0.0f;
     float attackMs = -1.0f;
     float releaseMs = -1.0f;
-    std::int32_t pointCount = 0;            // 0 .. maxPoints
+    std::int32_t pointCount = 0; // 0 .. maxPoints
     float stepGainDb[maxPoints] {};
 };
 
@@ -106,8 +106,8 @@ struct DistortionSweepResult
 {
     static constexpr int maxPoints = 48;
 
-    std::int32_t count = 0;                 // 0 .. maxPoints
-    std::int32_t done = 0;                  // 0 .. count
+    std::int32_t count = 0; // 0 .. maxPoints
+    std::int32_t done = 0;  // 0 .. count
     float levelDbfs = -12.0f;
     float frequencyHz[maxPoints] {};
     float thdDb[maxPoints] {};
@@ -130,8 +130,8 @@ struct LevelMapResult
     static constexpr int maxColumns = 31;
     static constexpr int numLevels = 9;
 
-    std::int32_t count = 0;                 // 0 .. maxColumns
-    std::int32_t done = 0;                  // 0 .. count
+    std::int32_t count = 0; // 0 .. maxColumns
+    std::int32_t done = 0;  // 0 .. count
     float frequencyHz[maxColumns] {};
     float levelDbfs[numLevels] {};
     float gainDb[numLevels][maxColumns] {};
@@ -158,11 +158,11 @@ struct SettingSweepResult
     static constexpr int maxSteps = 17;
     static constexpr int numPoints = AnalysisSnapshot::numCurvePoints;
 
-    std::int32_t parameterIndex = -1;       // -1: none
+    std::int32_t parameterIndex = -1; // -1: none
     std::uint8_t padding0[4] {};
     juce::String parameterName;
-    std::int32_t stepCount = 0;             // 0 .. maxSteps
-    std::int32_t stepsDone = 0;             // 0 .. stepCount
+    std::int32_t stepCount = 0; // 0 .. maxSteps
+    std::int32_t stepsDone = 0; // 0 .. stepCount
     juce::String valueTexts[maxSteps];
     float valueNormalised[maxSteps] {};
     float levelChangeDb[maxSteps] {};
@@ -193,8 +193,8 @@ struct FineSpectrum
     static constexpr int maxBins = 8193;
 
     float binWidthHz = 0.0f;
-    std::int32_t binCount = 0;              // 0 .. maxBins
-    float powerDb[maxBins] {};              // dB re a full-scale sine, floor -200
+    std::int32_t binCount = 0; // 0 .. maxBins
+    float powerDb[maxBins] {}; // dB re a full-scale sine, floor -200
 };
 
 static_assert (std::is_trivially_copyable_v<FineSpectrum>);
@@ -210,7 +210,7 @@ struct HammersteinResult
 
     std::uint8_t valid = 0;
     std::uint8_t padding0[3] {};
-    std::int32_t order = 0;                 // 0 .. maxOrder
+    std::int32_t order = 0; // 0 .. maxOrder
     float sweepLevelDbfs = -12.0f;
     float curveDb[maxOrder][numPoints] {};
     std::uint8_t curveValid[maxOrder][numPoints] {};
@@ -236,7 +236,7 @@ struct ReverbResult
 
     std::uint8_t valid = 0;
     std::uint8_t padding0[3] {};
-    float spanSeconds = 1.0f;               // 0.1 .. 20
+    float spanSeconds = 1.0f; // 0.1 .. 20
     float energyDb[numTimePoints] {};
     float decayDb[numTimePoints] {};
     float octaveHz[numBands] {};
@@ -275,7 +275,7 @@ struct PerformanceResult
 
     std::uint8_t valid = 0;
     std::uint8_t padding0[3] {};
-    std::int32_t count = 0;                 // 0 .. maxSizes
+    std::int32_t count = 0; // 0 .. maxSizes
     std::int32_t blockSize[maxSizes] {};
     float medianMs[maxSizes] {};
     float slowestMs[maxSizes] {};

@@ -40,8 +40,8 @@ struct BenchResults
     ~BenchResults() = default;
 
     //==============================================================================
-    AnalysisSnapshot snapshot;              // pink noise, test sine and level sweep
-    std::uint8_t measured = 0;              // 1 in every record the Inspector published
+    AnalysisSnapshot snapshot; // pink noise, test sine and level sweep
+    std::uint8_t measured = 0; // 1 in every record the Inspector published
     std::uint8_t padding0[3] {};
 
     // The four floats of the pink-noise pass's TransferReadings, in this order.
@@ -50,8 +50,8 @@ struct BenchResults
     float inputLufs = -120.0f;
     float outputLufs = -120.0f;
 
-    float selfNoiseDbfs = -160.0f;          // output level on silence
-    float thdPlusNoiseDb = 0.0f;            // THD+N of the test sine
+    float selfNoiseDbfs = -160.0f; // output level on silence
+    float thdPlusNoiseDb = 0.0f;   // THD+N of the test sine
     std::uint8_t twoToneValid = 0;
     std::uint8_t padding1[3] {};
     float smpteImdDb = -160.0f;
@@ -70,14 +70,14 @@ struct BenchResults
     AudioFileResult audioFile;
 
     //==============================================================================
-    std::int32_t reportedLatencySamples = 0;    // as the plug-in reported it when the pass began
+    std::int32_t reportedLatencySamples = 0; // as the plug-in reported it when the pass began
     float testFrequencyHz = 1000.0f;
     float testLevelDbfs = -12.0f;
     std::uint8_t padding3[4] {};
-    double fullPassMs = 0.0;                // duration of the last published full pass
-    std::int32_t publication = 0;           // publications of the Inspector's record so far
-    std::uint8_t passStarted = 0;           // set by every pass as its first step
-    std::uint8_t preliminary = 0;           // the last publication was a quick pass
+    double fullPassMs = 0.0;      // duration of the last published full pass
+    std::int32_t publication = 0; // publications of the Inspector's record so far
+    std::uint8_t passStarted = 0; // set by every pass as its first step
+    std::uint8_t preliminary = 0; // the last publication was a quick pass
     std::uint8_t padding4[2] {};
 };
 

@@ -28,40 +28,40 @@ const clap_plugin_descriptor_t& descriptor()
 
 namespace
 {
-    template <typename Extension>
-    const Extension* hostExtension (const clap_host_t* host, const char* id)
-    {
-        if (host == nullptr || host->get_extension == nullptr)
-            return nullptr;
+template <typename Extension>
+const Extension* hostExtension (const clap_host_t* host, const char* id)
+{
+    if (host == nullptr || host->get_extension == nullptr)
+        return nullptr;
 
-        return static_cast<const Extension*> (host->get_extension (host, id));
-    }
-
-    void copyText (const juce::String& text, char* buffer, size_t capacity)
-    {
-        if (buffer != nullptr && capacity > 0)
-            text.copyToUTF8 (buffer, capacity);
-    }
-
-    // The two port configurations the processor's bus rule allows.
-    constexpr clap_id stereoConfig = 0;
-    constexpr clap_id monoConfig = 1;
+    return static_cast<const Extension*> (host->get_extension (host, id));
 }
+
+void copyText (const juce::String& text, char* buffer, size_t capacity)
+{
+    if (buffer != nullptr && capacity > 0)
+        text.copyToUTF8 (buffer, capacity);
+}
+
+// The two port configurations the processor's bus rule allows.
+constexpr clap_id stereoConfig = 0;
+constexpr clap_id monoConfig = 1;
+} // namespace
 
 //==============================================================================
 // The C entry points of the plug-in table and its extensions.
 struct Thunks
 {
-    static bool init (const clap_plugin_t* p)              { return Adapter::from (p).init(); }
-    static void destroy (const clap_plugin_t* p)           { delete &Adapter::from (p); }
+    static bool init (const clap_plugin_t* p) { return Adapter::from (p).init(); }
+    static void destroy (const clap_plugin_t* p) { delete &Adapter::from (p); }
     static bool activate (const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFrames)
     {
         return Adapter::from (p).activate (rate, minFrames, maxFrames);
     }
-    static void deactivate (const clap_plugin_t* p)        { Adapter::from (p).deactivate(); }
-    static bool startProcessing (const clap_plugin_t*)     { return true; }
-    static void stopProcessing (const clap_plugin_t*)      {}
-    static void reset (const clap_plugin_t* p)             { Adapter::from (p).reset(); }
+    static void deactivate (const clap_plugin_t* p) { Adapter::from (p).deactivate(); }
+    static bool startProcessing (const clap_plugin_t*) { return true; }
+    static void stopProcessing (const clap_plugin_t*) {}
+    static void reset (const clap_plugin_t* p) { Adapter::from (p).reset(); }
     static clap_process_status process (const clap_plugin_t* p, const clap_process_t* data)
     {
         return data != nullptr ? Adapter::from (p).process (*data) : CLAP_PROCESS_ERROR;
@@ -70,7 +70,7 @@ struct Thunks
     {
         return id != nullptr ? Adapter::from (p).extension (id) : nullptr;
     }
-    static void onMainThread (const clap_plugin_t* p)      { Adapter::from (p).onMainThread(); }
+    static void onMainThread (const clap_plugin_t* p) { Adapter::from (p).onMainThread(); }
 
     static uint32_t portCount (const clap_plugin_t*, bool) { return 1; }
     static bool portInfo (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
@@ -89,7 +89,7 @@ struct Thunks
         return true;
     }
 
-    static uint32_t configCount (const clap_plugin_t*)     { return 2; }
+    static uint32_t configCount (const clap_plugin_t*) { return 2; }
     static bool configInfo (const clap_plugin_t*, uint32_t index, clap_audio_ports_config_t* config)
     {
         if (index > 1 || config == nullptr)
@@ -117,7 +117,7 @@ struct Thunks
         return Adapter::from (p).selectChannels (id == monoConfig ? 1 : 2);
     }
 
-    static uint32_t paramCount (const clap_plugin_t* p)   { return (uint32_t) Adapter::from (p).parameters.size(); }
+    static uint32_t paramCount (const clap_plugin_t* p) { return (uint32_t) Adapter::from (p).parameters.size(); }
     static bool paramInfo (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
     {
         return info != nullptr && Adapter::from (p).parameterInfo (index, *info);
@@ -187,7 +187,7 @@ struct Thunks
     {
         onMessageThread (p, [] (Adapter& a) { a.destroyEditor(); return true; });
     }
-    static bool guiSetScale (const clap_plugin_t*, double) { return false; }   // the framework scales from the display
+    static bool guiSetScale (const clap_plugin_t*, double) { return false; } // the framework scales from the display
     static bool guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
         return width != nullptr && height != nullptr
@@ -218,8 +218,14 @@ struct Thunks
     }
     static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
     static void guiSuggestTitle (const clap_plugin_t*, const char*) {}
-    static bool guiShow (const clap_plugin_t* p) { return onMessageThread (p, [] (Adapter& a) { return a.showEditor (true); }); }
-    static bool guiHide (const clap_plugin_t* p) { return onMessageThread (p, [] (Adapter& a) { return a.showEditor (false); }); }
+    static bool guiShow (const clap_plugin_t* p)
+    {
+        return onMessageThread (p, [] (Adapter& a) { return a.showEditor (true); });
+    }
+    static bool guiHide (const clap_plugin_t* p)
+    {
+        return onMessageThread (p, [] (Adapter& a) { return a.showEditor (false); });
+    }
 
     static constexpr clap_plugin_audio_ports_t audioPorts { portCount, portInfo };
     static constexpr clap_plugin_audio_ports_config_t audioPortsConfig { configCount, configInfo, selectConfig };
@@ -257,15 +263,14 @@ Adapter::~Adapter()
     if (timerId != CLAP_INVALID_ID)
         hostTimer->unregister_timer (host, timerId);
 
-    MessageLoop::call ([this]
-                       {
-                           destroyEditor();
+    MessageLoop::call ([this] {
+        destroyEditor();
 
-                           if (processor != nullptr)
-                               processor->removeListener (this);
+        if (processor != nullptr)
+            processor->removeListener (this);
 
-                           processor.reset();
-                       });
+        processor.reset();
+    });
 }
 
 bool Adapter::init()
@@ -291,11 +296,10 @@ bool Adapter::init()
     if (hostCanDrive && MessageLoop::isOnHostThread() && ! hostTimer->register_timer (host, 10, &timerId))
         timerId = CLAP_INVALID_ID;
 
-    MessageLoop::call ([this]
-                       {
-                           processor = std::make_unique<VesperineProcessor>();
-                           processor->addListener (this);
-                       });
+    MessageLoop::call ([this] {
+        processor = std::make_unique<VesperineProcessor>();
+        processor->addListener (this);
+    });
 
     if (processor == nullptr)
         return false;
@@ -322,13 +326,12 @@ bool Adapter::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     midi.ensureSize (256);
 
     activating = true;
-    MessageLoop::call ([this, sampleRate]
-                       {
-                           processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
-                           processor->prepareToPlay (sampleRate, maxBlock);
-                       });
+    MessageLoop::call ([this, sampleRate] {
+        processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
+        processor->prepareToPlay (sampleRate, maxBlock);
+    });
     activating = false;
-    latencyChanged = false;   // the host reads the latency after activating
+    latencyChanged = false; // the host reads the latency after activating
     active = true;
     return true;
 }
@@ -409,13 +412,20 @@ clap_process_status Adapter::process (const clap_process_t& data)
 
 const void* Adapter::extension (const char* id) const
 {
-    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)        return &Thunks::audioPorts;
-    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0) return &Thunks::audioPortsConfig;
-    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)             return &Thunks::params;
-    if (std::strcmp (id, CLAP_EXT_STATE) == 0)              return &Thunks::state;
-    if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)            return &Thunks::latencyExtension;
-    if (std::strcmp (id, CLAP_EXT_GUI) == 0)                return &Thunks::gui;
-    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)      return &Thunks::timerSupport;
+    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
+        return &Thunks::audioPorts;
+    if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
+        return &Thunks::audioPortsConfig;
+    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+        return &Thunks::params;
+    if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+        return &Thunks::state;
+    if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+        return &Thunks::latencyExtension;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+        return &Thunks::gui;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &Thunks::timerSupport;
     return nullptr;
 }
 
@@ -560,7 +570,7 @@ void Adapter::sendQueuedEvents (const clap_output_events_t* out)
     const juce::SpinLock::ScopedTryLockType guard (outgoingLock);
 
     if (! guard.isLocked())
-        return;   // the audio thread never waits: the events go in a later block
+        return; // the audio thread never waits: the events go in a later block
 
     if (out != nullptr && out->try_push != nullptr)
     {
@@ -601,12 +611,12 @@ void Adapter::sendQueuedEvents (const clap_output_events_t* out)
 
 namespace
 {
-    int parameterListIndex (const juce::Array<juce::RangedAudioParameter*>& list, juce::AudioProcessor& processor, int index)
-    {
-        auto* p = processor.getParameters()[index];
-        return list.indexOf (dynamic_cast<juce::RangedAudioParameter*> (p));
-    }
+int parameterListIndex (const juce::Array<juce::RangedAudioParameter*>& list, juce::AudioProcessor& processor, int index)
+{
+    auto* p = processor.getParameters()[index];
+    return list.indexOf (dynamic_cast<juce::RangedAudioParameter*> (p));
 }
+} // namespace
 
 void Adapter::audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float newValue)
 {
@@ -746,7 +756,7 @@ void Adapter::constrainEditorSize (uint32_t& width, uint32_t& height) const
     if (editor != nullptr)
         if (auto* constrainer = editor->getConstrainer())
             bounds = bounds.withWidth (juce::jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), bounds.getWidth()))
-                           .withHeight (juce::jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), bounds.getHeight()));
+                         .withHeight (juce::jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), bounds.getHeight()));
 
     width = (uint32_t) juce::jmax (1, bounds.getWidth());
     height = (uint32_t) juce::jmax (1, bounds.getHeight());

@@ -12,53 +12,53 @@ namespace juce
 // The framework's Linux message queue: dispatches one pending message, or
 // returns false at once when none is waiting.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace vesperine::clap
 {
 
 namespace
 {
-    // A plain std::thread rather than a juce::Thread: the framework is
-    // initialised and shut down on it, so it must not be one of its objects.
-    struct LoopState
-    {
-        std::mutex lock;
-        std::condition_variable ready;
-        std::thread thread;
-        std::atomic<bool> running { false };
-        std::atomic<bool> stopRequested { false };
-        bool started = false;
-        bool onHostThread = false;
-    };
+// A plain std::thread rather than a juce::Thread: the framework is
+// initialised and shut down on it, so it must not be one of its objects.
+struct LoopState
+{
+    std::mutex lock;
+    std::condition_variable ready;
+    std::thread thread;
+    std::atomic<bool> running { false };
+    std::atomic<bool> stopRequested { false };
+    bool started = false;
+    bool onHostThread = false;
+};
 
-    LoopState& state()
-    {
-        static LoopState s;
-        return s;
-    }
-
-    void runLoop()
-    {
-        auto& s = state();
-        juce::initialiseJuce_GUI();
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-        {
-            const std::lock_guard<std::mutex> guard (s.lock);
-            s.running = true;
-        }
-        s.ready.notify_all();
-
-        while (! s.stopRequested.load())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-        // Messages still queued are dropped with the framework's queue.
-        s.running = false;
-        juce::shutdownJuce_GUI();
-    }
+LoopState& state()
+{
+    static LoopState s;
+    return s;
 }
+
+void runLoop()
+{
+    auto& s = state();
+    juce::initialiseJuce_GUI();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    {
+        const std::lock_guard<std::mutex> guard (s.lock);
+        s.running = true;
+    }
+    s.ready.notify_all();
+
+    while (! s.stopRequested.load())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    // Messages still queued are dropped with the framework's queue.
+    s.running = false;
+    juce::shutdownJuce_GUI();
+}
+} // namespace
 
 void MessageLoop::start()
 {
@@ -149,11 +149,10 @@ void MessageLoop::call (const std::function<void()>& fn)
         return;
     }
 
-    manager->callFunctionOnMessageThread ([] (void* data) -> void*
-                                          {
-                                              (*static_cast<const std::function<void()>*> (data))();
-                                              return nullptr;
-                                          },
+    manager->callFunctionOnMessageThread ([] (void* data) -> void* {
+        (*static_cast<const std::function<void()>*> (data))();
+        return nullptr;
+    },
                                           const_cast<std::function<void()>*> (&fn));
 }
 

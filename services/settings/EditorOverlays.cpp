@@ -7,29 +7,27 @@ const char* const updateReadyTooltip = "Settings\nAn update is ready: Settings o
 
 namespace
 {
-    /** Resets an overlay member of the editor on a later turn of the message
-        loop, unless the editor has gone meanwhile.
-    */
-    template <typename Overlay>
-    std::function<void()> closeLater (juce::Component& editor, std::unique_ptr<Overlay>& overlay)
-    {
-        return [safeEditor = juce::Component::SafePointer<juce::Component> (&editor), &overlay]
-        {
-            juce::MessageManager::callAsync ([safeEditor, &overlay]
-            {
-                if (safeEditor != nullptr)
-                    overlay.reset();
-            });
-        };
-    }
+/** Resets an overlay member of the editor on a later turn of the message
+    loop, unless the editor has gone meanwhile.
+*/
+template <typename Overlay>
+std::function<void()> closeLater (juce::Component& editor, std::unique_ptr<Overlay>& overlay)
+{
+    return [safeEditor = juce::Component::SafePointer<juce::Component> (&editor), &overlay] {
+        juce::MessageManager::callAsync ([safeEditor, &overlay] {
+            if (safeEditor != nullptr)
+                overlay.reset();
+        });
+    };
+}
 
-    void coverAndFocus (juce::Component& editor, juce::Component& overlay)
-    {
-        overlay.setVisible (true);
-        editor.addChildComponent (overlay);
-        overlay.setBounds (editor.getLocalBounds());
-        overlay.toFront (true);
-    }
+void coverAndFocus (juce::Component& editor, juce::Component& overlay)
+{
+    overlay.setVisible (true);
+    editor.addChildComponent (overlay);
+    overlay.setBounds (editor.getLocalBounds());
+    overlay.toFront (true);
+}
 } // namespace
 
 void openSettings (juce::Component& editor, std::unique_ptr<SettingsDialog>& dialog, wendmoor::Updater& updater,
@@ -95,8 +93,7 @@ void toggleFeedback (juce::Component& editor, std::unique_ptr<CentredOverlay>& o
     panelRef.onClose = close;
 
     // The overlay centres its content whenever it is laid out.
-    panelRef.onLayoutChanged = [&overlay]
-    {
+    panelRef.onLayoutChanged = [&overlay] {
         if (overlay != nullptr)
             overlay->resized();
     };

@@ -17,38 +17,38 @@ namespace palette = vesperine::palette;
 
 namespace
 {
-    constexpr int headerHeight = 49;
-    constexpr int measureWidth = FeedbackPanel::width - 32;
+constexpr int headerHeight = 49;
+constexpr int measureWidth = FeedbackPanel::width - 32;
 
-    const juce::String sentHeading = "Feedback sent. Thank you.";
+const juce::String sentHeading = "Feedback sent. Thank you.";
 
-    /** The panel's running texts: 12 px regular, wrapped by word, 3 px
-        between lines.
-    */
-    juce::AttributedString bodyText (const vesperine::VesperineFonts& fonts, const juce::String& text,
-                                     juce::Colour colour)
-    {
-        juce::AttributedString attributed;
-        attributed.append (text, fonts.font (12.0f, 400), colour);
-        attributed.setJustification (juce::Justification::left);
-        attributed.setWordWrap (juce::AttributedString::byWord);
-        attributed.setLineSpacing (3.0f);
-        return attributed;
-    }
+/** The panel's running texts: 12 px regular, wrapped by word, 3 px
+    between lines.
+*/
+juce::AttributedString bodyText (const vesperine::VesperineFonts& fonts, const juce::String& text,
+                                 juce::Colour colour)
+{
+    juce::AttributedString attributed;
+    attributed.append (text, fonts.font (12.0f, 400), colour);
+    attributed.setJustification (juce::Justification::left);
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.setLineSpacing (3.0f);
+    return attributed;
+}
 
-    int heightOf (const vesperine::VesperineFonts& fonts, const juce::String& text, int wrapWidth)
-    {
-        juce::TextLayout layout;
-        layout.createLayout (bodyText (fonts, text, palette::textDim), (float) std::max (wrapWidth, 1));
-        return (int) std::ceil (layout.getHeight());
-    }
+int heightOf (const vesperine::VesperineFonts& fonts, const juce::String& text, int wrapWidth)
+{
+    juce::TextLayout layout;
+    layout.createLayout (bodyText (fonts, text, palette::textDim), (float) std::max (wrapWidth, 1));
+    return (int) std::ceil (layout.getHeight());
+}
 
-    void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> square, float thickness,
-                     juce::Colour colour)
-    {
-        g.setColour (colour);
-        g.strokePath (icon, vesperine::roundedStroke (thickness), vesperine::fitIntoSquare (icon, square));
-    }
+void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> square, float thickness,
+                 juce::Colour colour)
+{
+    g.setColour (colour);
+    g.strokePath (icon, vesperine::roundedStroke (thickness), vesperine::fitIntoSquare (icon, square));
+}
 } // namespace
 
 juce::String FeedbackPanel::buildSupportAddress()
@@ -108,8 +108,7 @@ FeedbackPanel::FeedbackPanel (const vesperine::ProductConfig& config, const juce
     vesperine::setKind (sendButton, "primary");
     vesperine::setKind (doneButton, "primary");
 
-    const auto close = [this]
-    {
+    const auto close = [this] {
         if (onClose != nullptr)
             onClose();
     };
@@ -168,11 +167,10 @@ void FeedbackPanel::send()
     setState (sending);
 
     sender->send (message, emailField.getText().trim(), dsn,
-                  [panel = juce::WeakReference<FeedbackPanel> (this)] (feedback::Result result)
-                  {
-                      if (auto* living = panel.get())
-                          living->setState (result == feedback::Result::sent ? sent : failed);
-                  });
+                  [panel = juce::WeakReference<FeedbackPanel> (this)] (feedback::Result result) {
+        if (auto* living = panel.get())
+            living->setState (result == feedback::Result::sent ? sent : failed);
+    });
 }
 
 void FeedbackPanel::setState (int newState)
@@ -213,8 +211,7 @@ void FeedbackPanel::resized()
     auto room = getHeight();
 
     // Every block takes what it needs, or what is left.
-    const auto take = [&] (int wanted)
-    {
+    const auto take = [&] (int wanted) {
         const auto taken = std::clamp (wanted, 0, std::max (room, 0));
         y += taken;
         room -= taken;
@@ -230,8 +227,7 @@ void FeedbackPanel::resized()
 
     introArea = errorArea = sentArea = {};
 
-    const auto block = [&] (int wanted)
-    {
+    const auto block = [&] (int wanted) {
         const auto top = y;
         return juce::Rectangle<int> (x, top, d, take (wanted));
     };
@@ -287,8 +283,7 @@ void FeedbackPanel::paint (juce::Graphics& g)
         const auto row = sentArea.withHeight (std::min (sentArea.getHeight(), 20));
 
         static const auto tick = vesperine::iconPath ({ "M20 6 9 17l-5-5" });
-        strokeIcon (g, tick, juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ (float) row.getX() + 7.0f,
-                                                                                  (float) row.getCentreY() }),
+        strokeIcon (g, tick, juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ (float) row.getX() + 7.0f, (float) row.getCentreY() }),
                     2.0f, palette::good);
 
         g.setColour (palette::text);

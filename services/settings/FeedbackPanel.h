@@ -66,8 +66,8 @@ public:
     static juce::String buildSupportAddress();
 
     //==============================================================================
-    std::function<void()> onClose;          ///< asked by Cancel, Done and the close button
-    std::function<void()> onLayoutChanged;  ///< called after the panel changed its own height
+    std::function<void()> onClose;         ///< asked by Cancel, Done and the close button
+    std::function<void()> onLayoutChanged; ///< called after the panel changed its own height
     const juce::String dsn;
     int state = idle;
     vesperine::Field messageField, emailField;

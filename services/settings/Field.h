@@ -31,8 +31,8 @@ public:
     */
     juce::Rectangle<int> placeholderBounds() const;
 
-    juce::String placeholder;                                        ///< shown while the editor is empty
-    juce::Font placeholderFont { 14.0f, juce::Font::plain };         ///< the placeholder's font
+    juce::String placeholder;                                ///< shown while the editor is empty
+    juce::Font placeholderFont { 14.0f, juce::Font::plain }; ///< the placeholder's font
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Field)

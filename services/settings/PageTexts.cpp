@@ -7,15 +7,15 @@ namespace vesperine::settings
 
 namespace
 {
-    bool isListItem (const juce::String& line)
-    {
-        return line.startsWith ("- ") || line.startsWith ("* ");
-    }
+bool isListItem (const juce::String& line)
+{
+    return line.startsWith ("- ") || line.startsWith ("* ");
+}
 
-    bool sameDay (const juce::Time& a, const juce::Time& b)
-    {
-        return a.getYear() == b.getYear() && a.getMonth() == b.getMonth() && a.getDayOfMonth() == b.getDayOfMonth();
-    }
+bool sameDay (const juce::Time& a, const juce::Time& b)
+{
+    return a.getYear() == b.getYear() && a.getMonth() == b.getMonth() && a.getDayOfMonth() == b.getDayOfMonth();
+}
 } // namespace
 
 juce::StringArray splitBody (const juce::String& body)

@@ -5,10 +5,10 @@ namespace vesperine::settings
 
 namespace
 {
-    juce::Font pillFont (const VesperineFonts& fonts)
-    {
-        return fonts.font (11.5f, 500);
-    }
+juce::Font pillFont (const VesperineFonts& fonts)
+{
+    return fonts.font (11.5f, 500);
+}
 } // namespace
 
 juce::Rectangle<float> pillBounds (const VesperineFonts& fonts, const juce::String& text, float x, float centreY,

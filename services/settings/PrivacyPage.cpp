@@ -9,30 +9,30 @@ namespace vesperine::settings
 
 namespace
 {
-    const juce::String audioHelp = juce::String::fromUTF8 (
-        "Everything Vesperine measures, plays and loads stays on this computer: the plugins you test, their "
-        "settings and your audio files.");
-    const juce::String standaloneCrashHelp = juce::String::fromUTF8 (
-        "If Vesperine itself fails, a report is sent so it can be fixed: where in Vesperine it failed, its version "
-        "and your operating system. Your home folder\u2019s path, audio files\u2019 names and anything labelled as "
-        "a key or token are taken out, and no audio, memory or plugin settings are ever included. A plugin "
-        "you\u2019re testing crashing the test bench is never reported. Switching it takes effect at once.");
-    const juce::String dawCrashHelp = juce::String::fromUTF8 (
-        "Inside a DAW, the DAW\u2019s own crash handling applies: Vesperine never takes it over. The standalone app "
-        "sends crash reports, and has this switch.");
-    const juce::String feedbackHelp = juce::String::fromUTF8 (
-        "Send feedback (the speech bubble in the header) sends what you type, with Vesperine\u2019s version and "
-        "your operating system. It sends whether or not crash reports are on: that switch is about what "
-        "Vesperine sends on its own.");
+const juce::String audioHelp = juce::String::fromUTF8 (
+    "Everything Vesperine measures, plays and loads stays on this computer: the plugins you test, their "
+    "settings and your audio files.");
+const juce::String standaloneCrashHelp = juce::String::fromUTF8 (
+    "If Vesperine itself fails, a report is sent so it can be fixed: where in Vesperine it failed, its version "
+    "and your operating system. Your home folder\u2019s path, audio files\u2019 names and anything labelled as "
+    "a key or token are taken out, and no audio, memory or plugin settings are ever included. A plugin "
+    "you\u2019re testing crashing the test bench is never reported. Switching it takes effect at once.");
+const juce::String dawCrashHelp = juce::String::fromUTF8 (
+    "Inside a DAW, the DAW\u2019s own crash handling applies: Vesperine never takes it over. The standalone app "
+    "sends crash reports, and has this switch.");
+const juce::String feedbackHelp = juce::String::fromUTF8 (
+    "Send feedback (the speech bubble in the header) sends what you type, with Vesperine\u2019s version and "
+    "your operating system. It sends whether or not crash reports are on: that switch is about what "
+    "Vesperine sends on its own.");
 
-    Row valueRow (const juce::String& label, const juce::String& value, const juce::String& help = {})
-    {
-        Row row;
-        row.label = label;
-        row.value = value;
-        row.help = help;
-        return row;
-    }
+Row valueRow (const juce::String& label, const juce::String& value, const juce::String& help = {})
+{
+    Row row;
+    row.label = label;
+    row.value = value;
+    row.help = help;
+    return row;
+}
 } // namespace
 
 bool writeCrashReportChoice (bool allowed)

@@ -13,86 +13,83 @@ namespace vesperine
 
 namespace
 {
-    struct NavEntry
-    {
-        SettingsPage page;
-        const char* name;
-        std::initializer_list<const char*> icon;
-    };
+struct NavEntry
+{
+    SettingsPage page;
+    const char* name;
+    std::initializer_list<const char*> icon;
+};
 
-    const NavEntry navEntries[] = {
-        { SettingsPage::updates, "Updates",
-          { "M3 12a9 9 0 0 1 9-9 9.75 9.75 0 0 1 6.74 2.74L21 8", "M21 3v5h-5",
-            "M21 12a9 9 0 0 1-9 9 9.75 9.75 0 0 1-6.74-2.74L3 16", "M8 16H3v5" } },
-        { SettingsPage::privacy, "Privacy",
-          { "M20 13c0 5-3.5 7.5-7.66 8.95a1 1 0 0 1-.67-.01C7.5 20.5 4 18 4 13V6a1 1 0 0 1 1-1c2 0 4.5-1.2 "
-            "6.24-2.72a1.17 1.17 0 0 1 1.52 0C14.51 3.81 17 5 19 5a1 1 0 0 1 1 1z",
-            "m9 12 2 2 4-4" } },
-    };
+const NavEntry navEntries[] = {
+    { SettingsPage::updates, "Updates", { "M3 12a9 9 0 0 1 9-9 9.75 9.75 0 0 1 6.74 2.74L21 8", "M21 3v5h-5", "M21 12a9 9 0 0 1-9 9 9.75 9.75 0 0 1-6.74-2.74L3 16", "M8 16H3v5" } },
+    { SettingsPage::privacy, "Privacy", { "M20 13c0 5-3.5 7.5-7.66 8.95a1 1 0 0 1-.67-.01C7.5 20.5 4 18 4 13V6a1 1 0 0 1 1-1c2 0 4.5-1.2 "
+                                          "6.24-2.72a1.17 1.17 0 0 1 1.52 0C14.51 3.81 17 5 19 5a1 1 0 0 1 1 1z",
+                                          "m9 12 2 2 4-4" } },
+};
 
-    constexpr int scrollBarThickness = 8;
+constexpr int scrollBarThickness = 8;
 
-    /** The panel's colour: the raised colour darkened by 0.12, each channel
-        multiplied by 1/1.12 and truncated.
-    */
-    juce::Colour panelColour()
-    {
-        const auto c = palette::raised;
-        const auto darken = [] (juce::uint8 v) { return (juce::uint8) ((float) v * (1.0f / 1.12f)); };
-        return juce::Colour (darken (c.getRed()), darken (c.getGreen()), darken (c.getBlue()), c.getAlpha());
-    }
+/** The panel's colour: the raised colour darkened by 0.12, each channel
+    multiplied by 1/1.12 and truncated.
+*/
+juce::Colour panelColour()
+{
+    const auto c = palette::raised;
+    const auto darken = [] (juce::uint8 v) { return (juce::uint8) ((float) v * (1.0f / 1.12f)); };
+    return juce::Colour (darken (c.getRed()), darken (c.getGreen()), darken (c.getBlue()), c.getAlpha());
+}
 } // namespace
 
 namespace settings
 {
-    NavButton::NavButton (SettingsPage p, const juce::String& name, juce::Path iconPath)
-        : juce::Button (name),
-          page (p),
-          icon (std::move (iconPath)),
-          fonts (VesperineFonts::shared())
+NavButton::NavButton (SettingsPage p, const juce::String& name, juce::Path iconPath)
+    : juce::Button (name),
+      page (p),
+      icon (std::move (iconPath)),
+      fonts (VesperineFonts::shared())
+{
+}
+
+juce::Rectangle<float> NavButton::textArea() const
+{
+    const auto avail = std::max (getWidth() - 20, 0);
+    const auto iconSize = std::min (avail, 15);
+    const auto gap = std::min (avail - iconSize, 10);
+    return { (float) (iconSize + 10 + gap), 0.0f, (float) (avail - iconSize - gap), (float) getHeight() };
+}
+
+juce::Rectangle<float> NavButton::dotBounds() const
+{
+    return { textArea().getRight() - 7.0f, (float) getHeight() / 2.0f - 3.5f, 7.0f, 7.0f };
+}
+
+void NavButton::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const auto on = getToggleState();
+
+    if (highlighted || on)
     {
+        g.setColour (on ? palette::pressed : palette::hover);
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 9.0f);
     }
 
-    juce::Rectangle<float> NavButton::textArea() const
+    const auto avail = std::max (getWidth() - 20, 0);
+    const auto iconSize = std::min (avail, 15);
+    const juce::Rectangle<float> square (10.0f + (float) (iconSize - 15) / 2.0f, (float) (getHeight() - 15) / 2.0f,
+                                         15.0f, 15.0f);
+    g.setColour (on ? palette::accent : palette::textSubtle);
+    g.strokePath (icon, roundedStroke (1.6f), fitIntoSquare (icon, square));
+
+    g.setColour (highlighted || on ? palette::text : palette::textMuted);
+    g.setFont (fonts->font (13.0f, on ? 500u : 400u));
+    g.drawText (getName(), textArea(), juce::Justification::centredLeft, false);
+
+    if (showDot)
     {
-        const auto avail = std::max (getWidth() - 20, 0);
-        const auto iconSize = std::min (avail, 15);
-        const auto gap = std::min (avail - iconSize, 10);
-        return { (float) (iconSize + 10 + gap), 0.0f, (float) (avail - iconSize - gap), (float) getHeight() };
+        g.setColour (palette::accent);
+        g.fillEllipse (dotBounds());
     }
-
-    juce::Rectangle<float> NavButton::dotBounds() const
-    {
-        return { textArea().getRight() - 7.0f, (float) getHeight() / 2.0f - 3.5f, 7.0f, 7.0f };
-    }
-
-    void NavButton::paintButton (juce::Graphics& g, bool highlighted, bool)
-    {
-        const auto on = getToggleState();
-
-        if (highlighted || on)
-        {
-            g.setColour (on ? palette::pressed : palette::hover);
-            g.fillRoundedRectangle (getLocalBounds().toFloat(), 9.0f);
-        }
-
-        const auto avail = std::max (getWidth() - 20, 0);
-        const auto iconSize = std::min (avail, 15);
-        const juce::Rectangle<float> square (10.0f + (float) (iconSize - 15) / 2.0f, (float) (getHeight() - 15) / 2.0f,
-                                             15.0f, 15.0f);
-        g.setColour (on ? palette::accent : palette::textSubtle);
-        g.strokePath (icon, roundedStroke (1.6f), fitIntoSquare (icon, square));
-
-        g.setColour (highlighted || on ? palette::text : palette::textMuted);
-        g.setFont (fonts->font (13.0f, on ? 500u : 400u));
-        g.drawText (getName(), textArea(), juce::Justification::centredLeft, false);
-
-        if (showDot)
-        {
-            g.setColour (palette::accent);
-            g.fillEllipse (dotBounds());
-        }
-    }
+}
 } // namespace settings
 
 //==============================================================================
@@ -117,8 +114,7 @@ SettingsDialog::SettingsDialog (wendmoor::Updater& u, SettingsPage pageToShow)
     setWantsKeyboardFocus (true);
 
     closeButton.setTooltip ("Close\nCloses Settings (Esc).");
-    closeButton.onClick = [this]
-    {
+    closeButton.onClick = [this] {
         if (onClose != nullptr)
             onClose();
     };

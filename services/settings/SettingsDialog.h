@@ -21,33 +21,33 @@ enum class SettingsPage
 
 namespace settings
 {
-    /** One entry of the settings dialog's navigation: an icon, the page's
-        name, and an accent dot at its right end while showDot is set. It is
-        toggled on while its page is shown.
+/** One entry of the settings dialog's navigation: an icon, the page's
+    name, and an accent dot at its right end while showDot is set. It is
+    toggled on while its page is shown.
+*/
+class NavButton final : public juce::Button
+{
+public:
+    NavButton (SettingsPage page, const juce::String& name, juce::Path icon);
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /** Where the name goes for the button's present size; the dot ends at
+        its right edge.
     */
-    class NavButton final : public juce::Button
-    {
-    public:
-        NavButton (SettingsPage page, const juce::String& name, juce::Path icon);
+    juce::Rectangle<float> textArea() const;
 
-        void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** Where the dot goes when shown. */
+    juce::Rectangle<float> dotBounds() const;
 
-        /** Where the name goes for the button's present size; the dot ends at
-            its right edge.
-        */
-        juce::Rectangle<float> textArea() const;
+    const SettingsPage page;
+    bool showDot = false;
+    const juce::Path icon;
+    const std::shared_ptr<VesperineFonts> fonts;
 
-        /** Where the dot goes when shown. */
-        juce::Rectangle<float> dotBounds() const;
-
-        const SettingsPage page;
-        bool showDot = false;
-        const juce::Path icon;
-        const std::shared_ptr<VesperineFonts> fonts;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NavButton)
-    };
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NavButton)
+};
 } // namespace settings
 
 //==============================================================================
@@ -81,7 +81,7 @@ public:
     void resized() override;
 
     //==============================================================================
-    std::function<void()> onClose;       ///< set by the opener: close the dialog (later)
+    std::function<void()> onClose; ///< set by the opener: close the dialog (later)
     wendmoor::Updater& updater;
     SettingsPage currentPage;
     std::shared_ptr<VesperineFonts> fonts;

@@ -8,23 +8,23 @@ namespace vesperine::settings
 
 namespace
 {
-    int ceilWidth (float width)
-    {
-        return (int) std::ceil (width);
-    }
+int ceilWidth (float width)
+{
+    return (int) std::ceil (width);
+}
 
-    /** The width of a row's whole value column and its left edge. */
-    struct ValueColumn
-    {
-        int x, width;
-    };
+/** The width of a row's whole value column and its left edge. */
+struct ValueColumn
+{
+    int x, width;
+};
 
-    ValueColumn valueColumnOf (juce::Rectangle<int> rowBounds)
-    {
-        const auto inner = std::max (rowBounds.getWidth() - 24, 0);
-        const auto width = std::min (inner, Page::valueColumnWidth);
-        return { rowBounds.getX() + 12 + inner - width, width };
-    }
+ValueColumn valueColumnOf (juce::Rectangle<int> rowBounds)
+{
+    const auto inner = std::max (rowBounds.getWidth() - 24, 0);
+    const auto width = std::min (inner, Page::valueColumnWidth);
+    return { rowBounds.getX() + 12 + inner - width, width };
+}
 } // namespace
 
 Page::Page() : fonts (VesperineFonts::shared())
@@ -48,8 +48,7 @@ int Page::layoutRows (int width)
     auto room = 99938;
 
     // Every step takes what it needs, or what is left.
-    const auto take = [&room] (int wanted)
-    {
+    const auto take = [&room] (int wanted) {
         const auto taken = std::min (room, wanted);
         room -= taken;
         return taken;

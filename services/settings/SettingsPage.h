@@ -18,10 +18,10 @@ namespace vesperine::settings
 */
 struct Row
 {
-    juce::String label;                  ///< the row's label, left
-    juce::String help;                   ///< optional: a "?" badge after the label and the tooltip over it
-    juce::String note;                   ///< optional small note, right-aligned in the value column
-    juce::String value;                  ///< optional value text, right-aligned
+    juce::String label;                       ///< the row's label, left
+    juce::String help;                        ///< optional: a "?" badge after the label and the tooltip over it
+    juce::String note;                        ///< optional small note, right-aligned in the value column
+    juce::String value;                       ///< optional value text, right-aligned
     juce::Colour valueColour = palette::text; ///< colour of value
 
     /** Optional: draws into the value area instead of value. It must capture
@@ -34,17 +34,17 @@ struct Row
     */
     std::vector<std::pair<juce::Component*, int>> controls;
 
-    juce::Rectangle<int> bounds;         ///< set by Page::layoutRows
-    juce::Rectangle<int> labelBounds;    ///< set by Page::layoutRows; the tooltip's hit area
+    juce::Rectangle<int> bounds;      ///< set by Page::layoutRows
+    juce::Rectangle<int> labelBounds; ///< set by Page::layoutRows; the tooltip's hit area
 };
 
 /** A card of rows under an optional title. */
 struct Section
 {
-    juce::String title;                  ///< may be empty
+    juce::String title; ///< may be empty
     std::vector<Row> rows;
-    juce::Rectangle<int> titleBounds;    ///< set by Page::layoutRows
-    juce::Rectangle<int> cardBounds;     ///< set by Page::layoutRows
+    juce::Rectangle<int> titleBounds; ///< set by Page::layoutRows
+    juce::Rectangle<int> cardBounds;  ///< set by Page::layoutRows
 };
 
 //==============================================================================
@@ -100,13 +100,13 @@ public:
     static juce::Rectangle<int> valueArea (const Row& row);
 
     //==============================================================================
-    std::function<void()> onLayoutChanged;       ///< set by the dialog; called after the page rebuilt its rows
-    juce::String title;                          ///< the page title
-    std::vector<Section> sections;               ///< rebuilt by rebuild()
-    std::vector<juce::Component*> components;    ///< every control the page may show; owned by the subclass
-    std::shared_ptr<VesperineFonts> fonts;       ///< the shared typefaces
-    juce::Rectangle<int> titleBounds;            ///< set by layoutRows
-    std::vector<juce::Component*> shown;         ///< the controls placed by the last layoutRows
+    std::function<void()> onLayoutChanged;    ///< set by the dialog; called after the page rebuilt its rows
+    juce::String title;                       ///< the page title
+    std::vector<Section> sections;            ///< rebuilt by rebuild()
+    std::vector<juce::Component*> components; ///< every control the page may show; owned by the subclass
+    std::shared_ptr<VesperineFonts> fonts;    ///< the shared typefaces
+    juce::Rectangle<int> titleBounds;         ///< set by layoutRows
+    std::vector<juce::Component*> shown;      ///< the controls placed by the last layoutRows
 
     //==============================================================================
     static constexpr int rowHeight = 44;

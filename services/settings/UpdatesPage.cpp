@@ -16,50 +16,50 @@ using wendmoor::Updater;
 
 namespace
 {
-    const juce::String automaticHelp = "Vesperine checks once a day and downloads a new version in the background. "
-                                       "Nothing installs until you press Install update.";
-    const juce::String manualHelp = "Vesperine checks only when you press Check for updates.";
-    const juce::String readyHelp = "Runs the installer. Your DAW uses the new version the next time it loads "
-                                   "Vesperine; the app, the next time it opens.";
-    const juce::String startedHelp = "Your DAW uses it the next time it loads Vesperine; the app, the next time it "
-                                     "opens.";
+const juce::String automaticHelp = "Vesperine checks once a day and downloads a new version in the background. "
+                                   "Nothing installs until you press Install update.";
+const juce::String manualHelp = "Vesperine checks only when you press Check for updates.";
+const juce::String readyHelp = "Runs the installer. Your DAW uses the new version the next time it loads "
+                               "Vesperine; the app, the next time it opens.";
+const juce::String startedHelp = "Your DAW uses it the next time it loads Vesperine; the app, the next time it "
+                                 "opens.";
 
-    constexpr int barWidth = 120;
+constexpr int barWidth = 120;
 
-    /** What the page reads of the Updater, taken under its lock at once. */
-    struct UpdaterView
+/** What the page reads of the Updater, taken under its lock at once. */
+struct UpdaterView
+{
+    Updater::State state;
+    juce::String newestVersion, latest, statusMessage, changelog;
+    bool automatic;
+    double lastCheck;
+    float progress;
+};
+
+UpdaterView look (Updater& updater)
+{
+    UpdaterView view;
+
     {
-        Updater::State state;
-        juce::String newestVersion, latest, statusMessage, changelog;
-        bool automatic;
-        double lastCheck;
-        float progress;
-    };
-
-    UpdaterView look (Updater& updater)
-    {
-        UpdaterView view;
-
-        {
-            const juce::ScopedLock sl (updater.lock);
-            view.state = updater.state;
-            view.newestVersion = updater.newestVersion;
-            view.latest = updater.latest;
-            view.statusMessage = updater.statusMessage;
-            view.changelog = updater.changelog;
-            view.automatic = updater.automatic;
-            view.lastCheck = updater.lastCheck;
-        }
-
-        view.progress = updater.progress.load();
-        return view;
+        const juce::ScopedLock sl (updater.lock);
+        view.state = updater.state;
+        view.newestVersion = updater.newestVersion;
+        view.latest = updater.latest;
+        view.statusMessage = updater.statusMessage;
+        view.changelog = updater.changelog;
+        view.automatic = updater.automatic;
+        view.lastCheck = updater.lastCheck;
     }
 
-    bool checkAllowed (Updater::State state)
-    {
-        return state == Updater::idle || state == Updater::upToDate || state == Updater::readyToInstall
-            || state == Updater::failed;
-    }
+    view.progress = updater.progress.load();
+    return view;
+}
+
+bool checkAllowed (Updater::State state)
+{
+    return state == Updater::idle || state == Updater::upToDate || state == Updater::readyToInstall
+        || state == Updater::failed;
+}
 } // namespace
 
 juce::String builtInChangelog()
@@ -92,8 +92,7 @@ UpdatesPage::UpdatesPage (Updater& u) : updater (u)
     automaticSwitch.onClick = [this] { onAutomaticChanged(); };
     checkButton.onClick = [this] { onCheckClicked(); };
     actionButton.onClick = [this] { onInstallClicked(); };
-    whatsNew.onLayoutChanged = [this]
-    {
+    whatsNew.onLayoutChanged = [this] {
         if (onLayoutChanged != nullptr)
             onLayoutChanged();
     };
@@ -156,8 +155,7 @@ Row UpdatesPage::statusRow()
     Row row;
     row.label = "Status";
 
-    const auto pill = [this] (juce::String text, juce::Colour textColour, juce::Colour fill)
-    {
+    const auto pill = [this] (juce::String text, juce::Colour textColour, juce::Colour fill) {
         return PillPainter { fonts, std::move (text), textColour, fill };
     };
 

@@ -13,31 +13,31 @@ namespace vesperine::settings
 
 namespace
 {
-    const juce::String whatsNewTitle = juce::String::fromUTF8 ("What\xe2\x80\x99s new");
+const juce::String whatsNewTitle = juce::String::fromUTF8 ("What\xe2\x80\x99s new");
 
-    constexpr int margin = 18;
-    constexpr int tagColumnWidth = 84;
-    constexpr int columnGap = 16;
-    constexpr int measureInset = 100;   // the tag column, its gap
-    constexpr int paragraphGap = 6;
-    constexpr int versionLabelHeight = 16;
-    constexpr int noteGap = 22;
+constexpr int margin = 18;
+constexpr int tagColumnWidth = 84;
+constexpr int columnGap = 16;
+constexpr int measureInset = 100; // the tag column, its gap
+constexpr int paragraphGap = 6;
+constexpr int versionLabelHeight = 16;
+constexpr int noteGap = 22;
 
-    int heightOf (const juce::TextLayout& layout)
-    {
-        return (int) std::ceil (layout.getHeight());
-    }
+int heightOf (const juce::TextLayout& layout)
+{
+    return (int) std::ceil (layout.getHeight());
+}
 
-    /** Draws a layout at the top of an area, clipped to the area's height. */
-    void drawClipped (juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<int> area)
-    {
-        if (area.isEmpty())
-            return;
+/** Draws a layout at the top of an area, clipped to the area's height. */
+void drawClipped (juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
 
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area);
-        layout.draw (g, area.toFloat().withHeight (juce::jmax (layout.getHeight(), (float) area.getHeight())));
-    }
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area);
+    layout.draw (g, area.toFloat().withHeight (juce::jmax (layout.getHeight(), (float) area.getHeight())));
+}
 } // namespace
 
 NoteTag noteTagFor (const juce::String& type)
@@ -57,15 +57,15 @@ NoteTag noteTagFor (const juce::String& type)
 juce::String installedText (const juce::String& version)
 {
     const auto order = wendmoor::compareVersions (version, wendmoor::currentVersion());
-    return order > 0 ? "Not installed yet" : order == 0 ? "Your version" : "";
+    return order > 0 ? "Not installed yet" : order == 0 ? "Your version"
+                                                        : "";
 }
 
 //==============================================================================
 WhatsNew::WhatsNew() : fonts (VesperineFonts::shared())
 {
     setKind (showEarlierButton, "secondary");
-    showEarlierButton.onClick = [this]
-    {
+    showEarlierButton.onClick = [this] {
         expanded = true;
 
         if (onLayoutChanged != nullptr)
@@ -176,8 +176,7 @@ void WhatsNew::paint (juce::Graphics& g)
     auto remaining = std::max (getHeight() - 16, 0);
 
     // Every band takes what it needs, or what is left of the view.
-    const auto take = [&remaining] (int wanted)
-    {
+    const auto take = [&remaining] (int wanted) {
         const auto taken = std::min (std::max (wanted, 0), remaining);
         remaining -= taken;
         return taken;
@@ -256,15 +255,13 @@ void WhatsNew::paint (juce::Graphics& g)
             }
 
             auto textY = y;
-            const auto place = [&] (const juce::TextLayout& layout, int height)
-            {
+            const auto place = [&] (const juce::TextLayout& layout, int height) {
                 const auto shown = std::min (height, left);
                 drawClipped (g, layout, { textX, textY, textColumn, shown });
                 textY += shown;
                 left -= shown;
             };
-            const auto skip = [&] (int wanted)
-            {
+            const auto skip = [&] (int wanted) {
                 const auto skipped = std::min (wanted, left);
                 textY += skipped;
                 left -= skipped;

@@ -61,11 +61,11 @@ public:
     static std::vector<Entry> readChangelog (const juce::String& changelogText);
 
     //==============================================================================
-    std::function<void()> onLayoutChanged;  ///< set by the page: the view's content height changed
+    std::function<void()> onLayoutChanged; ///< set by the page: the view's content height changed
     juce::TextButton showEarlierButton { "Show earlier changes" };
-    juce::String source;                    ///< the changelog text last parsed
-    std::vector<Entry> entries;             ///< release-note groups, in document order
-    bool expanded = false;                  ///< false: only the first two entries are shown
+    juce::String source;        ///< the changelog text last parsed
+    std::vector<Entry> entries; ///< release-note groups, in document order
+    bool expanded = false;      ///< false: only the first two entries are shown
 
     std::shared_ptr<VesperineFonts> fonts;
 

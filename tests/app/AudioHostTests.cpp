@@ -9,77 +9,77 @@ namespace vesperine::test
 {
 namespace
 {
-    constexpr int blockSize = 512;
+constexpr int blockSize = 512;
 
-    /** A device that exists only to tell the player its rate, block size and
-        two channels each way; the tests call the callback themselves.
-    */
-    struct StubDevice final : public juce::AudioIODevice
+/** A device that exists only to tell the player its rate, block size and
+    two channels each way; the tests call the callback themselves.
+*/
+struct StubDevice final : public juce::AudioIODevice
+{
+    StubDevice() : juce::AudioIODevice ("Stub", "Stub") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+/** Drives a host's callback as a device would, with buffers of its own. */
+struct DeviceDriver
+{
+    explicit DeviceDriver (AudioHost& hostToDrive) : host (hostToDrive)
     {
-        StubDevice() : juce::AudioIODevice ("Stub", "Stub") {}
-
-        juce::StringArray getOutputChannelNames() override             { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override              { return { "L", "R" }; }
-        juce::Array<double> getAvailableSampleRates() override         { return { 48000.0 }; }
-        juce::Array<int> getAvailableBufferSizes() override            { return { blockSize }; }
-        int getDefaultBufferSize() override                            { return blockSize; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override                                         { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override                                      { return true; }
-        juce::String getLastError() override                           { return {}; }
-        int getCurrentBufferSizeSamples() override                     { return blockSize; }
-        double getCurrentSampleRate() override                         { return 48000.0; }
-        int getCurrentBitDepth() override                              { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override      { return 3; }
-        juce::BigInteger getActiveInputChannels() const override       { return 3; }
-        int getOutputLatencyInSamples() override                       { return 0; }
-        int getInputLatencyInSamples() override                        { return 0; }
-    };
-
-    /** Drives a host's callback as a device would, with buffers of its own. */
-    struct DeviceDriver
-    {
-        explicit DeviceDriver (AudioHost& hostToDrive) : host (hostToDrive)
-        {
-            host.audioDeviceAboutToStart (&device);
-        }
-
-        ~DeviceDriver()     { host.audioDeviceStopped(); }
-
-        /** One block of noise through the callback; returns the allocations it made. */
-        int runBlock()
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    inputs.setSample (ch, i, noiseSample (ch, position + i));
-                    outputs.setSample (ch, i, 1.0f);   // whatever the device left there
-                }
-
-            position += blockSize;
-            watchedAllocations = 0;
-            watchingAllocations = true;
-            host.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2,
-                                                   blockSize, {});
-            watchingAllocations = false;
-            return watchedAllocations.load();
-        }
-
-        AudioHost& host;
-        StubDevice device;
-        juce::AudioBuffer<float> inputs { 2, blockSize }, outputs { 2, blockSize };
-        std::int64_t position = 0;
-    };
-
-    juce::String savedState (juce::AudioProcessor& processor)
-    {
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state.toBase64Encoding();
+        host.audioDeviceAboutToStart (&device);
     }
+
+    ~DeviceDriver() { host.audioDeviceStopped(); }
+
+    /** One block of noise through the callback; returns the allocations it made. */
+    int runBlock()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                inputs.setSample (ch, i, noiseSample (ch, position + i));
+                outputs.setSample (ch, i, 1.0f); // whatever the device left there
+            }
+
+        position += blockSize;
+        watchedAllocations = 0;
+        watchingAllocations = true;
+        host.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2,
+                                               blockSize, {});
+        watchingAllocations = false;
+        return watchedAllocations.load();
+    }
+
+    AudioHost& host;
+    StubDevice device;
+    juce::AudioBuffer<float> inputs { 2, blockSize }, outputs { 2, blockSize };
+    std::int64_t position = 0;
+};
+
+juce::String savedState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
 } // namespace
 
 //==============================================================================
@@ -214,7 +214,7 @@ TEST (AudioHost, TheDeviceSetUpIsSingleLineXmlAndAnUnreadableOneGivesTheDefault)
     struct Case
     {
         const char* saved;
-        bool explicitSetUp;   // false: the manager's default device set-up
+        bool explicitSetUp; // false: the manager's default device set-up
     };
 
     const Case cases[] = {
@@ -253,7 +253,7 @@ TEST (AudioHost, OutputsStaySilentUntilPlayThroughWhileTheProcessorHearsTheInput
     juce::PropertySet settings;
     AudioHost host (settings);
     auto& processor = host.getProcessor();
-    processor.analyzer.stopThread (3000);   // so that the test reads what reached the analyser
+    processor.analyzer.stopThread (3000); // so that the test reads what reached the analyser
     host.restoreSession();
     DeviceDriver driver (host);
 

@@ -13,92 +13,92 @@ namespace vesperine::test
 {
 namespace
 {
-    constexpr const char* envelopePath = "/api/42/envelope/";
+constexpr const char* envelopePath = "/api/42/envelope/";
 
-    struct ChildEnd
+struct ChildEnd
+{
+    int exitCode = -1; ///< when it exited
+    int signal = 0;    ///< when a signal ended it
+};
+
+/** A home folder of its own with the crash child in "bin" and the module it
+    loads saved as an audio file's name, so that a report names both.
+*/
+struct CrashFixture : public ::testing::Test
+{
+    CrashFixture()
     {
-        int exitCode = -1;   ///< when it exited
-        int signal = 0;      ///< when a signal ended it
-    };
+        server.serve (envelopePath, "{}");
+        child = temp.home.getChildFile ("bin/crash-child");
+        module = temp.home.getChildFile ("Music/Kick.wav");
+        child.getParentDirectory().createDirectory();
+        module.getParentDirectory().createDirectory();
+        juce::File (VESPERINE_CRASH_CHILD).copyFileTo (child);
+        child.setExecutePermission (true);
+        juce::File (VESPERINE_CRASH_MODULE).copyFileTo (module);
+    }
 
-    /** A home folder of its own with the crash child in "bin" and the module it
-        loads saved as an audio file's name, so that a report names both.
-    */
-    struct CrashFixture : public ::testing::Test
+    juce::String dsn() const { return server.url ("/42").replace ("http://", "http://pubkey@"); }
+
+    ChildEnd run (juce::StringArray arguments) const
     {
-        CrashFixture()
-        {
-            server.serve (envelopePath, "{}");
-            child = temp.home.getChildFile ("bin/crash-child");
-            module = temp.home.getChildFile ("Music/Kick.wav");
-            child.getParentDirectory().createDirectory();
-            module.getParentDirectory().createDirectory();
-            juce::File (VESPERINE_CRASH_CHILD).copyFileTo (child);
-            child.setExecutePermission (true);
-            juce::File (VESPERINE_CRASH_MODULE).copyFileTo (module);
-        }
+        arguments.insert (0, child.getFullPathName());
+        std::vector<std::string> texts;
+        std::vector<char*> argv;
 
-        juce::String dsn() const   { return server.url ("/42").replace ("http://", "http://pubkey@"); }
+        for (auto& a : arguments)
+            texts.push_back (a.toStdString());
 
-        ChildEnd run (juce::StringArray arguments) const
-        {
-            arguments.insert (0, child.getFullPathName());
-            std::vector<std::string> texts;
-            std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back (t.data());
 
-            for (auto& a : arguments)
-                texts.push_back (a.toStdString());
+        argv.push_back (nullptr);
 
-            for (auto& t : texts)
-                argv.push_back (t.data());
+        pid_t pid = 0;
+        ChildEnd end;
 
-            argv.push_back (nullptr);
-
-            pid_t pid = 0;
-            ChildEnd end;
-
-            if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-                return end;
-
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-
-            if (WIFEXITED (status))
-                end.exitCode = WEXITSTATUS (status);
-            else if (WIFSIGNALED (status))
-                end.signal = WTERMSIG (status);
-
+        if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return end;
-        }
 
-        ChildEnd crash (juce::StringArray extra = {}) const
-        {
-            extra.insert (0, "--load");
-            extra.insert (1, module.getFullPathName());
-            extra.insert (0, dsn());
-            extra.insert (0, "crash");
-            return run (extra);
-        }
+        int status = 0;
+        ::waitpid (pid, &status, 0);
 
-        ChildEnd start (const juce::String& address = {}) const   { return run ({ "start", address.isEmpty() ? dsn() : address }); }
+        if (WIFEXITED (status))
+            end.exitCode = WEXITSTATUS (status);
+        else if (WIFSIGNALED (status))
+            end.signal = WTERMSIG (status);
 
-        juce::File reports() const   { return temp.dataFolder().getChildFile ("Crash reports"); }
+        return end;
+    }
 
-        int pendingReports() const
-        {
-            return reports().getNumberOfChildFiles (juce::File::findFiles, "*");
-        }
+    ChildEnd crash (juce::StringArray extra = {}) const
+    {
+        extra.insert (0, "--load");
+        extra.insert (1, module.getFullPathName());
+        extra.insert (0, dsn());
+        extra.insert (0, "crash");
+        return run (extra);
+    }
 
-        void setPrivacy (const juce::String& content) const
-        {
-            temp.dataFolder().createDirectory();
-            temp.dataFolder().getChildFile ("privacy.json").replaceWithText (content);
-        }
+    ChildEnd start (const juce::String& address = {}) const { return run ({ "start", address.isEmpty() ? dsn() : address }); }
 
-        TempHome temp;
-        LoopbackHttpServer server;
-        juce::File child, module;
-    };
+    juce::File reports() const { return temp.dataFolder().getChildFile ("Crash reports"); }
+
+    int pendingReports() const
+    {
+        return reports().getNumberOfChildFiles (juce::File::findFiles, "*");
+    }
+
+    void setPrivacy (const juce::String& content) const
+    {
+        temp.dataFolder().createDirectory();
+        temp.dataFolder().getChildFile ("privacy.json").replaceWithText (content);
+    }
+
+    TempHome temp;
+    LoopbackHttpServer server;
+    juce::File child, module;
+};
 } // namespace
 
 TEST_F (CrashFixture, ACrashIsReportedOnceAtTheNextStartWithoutPersonalData)

@@ -12,31 +12,31 @@ namespace vesperine::test
 {
 namespace
 {
-    struct Case
-    {
-        const char* text;
-        const char* expected;
-    };
+struct Case
+{
+    const char* text;
+    const char* expected;
+};
 
-    /** Keeps the process's cached consent as it was. */
-    struct ConsentScope
-    {
-        explicit ConsentScope (int value) : saved (crashReportsConsent.load())  { crashReportsConsent.store (value); }
-        ~ConsentScope()                                                         { crashReportsConsent.store (saved); }
-        int saved;
-    };
+/** Keeps the process's cached consent as it was. */
+struct ConsentScope
+{
+    explicit ConsentScope (int value) : saved (crashReportsConsent.load()) { crashReportsConsent.store (value); }
+    ~ConsentScope() { crashReportsConsent.store (saved); }
+    int saved;
+};
 
-    struct HomeScope
-    {
-        explicit HomeScope (const juce::String& home) : saved (CrashScrubber::homeFolder)  { CrashScrubber::homeFolder = home; }
-        ~HomeScope()                                                                       { CrashScrubber::homeFolder = saved; }
-        juce::String saved;
-    };
+struct HomeScope
+{
+    explicit HomeScope (const juce::String& home) : saved (CrashScrubber::homeFolder) { CrashScrubber::homeFolder = home; }
+    ~HomeScope() { CrashScrubber::homeFolder = saved; }
+    juce::String saved;
+};
 
-    juce::String redact (const char* text, const char* home = "/home/ada")
-    {
-        return redaction::redactText (juce::String::fromUTF8 (text), home);
-    }
+juce::String redact (const char* text, const char* home = "/home/ada")
+{
+    return redaction::redactText (juce::String::fromUTF8 (text), home);
+}
 } // namespace
 
 TEST (Redaction, TakesOutSecretsAddressesHexAudioFilesAndTheHomeFolder)
@@ -158,7 +158,8 @@ TEST (CrashScrubber, RemovesIdentifyingKeysAndRedactsTheFreeTexts)
         "message": {"formatted": "open <audio file>", "message": "token=<redacted>", "params": "token=abc"},
         "exception": {"values": [{"type": "SIGSEGV", "value": "at https://h/<path>"}, {"value": 42}]},
         "debug_meta": {"images": [{"code_file": "~/bin/app", "debug_file": "<audio file>"}]}
-    })"), true));
+    })"),
+                                     true));
 
     // Without any of the parts the event passes as it was, less the removed keys.
     const auto bare = juce::JSON::parse (R"({"level": "fatal", "user": "x", "message": 3})");
@@ -171,7 +172,11 @@ TEST (CrashConsent, ReadsThePrivacyFileOnce)
     const auto file = wendmoor::privacyFile();
     file.getParentDirectory().createDirectory();
 
-    const struct { const char* content; bool allowed; } cases[] = {
+    const struct
+    {
+        const char* content;
+        bool allowed;
+    } cases[] = {
         { nullptr, true },
         { "{\"crashReports\": false}", false },
         { "{\"crashReports\": null}", false },

@@ -10,87 +10,87 @@ namespace vesperine::test
 {
 namespace
 {
-    constexpr double t0 = 1000.0;   // the fake clock's reading when the splash begins
+constexpr double t0 = 1000.0; // the fake clock's reading when the splash begins
 
-    /** A splash on a fake clock, stepped one millisecond at a time. */
-    struct SplashRig
+/** A splash on a fake clock, stepped one millisecond at a time. */
+struct SplashRig
+{
+    explicit SplashRig (std::vector<Splash::Step> steps, const juce::String* logoSvg = nullptr)
+        : splash (logoSvg != nullptr ? std::make_unique<Splash> ("0.5.0", std::move (steps), *logoSvg)
+                                     : std::make_unique<Splash> ("0.5.0", std::move (steps)))
     {
-        explicit SplashRig (std::vector<Splash::Step> steps, const juce::String* logoSvg = nullptr)
-            : splash (logoSvg != nullptr ? std::make_unique<Splash> ("0.5.0", std::move (steps), *logoSvg)
-                                         : std::make_unique<Splash> ("0.5.0", std::move (steps)))
+        splash->setBounds (0, 0, 1340, 860);
+        splash->clock = [this] { return now; };
+        splash->onFinished = [this] { ++finishedCalls; };
+        splash->begin();
+        splash->stopTimer(); // the test ticks it
+    }
+
+    /** Ticks every millisecond until `until` ms after the start (or a condition holds). */
+    void runTo (double until, const std::function<bool()>& stop = {})
+    {
+        while (now < t0 + until && ! (stop && stop()))
         {
-            splash->setBounds (0, 0, 1340, 860);
-            splash->clock = [this] { return now; };
-            splash->onFinished = [this] { ++finishedCalls; };
-            splash->begin();
-            splash->stopTimer();   // the test ticks it
+            now += 1.0;
+            splash->timerCallback();
         }
-
-        /** Ticks every millisecond until `until` ms after the start (or a condition holds). */
-        void runTo (double until, const std::function<bool()>& stop = {})
-        {
-            while (now < t0 + until && ! (stop && stop()))
-            {
-                now += 1.0;
-                splash->timerCallback();
-            }
-        }
-
-        double elapsed() const      { return now - t0; }
-
-        juce::Image render() const  { return splash->createComponentSnapshot (splash->getLocalBounds(), true, 1.0f); }
-
-        double now = t0;
-        int finishedCalls = 0;
-        std::unique_ptr<Splash> splash;
-    };
-
-    /** A step whose start notes the clock and which is done when `done` says so. */
-    Splash::Step step (const char* id, bool required, std::vector<double>* starts, SplashRig** rig,
-                       std::function<bool()> done = {})
-    {
-        Splash::Step s;
-        s.label = juce::String ("Doing ") + id;
-        s.id = id;
-        s.required = required;
-        s.isDone = std::move (done);
-        s.start = [starts, rig] { starts->push_back ((*rig)->elapsed()); };
-        return s;
     }
 
-    std::vector<Splash::Step> startUpSteps()
-    {
-        return { { "Starting the audio engine", "Engine", {}, {}, true },
-                 { "Opening your audio device", "Audio", {}, {}, true },
-                 { "Restoring your session", "Session", {}, {}, true },
-                 { "Loading the interface", "Interface", {}, {}, true },
-                 { "Checking for updates", "Updates", {}, {}, false } };
-    }
+    double elapsed() const { return now - t0; }
 
-    /** Pixels of a rectangle that pass a test. */
-    int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
-    {
-        int count = 0;
-        area = area.getIntersection (image.getBounds());
+    juce::Image render() const { return splash->createComponentSnapshot (splash->getLocalBounds(), true, 1.0f); }
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += test (image.getPixelAt (x, y)) ? 1 : 0;
+    double now = t0;
+    int finishedCalls = 0;
+    std::unique_ptr<Splash> splash;
+};
 
-        return count;
-    }
+/** A step whose start notes the clock and which is done when `done` says so. */
+Splash::Step step (const char* id, bool required, std::vector<double>* starts, SplashRig** rig,
+                   std::function<bool()> done = {})
+{
+    Splash::Step s;
+    s.label = juce::String ("Doing ") + id;
+    s.id = id;
+    s.required = required;
+    s.isDone = std::move (done);
+    s.start = [starts, rig] { starts->push_back ((*rig)->elapsed()); };
+    return s;
+}
 
-    bool isLight (juce::Colour c)   { return c.getRed() > 0xb0 && c.getGreen() > 0xb0 && c.getBlue() > 0xb0; }
-    bool isAmber (juce::Colour c)   { return c.getRed() > 0xc0 && c.getGreen() > 0x70 && c.getGreen() < 0xc0 && c.getBlue() < 0x60; }
-    bool isTrack (juce::Colour c)   { return c.getBlue() >= 0x20; }   // the grid's blue against the window's
+std::vector<Splash::Step> startUpSteps()
+{
+    return { { "Starting the audio engine", "Engine", {}, {}, true },
+             { "Opening your audio device", "Audio", {}, {}, true },
+             { "Restoring your session", "Session", {}, {}, true },
+             { "Loading the interface", "Interface", {}, {}, true },
+             { "Checking for updates", "Updates", {}, {}, false } };
+}
 
-    /** The screen rectangle of a view-box rectangle of the built-in logo (710.05 by 200, 84 px tall). */
-    juce::Rectangle<int> logoArea (juce::Rectangle<float> viewBoxArea, float width, float height)
-    {
-        const auto k = 84.0f / 200.0f;
-        const auto left = width / 2.0f - 710.05f * k / 2.0f;
-        return (viewBoxArea * k).translated (left, Splash::logoTop (height)).getSmallestIntegerContainer();
-    }
+/** Pixels of a rectangle that pass a test. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+bool isLight (juce::Colour c) { return c.getRed() > 0xb0 && c.getGreen() > 0xb0 && c.getBlue() > 0xb0; }
+bool isAmber (juce::Colour c) { return c.getRed() > 0xc0 && c.getGreen() > 0x70 && c.getGreen() < 0xc0 && c.getBlue() < 0x60; }
+bool isTrack (juce::Colour c) { return c.getBlue() >= 0x20; } // the grid's blue against the window's
+
+/** The screen rectangle of a view-box rectangle of the built-in logo (710.05 by 200, 84 px tall). */
+juce::Rectangle<int> logoArea (juce::Rectangle<float> viewBoxArea, float width, float height)
+{
+    const auto k = 84.0f / 200.0f;
+    const auto left = width / 2.0f - 710.05f * k / 2.0f;
+    return (viewBoxArea * k).translated (left, Splash::logoTop (height)).getSmallestIntegerContainer();
+}
 } // namespace
 
 //==============================================================================
@@ -213,16 +213,16 @@ TEST (Splash, WithoutStepsItReadsReadyAndDrawsNoStepRow)
 TEST (Splash, TheStepRowHasFiveSegments69_6PxWide8PxApart)
 {
     SplashRig rig (startUpSteps());
-    const auto image = rig.render();   // at the start no bar is filled yet
+    const auto image = rig.render(); // at the start no bar is filled yet
     const auto top = Splash::logoTop (860.0f);
-    const auto y = (int) Splash::stepTrack (0, 5, 1340.0f, top).getCentreY();   // the fully covered row
+    const auto y = (int) Splash::stepTrack (0, 5, 1340.0f, top).getCentreY(); // the fully covered row
 
     EXPECT_FLOAT_EQ (Splash::stepTrack (0, 5, 1340.0f, top).getWidth(), 69.6f);
     EXPECT_FLOAT_EQ (Splash::stepTrack (0, 5, 1340.0f, top).getX(), 670.0f - 190.0f);
     EXPECT_FLOAT_EQ (Splash::stepTrack (1, 5, 1340.0f, top).getX() - Splash::stepTrack (0, 5, 1340.0f, top).getRight(), 8.0f);
 
     // The drawn segments: runs of track pixels along the bar's first row.
-    std::vector<std::pair<int, int>> runs;   // start, length
+    std::vector<std::pair<int, int>> runs; // start, length
 
     for (int x = 0; x < image.getWidth(); ++x)
     {
@@ -280,8 +280,7 @@ TEST (Splash, TheIntroDrawsTheArcsThenTheWaveThenTheWordMark)
 TEST (SplashLogo, TheEaseMatchesTheReferenceCurve)
 {
     // cubic-bezier(0.2, 0.7, 0.2, 1) by bisection on x, to far below the tolerance.
-    const auto reference = [] (double p)
-    {
+    const auto reference = [] (double p) {
         const auto bezier = [] (double a, double b, double s) { return 3 * (1 - s) * (1 - s) * s * a + 3 * (1 - s) * s * s * b + s * s * s; };
         double lo = 0.0, hi = 1.0;
 

@@ -7,45 +7,45 @@ using namespace vesperine;
 
 namespace
 {
-    /** Records every command as one line of text. */
-    struct RecordingCommands final : public BenchCommands
+/** Records every command as one line of text. */
+struct RecordingCommands final : public BenchCommands
+{
+    juce::StringArray calls;
+    bool loadSucceeds = true;
+    juce::String loadErrorText;
+
+    bool load (const BenchLoad& l, juce::String& error) override
     {
-        juce::StringArray calls;
-        bool loadSucceeds = true;
-        juce::String loadErrorText;
+        calls.add ("load " + l.descriptionXml + " " + juce::String ((int) l.state.getSize()) + " " + juce::String (l.sampleRate) + " " + juce::String (l.blockSize));
+        error = loadErrorText;
+        return loadSucceeds;
+    }
 
-        bool load (const BenchLoad& l, juce::String& error) override
-        {
-            calls.add ("load " + l.descriptionXml + " " + juce::String ((int) l.state.getSize()) + " " + juce::String (l.sampleRate) + " " + juce::String (l.blockSize));
-            error = loadErrorText;
-            return loadSucceeds;
-        }
+    void unload (double rate, int block) override { calls.add ("unload " + juce::String (rate) + " " + juce::String (block)); }
+    void setParameterValues (const std::vector<float>& v) override { calls.add ("values " + juce::String ((int) v.size())); }
+    void setState (const juce::MemoryBlock& s) override { calls.add ("state " + juce::String ((int) s.getSize())); }
+    void setTestSignal (float f, float l) override { calls.add ("signal " + juce::String (f) + " " + juce::String (l)); }
+    void setSettingSweep (int p, int s) override { calls.add ("sweep " + juce::String (p) + " " + juce::String (s)); }
+    void setProgramFile (const juce::File& f) override { calls.add ("file " + f.getFullPathName()); }
+    void setSampleRate (double r, int b) override { calls.add ("rate " + juce::String (r) + " " + juce::String (b)); }
+    void setViews (int bits, float level) override { calls.add ("views " + juce::String (bits) + " " + juce::String (level)); }
+};
 
-        void unload (double rate, int block) override                   { calls.add ("unload " + juce::String (rate) + " " + juce::String (block)); }
-        void setParameterValues (const std::vector<float>& v) override  { calls.add ("values " + juce::String ((int) v.size())); }
-        void setState (const juce::MemoryBlock& s) override             { calls.add ("state " + juce::String ((int) s.getSize())); }
-        void setTestSignal (float f, float l) override                  { calls.add ("signal " + juce::String (f) + " " + juce::String (l)); }
-        void setSettingSweep (int p, int s) override                    { calls.add ("sweep " + juce::String (p) + " " + juce::String (s)); }
-        void setProgramFile (const juce::File& f) override              { calls.add ("file " + f.getFullPathName()); }
-        void setSampleRate (double r, int b) override                   { calls.add ("rate " + juce::String (r) + " " + juce::String (b)); }
-        void setViews (int bits, float level) override                  { calls.add ("views " + juce::String (bits) + " " + juce::String (level)); }
-    };
+struct Bench
+{
+    RecordingCommands commands;
+    std::vector<juce::MemoryBlock> replies;
+    BenchDispatcher dispatcher { &commands, [this] (const juce::MemoryBlock& m) { replies.push_back (m); return true; } };
 
-    struct Bench
+    juce::StringArray repliedTexts() const
     {
-        RecordingCommands commands;
-        std::vector<juce::MemoryBlock> replies;
-        BenchDispatcher dispatcher { &commands, [this] (const juce::MemoryBlock& m) { replies.push_back (m); return true; } };
-
-        juce::StringArray repliedTexts() const
-        {
-            juce::StringArray texts;
-            for (const auto& r : replies)
-                texts.add (juce::String (readBenchMessageKind (r)) + " " + readBenchText (r));
-            return texts;
-        }
-    };
-}
+        juce::StringArray texts;
+        for (const auto& r : replies)
+            texts.add (juce::String (readBenchMessageKind (r)) + " " + readBenchText (r));
+        return texts;
+    }
+};
+} // namespace
 
 TEST (BenchDispatch, EachKindReachesItsCommandAndOthersDoNothing)
 {
@@ -70,17 +70,17 @@ TEST (BenchDispatch, EachKindReachesItsCommandAndOthersDoNothing)
     d.dispatch ({});
 
     EXPECT_EQ (bench.commands.calls, (juce::StringArray {
-        "load <PLUGIN/> 10 44100 128",
-        "values 2",
-        "state 3",
-        "signal 1000 -20",
-        "sweep 2 5",
-        "file /music/take.wav",
-        "file ",
-        "file ",
-        "views 6 -6",
-        "rate 96000 256",
-        "unload 96000 256" }));
+                                         "load <PLUGIN/> 10 44100 128",
+                                         "values 2",
+                                         "state 3",
+                                         "signal 1000 -20",
+                                         "sweep 2 5",
+                                         "file /music/take.wav",
+                                         "file ",
+                                         "file ",
+                                         "views 6 -6",
+                                         "rate 96000 256",
+                                         "unload 96000 256" }));
     EXPECT_TRUE (bench.replies.empty());
 }
 
@@ -95,8 +95,8 @@ TEST (BenchDispatch, AFailedLoadIsAnsweredAndItsRateStaysForUnload)
     bench.dispatcher.dispatch (encodeBenchUnload());
 
     EXPECT_EQ (bench.repliedTexts(), (juce::StringArray {
-        "102 The plugin didn't start in the bench's process.",
-        "102 No compatible plug-in format exists for this plug-in" }));
+                                         "102 The plugin didn't start in the bench's process.",
+                                         "102 No compatible plug-in format exists for this plug-in" }));
     EXPECT_EQ (bench.commands.calls[2], "unload 44100 32");
 }
 
@@ -146,20 +146,20 @@ TEST (BenchDispatch, WithoutAMeasuringThreadEveryLoadFailsPlainly)
 //==============================================================================
 namespace
 {
-    struct FakeSource final : public BenchResultsSource
-    {
-        std::array<juce::int64, 5> progress {};
-        bool busy = false;
-        juce::int64 blocks = 0;
-        int copies = 0;
+struct FakeSource final : public BenchResultsSource
+{
+    std::array<juce::int64, 5> progress {};
+    bool busy = false;
+    juce::int64 blocks = 0;
+    int copies = 0;
 
-        void copyLatestResults() override                               { ++copies; }
-        std::array<juce::int64, 5> getProgressValues() const override   { return progress; }
-        bool isBusy() const override                                    { return busy; }
-        juce::int64 getBlocksProcessed() const override                 { return blocks; }
-        juce::MemoryBlock writeResults() const override                 { return juce::MemoryBlock ("VXAM", 4); }
-    };
-}
+    void copyLatestResults() override { ++copies; }
+    std::array<juce::int64, 5> getProgressValues() const override { return progress; }
+    bool isBusy() const override { return busy; }
+    juce::int64 getBlocksProcessed() const override { return blocks; }
+    juce::MemoryBlock writeResults() const override { return juce::MemoryBlock ("VXAM", 4); }
+};
+} // namespace
 
 TEST (BenchReporting, SendsOnTheFirstTickOnEveryChangeAndOtherwiseEvery30thTick)
 {
@@ -169,8 +169,7 @@ TEST (BenchReporting, SendsOnTheFirstTickOnEveryChangeAndOtherwiseEvery30thTick)
     juce::MemoryBlock last;
     int tickNumber = 0;
 
-    const auto tick = [&]
-    {
+    const auto tick = [&] {
         ++tickNumber;
         reporter.tick (source, [&] (const juce::MemoryBlock& m) { sentAt.push_back (tickNumber); last = m; return true; });
     };
@@ -183,22 +182,22 @@ TEST (BenchReporting, SendsOnTheFirstTickOnEveryChangeAndOtherwiseEvery30thTick)
     // Blocks processed alone never cause a send; a pass starting and ending does.
     sentAt.clear();
     source.blocks = 99;
-    tick();                         // 62
+    tick(); // 62
     source.busy = true;
-    tick();                         // 63
-    tick();                         // 64
+    tick(); // 63
+    tick(); // 64
     source.progress[0] = 1;
     source.busy = false;
-    tick();                         // 65
+    tick(); // 65
     source.progress[4] = -1;
-    tick();                         // 66
+    tick(); // 66
     EXPECT_EQ (sentAt, (std::vector<int> { 63, 65, 66 }));
 
     // Once the link is made the next tick is heard, whatever the progress.
-    tick();                         // 67
+    tick(); // 67
     reporter.sendOnNextTick();
-    tick();                         // 68
-    tick();                         // 69
+    tick(); // 68
+    tick(); // 69
     EXPECT_EQ (sentAt, (std::vector<int> { 63, 65, 66, 68 }));
 
     juce::MemoryInputStream in (last, false);

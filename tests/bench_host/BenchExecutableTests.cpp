@@ -22,47 +22,48 @@ using vesperine::test::TestCoordinator;
 
 namespace
 {
-    bool isReaped (int pid)
-    {
-        int status = 0;
-        return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
-    }
-
-    std::set<juce::String> fifosIn (const juce::File& folder)
-    {
-        std::set<juce::String> names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        {
-            struct stat st {};
-            if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode))
-                names.insert (entry.getFile().getFileName());
-        }
-
-        return names;
-    }
-
-    /** Whether a process holds any descriptor that leads into the folder. */
-    bool holdsAnythingIn (int pid, const juce::File& folder)
-    {
-        const auto prefix = folder.getFullPathName() + "/";
-
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*", juce::File::findFiles))
-            if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (prefix))
-                return true;
-
-        return false;
-    }
-
-    /** A load whose description is not XML, long enough to travel as chunks;
-        any bench answers it with a load error.
-    */
-    juce::MemoryBlock unreadableLoad (size_t stateBytes = 20000)
-    {
-        juce::MemoryBlock state (stateBytes);
-        return encodeBenchLoad ({ "this is not XML", state, 48000.0, 512 });
-    }
+bool isReaped (int pid)
+{
+    int status = 0;
+    return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
 }
+
+std::set<juce::String> fifosIn (const juce::File& folder)
+{
+    std::set<juce::String> names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        struct stat st
+        {};
+        if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &st) == 0 && S_ISFIFO (st.st_mode))
+            names.insert (entry.getFile().getFileName());
+    }
+
+    return names;
+}
+
+/** Whether a process holds any descriptor that leads into the folder. */
+bool holdsAnythingIn (int pid, const juce::File& folder)
+{
+    const auto prefix = folder.getFullPathName() + "/";
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*", juce::File::findFiles))
+        if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (prefix))
+            return true;
+
+    return false;
+}
+
+/** A load whose description is not XML, long enough to travel as chunks;
+    any bench answers it with a load error.
+*/
+juce::MemoryBlock unreadableLoad (size_t stateBytes = 20000)
+{
+    juce::MemoryBlock state (stateBytes);
+    return encodeBenchLoad ({ "this is not XML", state, 48000.0, 512 });
+}
+} // namespace
 
 //==============================================================================
 TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPrivateLink)
@@ -77,7 +78,8 @@ TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPriva
 
     // The pipe lives in a folder of its own that only this user can enter.
     const auto folder = juce::File (link.getPipePath()).getParentDirectory();
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
     EXPECT_NE (folder, temp);
@@ -121,7 +123,10 @@ TEST (BenchExecutable, EndsAtOnceWhenTheProcessThatStartedItEnds)
 {
     // Orphans of this test come back to it, so that it can reap the bench.
     ASSERT_EQ (::prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
-    const struct SubreaperOff { ~SubreaperOff() { ::prctl (PR_SET_CHILD_SUBREAPER, 0); } } subreaperOff;
+    const struct SubreaperOff
+    {
+        ~SubreaperOff() { ::prctl (PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaperOff;
 
     TestCoordinator link (true);
     ASSERT_TRUE (link.launch());
@@ -230,7 +235,7 @@ TEST (BenchExecutable, ALaunchThatCannotLinkLeavesNothingBehind)
 
     struct Launcher final : public platform::ChildLinkCoordinator
     {
-        ~Launcher() override    { killWorkerProcess(); }
+        ~Launcher() override { killWorkerProcess(); }
     };
 
     for (const auto& program : { juce::File ("/nonexistent/Vesperine Bench"), juce::File ("/bin/true") })

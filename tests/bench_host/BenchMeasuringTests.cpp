@@ -18,113 +18,113 @@ using vesperine::test::TestCoordinator;
 
 namespace
 {
-    /** A link end that keeps the bench's frames as they cross the pipe,
-        chunks unassembled.
-    */
-    class RawCoordinator final : public platform::ChildLinkCoordinator
+/** A link end that keeps the bench's frames as they cross the pipe,
+    chunks unassembled.
+*/
+class RawCoordinator final : public platform::ChildLinkCoordinator
+{
+public:
+    ~RawCoordinator() override { killWorkerProcess(); }
+
+    bool launch() { return launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs); }
+
+    MessageQueue frames;
+
+private:
+    void handleMessageFromWorker (const juce::MemoryBlock& frame) override { frames.push (frame); }
+};
+
+struct Record
+{
+    bool busy = false;
+    std::unique_ptr<BenchResults> results;
+};
+
+/** The record of a results message; fails the test when it does not read. */
+Record readRecord (const juce::MemoryBlock& message)
+{
+    const auto m = readBenchResultsMessage (message);
+    EXPECT_TRUE (m.recordWhole);
+
+    Record record { m.busy, std::make_unique<BenchResults>() };
+
+    if (! readBenchResults (m.record.getData(), m.record.getSize(), *record.results))
     {
-    public:
-        ~RawCoordinator() override      { killWorkerProcess(); }
-
-        bool launch()   { return launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs); }
-
-        MessageQueue frames;
-
-    private:
-        void handleMessageFromWorker (const juce::MemoryBlock& frame) override     { frames.push (frame); }
-    };
-
-    struct Record
-    {
-        bool busy = false;
-        std::unique_ptr<BenchResults> results;
-    };
-
-    /** The record of a results message; fails the test when it does not read. */
-    Record readRecord (const juce::MemoryBlock& message)
-    {
-        const auto m = readBenchResultsMessage (message);
-        EXPECT_TRUE (m.recordWhole);
-
-        Record record { m.busy, std::make_unique<BenchResults>() };
-
-        if (! readBenchResults (m.record.getData(), m.record.getSize(), *record.results))
-        {
-            ADD_FAILURE() << "a record of " << m.record.getSize() << " bytes did not read";
-            record.results.reset();
-        }
-
-        return record;
+        ADD_FAILURE() << "a record of " << m.record.getSize() << " bytes did not read";
+        record.results.reset();
     }
 
-    /** What a bench said up to the first record that meets a condition. */
-    struct Heard
-    {
-        juce::StringArray statuses;
-        std::vector<Record> records;
-    };
-
-    /** Reads the bench's messages until a record meets the condition (true)
-        or timeoutMs have passed (false).
-    */
-    template <typename Condition>
-    bool hearUntil (TestCoordinator& link, Condition condition, Heard& heard, int timeoutMs = 30000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            const auto m = link.next ((int) (end - juce::Time::getMillisecondCounter()));
-
-            if (! m.has_value())
-                break;
-
-            const auto kind = (BenchMessageKind) readBenchMessageKind (*m);
-
-            if (kind == BenchMessageKind::status)
-                heard.statuses.add (readBenchText (*m));
-
-            if (kind != BenchMessageKind::results)
-                continue;
-
-            heard.records.push_back (readRecord (*m));
-            const auto& last = heard.records.back();
-
-            if (last.results != nullptr && condition (last))
-                return true;
-        }
-
-        return false;
-    }
-
-    bool settledFullPass (const Record& r)
-    {
-        return ! r.busy && r.results->measured != 0 && r.results->preliminary == 0 && r.results->publication >= 2;
-    }
-
-    juce::String describedAsChain (const juce::String& name)
-    {
-        juce::PluginDescription d;
-        d.name = name;
-        d.pluginFormatName = vesperineChainFormatName;
-        d.fileOrIdentifier = name;
-        return d.createXml()->toString();
-    }
-
-    juce::MemoryBlock binaryXml (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
-        return block;
-    }
-
-    juce::int32 int32At (const juce::MemoryBlock& block, size_t offset)
-    {
-        juce::int32 value = 0;
-        block.copyTo (&value, (int) offset, sizeof (value));
-        return juce::ByteOrder::swapIfBigEndian (value);
-    }
+    return record;
 }
+
+/** What a bench said up to the first record that meets a condition. */
+struct Heard
+{
+    juce::StringArray statuses;
+    std::vector<Record> records;
+};
+
+/** Reads the bench's messages until a record meets the condition (true)
+    or timeoutMs have passed (false).
+*/
+template <typename Condition>
+bool hearUntil (TestCoordinator& link, Condition condition, Heard& heard, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto m = link.next ((int) (end - juce::Time::getMillisecondCounter()));
+
+        if (! m.has_value())
+            break;
+
+        const auto kind = (BenchMessageKind) readBenchMessageKind (*m);
+
+        if (kind == BenchMessageKind::status)
+            heard.statuses.add (readBenchText (*m));
+
+        if (kind != BenchMessageKind::results)
+            continue;
+
+        heard.records.push_back (readRecord (*m));
+        const auto& last = heard.records.back();
+
+        if (last.results != nullptr && condition (last))
+            return true;
+    }
+
+    return false;
+}
+
+bool settledFullPass (const Record& r)
+{
+    return ! r.busy && r.results->measured != 0 && r.results->preliminary == 0 && r.results->publication >= 2;
+}
+
+juce::String describedAsChain (const juce::String& name)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.pluginFormatName = vesperineChainFormatName;
+    d.fileOrIdentifier = name;
+    return d.createXml()->toString();
+}
+
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+    return block;
+}
+
+juce::int32 int32At (const juce::MemoryBlock& block, size_t offset)
+{
+    juce::int32 value = 0;
+    block.copyTo (&value, (int) offset, sizeof (value));
+    return juce::ByteOrder::swapIfBigEndian (value);
+}
+} // namespace
 
 //==============================================================================
 TEST (BenchMeasuring, AnIdleBenchSendsItsInitialRecordInChunksAndRepeatsItEveryThirtyTicks)
@@ -229,10 +229,14 @@ TEST (BenchMeasuring, TheEmptyChainIsMeasuredAndAFailedLoadLeavesItMeasured)
     missing.pluginFormatName = "VST3";
     missing.fileOrIdentifier = "/nonexistent/Nothing.vst3";
 
-    const struct { const char* what; BenchLoad load; const char* text; } failures[] = {
+    const struct
+    {
+        const char* what;
+        BenchLoad load;
+        const char* text;
+    } failures[] = {
         { "an empty state", { describedAsChain ("Empty"), {}, 48000.0, 512 }, "The chain's description didn't arrive whole." },
-        { "a difference of one chain", { describedAsChain ("Difference"), binaryXml ("<DIFFERENCE><CHAIN name=\"A\"/></DIFFERENCE>"), 48000.0, 512 },
-          "The chain's description wasn't one Vesperine knows." },
+        { "a difference of one chain", { describedAsChain ("Difference"), binaryXml ("<DIFFERENCE><CHAIN name=\"A\"/></DIFFERENCE>"), 48000.0, 512 }, "The chain's description wasn't one Vesperine knows." },
         { "a description that is not XML", { "not XML at all", {}, 48000.0, 512 }, "The plugin didn't start in the bench's process." },
         { "a missing VST3", { missing.createXml()->toString(), {}, 48000.0, 512 }, "No compatible plug-in format exists for this plug-in" },
     };
@@ -251,7 +255,8 @@ TEST (BenchMeasuring, TheEmptyChainIsMeasuredAndAFailedLoadLeavesItMeasured)
     ASSERT_TRUE (link.send (encodeBenchTestSignal ({ 500.0f, -18.0f })));
 
     Heard after;
-    ASSERT_TRUE (hearUntil (link, [] (const Record& r) { return settledFullPass (r) && r.results->testFrequencyHz == 500.0f; }, after));
+    ASSERT_TRUE (hearUntil (
+        link, [] (const Record& r) { return settledFullPass (r) && r.results->testFrequencyHz == 500.0f; }, after));
     EXPECT_LT (after.records.back().results->nullDepthDb, -150.0f);
     EXPECT_EQ (after.records.back().results->testLevelDbfs, -18.0f);
 }
@@ -323,5 +328,6 @@ TEST (BenchMeasuring, AVst2IsMadeByTheProjectsOwnFormatAndTakesItsParameterValue
     EXPECT_NEAR (heard.records.back().results->levelChangeDb, 0.0f, 0.05f);
 
     ASSERT_TRUE (link.send (encodeBenchParameterValues ({ 0.25f, 0.5f, 0.5f, 0.5f })));
-    ASSERT_TRUE (hearUntil (link, [] (const Record& r) { return settledFullPass (r) && std::abs (r.results->levelChangeDb + 6.02f) < 0.05f; }, heard));
+    ASSERT_TRUE (hearUntil (
+        link, [] (const Record& r) { return settledFullPass (r) && std::abs (r.results->levelChangeDb + 6.02f) < 0.05f; }, heard));
 }

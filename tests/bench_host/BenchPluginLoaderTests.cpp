@@ -8,42 +8,46 @@ using namespace vesperine;
 
 namespace
 {
-    juce::MemoryBlock binaryXml (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
-        return block;
-    }
-
-    juce::String chainDescription()
-    {
-        juce::PluginDescription d;
-        d.name = "Empty";
-        d.pluginFormatName = vesperineChainFormatName;
-        d.fileOrIdentifier = "Empty";
-        return d.createXml()->toString();
-    }
-
-    /** The bench program's own maker (real rig builder), counting layout choices. */
-    struct Maker
-    {
-        juce::AudioPluginFormatManager formats;
-        int layouts = 0;
-        BenchPluginMaker maker { formats,
-                                 [this] (const juce::MemoryBlock& description, double rate, int block, juce::String& error)
-                                     -> std::unique_ptr<juce::AudioPluginInstance>
-                                 {
-                                     return buildRigFromDescription (description, &formats, rate, block, error);
-                                 },
-                                 [this] (juce::AudioPluginInstance&) { ++layouts; } };
-
-        Maker()     { formats.addDefaultFormats(); }
-    };
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+    return block;
 }
+
+juce::String chainDescription()
+{
+    juce::PluginDescription d;
+    d.name = "Empty";
+    d.pluginFormatName = vesperineChainFormatName;
+    d.fileOrIdentifier = "Empty";
+    return d.createXml()->toString();
+}
+
+/** The bench program's own maker (real rig builder), counting layout choices. */
+struct Maker
+{
+    juce::AudioPluginFormatManager formats;
+    int layouts = 0;
+    BenchPluginMaker maker { formats,
+                             [this] (const juce::MemoryBlock& description, double rate, int block, juce::String& error)
+                                 -> std::unique_ptr<juce::AudioPluginInstance> {
+                                 return buildRigFromDescription (description, &formats, rate, block, error);
+                             },
+                             [this] (juce::AudioPluginInstance&) { ++layouts; } };
+
+    Maker() { formats.addDefaultFormats(); }
+};
+} // namespace
 
 TEST (BenchPluginLoader, FailuresCarryThePlainTextOfTheirCause)
 {
-    struct Case { juce::String description; juce::MemoryBlock state; juce::String expected; };
+    struct Case
+    {
+        juce::String description;
+        juce::MemoryBlock state;
+        juce::String expected;
+    };
 
     juce::PluginDescription missing;
     missing.pluginFormatName = "VST3";
@@ -122,15 +126,15 @@ TEST (BenchPluginLoader, ADescriptionThatIsNotUtf8IsRefusedBeforeAnyParse)
     // Text that once kept the framework's XML parser busy for good, as the
     // link's reader hands on its bytes unchecked.
     juce::MemoryBlock bytes;
-    const auto file = juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("hosting")
-                          .getChildFile ("regressions/plugins-xml-parser-runaway.xml");
+    const auto file = juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("hosting").getChildFile ("regressions/plugins-xml-parser-runaway.xml");
     ASSERT_TRUE (file.loadFileAsData (bytes));
     bytes.append ("", 1);
 
     Maker m;
     juce::String error;
     EXPECT_EQ (makeBenchPlugin ({ juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData()))), {}, 48000.0, 512 },
-                                m.maker, error), nullptr);
+                                m.maker, error),
+               nullptr);
     EXPECT_TRUE (error.isEmpty());
 }
 

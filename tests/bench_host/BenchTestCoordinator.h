@@ -71,12 +71,12 @@ public:
         onConnectionLost = [this] { ++connectionLostCalls; };
     }
 
-    ~TestCoordinator() override     { stop(); }
+    ~TestCoordinator() override { stop(); }
 
-    bool launch()   { return BenchLinkCoordinator::launch (benchExecutable); }
+    bool launch() { return BenchLinkCoordinator::launch (benchExecutable); }
 
-    std::optional<juce::MemoryBlock> next (int timeoutMs)                                  { return received.next (timeoutMs); }
-    std::optional<juce::MemoryBlock> nextOfKind (BenchMessageKind kind, int timeoutMs)     { return received.nextOfKind (kind, timeoutMs); }
+    std::optional<juce::MemoryBlock> next (int timeoutMs) { return received.next (timeoutMs); }
+    std::optional<juce::MemoryBlock> nextOfKind (BenchMessageKind kind, int timeoutMs) { return received.nextOfKind (kind, timeoutMs); }
 
     /** Waits for the worker to end; true once it has (and was reaped). */
     bool waitForWorkerToEnd (int timeoutMs)

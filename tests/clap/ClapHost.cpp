@@ -17,204 +17,204 @@ namespace vesperine::test
 {
 namespace
 {
-    int threadCount()
+int threadCount()
+{
+    int n = 0;
+
+    if (auto* dir = opendir ("/proc/self/task"))
     {
-        int n = 0;
+        while (auto* e = readdir (dir))
+            if (e->d_name[0] != '.')
+                ++n;
 
-        if (auto* dir = opendir ("/proc/self/task"))
-        {
-            while (auto* e = readdir (dir))
-                if (e->d_name[0] != '.')
-                    ++n;
-
-            closedir (dir);
-        }
-
-        return n;
+        closedir (dir);
     }
 
-    /** Child processes of this one (a bench program left behind would be one). */
-    int childProcessCount()
-    {
-        int n = 0;
-        const auto self = (long) getpid();
-
-        if (auto* dir = opendir ("/proc"))
-        {
-            while (auto* e = readdir (dir))
-            {
-                std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
-                std::string line;
-
-                if (! std::getline (stat, line))
-                    continue;
-
-                // pid (name) state ppid ...: the name may hold spaces.
-                const auto close = line.rfind (')');
-
-                if (close == std::string::npos)
-                    continue;
-
-                char state = 0;
-                long ppid = 0;
-
-                if (std::sscanf (line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == self && state != 'Z')
-                    ++n;
-            }
-
-            closedir (dir);
-        }
-
-        return n;
-    }
-
-    bool waitFor (const std::function<bool()>& condition, int milliseconds = 5000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        return true;
-    }
-
-    /** The XML text inside the framework's binary state form (a magic number,
-        a length, then the text).
-    */
-    std::string stateXml (const std::string& bytes)
-    {
-        if (bytes.size() < 9)
-            return {};
-
-        return std::string (bytes.c_str() + 8);
-    }
-
-    std::string binaryState (const std::string& xml)
-    {
-        std::string bytes (8, '\0');
-        const uint32_t magic = 0x21324356, length = (uint32_t) xml.size() + 1;
-        std::memcpy (bytes.data(), &magic, 4);
-        std::memcpy (bytes.data() + 4, &length, 4);
-        return bytes + xml + '\0';
-    }
-
-    int occurrences (const std::string& text, const std::string& what)
-    {
-        int n = 0;
-
-        for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + 1))
-            ++n;
-
-        return n;
-    }
-
-    //==============================================================================
-    /** One plug-in instance in the test host, created and initialised. */
-    struct Instance
-    {
-        Instance (const ClapLibrary& library, ClapTestHost& testHost)
-        {
-            plugin = library.factory()->create_plugin (library.factory(), &testHost.host, "com.wendmoor.vesperine");
-
-            if (plugin != nullptr && ! plugin->init (plugin))
-            {
-                plugin->destroy (plugin);
-                plugin = nullptr;
-            }
-        }
-
-        ~Instance()
-        {
-            if (plugin != nullptr)
-                plugin->destroy (plugin);
-        }
-
-        template <typename Extension>
-        const Extension* extension (const char* id) const
-        {
-            return static_cast<const Extension*> (plugin->get_extension (plugin, id));
-        }
-
-        const clap_plugin_params_t* params() const { return extension<clap_plugin_params_t> (CLAP_EXT_PARAMS); }
-
-        std::string save() const
-        {
-            ByteStreams streams;
-            EXPECT_TRUE (extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (plugin, &streams.out));
-            return streams.bytes;
-        }
-
-        bool load (const std::string& bytes) const
-        {
-            ByteStreams streams;
-            streams.bytes = bytes;
-            return extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (plugin, &streams.in);
-        }
-
-        clap_id parameterId (const std::string& name) const
-        {
-            for (uint32_t i = 0; i < params()->count (plugin); ++i)
-            {
-                clap_param_info_t info {};
-                params()->get_info (plugin, i, &info);
-
-                if (name == info.name)
-                    return info.id;
-            }
-
-            return CLAP_INVALID_ID;
-        }
-
-        const clap_plugin_t* plugin = nullptr;
-    };
-
-    /** Runs one stereo block through an active instance. */
-    void processBlock (const Instance& instance, std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
-                       const InputEvents& events, OutputEvents& sent)
-    {
-        float* inPointers[] = { in[0].data(), in[1].data() };
-        float* outPointers[] = { out[0].data(), out[1].data() };
-        clap_audio_buffer_t input { inPointers, nullptr, 2, 0, 0 };
-        clap_audio_buffer_t output { outPointers, nullptr, 2, 0, 0 };
-
-        clap_process_t data {};
-        data.steady_time = -1;
-        data.frames_count = (uint32_t) in[0].size();
-        data.audio_inputs = &input;
-        data.audio_outputs = &output;
-        data.audio_inputs_count = 1;
-        data.audio_outputs_count = 1;
-        data.in_events = &events.list;
-        data.out_events = &sent.list;
-
-        ASSERT_EQ (instance.plugin->process (instance.plugin, &data), CLAP_PROCESS_CONTINUE);
-    }
-
-    class ClapPluginTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_NE (library.handle, nullptr) << dlerror();
-            ASSERT_NE (library.entry, nullptr);
-            ASSERT_TRUE (library.entry->init (VESPERINE_CLAP));
-        }
-
-        void TearDown() override
-        {
-            if (library.entry != nullptr && library.handle != nullptr)
-                library.entry->deinit();
-        }
-
-        ClapLibrary library;
-        ClapTestHost host;
-    };
+    return n;
 }
+
+/** Child processes of this one (a bench program left behind would be one). */
+int childProcessCount()
+{
+    int n = 0;
+    const auto self = (long) getpid();
+
+    if (auto* dir = opendir ("/proc"))
+    {
+        while (auto* e = readdir (dir))
+        {
+            std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
+            std::string line;
+
+            if (! std::getline (stat, line))
+                continue;
+
+            // pid (name) state ppid ...: the name may hold spaces.
+            const auto close = line.rfind (')');
+
+            if (close == std::string::npos)
+                continue;
+
+            char state = 0;
+            long ppid = 0;
+
+            if (std::sscanf (line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == self && state != 'Z')
+                ++n;
+        }
+
+        closedir (dir);
+    }
+
+    return n;
+}
+
+bool waitFor (const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return true;
+}
+
+/** The XML text inside the framework's binary state form (a magic number,
+    a length, then the text).
+*/
+std::string stateXml (const std::string& bytes)
+{
+    if (bytes.size() < 9)
+        return {};
+
+    return std::string (bytes.c_str() + 8);
+}
+
+std::string binaryState (const std::string& xml)
+{
+    std::string bytes (8, '\0');
+    const uint32_t magic = 0x21324356, length = (uint32_t) xml.size() + 1;
+    std::memcpy (bytes.data(), &magic, 4);
+    std::memcpy (bytes.data() + 4, &length, 4);
+    return bytes + xml + '\0';
+}
+
+int occurrences (const std::string& text, const std::string& what)
+{
+    int n = 0;
+
+    for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + 1))
+        ++n;
+
+    return n;
+}
+
+//==============================================================================
+/** One plug-in instance in the test host, created and initialised. */
+struct Instance
+{
+    Instance (const ClapLibrary& library, ClapTestHost& testHost)
+    {
+        plugin = library.factory()->create_plugin (library.factory(), &testHost.host, "com.wendmoor.vesperine");
+
+        if (plugin != nullptr && ! plugin->init (plugin))
+        {
+            plugin->destroy (plugin);
+            plugin = nullptr;
+        }
+    }
+
+    ~Instance()
+    {
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+    }
+
+    template <typename Extension>
+    const Extension* extension (const char* id) const
+    {
+        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+    }
+
+    const clap_plugin_params_t* params() const { return extension<clap_plugin_params_t> (CLAP_EXT_PARAMS); }
+
+    std::string save() const
+    {
+        ByteStreams streams;
+        EXPECT_TRUE (extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (plugin, &streams.out));
+        return streams.bytes;
+    }
+
+    bool load (const std::string& bytes) const
+    {
+        ByteStreams streams;
+        streams.bytes = bytes;
+        return extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (plugin, &streams.in);
+    }
+
+    clap_id parameterId (const std::string& name) const
+    {
+        for (uint32_t i = 0; i < params()->count (plugin); ++i)
+        {
+            clap_param_info_t info {};
+            params()->get_info (plugin, i, &info);
+
+            if (name == info.name)
+                return info.id;
+        }
+
+        return CLAP_INVALID_ID;
+    }
+
+    const clap_plugin_t* plugin = nullptr;
+};
+
+/** Runs one stereo block through an active instance. */
+void processBlock (const Instance& instance, std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
+                   const InputEvents& events, OutputEvents& sent)
+{
+    float* inPointers[] = { in[0].data(), in[1].data() };
+    float* outPointers[] = { out[0].data(), out[1].data() };
+    clap_audio_buffer_t input { inPointers, nullptr, 2, 0, 0 };
+    clap_audio_buffer_t output { outPointers, nullptr, 2, 0, 0 };
+
+    clap_process_t data {};
+    data.steady_time = -1;
+    data.frames_count = (uint32_t) in[0].size();
+    data.audio_inputs = &input;
+    data.audio_outputs = &output;
+    data.audio_inputs_count = 1;
+    data.audio_outputs_count = 1;
+    data.in_events = &events.list;
+    data.out_events = &sent.list;
+
+    ASSERT_EQ (instance.plugin->process (instance.plugin, &data), CLAP_PROCESS_CONTINUE);
+}
+
+class ClapPluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (library.handle, nullptr) << dlerror();
+        ASSERT_NE (library.entry, nullptr);
+        ASSERT_TRUE (library.entry->init (VESPERINE_CLAP));
+    }
+
+    void TearDown() override
+    {
+        if (library.entry != nullptr && library.handle != nullptr)
+            library.entry->deinit();
+    }
+
+    ClapLibrary library;
+    ClapTestHost host;
+};
+} // namespace
 
 //==============================================================================
 TEST_F (ClapPluginTest, EntryAndFactoryOfferOneDescribedPlugin)
@@ -539,8 +539,7 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     // As an XEmbed embedder does: map the client window that asks to be mapped
     // (the request reaches the server on the plug-in's own connection, so it
     // is looked for again while waiting for the editor's picture).
-    auto embed = [&]
-    {
+    auto embed = [&] {
         const auto embedInfo = XInternAtom (display, "_XEMBED_INFO", False);
         Window root = 0, parentOfParent = 0, *children = nullptr;
         unsigned int childCount = 0;
@@ -554,7 +553,9 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
             unsigned char* data = nullptr;
 
             if (XGetWindowProperty (display, children[i], embedInfo, 0, 2, False, AnyPropertyType, &type, &format,
-                                    &items, &remaining, &data) == Success && data != nullptr)
+                                    &items, &remaining, &data)
+                    == Success
+                && data != nullptr)
             {
                 if (items >= 2 && (reinterpret_cast<unsigned long*> (data)[1] & 1) != 0)
                     XMapWindow (display, children[i]);
@@ -576,8 +577,7 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     // The editor's window becomes a child of the host's window. (What it
     // paints there depends on the X server's window-manager atoms, so the
     // picture below is for looking at, not for a check.)
-    auto childWindows = [&]
-    {
+    auto childWindows = [&] {
         embed();
         Window root = 0, parentOfParent = 0, *children = nullptr;
         unsigned int childCount = 0;

@@ -52,14 +52,17 @@ struct ClapTestHost
         host.vendor = "Wendmoor";
         host.url = "";
         host.version = "1";
-        host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
-        {
+        host.get_extension = [] (const clap_host_t* h, const char* id) -> const void* {
             auto& self = *static_cast<ClapTestHost*> (h->host_data);
 
-            if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)  return &self.params;
-            if (std::strcmp (id, CLAP_EXT_LATENCY) == 0) return &self.latency;
-            if (std::strcmp (id, CLAP_EXT_STATE) == 0)   return &self.state;
-            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self.offersTimers) return &self.timers;
+            if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+                return &self.params;
+            if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+                return &self.latency;
+            if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+                return &self.state;
+            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self.offersTimers)
+                return &self.timers;
             return nullptr;
         };
         host.request_restart = [] (const clap_host_t* h) { ++self (h).restarts; };
@@ -71,15 +74,13 @@ struct ClapTestHost
         params.request_flush = [] (const clap_host_t* h) { ++self (h).flushes; };
         latency.changed = [] (const clap_host_t* h) { ++self (h).latencyChanges; };
         state.mark_dirty = [] (const clap_host_t*) {};
-        timers.register_timer = [] (const clap_host_t* h, uint32_t, clap_id* id)
-        {
+        timers.register_timer = [] (const clap_host_t* h, uint32_t, clap_id* id) {
             auto& self = ClapTestHost::self (h);
             *id = self.nextTimer++;
             self.timerIds.push_back (*id);
             return true;
         };
-        timers.unregister_timer = [] (const clap_host_t* h, clap_id id)
-        {
+        timers.unregister_timer = [] (const clap_host_t* h, clap_id id) {
             auto& ids = ClapTestHost::self (h).timerIds;
             const auto found = std::find (ids.begin(), ids.end(), id);
 
@@ -122,8 +123,7 @@ struct InputEvents
     {
         list.ctx = this;
         list.size = [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputEvents*> (l->ctx)->values.size(); };
-        list.get = [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t*
-        {
+        list.get = [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
             auto& values = static_cast<InputEvents*> (l->ctx)->values;
             return i < values.size() ? &values[i].header : nullptr;
         };
@@ -150,8 +150,7 @@ struct OutputEvents
     OutputEvents()
     {
         list.ctx = this;
-        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e)
-        {
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e) {
             auto& self = *static_cast<OutputEvents*> (l->ctx);
             self.types.push_back (e->type);
             return true;
@@ -169,16 +168,14 @@ struct ByteStreams
     ByteStreams()
     {
         out.ctx = this;
-        out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
-        {
+        out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
             // Takes at most 1000 bytes a call, as a host may.
             const auto n = std::min<uint64_t> (size, 1000);
             static_cast<ByteStreams*> (s->ctx)->bytes.append (static_cast<const char*> (data), n);
             return (int64_t) n;
         };
         in.ctx = this;
-        in.read = [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
-        {
+        in.read = [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
             auto& self = *static_cast<ByteStreams*> (s->ctx);
             const auto n = std::min<uint64_t> ({ size, 777, self.bytes.size() - self.readPosition });
             std::memcpy (data, self.bytes.data() + self.readPosition, n);

@@ -33,12 +33,11 @@ TEST (AnalyzerFifo, StreamsStaySynchronousAcrossThreadsAndWraps)
 {
     AnalyzerFifo fifo;
     StreamSet rings (AnalyzerFifo::capacity);
-    constexpr std::int64_t total = 3'000'000;   // about 46 trips round the queue
+    constexpr std::int64_t total = 3'000'000; // about 46 trips round the queue
     std::atomic<bool> producerDone { false };
     std::atomic<int> producerAllocations { -1 };
 
-    std::thread producer ([&]
-    {
+    std::thread producer ([&] {
         juce::Random random (7);
         StreamSet block (3000);
         std::int64_t written = 0;

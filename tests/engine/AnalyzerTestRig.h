@@ -30,8 +30,8 @@ class AnalyzerRig final
 {
 public:
     static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 1920;          // 40 ms: one publication a block
-    static constexpr int pathDelay = 64;            // the audio path's fixed delay of the processed signal
+    static constexpr int blockSize = 1920; // 40 ms: one publication a block
+    static constexpr int pathDelay = 64;   // the audio path's fixed delay of the processed signal
     static constexpr double startMs = 10000.0;
 
     /** x[n] of the reference. */
@@ -123,12 +123,15 @@ public:
     }
 
     /** A latency search ran in the pass of the latest publication. */
-    bool searched() const     { return last.latencyConfidence != previousConfidence; }
+    bool searched() const { return last.latencyConfidence != previousConfidence; }
 
     /** Steps until the next latency search; false when none came in 40 blocks. */
-    bool runUntilSearch()     { return runUntil (40, [this] (const AnalysisSnapshot&) { return searched(); }); }
+    bool runUntilSearch()
+    {
+        return runUntil (40, [this] (const AnalysisSnapshot&) { return searched(); });
+    }
 
-    double nowMs() const      { return startMs + (double) pushed * 1000.0 / sampleRate; }
+    double nowMs() const { return startMs + (double) pushed * 1000.0 / sampleRate; }
 
     static float at (const std::vector<float>& samples, std::int64_t n)
     {

@@ -101,8 +101,7 @@ TEST (Analyzer, DelayIsAdoptedAtOnceThenAJumpNeedsTwoSearchesAndAHoldOff)
     EXPECT_EQ (rig.analyzer->liveLatency.load(), 480.0f);
 
     // Valid points come back once the hold-off and three long-average frames have passed.
-    const auto expectRefill = [&rig] (std::int64_t adoptedAt)
-    {
+    const auto expectRefill = [&rig] (std::int64_t adoptedAt) {
         ASSERT_TRUE (rig.runUntil (60, [] (const AnalysisSnapshot& s) { return AnalyzerRig::countValid (s) > 0; }));
         EXPECT_GE (rig.pushed, adoptedAt - AnalyzerRig::blockSize + holdOffSamples + threeFrames);
         EXPECT_LE (rig.pushed, adoptedAt + AnalyzerRig::blockSize + holdOffSamples + threeFrames + 4096 + 2 * AnalyzerRig::blockSize);
@@ -210,8 +209,7 @@ TEST (Analyzer, ProbeToneIsAnalysedAndPausesTheLatencySearch)
     MusicLikeNoise music (5);
     bool toneOn = true;
 
-    rig.reference = [&] (std::int64_t n)
-    {
+    rig.reference = [&] (std::int64_t n) {
         const auto noise = music.next();
         return toneOn ? 0.5f * (float) std::sin (twoPi * 1000.0 * (double) n / AnalyzerRig::sampleRate) + 0.05f * noise
                       : noise;
@@ -259,8 +257,7 @@ TEST (Analyzer, MusicModeFindsAFundamentalOnlyWhenOneStandsOut)
         MusicLikeNoise music (9);
         juce::Random random (11);
 
-        rig.reference = [&] (std::int64_t n)
-        {
+        rig.reference = [&] (std::int64_t n) {
             return c.sine ? 0.3f * (float) std::sin (twoPi * 440.0 * (double) n / AnalyzerRig::sampleRate)
                                 + 1.0e-4f * (random.nextFloat() - 0.5f)
                           : music.next();
@@ -316,8 +313,7 @@ TEST (Analyzer, LastingChangeOfResponseRestartsTheLongAverages)
     m.gain = 0.5f;
     const auto changedAt = rig.pushed;
 
-    ASSERT_TRUE (rig.runUntil (40, [] (const AnalysisSnapshot& s)
-    {
+    ASSERT_TRUE (rig.runUntil (40, [] (const AnalysisSnapshot& s) {
         return std::count (std::begin (s.levelOk), std::end (s.levelOk), 1) == 0;
     }));
     EXPECT_LE (rig.pushed - changedAt, 10 * 4096) << "restarted within a few frames of the change";

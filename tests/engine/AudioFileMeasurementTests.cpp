@@ -33,7 +33,13 @@ std::vector<float> musicLike (int length, double sampleRate, int seed = 3)
     return noise;
 }
 
-enum class Format { wav, aiff, flac, ogg };
+enum class Format
+{
+    wav,
+    aiff,
+    flac,
+    ogg
+};
 
 /** Writes channels of audio (all of one length) to file in the given format. */
 void writeAudio (const juce::File& file, Format format, double sampleRate, const std::vector<std::vector<float>>& channels)
@@ -42,10 +48,10 @@ void writeAudio (const juce::File& file, Format format, double sampleRate, const
 
     switch (format)
     {
-        case Format::wav:  audioFormat = std::make_unique<juce::WavAudioFormat>(); break;
+        case Format::wav: audioFormat = std::make_unique<juce::WavAudioFormat>(); break;
         case Format::aiff: audioFormat = std::make_unique<juce::AiffAudioFormat>(); break;
         case Format::flac: audioFormat = std::make_unique<juce::FlacAudioFormat>(); break;
-        case Format::ogg:  audioFormat = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+        case Format::ogg: audioFormat = std::make_unique<juce::OggVorbisAudioFormat>(); break;
     }
 
     file.deleteFile();
@@ -78,7 +84,7 @@ void writeMono (const juce::File& file, Format format, double sampleRate, const 
 */
 void writeToneMp3 (const juce::File& file, int frames)
 {
-    constexpr int frameBytes = 144 * 64000 / 48000;    // 192, no padding
+    constexpr int frameBytes = 144 * 64000 / 48000; // 192, no padding
     juce::MemoryOutputStream out;
 
     struct BitWriter
@@ -103,30 +109,30 @@ void writeToneMp3 (const juce::File& file, int frames)
         std::vector<std::uint8_t> frame ((size_t) frameBytes, 0);
         BitWriter w { frame };
 
-        w.put (0xFFFB, 16);     // sync, MPEG-1, Layer III, no CRC
-        w.put (0x5, 4);         // 64 kbit/s
-        w.put (0x1, 2);         // 48 kHz
-        w.put (0, 2);           // no padding, private bit
-        w.put (0x3, 2);         // single channel
-        w.put (0, 6);           // mode extension, copyright, original, emphasis
+        w.put (0xFFFB, 16); // sync, MPEG-1, Layer III, no CRC
+        w.put (0x5, 4);     // 64 kbit/s
+        w.put (0x1, 2);     // 48 kHz
+        w.put (0, 2);       // no padding, private bit
+        w.put (0x3, 2);     // single channel
+        w.put (0, 6);       // mode extension, copyright, original, emphasis
 
-        w.put (0, 9);           // main data begins in this frame
-        w.put (0, 5);           // private bits
-        w.put (0, 4);           // scale factor selection
+        w.put (0, 9); // main data begins in this frame
+        w.put (0, 5); // private bits
+        w.put (0, 4); // scale factor selection
 
         for (int granule = 0; granule < 2; ++granule)
         {
-            w.put (granuleBits, 12);    // part2_3_length
-            w.put (0, 9);               // big values
-            w.put (200, 8);             // global gain
-            w.put (0, 4);               // scale factor compression: no scale factors
-            w.put (0, 1);               // long blocks
-            w.put (0, 15);              // table selection
-            w.put (0, 4);               // region 0 count
-            w.put (0, 3);               // region 1 count
-            w.put (0, 1);               // preflag
-            w.put (0, 1);               // scale factor scale
-            w.put (1, 1);               // count1 table B
+            w.put (granuleBits, 12); // part2_3_length
+            w.put (0, 9);            // big values
+            w.put (200, 8);          // global gain
+            w.put (0, 4);            // scale factor compression: no scale factors
+            w.put (0, 1);            // long blocks
+            w.put (0, 15);           // table selection
+            w.put (0, 4);            // region 0 count
+            w.put (0, 3);            // region 1 count
+            w.put (0, 1);            // preflag
+            w.put (0, 1);            // scale factor scale
+            w.put (1, 1);            // count1 table B
         }
 
         for (int granule = 0; granule < 2; ++granule)
@@ -190,7 +196,7 @@ TEST (AudioFileMeasurement, NeedsTwoSecondsAtTheMeasuringRate)
     FileRig rig (std::make_unique<GainFixture>());
 
     const auto shortFile = temp.file ("short.wav");
-    writeMono (shortFile, Format::wav, 48000.0, musicLike (91200, 48000.0));     // 1.9 s
+    writeMono (shortFile, Format::wav, 48000.0, musicLike (91200, 48000.0)); // 1.9 s
 
     EXPECT_TRUE (rig.measure (shortFile));
     EXPECT_EQ (rig.block().valid, 0);
@@ -298,9 +304,13 @@ TEST (AudioFileMeasurement, FileIsConvertedWhenTheRatesDifferByHalfAHertz)
 {
     TempFolder temp;
     const auto file = temp.file ("48k.aiff");
-    writeMono (file, Format::aiff, 48000.0, musicLike (120000, 48000.0));     // 2.5 s
+    writeMono (file, Format::aiff, 48000.0, musicLike (120000, 48000.0)); // 2.5 s
 
-    struct Case { double measuringRate; int samples; };
+    struct Case
+    {
+        double measuringRate;
+        int samples;
+    };
     float unconvertedLufs = 0.0f;
 
     for (auto c : { Case { 48000.0, 120000 }, Case { 48000.4, 120000 }, Case { 44100.0, 110250 },
@@ -445,7 +455,7 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
 {
     TempFolder temp;
     const auto file = temp.file ("tone.mp3");
-    writeToneMp3 (file, 150);     // 3.6 s
+    writeToneMp3 (file, 150); // 3.6 s
 
     FileRig rig (std::make_unique<GainFixture> (2.0f));
     ASSERT_TRUE (rig.measure (file));
@@ -461,8 +471,7 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
 void expectReadableOutcome (const AudioFileResult& block)
 {
     const bool analysed = block.valid == 1 && block.message.isEmpty();
-    const bool refused = block.valid == 0 && (block.message == "Vesperine can't read that file."
-                                              || block.message == "That file is too short: it needs two seconds or more.");
+    const bool refused = block.valid == 0 && (block.message == "Vesperine can't read that file." || block.message == "That file is too short: it needs two seconds or more.");
     EXPECT_TRUE (analysed || refused) << block.message;
 }
 
@@ -471,8 +480,7 @@ TEST (AudioFileMeasurement, TruncatedFilesGiveAReasonOrAnAnalysis)
     TempFolder temp;
     const auto music = musicLike (4 * 48000, 48000.0);
 
-    for (auto [format, name] : { std::pair { Format::wav, "cut.wav" }, { Format::aiff, "cut.aiff" },
-                                 { Format::flac, "cut.flac" }, { Format::ogg, "cut.ogg" } })
+    for (auto [format, name] : { std::pair { Format::wav, "cut.wav" }, { Format::aiff, "cut.aiff" }, { Format::flac, "cut.flac" }, { Format::ogg, "cut.ogg" } })
     {
         const auto whole = temp.file (juce::String ("whole-") + name);
         writeMono (whole, format, 48000.0, music);
@@ -507,8 +515,7 @@ TEST (AudioFileMeasurement, FileTruncatedWhileItIsReadGivesAReasonOrAnAnalysis)
 
         // Cuts the file shorter and shorter while the stage decodes it.
         std::atomic<bool> stop { false };
-        std::thread cutter ([&]
-        {
+        std::thread cutter ([&] {
             for (std::uintmax_t keep = size; keep > 64 && ! stop.load(); keep = keep * 7 / 8)
             {
                 std::error_code error;

@@ -14,165 +14,167 @@ namespace vesperine
 {
 namespace
 {
-    constexpr size_t recordSize = sizeof (BenchResults);
+constexpr size_t recordSize = sizeof (BenchResults);
 
-    /** Offsets of the twenty string members, whose bytes are pointers. */
-    std::vector<size_t> stringOffsets()
+/** Offsets of the twenty string members, whose bytes are pointers. */
+std::vector<size_t> stringOffsets()
+{
+    std::vector<size_t> offsets { 62208 };
+    for (size_t i = 0; i < 17; ++i)
+        offsets.push_back (62224 + 8 * i);
+    offsets.push_back (188272);
+    offsets.push_back (188280);
+    return offsets;
+}
+
+/** The record's bytes with the string pointers blanked out. */
+std::vector<unsigned char> imageOf (const BenchResults& r)
+{
+    std::vector<unsigned char> bytes (recordSize);
+    std::memcpy (bytes.data(), reinterpret_cast<const void*> (&r), recordSize);
+    for (auto offset : stringOffsets())
+        std::memset (bytes.data() + offset, 0, 8);
+    return bytes;
+}
+
+std::vector<juce::String> stringsOf (const BenchResults& r)
+{
+    std::vector<juce::String> texts { r.settingSweep.parameterName };
+    for (const auto& t : r.settingSweep.valueTexts)
+        texts.push_back (t);
+    texts.push_back (r.audioFile.fileName);
+    texts.push_back (r.audioFile.message);
+    return texts;
+}
+
+void expectSameRecord (const BenchResults& a, const BenchResults& b)
+{
+    EXPECT_TRUE (imageOf (a) == imageOf (b));
+    EXPECT_EQ (stringsOf (a), stringsOf (b));
+}
+
+/** A record with a value in every block and non-ASCII text in its strings. */
+std::unique_ptr<BenchResults> makeFilledRecord()
+{
+    auto r = std::make_unique<BenchResults>();
+    r->snapshot.latencyFound = 1;
+    r->snapshot.latencySamples = 10.5f;
+    r->snapshot.magnitudeDb[17] = -3.25f;
+    r->snapshot.waveCount = 2048;
+    r->snapshot.spectrumDb[239] = -99.0f;
+    r->measured = 1;
+    r->levelChangeDb = 6.02f;
+    r->nullDepthDb = -131.0f;
+    r->inputLufs = -14.5f;
+    r->outputLufs = -8.5f;
+    r->selfNoiseDbfs = -90.0f;
+    r->thdPlusNoiseDb = -70.0f;
+    r->twoToneValid = 1;
+    r->smpteImdDb = -80.0f;
+    r->twinToneImdDb = -81.0f;
+    r->stepResponse.pointCount = 3300;
+    r->stepResponse.outputDb[3299] = -12.0f;
+    r->sidechainKey.stepGainDb[1499] = -4.0f;
+    r->distortionSweep.count = 43;
+    r->distortionSweep.done = 12;
+    r->distortionSweep.gainDb[47] = 1.0f;
+    r->levelMap.count = 31;
+    r->levelMap.changeAt0dbfsDb[30] = -2.0f;
+    r->settingSweep.parameterIndex = 3;
+    r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                            "e \xe2\x80\x94 Drive");
+    r->settingSweep.stepCount = 17;
+    r->settingSweep.stepsDone = 5;
+    for (int i = 0; i < 17; ++i)
+        r->settingSweep.valueTexts[i] = juce::String (i) + juce::String::fromUTF8 (" \xc2\xb5s");
+    r->settingSweep.valueTexts[16] = {};
+    r->settingSweep.latencySamples[16] = 2.0f;
+    r->settingSweep.responseDb[16][239] = 4.0f;
+    r->settingSweep.pointValid[16][239] = 1;
+    r->fineSpectrum.binWidthHz = 2.9296875f;
+    r->fineSpectrum.binCount = 8193;
+    r->fineSpectrum.powerDb[8192] = -200.0f;
+    r->hammerstein.valid = 1;
+    r->hammerstein.kernelValid[6][6][239] = 1;
+    r->reverb.spanSeconds = 2.5f;
+    r->reverb.hasTail = 1;
+    r->performance.count = 16;
+    r->performance.shareOfBlock[15] = 0.25f;
+    r->audioFile.valid = 1;
+    r->audioFile.sequence = 4;
+    r->audioFile.fileName = juce::String::fromUTF8 ("B\xc3\xa4sse \xe6\x97\xa5\xe6\x9c\xac.wav");
+    r->audioFile.message = "That file is too short: it needs two seconds or more.";
+    r->audioFile.seconds = 30.0;
+    r->audioFile.snapshot.levelCount = 400;
+    r->audioFile.outputLufs = -20.0f;
+    r->reportedLatencySamples = 64;
+    r->testFrequencyHz = 997.0f;
+    r->testLevelDbfs = -18.0f;
+    r->fullPassMs = 812.5;
+    r->publication = 42;
+    r->passStarted = 1;
+    r->preliminary = 1;
+    return r;
+}
+
+std::vector<unsigned char> wireOf (const BenchResults& r)
+{
+    const auto block = writeBenchResults (r);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    return { bytes, bytes + block.getSize() };
+}
+
+size_t stringBytes (const BenchResults& r)
+{
+    size_t total = 0;
+    for (const auto& text : stringsOf (r))
+        total += text.getNumBytesAsUTF8() + 1;
+    return total;
+}
+
+/** Where a field lands in the wire form of r. */
+size_t wireOffsetOfAudioFileReadings (const BenchResults& r)
+{
+    return wireOf (r).size() - 16 - 30;
+}
+
+/** A record whose every byte outside the strings holds a scrambled pattern
+    (so that every field, padding and flag shows in the wire form, not-a-number
+    and out-of-range counts included), with a distinct text in every string.
+*/
+std::unique_ptr<BenchResults> makePatternedRecord()
+{
+    auto r = std::make_unique<BenchResults>();
+    auto* bytes = reinterpret_cast<unsigned char*> (static_cast<void*> (r.get()));
+    const auto strings = stringOffsets();
+    std::uint32_t state = 12345;
+
+    for (size_t i = 0; i < recordSize; ++i)
     {
-        std::vector<size_t> offsets { 62208 };
-        for (size_t i = 0; i < 17; ++i)
-            offsets.push_back (62224 + 8 * i);
-        offsets.push_back (188272);
-        offsets.push_back (188280);
-        return offsets;
+        state = state * 1664525u + 1013904223u;
+        const bool inString = std::any_of (strings.begin(), strings.end(),
+                                           [i] (size_t at) { return i >= at && i < at + 8; });
+        if (! inString)
+            bytes[i] = (unsigned char) (state >> 24);
     }
 
-    /** The record's bytes with the string pointers blanked out. */
-    std::vector<unsigned char> imageOf (const BenchResults& r)
-    {
-        std::vector<unsigned char> bytes (recordSize);
-        std::memcpy (bytes.data(), reinterpret_cast<const void*> (&r), recordSize);
-        for (auto offset : stringOffsets())
-            std::memset (bytes.data() + offset, 0, 8);
-        return bytes;
-    }
+    r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                            "e");
+    for (int i = 0; i < 17; ++i)
+        r->settingSweep.valueTexts[i] = "step " + juce::String (i * 7);
+    r->audioFile.fileName = "take 1.wav";
+    r->audioFile.message = "a message";
+    return r;
+}
 
-    std::vector<juce::String> stringsOf (const BenchResults& r)
-    {
-        std::vector<juce::String> texts { r.settingSweep.parameterName };
-        for (const auto& t : r.settingSweep.valueTexts)
-            texts.push_back (t);
-        texts.push_back (r.audioFile.fileName);
-        texts.push_back (r.audioFile.message);
-        return texts;
-    }
-
-    void expectSameRecord (const BenchResults& a, const BenchResults& b)
-    {
-        EXPECT_TRUE (imageOf (a) == imageOf (b));
-        EXPECT_EQ (stringsOf (a), stringsOf (b));
-    }
-
-    /** A record with a value in every block and non-ASCII text in its strings. */
-    std::unique_ptr<BenchResults> makeFilledRecord()
-    {
-        auto r = std::make_unique<BenchResults>();
-        r->snapshot.latencyFound = 1;
-        r->snapshot.latencySamples = 10.5f;
-        r->snapshot.magnitudeDb[17] = -3.25f;
-        r->snapshot.waveCount = 2048;
-        r->snapshot.spectrumDb[239] = -99.0f;
-        r->measured = 1;
-        r->levelChangeDb = 6.02f;
-        r->nullDepthDb = -131.0f;
-        r->inputLufs = -14.5f;
-        r->outputLufs = -8.5f;
-        r->selfNoiseDbfs = -90.0f;
-        r->thdPlusNoiseDb = -70.0f;
-        r->twoToneValid = 1;
-        r->smpteImdDb = -80.0f;
-        r->twinToneImdDb = -81.0f;
-        r->stepResponse.pointCount = 3300;
-        r->stepResponse.outputDb[3299] = -12.0f;
-        r->sidechainKey.stepGainDb[1499] = -4.0f;
-        r->distortionSweep.count = 43;
-        r->distortionSweep.done = 12;
-        r->distortionSweep.gainDb[47] = 1.0f;
-        r->levelMap.count = 31;
-        r->levelMap.changeAt0dbfsDb[30] = -2.0f;
-        r->settingSweep.parameterIndex = 3;
-        r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x94 Drive");
-        r->settingSweep.stepCount = 17;
-        r->settingSweep.stepsDone = 5;
-        for (int i = 0; i < 17; ++i)
-            r->settingSweep.valueTexts[i] = juce::String (i) + juce::String::fromUTF8 (" \xc2\xb5s");
-        r->settingSweep.valueTexts[16] = {};
-        r->settingSweep.latencySamples[16] = 2.0f;
-        r->settingSweep.responseDb[16][239] = 4.0f;
-        r->settingSweep.pointValid[16][239] = 1;
-        r->fineSpectrum.binWidthHz = 2.9296875f;
-        r->fineSpectrum.binCount = 8193;
-        r->fineSpectrum.powerDb[8192] = -200.0f;
-        r->hammerstein.valid = 1;
-        r->hammerstein.kernelValid[6][6][239] = 1;
-        r->reverb.spanSeconds = 2.5f;
-        r->reverb.hasTail = 1;
-        r->performance.count = 16;
-        r->performance.shareOfBlock[15] = 0.25f;
-        r->audioFile.valid = 1;
-        r->audioFile.sequence = 4;
-        r->audioFile.fileName = juce::String::fromUTF8 ("B\xc3\xa4sse \xe6\x97\xa5\xe6\x9c\xac.wav");
-        r->audioFile.message = "That file is too short: it needs two seconds or more.";
-        r->audioFile.seconds = 30.0;
-        r->audioFile.snapshot.levelCount = 400;
-        r->audioFile.outputLufs = -20.0f;
-        r->reportedLatencySamples = 64;
-        r->testFrequencyHz = 997.0f;
-        r->testLevelDbfs = -18.0f;
-        r->fullPassMs = 812.5;
-        r->publication = 42;
-        r->passStarted = 1;
-        r->preliminary = 1;
-        return r;
-    }
-
-    std::vector<unsigned char> wireOf (const BenchResults& r)
-    {
-        const auto block = writeBenchResults (r);
-        const auto* bytes = static_cast<const unsigned char*> (block.getData());
-        return { bytes, bytes + block.getSize() };
-    }
-
-    size_t stringBytes (const BenchResults& r)
-    {
-        size_t total = 0;
-        for (const auto& text : stringsOf (r))
-            total += text.getNumBytesAsUTF8() + 1;
-        return total;
-    }
-
-    /** Where a field lands in the wire form of r. */
-    size_t wireOffsetOfAudioFileReadings (const BenchResults& r)
-    {
-        return wireOf (r).size() - 16 - 30;
-    }
-
-    /** A record whose every byte outside the strings holds a scrambled pattern
-        (so that every field, padding and flag shows in the wire form, not-a-number
-        and out-of-range counts included), with a distinct text in every string.
-    */
-    std::unique_ptr<BenchResults> makePatternedRecord()
-    {
-        auto r = std::make_unique<BenchResults>();
-        auto* bytes = reinterpret_cast<unsigned char*> (static_cast<void*> (r.get()));
-        const auto strings = stringOffsets();
-        std::uint32_t state = 12345;
-
-        for (size_t i = 0; i < recordSize; ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            const bool inString = std::any_of (strings.begin(), strings.end(),
-                                               [i] (size_t at) { return i >= at && i < at + 8; });
-            if (! inString)
-                bytes[i] = (unsigned char) (state >> 24);
-        }
-
-        r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f" "e");
-        for (int i = 0; i < 17; ++i)
-            r->settingSweep.valueTexts[i] = "step " + juce::String (i * 7);
-        r->audioFile.fileName = "take 1.wav";
-        r->audioFile.message = "a message";
-        return r;
-    }
-
-    /** FNV-1a over a byte range: a fingerprint that pins the wire form. */
-    std::uint64_t fingerprint (const std::vector<unsigned char>& bytes)
-    {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (auto b : bytes)
-            hash = (hash ^ b) * 1099511628211ull;
-        return hash;
-    }
+/** FNV-1a over a byte range: a fingerprint that pins the wire form. */
+std::uint64_t fingerprint (const std::vector<unsigned char>& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (auto b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
 } // namespace
 
 //==============================================================================
@@ -185,14 +187,43 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
     };
 
     const Initial initials[] = {
-        { 5536, -120.0f }, { 21928, 1.0f }, { 25712, 1.0f }, { 25720, -120.0f }, { 25724, -120.0f },
-        { 25784, -160.0f }, { 25792, -160.0f }, { 26772, -120.0f }, { 26776, -120.0f }, { 26780, -160.0f },
-        { 26792, -160.0f }, { 26796, -160.0f }, { 26804, -32.0f }, { 26808, -12.0f },
-        { 26820, -1.0f }, { 26824, -1.0f }, { 26828, -1.0f }, { 26832, -1.0f }, { 26836, -1.0f },
-        { 53264, -32.0f }, { 53268, -12.0f }, { 53460, -1.0f }, { 53464, -1.0f }, { 59480, -12.0f },
-        { 115820, -12.0f }, { 183028, 1.0f }, { 193832, -120.0f }, { 210224, 1.0f }, { 214008, 1.0f },
-        { 214016, -120.0f }, { 214020, -120.0f }, { 214080, -160.0f }, { 214088, -160.0f },
-        { 215064, -120.0f }, { 215068, -120.0f }, { 215076, 1000.0f }, { 215080, -12.0f },
+        { 5536, -120.0f },
+        { 21928, 1.0f },
+        { 25712, 1.0f },
+        { 25720, -120.0f },
+        { 25724, -120.0f },
+        { 25784, -160.0f },
+        { 25792, -160.0f },
+        { 26772, -120.0f },
+        { 26776, -120.0f },
+        { 26780, -160.0f },
+        { 26792, -160.0f },
+        { 26796, -160.0f },
+        { 26804, -32.0f },
+        { 26808, -12.0f },
+        { 26820, -1.0f },
+        { 26824, -1.0f },
+        { 26828, -1.0f },
+        { 26832, -1.0f },
+        { 26836, -1.0f },
+        { 53264, -32.0f },
+        { 53268, -12.0f },
+        { 53460, -1.0f },
+        { 53464, -1.0f },
+        { 59480, -12.0f },
+        { 115820, -12.0f },
+        { 183028, 1.0f },
+        { 193832, -120.0f },
+        { 210224, 1.0f },
+        { 214008, 1.0f },
+        { 214016, -120.0f },
+        { 214020, -120.0f },
+        { 214080, -160.0f },
+        { 214088, -160.0f },
+        { 215064, -120.0f },
+        { 215068, -120.0f },
+        { 215076, 1000.0f },
+        { 215080, -12.0f },
     };
 
     std::vector<unsigned char> expected (recordSize, 0);
@@ -210,7 +241,10 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
         Storage() : bytes (::operator new (sizeof (BenchResults), std::align_val_t (alignof (BenchResults))))
         {
             std::memset (bytes, 0xa5, sizeof (BenchResults));
-            asm volatile ("" : : "r" (bytes) : "memory");   // the bytes are written before the record is built
+            asm volatile(""
+                         :
+                         : "r"(bytes)
+                         : "memory"); // the bytes are written before the record is built
             record = new (bytes) BenchResults;
         }
 
@@ -319,8 +353,7 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
     const auto wire = wireOf (*record);
     const auto tailStart = wire.size() - 30;
 
-    auto withVersion = [&] (std::uint32_t version)
-    {
+    auto withVersion = [&] (std::uint32_t version) {
         auto bytes = wire;
         for (int i = 0; i < 4; ++i)
             bytes[(size_t) (4 + i)] = (unsigned char) (version >> (8 * i));

@@ -18,7 +18,12 @@ using test::SweepRig;
 //==============================================================================
 TEST (DistortionSweep, FrequencyListEndsAtTheRateOrTwentyPointTwoKilohertz)
 {
-    struct Case { double rate; size_t count; double last; };
+    struct Case
+    {
+        double rate;
+        size_t count;
+        double last;
+    };
 
     for (auto c : { Case { 48000.0, 43, 1000.0 * std::pow (2.0, 26.0 / 6.0) },
                     Case { 44100.0, 42, 1000.0 * std::pow (2.0, 25.0 / 6.0) },
@@ -168,8 +173,7 @@ TEST (DistortionSweep, ShowsPointByPointOnlyWhileNoCompleteSweepIsOnShow)
     SweepRig rig (std::make_unique<GainFixture>());
     std::vector<int> shownDone;
     std::vector<float> shownLevel;
-    rig.onStatus = [&] (const juce::String&, const BenchResults& shown)
-    {
+    rig.onStatus = [&] (const juce::String&, const BenchResults& shown) {
         shownDone.push_back (shown.distortionSweep.done);
         shownLevel.push_back (shown.distortionSweep.levelDbfs);
     };

@@ -37,7 +37,7 @@ struct Curve
         return curve;
     }
 
-    EqFit fit (double sampleRate = 48000.0) const   { return fitEq (magnitudeDb, pointValid, sampleRate); }
+    EqFit fit (double sampleRate = 48000.0) const { return fitEq (magnitudeDb, pointValid, sampleRate); }
 };
 
 double octavesBetween (double a, double b)
@@ -58,7 +58,14 @@ EqFit fitOf (std::vector<EqBand> bands)
 //==============================================================================
 TEST (EqResponse, BandsReadTheirGainsWhereTheCookbookPutsThem)
 {
-    struct Case { EqBand band; double frequencyHz; double expectedDb; double toleranceDb; const char* name; };
+    struct Case
+    {
+        EqBand band;
+        double frequencyHz;
+        double expectedDb;
+        double toleranceDb;
+        const char* name;
+    };
 
     const Case cases[] = {
         { { EqBand::bell, 1000.0f, 6.0f, 1.0f }, 1000.0, 6.0, 1e-4, "bell peak" },
@@ -109,7 +116,14 @@ TEST (EqFitSearch, FlatCurveGivesItsLevelAndNoBand)
 
 TEST (EqFitSearch, TooFewValidPointsGiveAnInvalidFit)
 {
-    struct Case { int validFrom; int validTo; double sampleRate; bool valid; const char* name; };
+    struct Case
+    {
+        int validFrom;
+        int validTo;
+        double sampleRate;
+        bool valid;
+        const char* name;
+    };
 
     // At 12 kHz only points below 5.4 kHz (up to point 193) count.
     const Case cases[] = {
@@ -159,7 +173,12 @@ TEST (EqFitSearch, SixDbBellAtOneKilohertzIsFoundAsOneBell)
 
 TEST (EqFitSearch, FindsPassesAndShelvesOfTheirOwnKind)
 {
-    struct Case { EqBand truth; double octaveTolerance; const char* name; };
+    struct Case
+    {
+        EqBand truth;
+        double octaveTolerance;
+        const char* name;
+    };
 
     const Case cases[] = {
         { { EqBand::lowPass, 8000.0f, 0.0f, 0.707f }, 1.0 / 6.0, "low-pass at 8 kHz" },
@@ -212,7 +231,11 @@ TEST (EqFitSearch, NeverMoreThanFiveBandsAndNoTinyBandSurvives)
 //==============================================================================
 TEST (EqDescription, SentencesNameTheBandsInOrder)
 {
-    struct Case { std::vector<EqBand> bands; juce::String sentence; };
+    struct Case
+    {
+        std::vector<EqBand> bands;
+        juce::String sentence;
+    };
 
     const Case cases[] = {
         { { { EqBand::bell, 1234.0f, 3.0f, 1.4f }, { EqBand::lowShelf, 120.0f, -2.5f, 0.7f }, { EqBand::lowPass, 18000.0f, 0.0f, 0.7f } },

@@ -33,8 +33,7 @@ struct StatusLog
 {
     explicit StatusLog (Inspector& inspector)
     {
-        inspector.setStatusCallback ([this] (const juce::String& text)
-        {
+        inspector.setStatusCallback ([this] (const juce::String& text) {
             std::function<void (const juce::String&)> hook;
 
             {
@@ -209,8 +208,7 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
     bool first = true;
 
     // Hold the first impulse response at its start until the test has changed a setting.
-    log.onText = [&] (const juce::String& text)
-    {
+    log.onText = [&] (const juce::String& text) {
         if (text == "the impulse response" && std::exchange (first, false))
         {
             impulseStarted.signal();
@@ -246,8 +244,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
     std::atomic<int> modelsStarted { 0 };
     std::atomic<float> publishedLevelDb { 0.0f };
 
-    log.onText = [&] (const juce::String& text)
-    {
+    log.onText = [&] (const juce::String& text) {
         if (text == "the Hammerstein sweep" && modelsStarted++ == 0)
         {
             modelStarted.signal();
@@ -286,8 +283,7 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     std::atomic<bool> nothingPublished { false };
     std::atomic<int> blockSizeAfter { 0 };
 
-    log.onText = [&] (const juce::String& text)
-    {
+    log.onText = [&] (const juce::String& text) {
         if (text == "processing time" && timings++ == 0)
         {
             timingStarted.signal();

@@ -239,8 +239,7 @@ TEST (HammersteinModel, SweepAndCalibrationAreRebuiltOnlyForANewRateOrLevel)
     // A low rate keeps the rebuilds cheap.
     HammersteinModel model;
     HammersteinResult result;
-    auto silence = [] (const std::vector<float>& stimulus, std::vector<float>& output)
-    {
+    auto silence = [] (const std::vector<float>& stimulus, std::vector<float>& output) {
         output.assign (stimulus.size(), 0.0f);
         return true;
     };

@@ -58,8 +58,7 @@ std::vector<double> spectrumOf (const std::function<double (double)>& signalAtTi
 
 std::vector<double> spectrumOfTones (const std::vector<Tone>& tones)
 {
-    return spectrumOf ([&tones] (double t)
-    {
+    return spectrumOf ([&tones] (double t) {
         double sum = 0.0;
 
         for (const auto& tone : tones)
@@ -81,7 +80,7 @@ double norm()
 }
 
 //==============================================================================
-constexpr double quietNoise = 1e-6;    // a noise floor near -138 dB in a tone band
+constexpr double quietNoise = 1e-6; // a noise floor near -138 dB in a tone band
 
 TEST (MeasureHarmonics, PureSineHasNoHarmonicAboveTheNoise)
 {
@@ -109,7 +108,8 @@ struct ShaperCase
     bool oddExpected;
 };
 
-class MeasureHarmonicsShaper : public ::testing::TestWithParam<ShaperCase> {};
+class MeasureHarmonicsShaper : public ::testing::TestWithParam<ShaperCase>
+{};
 
 TEST_P (MeasureHarmonicsShaper, FindsOnlyTheOrdersTheCurveMakes)
 {
@@ -137,16 +137,12 @@ TEST_P (MeasureHarmonicsShaper, FindsOnlyTheOrdersTheCurveMakes)
     EXPECT_TRUE (c.oddExpected ? present (snapshot.oddDb) : absent (snapshot.oddDb)) << c.name << ": " << snapshot.oddDb;
 }
 
-INSTANTIATE_TEST_SUITE_P (Shapers, MeasureHarmonicsShaper, ::testing::Values (
-    ShaperCase { "tanh clipper", [] (double x) { return std::tanh (3.0 * x); }, false, true },
-    ShaperCase { "square term", [] (double x) { return x + 0.1 * x * x; }, true, false },
-    ShaperCase { "both", [] (double x) { return x + 0.1 * x * x + 0.1 * x * x * x; }, true, true }));
+INSTANTIATE_TEST_SUITE_P (Shapers, MeasureHarmonicsShaper, ::testing::Values (ShaperCase { "tanh clipper", [] (double x) { return std::tanh (3.0 * x); }, false, true }, ShaperCase { "square term", [] (double x) { return x + 0.1 * x * x; }, true, false }, ShaperCase { "both", [] (double x) { return x + 0.1 * x * x + 0.1 * x * x * x; }, true, true }));
 
 TEST (MeasureHarmonics, KnownHarmonicLevelsReadBack)
 {
     // Harmonic 2 at -40 dB and 3 at -50 dB, a spurious tone at 7.3 kHz at -60 dB.
-    const auto spectrum = spectrumOfTones ({ { 1000.0, 0.5 }, { 2000.0, 0.005 }, { 3000.0, 0.5 * std::pow (10.0, -2.5) },
-                                             { 7300.0, 0.0005 } });
+    const auto spectrum = spectrumOfTones ({ { 1000.0, 0.5 }, { 2000.0, 0.005 }, { 3000.0, 0.5 * std::pow (10.0, -2.5) }, { 7300.0, 0.0005 } });
     AnalysisSnapshot snapshot;
 
     ASSERT_TRUE (measureHarmonics (spectrum, binWidth, sampleRate, 1000.0f, norm(), snapshot, nullptr));
@@ -162,8 +158,7 @@ TEST (MeasureHarmonics, KnownHarmonicLevelsReadBack)
 TEST (MeasureHarmonics, HarmonicsAboveTheAnalysedBandReadTheFloor)
 {
     // 5 kHz: harmonics 5 and up lie above 0.45 x 48 kHz.
-    const auto spectrum = spectrumOf ([] (double t)
-    {
+    const auto spectrum = spectrumOf ([] (double t) {
         const double x = 0.5 * std::sin (2.0 * std::numbers::pi * 5000.0 * t);
         return x + 0.1 * x * x * x;
     });
@@ -184,7 +179,8 @@ struct MissingFundamentalCase
     bool silent;
 };
 
-class MeasureHarmonicsMissing : public ::testing::TestWithParam<MissingFundamentalCase> {};
+class MeasureHarmonicsMissing : public ::testing::TestWithParam<MissingFundamentalCase>
+{};
 
 TEST_P (MeasureHarmonicsMissing, LeavesTheFieldsButWritesTheCurve)
 {
@@ -216,11 +212,7 @@ TEST_P (MeasureHarmonicsMissing, LeavesTheFieldsButWritesTheCurve)
         ASSERT_EQ (curve[(size_t) i], expectedCurve[i]) << c.name << ", point " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Fundamentals, MeasureHarmonicsMissing, ::testing::Values (
-    MissingFundamentalCase { "bin 8", 8.0f * (float) binWidth, false },
-    MissingFundamentalCase { "above the band", 23000.0f, false },
-    MissingFundamentalCase { "negative", -1000.0f, false },
-    MissingFundamentalCase { "silent spectrum", 1000.0f, true }));
+INSTANTIATE_TEST_SUITE_P (Fundamentals, MeasureHarmonicsMissing, ::testing::Values (MissingFundamentalCase { "bin 8", 8.0f * (float) binWidth, false }, MissingFundamentalCase { "above the band", 23000.0f, false }, MissingFundamentalCase { "negative", -1000.0f, false }, MissingFundamentalCase { "silent spectrum", 1000.0f, true }));
 
 TEST (MeasureHarmonics, LowestFundamentalStaysInsideTheSpectrum)
 {
@@ -248,7 +240,8 @@ struct ReadingCase
     double expectedDb;
 };
 
-class DistortionReadings : public ::testing::TestWithParam<ReadingCase> {};
+class DistortionReadings : public ::testing::TestWithParam<ReadingCase>
+{};
 
 TEST_P (DistortionReadings, MatchTheComponentLevels)
 {
@@ -269,30 +262,7 @@ const auto smpte = [] (const std::vector<double>& s) { return smpteImdFromSpectr
 const auto twinTone = [] (const std::vector<double>& s) { return twinToneImdFromSpectrum (s, binWidth); };
 constexpr size_t fullLength = frameSize / 2 + 1;
 
-INSTANTIATE_TEST_SUITE_P (Readings, DistortionReadings, ::testing::Values (
-    ReadingCase { "THD+N: two harmonics and a spur",
-                  { { 1000.0, 1.0 }, { 2000.0, 0.01 }, { 3000.0, 0.005 }, { 7300.0, 0.003 } }, fullLength, thdN1k,
-                  powerRatioDb (1e-4 + 0.25e-4 + 0.09e-4) },
-    ReadingCase { "THD+N: off-bin fundamental",
-                  { { 997.0, 0.5 }, { 1994.0, 0.0005 } }, fullLength,
-                  [] (const std::vector<double>& s) { return thdPlusNoiseAt (s, 997.0f); }, -60.0 },
-    ReadingCase { "THD+N: fundamental below bin 12",
-                  { { 30.0, 1.0 }, { 2000.0, 0.1 } }, fullLength,
-                  [] (const std::vector<double>& s) { return thdPlusNoiseAt (s, 30.0f); }, 0.0 },
-    ReadingCase { "THD+N: silent", {}, fullLength, thdN1k, 0.0 },
-    ReadingCase { "SMPTE: four sideband pairs",
-                  { { 60.0, 0.8 }, { 7000.0, 0.2 }, { 6940.0, 0.002 }, { 7060.0, 0.002 }, { 6880.0, 0.001 },
-                    { 7120.0, 0.001 }, { 6760.0, 0.0002 }, { 7240.0, 0.0002 }, { 7500.0, 0.01 } },
-                  fullLength, smpte, powerRatioDb (2e-4 + 0.5e-4 + 0.02e-4) },
-    ReadingCase { "SMPTE: 7 kHz beyond the spectrum", { { 60.0, 0.8 }, { 6940.0, 0.01 } }, 2380, smpte, 0.0 },
-    ReadingCase { "SMPTE: silent", {}, fullLength, smpte, 0.0 },
-    ReadingCase { "Twin tone: all three products",
-                  { { 19000.0, 0.4 }, { 20000.0, 0.4 }, { 1000.0, 0.004 }, { 18000.0, 0.002 }, { 21000.0, 0.002 } },
-                  fullLength, twinTone, powerRatioDb ((1.6e-5 + 4e-6 + 4e-6) / 0.32) },
-    ReadingCase { "Twin tone: 21 kHz beyond the usable bins",
-                  { { 19000.0, 0.4 }, { 20000.0, 0.4 }, { 1000.0, 0.004 }, { 18000.0, 0.002 }, { 21000.0, 0.002 } },
-                  7170, twinTone, powerRatioDb ((1.6e-5 + 4e-6) / 0.32) },
-    ReadingCase { "Twin tone: silent", {}, fullLength, twinTone, 0.0 }));
+INSTANTIATE_TEST_SUITE_P (Readings, DistortionReadings, ::testing::Values (ReadingCase { "THD+N: two harmonics and a spur", { { 1000.0, 1.0 }, { 2000.0, 0.01 }, { 3000.0, 0.005 }, { 7300.0, 0.003 } }, fullLength, thdN1k, powerRatioDb (1e-4 + 0.25e-4 + 0.09e-4) }, ReadingCase { "THD+N: off-bin fundamental", { { 997.0, 0.5 }, { 1994.0, 0.0005 } }, fullLength, [] (const std::vector<double>& s) { return thdPlusNoiseAt (s, 997.0f); }, -60.0 }, ReadingCase { "THD+N: fundamental below bin 12", { { 30.0, 1.0 }, { 2000.0, 0.1 } }, fullLength, [] (const std::vector<double>& s) { return thdPlusNoiseAt (s, 30.0f); }, 0.0 }, ReadingCase { "THD+N: silent", {}, fullLength, thdN1k, 0.0 }, ReadingCase { "SMPTE: four sideband pairs", { { 60.0, 0.8 }, { 7000.0, 0.2 }, { 6940.0, 0.002 }, { 7060.0, 0.002 }, { 6880.0, 0.001 }, { 7120.0, 0.001 }, { 6760.0, 0.0002 }, { 7240.0, 0.0002 }, { 7500.0, 0.01 } }, fullLength, smpte, powerRatioDb (2e-4 + 0.5e-4 + 0.02e-4) }, ReadingCase { "SMPTE: 7 kHz beyond the spectrum", { { 60.0, 0.8 }, { 6940.0, 0.01 } }, 2380, smpte, 0.0 }, ReadingCase { "SMPTE: silent", {}, fullLength, smpte, 0.0 }, ReadingCase { "Twin tone: all three products", { { 19000.0, 0.4 }, { 20000.0, 0.4 }, { 1000.0, 0.004 }, { 18000.0, 0.002 }, { 21000.0, 0.002 } }, fullLength, twinTone, powerRatioDb ((1.6e-5 + 4e-6 + 4e-6) / 0.32) }, ReadingCase { "Twin tone: 21 kHz beyond the usable bins", { { 19000.0, 0.4 }, { 20000.0, 0.4 }, { 1000.0, 0.004 }, { 18000.0, 0.002 }, { 21000.0, 0.002 } }, 7170, twinTone, powerRatioDb ((1.6e-5 + 4e-6) / 0.32) }, ReadingCase { "Twin tone: silent", {}, fullLength, twinTone, 0.0 }));
 
 //==============================================================================
 struct AmplitudeBins
@@ -350,7 +320,8 @@ struct HistogramGateCase
     bool valid;
 };
 
-class LevelHistogramGate : public ::testing::TestWithParam<HistogramGateCase> {};
+class LevelHistogramGate : public ::testing::TestWithParam<HistogramGateCase>
+{};
 
 TEST_P (LevelHistogramGate, NeedsMoreThanTheLeastCountAndAResidual)
 {
@@ -372,12 +343,9 @@ TEST_P (LevelHistogramGate, NeedsMoreThanTheLeastCountAndAResidual)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Gates, LevelHistogramGate, ::testing::Values (
-    HistogramGateCase { 31.25, -30.0f, false },    // 2000 samples in all
-    HistogramGateCase { 31.5, -30.0f, true },
-    HistogramGateCase { 3.9, -30.0f, false },      // every bin below 4
-    HistogramGateCase { 100.0, -119.0f, false },
-    HistogramGateCase { 100.0, -118.9f, true }));
+INSTANTIATE_TEST_SUITE_P (Gates, LevelHistogramGate, ::testing::Values (HistogramGateCase { 31.25, -30.0f, false },                                         // 2000 samples in all
+                                                                        HistogramGateCase { 31.5, -30.0f, true }, HistogramGateCase { 3.9, -30.0f, false }, // every bin below 4
+                                                                        HistogramGateCase { 100.0, -119.0f, false }, HistogramGateCase { 100.0, -118.9f, true }));
 
 TEST (LevelHistogramStats, LinearTransferHasNoResidualToSplit)
 {

@@ -177,8 +177,7 @@ TEST (ImpulseResponse, InterruptedRenderingLeavesTheBlockAlone)
 
     // The stimulus is the sweep and 12 s of tail, and the sweep is kept for the next run.
     std::vector<float> seen;
-    auto capture = [&] (const std::vector<float>& stimulus, std::vector<float>& output)
-    {
+    auto capture = [&] (const std::vector<float>& stimulus, std::vector<float>& output) {
         seen = stimulus;
         output.assign (stimulus.size(), 0.0f);
         return true;
@@ -195,8 +194,7 @@ TEST (ImpulseResponse, ALatencyNoPlugInHasMeasuresNothing)
     // The reported latency is the plug-in's word, and sizes the stimulus.
     ImpulseResponse measurement;
     bool rendered = false;
-    auto refuse = [&] (const std::vector<float>& stimulus, std::vector<float>& output)
-    {
+    auto refuse = [&] (const std::vector<float>& stimulus, std::vector<float>& output) {
         rendered = true;
         output.assign (std::min (stimulus.size(), (size_t) 16), 0.0f);
         return false;

@@ -13,9 +13,9 @@ namespace vesperine
 {
 namespace
 {
-    using Step = InspectorSchedule::Step;
-    constexpr double quiet = InspectorSchedule::quietMs;
-}
+using Step = InspectorSchedule::Step;
+constexpr double quiet = InspectorSchedule::quietMs;
+} // namespace
 
 //==============================================================================
 TEST (InspectorSchedule, QuickPassAtOnceFullPassAfterQuietThenWaiting)
@@ -116,8 +116,7 @@ TEST (InspectorSchedule, TheInspectorWaitsForQuietByItsOwnClock)
 
 TEST (InspectorSchedule, TheSameNoiseSeedMeasuresTheSameNumbers)
 {
-    const auto measureWith = [] (std::int64_t seed)
-    {
+    const auto measureWith = [] (std::int64_t seed) {
         Inspector inspector ({}, seed);
         inspector.setProcessor (std::make_unique<fixtures::TanhClipperFixture>(), 16000.0, 512);
         EXPECT_TRUE (test::waitUntil ([&] { return test::fullPassPublished (inspector); }));
@@ -125,8 +124,7 @@ TEST (InspectorSchedule, TheSameNoiseSeedMeasuresTheSameNumbers)
     };
 
     const auto first = measureWith (7), again = measureWith (7), other = measureWith (8);
-    const auto sameSnapshot = [] (const BenchResults& a, const BenchResults& b)
-    {
+    const auto sameSnapshot = [] (const BenchResults& a, const BenchResults& b) {
         return std::memcmp (&a.snapshot, &b.snapshot, sizeof (AnalysisSnapshot)) == 0;
     };
 

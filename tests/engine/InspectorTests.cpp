@@ -17,129 +17,128 @@ namespace vesperine
 {
 namespace
 {
-    /** A gain plug-in (gain = 2 x its one parameter, so 0.5 is unity) that can
-        hold its render at a chosen block until the test opens the gate, and
-        that lets a test hook into its state restore.
-    */
-    class TestPlugin final : public vesperine::ProcessorDefaults<>
+/** A gain plug-in (gain = 2 x its one parameter, so 0.5 is unity) that can
+    hold its render at a chosen block until the test opens the gate, and
+    that lets a test hook into its state restore.
+*/
+class TestPlugin final : public vesperine::ProcessorDefaults<>
+{
+public:
+    TestPlugin()
+        : ProcessorDefaults (BusesProperties()
+                                 .withInput ("In", juce::AudioChannelSet::stereo())
+                                 .withOutput ("Out", juce::AudioChannelSet::stereo()))
     {
-    public:
-        TestPlugin()
-            : ProcessorDefaults (BusesProperties()
-                                  .withInput ("In", juce::AudioChannelSet::stereo())
-                                  .withOutput ("Out", juce::AudioChannelSet::stereo()))
+        addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto block = ++blocks;
+        if (outsideCounter != nullptr)
+            ++*outsideCounter;
+        largestBlock = juce::jmax (largestBlock.load(), buffer.getNumSamples());
+        const auto holdAt = gateAt.load();
+
+        if (holdAt > 0 && block >= holdAt)
         {
-            addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f));
+            waiting = true;
+            gate.wait (20000);
+            waiting = false;
         }
 
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
-        {
-            const auto block = ++blocks;
-            if (outsideCounter != nullptr)
-                ++*outsideCounter;
-            largestBlock = juce::jmax (largestBlock.load(), buffer.getNumSamples());
-            const auto holdAt = gateAt.load();
+        buffer.applyGain (2.0f * gain->get());
+    }
 
-            if (holdAt > 0 && block >= holdAt)
-            {
-                waiting = true;
-                gate.wait (20000);
-                waiting = false;
-            }
+    /** Holds the render at the given block (counted from the start) until openGate. */
+    void closeGateAt (std::int64_t block)
+    {
+        gate.reset();
+        gateAt = block;
+    }
 
-            buffer.applyGain (2.0f * gain->get());
-        }
+    void openGate()
+    {
+        gateAt = 0;
+        gate.signal();
+    }
 
-        /** Holds the render at the given block (counted from the start) until openGate. */
-        void closeGateAt (std::int64_t block)
-        {
-            gate.reset();
-            gateAt = block;
-        }
-
-        void openGate()
-        {
-            gateAt = 0;
-            gate.signal();
-        }
-
-        void setStateInformation (const void* data, int size) override
-        {
-            {
-                const std::lock_guard<std::mutex> lock (stateMutex);
-                lastState = juce::String::fromUTF8 (static_cast<const char*> (data), size);
-            }
-            ++stateRestores;
-
-            if (onStateRestore)
-                onStateRestore();
-        }
-
-        juce::String getLastState()
+    void setStateInformation (const void* data, int size) override
+    {
         {
             const std::lock_guard<std::mutex> lock (stateMutex);
-            return lastState;
+            lastState = juce::String::fromUTF8 (static_cast<const char*> (data), size);
         }
+        ++stateRestores;
 
-        const juce::String getName() const override { return "Test plug-in"; }
+        if (onStateRestore)
+            onStateRestore();
+    }
 
-        juce::AudioParameterFloat* gain = nullptr;
-        std::atomic<std::int64_t> blocks { 0 };
-        std::atomic<std::int64_t> gateAt { 0 };
-        std::atomic<int> largestBlock { 0 };
-        std::atomic<std::int64_t>* outsideCounter = nullptr;   // outlives the plug-in
-        std::atomic<bool> waiting { false };
-        std::atomic<int> stateRestores { 0 };
-        std::function<void()> onStateRestore;
-
-    private:
-        juce::WaitableEvent gate { true };
-        std::mutex stateMutex;
-        juce::String lastState;
-    };
-
-    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-    using test::fullPassPublished;
-    using test::resultsOf;
-    using test::waitUntil;
-
-    /** Start times of every pass, from the status texts, on the Inspector thread. */
-    struct PassLog
+    juce::String getLastState()
     {
-        void attach (Inspector& inspector)
-        {
-            inspector.setStatusCallback ([this, &inspector] (const juce::String& text)
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                texts.add (text);
-                blocksAtText.push_back (inspector.getProcessedBlocks());
-                if (text == "pink noise")
-                    starts.push_back (nowMs());
-            });
-        }
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        return lastState;
+    }
 
-        /** processBlock calls made before the first status starting with prefix, or -1. */
-        std::int64_t blocksBefore (const juce::String& prefix)
-        {
+    const juce::String getName() const override { return "Test plug-in"; }
+
+    juce::AudioParameterFloat* gain = nullptr;
+    std::atomic<std::int64_t> blocks { 0 };
+    std::atomic<std::int64_t> gateAt { 0 };
+    std::atomic<int> largestBlock { 0 };
+    std::atomic<std::int64_t>* outsideCounter = nullptr; // outlives the plug-in
+    std::atomic<bool> waiting { false };
+    std::atomic<int> stateRestores { 0 };
+    std::function<void()> onStateRestore;
+
+private:
+    juce::WaitableEvent gate { true };
+    std::mutex stateMutex;
+    juce::String lastState;
+};
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+using test::fullPassPublished;
+using test::resultsOf;
+using test::waitUntil;
+
+/** Start times of every pass, from the status texts, on the Inspector thread. */
+struct PassLog
+{
+    void attach (Inspector& inspector)
+    {
+        inspector.setStatusCallback ([this, &inspector] (const juce::String& text) {
             const std::lock_guard<std::mutex> lock (mutex);
-            for (int i = 0; i < texts.size(); ++i)
-                if (texts[i].startsWith (prefix))
-                    return blocksAtText[(size_t) i];
-            return -1;
-        }
+            texts.add (text);
+            blocksAtText.push_back (inspector.getProcessedBlocks());
+            if (text == "pink noise")
+                starts.push_back (nowMs());
+        });
+    }
 
-        std::vector<double> passStarts()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return starts;
-        }
+    /** processBlock calls made before the first status starting with prefix, or -1. */
+    std::int64_t blocksBefore (const juce::String& prefix)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (int i = 0; i < texts.size(); ++i)
+            if (texts[i].startsWith (prefix))
+                return blocksAtText[(size_t) i];
+        return -1;
+    }
 
-        std::mutex mutex;
-        juce::StringArray texts;
-        std::vector<std::int64_t> blocksAtText;
-        std::vector<double> starts;
-    };
+    std::vector<double> passStarts()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return starts;
+    }
+
+    std::mutex mutex;
+    juce::StringArray texts;
+    std::vector<std::int64_t> blocksAtText;
+    std::vector<double> starts;
+};
 } // namespace
 
 //==============================================================================
@@ -324,7 +323,7 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
 
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (inspector, 3); }));
     const auto r = resultsOf (inspector);
-    EXPECT_EQ (r->publication, 3);     // quick, quick, full: the interrupted pass published nothing
+    EXPECT_EQ (r->publication, 3); // quick, quick, full: the interrupted pass published nothing
     EXPECT_EQ (r->testFrequencyHz, 2000.0f);
 
     // The interrupted pass stopped after its held block; the next two rendered in full
@@ -382,7 +381,7 @@ TEST (Inspector, ParametersAndStateReachThePlugInBeforeThePass)
     // must not deadlock on the pending settings.
     plugin.onStateRestore = [&] { inspector.setParameterValues ({ 1.0f }); };
 
-    inspector.setParameterValues ({ 1.0f, 0.25f });     // the second has no parameter: ignored
+    inspector.setParameterValues ({ 1.0f, 0.25f }); // the second has no parameter: ignored
     inspector.setState (juce::MemoryBlock ("preset", 6));
     inspector.setProcessor (std::move (owned), 48000.0, 512);
 
@@ -435,8 +434,7 @@ TEST (Inspector, ClearingTheStatusCallbackWaitsForACallUnderWay)
     std::atomic<int> callsAfterClear { 0 };
     std::atomic<bool> cleared { false };
 
-    inspector.setStatusCallback ([&] (const juce::String&)
-    {
+    inspector.setStatusCallback ([&] (const juce::String&) {
         if (cleared)
             ++callsAfterClear;
         inside = true;

@@ -13,7 +13,7 @@ namespace vesperine
 namespace
 {
 
-constexpr int history = 25000;  // noise before the compared samples, for delayed reads
+constexpr int history = 25000; // noise before the compared samples, for delayed reads
 
 /** Reference and processed streams: white noise, and the same noise delayed
     (through a band-limited fractional delay when the delay is not whole),
@@ -41,8 +41,7 @@ struct Streams
             reference[(size_t) i] = noise[(size_t) n];
 
             // A negative delay reads ahead: the processed stream leads.
-            processed[(size_t) i] = gain * (delay >= 0.0 ? readFractionalDelay (design, noise.data(), n)
-                                                         : noise[(size_t) (n + design.integerDelay)]);
+            processed[(size_t) i] = gain * (delay >= 0.0 ? readFractionalDelay (design, noise.data(), n) : noise[(size_t) (n + design.integerDelay)]);
         }
     }
 };
@@ -102,18 +101,7 @@ TEST_P (FindLatency, FindsTheDelayAndPolarity)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Delays, FindLatency, ::testing::Values (
-    LatencyCase { "whole delay, exact", 65536, 100.0, 1.0f, true, 100.0f, 0.0f, false },
-    LatencyCase { "inverted", 65536, 100.0, -1.0f, true, 100.0f, 0.0f, true },
-    LatencyCase { "quieter and inverted", 40000, 100.0, -0.1f, true, 100.0f, 0.0f, true },
-    LatencyCase { "fractional delay", 65536, 100.3, 1.0f, true, 100.3f, 0.02f, false },
-    LatencyCase { "fractional delay, inverted", 65536, 2345.7, -1.0f, true, 2345.7f, 0.02f, true },
-    LatencyCase { "no delay", 32768, 0.0, 1.0f, true, 0.0f, 0.0f, false },
-    LatencyCase { "largest searched lag", 65536, 16384.0, 1.0f, true, 16384.0f, 0.0f, false },
-    LatencyCase { "near-whole delay snaps", 65536, 50.01, 1.0f, true, 50.0f, 0.0f, false },
-    LatencyCase { "no history to refine", 32768 + 50, 100.3, 1.0f, true, 100.0f, 0.0f, false },
-    LatencyCase { "beyond the searched lags", 65536, 20000.0, 1.0f, false, 0.0f, 0.0f, false },
-    LatencyCase { "too short", 32767, 100.0, 1.0f, false, 0.0f, 0.0f, false }));
+INSTANTIATE_TEST_SUITE_P (Delays, FindLatency, ::testing::Values (LatencyCase { "whole delay, exact", 65536, 100.0, 1.0f, true, 100.0f, 0.0f, false }, LatencyCase { "inverted", 65536, 100.0, -1.0f, true, 100.0f, 0.0f, true }, LatencyCase { "quieter and inverted", 40000, 100.0, -0.1f, true, 100.0f, 0.0f, true }, LatencyCase { "fractional delay", 65536, 100.3, 1.0f, true, 100.3f, 0.02f, false }, LatencyCase { "fractional delay, inverted", 65536, 2345.7, -1.0f, true, 2345.7f, 0.02f, true }, LatencyCase { "no delay", 32768, 0.0, 1.0f, true, 0.0f, 0.0f, false }, LatencyCase { "largest searched lag", 65536, 16384.0, 1.0f, true, 16384.0f, 0.0f, false }, LatencyCase { "near-whole delay snaps", 65536, 50.01, 1.0f, true, 50.0f, 0.0f, false }, LatencyCase { "no history to refine", 32768 + 50, 100.3, 1.0f, true, 100.0f, 0.0f, false }, LatencyCase { "beyond the searched lags", 65536, 20000.0, 1.0f, false, 0.0f, 0.0f, false }, LatencyCase { "too short", 32767, 100.0, 1.0f, false, 0.0f, 0.0f, false }));
 
 TEST (FindLatencyInput, SilenceOrConstantSignalsFindNothingWithNoConfidence)
 {
@@ -203,7 +191,10 @@ TEST (FindLatencyInput, ANotchDoesNotPullTheFractionalLag)
         {
             const double x = sample;
             const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
             sample = (float) y;
         }
 

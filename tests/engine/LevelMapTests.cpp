@@ -33,7 +33,13 @@ TEST (LevelMap, ColumnsAreTheThirdOctavesUpToPointFourFiveOfTheRate)
 
 TEST (LevelMap, ThresholdIsTheOneDecibelCrossingBetweenTwoLevels)
 {
-    struct Case { const char* what; float gains[9]; bool valid; float threshold; };
+    struct Case
+    {
+        const char* what;
+        float gains[9];
+        bool valid;
+        float threshold;
+    };
 
     const Case cases[] {
         { "0.5 dB down at -12, 1.5 at -6", { 0, 0, 0, 0, 0, 0, -0.5f, -1.5f, -3 }, true, -9.0f },
@@ -115,7 +121,7 @@ TEST (LevelMap, ALatePluginIsReadAtItsLatency)
 */
 float staticCompressorSineGainDb (StaticCompressorFixture& compressor, float levelDbfs)
 {
-    constexpr int samples = 48000;     // 1000 periods of 48 samples
+    constexpr int samples = 48000; // 1000 periods of 48 samples
     const double amplitude = std::pow (10.0, levelDbfs / 20.0);
     std::complex<double> in, out;
 
@@ -150,7 +156,7 @@ TEST (LevelMap, StaticCompressorGivesTheThresholdItsGainsImply)
     const auto& map = rig.record->levelMap;
     ASSERT_EQ (map.done, 31);
 
-    for (int m : { 5, 17, 25 })    // 63 Hz, 1 kHz, 6.3 kHz
+    for (int m : { 5, 17, 25 }) // 63 Hz, 1 kHz, 6.3 kHz
     {
         SCOPED_TRACE (map.frequencyHz[m]);
 

@@ -99,7 +99,7 @@ TEST (LiveCurveHold, MarksFillSmallGapsAndShortRunsAreCleared)
     struct Case
     {
         const char* name;
-        std::vector<int> lowPoints;         // points built with coherence 0
+        std::vector<int> lowPoints; // points built with coherence 0
         std::vector<int> expectMarked;
     };
 

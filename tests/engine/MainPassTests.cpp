@@ -145,10 +145,10 @@ TEST (MainPass, TestSineTellsOddFromEvenHarmonics)
 
     const auto& t = tanh->snapshot;
     ASSERT_EQ (t.harmonicsValid, 1);
-    EXPECT_GT (t.harmonicDb[2], -40.0f);                 // H3
-    EXPECT_GT (t.harmonicDb[4], -80.0f);                 // H5
-    EXPECT_LT (t.harmonicDb[1], -120.0f);                // H2 at the floor
-    EXPECT_LT (t.harmonicDb[3], -120.0f);                // H4 at the floor
+    EXPECT_GT (t.harmonicDb[2], -40.0f);  // H3
+    EXPECT_GT (t.harmonicDb[4], -80.0f);  // H5
+    EXPECT_LT (t.harmonicDb[1], -120.0f); // H2 at the floor
+    EXPECT_LT (t.harmonicDb[3], -120.0f); // H4 at the floor
 
     const auto& e = even->snapshot;
     ASSERT_EQ (e.harmonicsValid, 1);
@@ -189,7 +189,8 @@ struct WaveshapeCase
     double delay;
 };
 
-class WaveshapeOfUnityGain : public ::testing::TestWithParam<WaveshapeCase> {};
+class WaveshapeOfUnityGain : public ::testing::TestWithParam<WaveshapeCase>
+{};
 
 TEST_P (WaveshapeOfUnityGain, LiesOnTheDiagonal)
 {
@@ -257,8 +258,7 @@ class StatusLog
 public:
     void attach (Inspector& inspector)
     {
-        inspector.setStatusCallback ([this] (const juce::String& text)
-        {
+        inspector.setStatusCallback ([this] (const juce::String& text) {
             if (! text.containsChar (','))
             {
                 const std::lock_guard<std::mutex> lock (mutex);
@@ -280,15 +280,15 @@ public:
         return passes;
     }
 
-    std::function<void (const juce::String&)> onStatus;    // set before attach
+    std::function<void (const juce::String&)> onStatus; // set before attach
 
 private:
     std::mutex mutex;
     std::vector<juce::StringArray> passes;
 };
 
-using test::waitUntil;
 using test::fullPassPublished;
+using test::waitUntil;
 
 std::unique_ptr<BenchResults> publishedBy (const Inspector& inspector) { return test::resultsOf (inspector); }
 
@@ -350,8 +350,7 @@ TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepRe
 
     // Hold the first level sweep until the settings have moved, so that the
     // render's next block sees the change.
-    log.onStatus = [&] (const juce::String& text)
-    {
+    log.onStatus = [&] (const juce::String& text) {
         if (text == "the level sweep" && ! sweepSeen.exchange (true))
             settingsMoved.wait (10000);
     };

@@ -11,43 +11,43 @@ namespace vesperine
 {
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    struct PassResult
-    {
-        AnalysisSnapshot snapshot;
-        TransferReadings readings;
-    };
+struct PassResult
+{
+    AnalysisSnapshot snapshot;
+    TransferReadings readings;
+};
 
-    /** The quick pass's noise (32768 samples after 0.15 s) through a fixture, analysed. */
-    std::unique_ptr<PassResult> runPinkNoise (juce::AudioProcessor& plugin, SpectrumWorkspace& workspace,
-                                              float rms = 0.251188643f, int seed = 1)
-    {
-        const int leadIn = (int) (0.15 * rate);
-        juce::Random random (seed);
-        std::vector<float> noise, output;
-        makePinkNoise (random, noise, 32768 + leadIn, rms);
+/** The quick pass's noise (32768 samples after 0.15 s) through a fixture, analysed. */
+std::unique_ptr<PassResult> runPinkNoise (juce::AudioProcessor& plugin, SpectrumWorkspace& workspace,
+                                          float rms = 0.251188643f, int seed = 1)
+{
+    const int leadIn = (int) (0.15 * rate);
+    juce::Random random (seed);
+    std::vector<float> noise, output;
+    makePinkNoise (random, noise, 32768 + leadIn, rms);
 
-        plugin.setRateAndBufferSizeDetails (rate, 512);
-        plugin.prepareToPlay (rate, 512);
-        plugin.reset();
+    plugin.setRateAndBufferSizeDetails (rate, 512);
+    plugin.prepareToPlay (rate, 512);
+    plugin.reset();
 
-        PluginRenderer renderer;
-        EXPECT_TRUE (renderer.render (plugin, 512, noise, output, nullptr, [] { return false; }));
+    PluginRenderer renderer;
+    EXPECT_TRUE (renderer.render (plugin, 512, noise, output, nullptr, [] { return false; }));
 
-        auto result = std::make_unique<PassResult>();
-        result->readings = { 99.0, 99.0f, 99.0f, 99.0f, 99.0f };
-        analyseTransfer (workspace, rate, noise, output, leadIn, result->snapshot, result->readings);
-        return result;
-    }
+    auto result = std::make_unique<PassResult>();
+    result->readings = { 99.0, 99.0f, 99.0f, 99.0f, 99.0f };
+    analyseTransfer (workspace, rate, noise, output, leadIn, result->snapshot, result->readings);
+    return result;
+}
 
-    int countValid (const AnalysisSnapshot& s)
-    {
-        int valid = 0;
-        for (auto v : s.pointValid)
-            valid += v != 0 ? 1 : 0;
-        return valid;
-    }
+int countValid (const AnalysisSnapshot& s)
+{
+    int valid = 0;
+    for (auto v : s.pointValid)
+        valid += v != 0 ? 1 : 0;
+    return valid;
+}
 } // namespace
 
 //==============================================================================
@@ -178,20 +178,18 @@ TEST (PinkNoisePass, LowCoherenceMarksBridgeShortGapsAndDropShortRuns)
     struct Case
     {
         const char* name;
-        std::vector<int> lowPoints;     // points with coherence below 0.5
+        std::vector<int> lowPoints; // points with coherence below 0.5
         std::vector<int> expectMarked;
     };
 
-    auto range = [] (int from, int to)
-    {
+    auto range = [] (int from, int to) {
         std::vector<int> v;
         for (int k = from; k <= to; ++k)
             v.push_back (k);
         return v;
     };
 
-    auto join = [] (std::vector<int> a, const std::vector<int>& b)
-    {
+    auto join = [] (std::vector<int> a, const std::vector<int>& b) {
         a.insert (a.end(), b.begin(), b.end());
         return a;
     };
@@ -214,7 +212,7 @@ TEST (PinkNoisePass, LowCoherenceMarksBridgeShortGapsAndDropShortRuns)
             s->coherence[k] = 0.9f;
             s->levelOk[k] = 1;
             s->pointValid[k] = 1;
-            s->lowCoherence[k] = 1;   // stale marks must not survive
+            s->lowCoherence[k] = 1; // stale marks must not survive
         }
 
         for (auto k : c.lowPoints)

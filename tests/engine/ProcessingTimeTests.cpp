@@ -21,8 +21,8 @@ class RecordingProcessor final : public vesperine::ProcessorDefaults<>
 public:
     RecordingProcessor()
         : ProcessorDefaults (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::create5point1(), true))
+                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::create5point1(), true))
     {
     }
 
@@ -75,8 +75,7 @@ int totalBlocks (double sampleRate)
 
 TEST (ProcessingTime, TimedBlocksAreAboutHalfASecondBetweenEightAndFourHundred)
 {
-    const std::pair<int, int> cases[] = { { 32, 400 }, { 48, 400 }, { 64, 375 }, { 128, 187 },
-                                          { 2048, 11 }, { 4096, 8 }, { 8192, 8 }, { 16384, 8 } };
+    const std::pair<int, int> cases[] = { { 32, 400 }, { 48, 400 }, { 64, 375 }, { 128, 187 }, { 2048, 11 }, { 4096, 8 }, { 8192, 8 }, { 16384, 8 } };
 
     for (auto [size, blocks] : cases)
         EXPECT_EQ (timedBlockCount (rate, size), blocks) << "block size " << size;
@@ -180,7 +179,8 @@ TEST (ProcessingTime, StopDuringALargeSizeLeavesThePluginPreparedAtTheBlockSize)
         before8192 += timedBlockCount (rate, processingTimeBlockSizes[(size_t) i]) + 3;
 
     auto stopAt = (std::int64_t) before8192 + 5;
-    EXPECT_FALSE (timePluginBlocks (plugin, rate, 256, random, [&] (int) { return ++processed >= stopAt; }, result));
+    EXPECT_FALSE (timePluginBlocks (
+        plugin, rate, 256, random, [&] (int) { return ++processed >= stopAt; }, result));
 
     EXPECT_EQ (processed, stopAt) << "stops right after the block that saw the stop";
     EXPECT_EQ (result.valid, 0);

@@ -10,57 +10,57 @@ namespace vesperine
 {
 namespace
 {
-    /** Records what it is given, block by block: the length of each block, every
-        channel's input, and whether the output-only channels arrived silent. It
-        passes channel 0 through and writes junk into every other channel, so a
-        render that forgets to clear them shows.
-    */
-    class ProbeProcessor final : public vesperine::ProcessorDefaults<>
+/** Records what it is given, block by block: the length of each block, every
+    channel's input, and whether the output-only channels arrived silent. It
+    passes channel 0 through and writes junk into every other channel, so a
+    render that forgets to clear them shows.
+*/
+class ProbeProcessor final : public vesperine::ProcessorDefaults<>
+{
+public:
+    using Buses = BusesProperties;
+
+    explicit ProbeProcessor (const Buses& buses) : ProcessorDefaults (buses) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-    public:
-        using Buses = BusesProperties;
+        blockLengths.push_back (buffer.getNumSamples());
+        midiWasEmpty = midiWasEmpty && midi.isEmpty();
+        inputs.resize ((size_t) buffer.getNumChannels());
 
-        explicit ProbeProcessor (const Buses& buses) : ProcessorDefaults (buses) {}
-
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
-            blockLengths.push_back (buffer.getNumSamples());
-            midiWasEmpty = midiWasEmpty && midi.isEmpty();
-            inputs.resize ((size_t) buffer.getNumChannels());
+            const auto* d = buffer.getReadPointer (ch);
+            inputs[(size_t) ch].insert (inputs[(size_t) ch].end(), d, d + buffer.getNumSamples());
 
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            {
-                const auto* d = buffer.getReadPointer (ch);
-                inputs[(size_t) ch].insert (inputs[(size_t) ch].end(), d, d + buffer.getNumSamples());
-
-                if (ch >= juce::jmax (1, getTotalNumInputChannels()))
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        outputOnlySilent = outputOnlySilent && d[i] == 0.0f;
-            }
-
-            for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 7.0f, buffer.getNumSamples());
+            if (ch >= juce::jmax (1, getTotalNumInputChannels()))
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    outputOnlySilent = outputOnlySilent && d[i] == 0.0f;
         }
 
-        const juce::String getName() const override { return "Probe"; }
-
-        std::vector<int> blockLengths;
-        std::vector<std::vector<float>> inputs;
-        bool outputOnlySilent = true;
-        bool midiWasEmpty = true;
-    };
-
-    using Buses = ProbeProcessor::Buses;
-    const auto stereo = juce::AudioChannelSet::stereo();
-
-    std::vector<float> ramp (size_t length, float start = 1.0f)
-    {
-        std::vector<float> v (length);
-        std::iota (v.begin(), v.end(), start);
-        return v;
+        for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 7.0f, buffer.getNumSamples());
     }
 
-    const PluginRenderer::StopTest neverStop = [] { return false; };
+    const juce::String getName() const override { return "Probe"; }
+
+    std::vector<int> blockLengths;
+    std::vector<std::vector<float>> inputs;
+    bool outputOnlySilent = true;
+    bool midiWasEmpty = true;
+};
+
+using Buses = ProbeProcessor::Buses;
+const auto stereo = juce::AudioChannelSet::stereo();
+
+std::vector<float> ramp (size_t length, float start = 1.0f)
+{
+    std::vector<float> v (length);
+    std::iota (v.begin(), v.end(), start);
+    return v;
+}
+
+const PluginRenderer::StopTest neverStop = [] { return false; };
 } // namespace
 
 //==============================================================================

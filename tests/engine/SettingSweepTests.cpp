@@ -31,8 +31,7 @@ class SettingsFixture final : public vesperine::ProcessorDefaults<>
 public:
     /** Optionally late by a whole number of samples, reported as latency or not. */
     explicit SettingsFixture (int delaySamples = 0, bool reportDelay = false)
-        : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+        : ProcessorDefaults (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true).withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           delay (delaySamples)
     {
         if (reportDelay)
@@ -42,8 +41,7 @@ public:
                                                             juce::NormalisableRange<float> (-12.0f, 12.0f), 0.0f,
                                                             juce::AudioParameterFloatAttributes()
                                                                 .withLabel ("dB")
-                                                                .withStringFromValueFunction ([] (float v, int)
-                                                                {
+                                                                .withStringFromValueFunction ([] (float v, int) {
                                                                     return juce::String (v, 1);
                                                                 })));
         addParameter (invert = new juce::AudioParameterBool (juce::ParameterID { "invert", 1 }, "Invert", false));
@@ -128,7 +126,12 @@ TEST (SettingSweep, StepsComeFromTheParameterOrTheUsersClampedCount)
 
 TEST (SettingSweep, ValueTextCarriesTheLabelOnce)
 {
-    struct Case { const char* text; const char* label; const char* expected; };
+    struct Case
+    {
+        const char* text;
+        const char* label;
+        const char* expected;
+    };
 
     for (auto c : { Case { "3.0 dB", "dB", "3.0 dB" }, Case { "3.0", "dB", "3.0 dB" }, Case { "3.0", "", "3.0" },
                     Case { " 3.0 ", " dB ", "3.0 dB" }, Case { "-inf", "%", "-inf %" } })
@@ -136,8 +139,7 @@ TEST (SettingSweep, ValueTextCarriesTheLabelOnce)
         juce::AudioParameterFloat parameter (juce::ParameterID { "p", 1 }, "P", { 0.0f, 1.0f }, 0.5f,
                                              juce::AudioParameterFloatAttributes()
                                                  .withLabel (c.label)
-                                                 .withStringFromValueFunction ([t = juce::String (c.text)] (float, int)
-                                                 {
+                                                 .withStringFromValueFunction ([t = juce::String (c.text)] (float, int) {
                                                      return t;
                                                  }));
         EXPECT_EQ (settingSweepValueText (parameter, 0.5f), c.expected) << c.text << " / " << c.label;
@@ -146,13 +148,18 @@ TEST (SettingSweep, ValueTextCarriesTheLabelOnce)
 
 TEST (SettingSweep, EachKindOfParameterIsSweptAtItsSteps)
 {
-    struct Case { int index; int userSteps; std::vector<float> values; std::vector<juce::String> texts; };
+    struct Case
+    {
+        int index;
+        int userSteps;
+        std::vector<float> values;
+        std::vector<juce::String> texts;
+    };
 
     const Case cases[] {
         { invertIndex, 9, { 0.0f, 1.0f }, { "Off", "On" } },
         { modeIndex, 9, { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f }, { "A", "B", "C", "D", "E" } },
-        { gainIndex, 9, { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f },
-          { "-12.0 dB", "-9.0 dB", "-6.0 dB", "-3.0 dB", "0.0 dB", "3.0 dB", "6.0 dB", "9.0 dB", "12.0 dB" } },
+        { gainIndex, 9, { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f }, { "-12.0 dB", "-9.0 dB", "-6.0 dB", "-3.0 dB", "0.0 dB", "3.0 dB", "6.0 dB", "9.0 dB", "12.0 dB" } },
     };
 
     for (const auto& c : cases)
@@ -305,8 +312,7 @@ TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
     inspector.setProcessor (std::make_unique<SettingsFixture>(), 48000.0, 512);
 
     auto results = std::make_unique<BenchResults>();
-    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r)
-    {
+    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r) {
         return r.levelMap.count > 0 && r.levelMap.done == r.levelMap.count;
     }));
 
@@ -318,8 +324,7 @@ TEST (SettingSweep, InspectorSweepsAfterTheFullPassAndThenEveryStageBehindIt)
 
     // Another parameter: its sweep replaces the old one.
     inspector.setSettingSweep (invertIndex, 3);
-    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r)
-    {
+    ASSERT_TRUE (waitForResults (inspector, *results, [] (const BenchResults& r) {
         return r.settingSweep.parameterIndex == invertIndex && r.settingSweep.stepsDone == 2;
     }));
     EXPECT_EQ (results->settingSweep.valueTexts[1], "On");

@@ -135,8 +135,7 @@ TEST (SidechainKey, StoppedRenderStillSwitchesTheKeyOff)
 {
     StageRig rig (std::make_unique<KeyedCompressorFixture>());
     const auto render = rig.context.render;
-    rig.context.render = [render] (const std::vector<float>& main, std::vector<float>& out, const std::vector<float>* key)
-    {
+    rig.context.render = [render] (const std::vector<float>& main, std::vector<float>& out, const std::vector<float>* key) {
         render (main, out, key);
         return false;
     };

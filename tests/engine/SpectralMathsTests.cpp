@@ -25,10 +25,11 @@ struct DelayDesignCase
     double delay;
     bool isInteger;
     std::int64_t integerDelay;
-    int largestTap;     // -1 when the taps are not read
+    int largestTap; // -1 when the taps are not read
 };
 
-class FractionalDelayDesign : public ::testing::TestWithParam<DelayDesignCase> {};
+class FractionalDelayDesign : public ::testing::TestWithParam<DelayDesignCase>
+{};
 
 TEST_P (FractionalDelayDesign, SplitsTheDelayAndCentresTheKernel)
 {
@@ -58,13 +59,7 @@ TEST_P (FractionalDelayDesign, SplitsTheDelayAndCentresTheKernel)
     EXPECT_EQ (largest, c.largestTap);
 }
 
-INSTANTIATE_TEST_SUITE_P (Delays, FractionalDelayDesign, ::testing::Values (
-    DelayDesignCase { 64.0, true, 64, -1 },
-    DelayDesignCase { 64.0000005, true, 64, -1 },
-    DelayDesignCase { 0.0, true, 0, -1 },
-    DelayDesignCase { 64.25, false, 65, 32 },
-    DelayDesignCase { 64.75, false, 65, 31 },
-    DelayDesignCase { 0.5, false, 1, 31 }));
+INSTANTIATE_TEST_SUITE_P (Delays, FractionalDelayDesign, ::testing::Values (DelayDesignCase { 64.0, true, 64, -1 }, DelayDesignCase { 64.0000005, true, 64, -1 }, DelayDesignCase { 0.0, true, 0, -1 }, DelayDesignCase { 64.25, false, 65, 32 }, DelayDesignCase { 64.75, false, 65, 31 }, DelayDesignCase { 0.5, false, 1, 31 }));
 
 TEST (FractionalDelayDesign, WholeDelayLeavesTheTapsAsTheyWere)
 {
@@ -96,7 +91,8 @@ struct ShiftedSineCase
     double tolerance;
 };
 
-class FractionalDelayReading : public ::testing::TestWithParam<ShiftedSineCase> {};
+class FractionalDelayReading : public ::testing::TestWithParam<ShiftedSineCase>
+{};
 
 TEST_P (FractionalDelayReading, ReadsABandLimitedSineShiftedByTheDelay)
 {
@@ -121,12 +117,7 @@ TEST_P (FractionalDelayReading, ReadsABandLimitedSineShiftedByTheDelay)
     EXPECT_LT (worst, c.tolerance) << "delay " << c.delay << ", " << c.frequencyHz << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P (Delays, FractionalDelayReading, ::testing::Values (
-    ShiftedSineCase { 100.3, 1000.0, 1e-4 },
-    ShiftedSineCase { 64.25, 1000.0, 1e-4 },
-    ShiftedSineCase { 0.5, 5000.0, 1e-4 },
-    ShiftedSineCase { 7.75, 15000.0, 1e-4 },
-    ShiftedSineCase { 31.0, 19000.0, 1e-6 }));
+INSTANTIATE_TEST_SUITE_P (Delays, FractionalDelayReading, ::testing::Values (ShiftedSineCase { 100.3, 1000.0, 1e-4 }, ShiftedSineCase { 64.25, 1000.0, 1e-4 }, ShiftedSineCase { 0.5, 5000.0, 1e-4 }, ShiftedSineCase { 7.75, 15000.0, 1e-4 }, ShiftedSineCase { 31.0, 19000.0, 1e-6 }));
 
 //==============================================================================
 TEST (Windows, SevenTermBlackmanHarrisIsPeriodicAlignedAndSummed)
@@ -136,8 +127,8 @@ TEST (Windows, SevenTermBlackmanHarrisIsPeriodicAlignedAndSummed)
 
     ASSERT_EQ (window.size(), 16384u);
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (window.data()) % 32, 0u);
-    EXPECT_NEAR (window[0], 0.0f, 1e-6f);           // periodic: the sum of a_k is 0 at j = 0
-    EXPECT_NEAR (window[8192], 1.0f, 1e-6f);        // and the sum of |a_k| at the centre
+    EXPECT_NEAR (window[0], 0.0f, 1e-6f);    // periodic: the sum of a_k is 0 at j = 0
+    EXPECT_NEAR (window[8192], 1.0f, 1e-6f); // and the sum of |a_k| at the centre
     EXPECT_NEAR (sum, 16384 * 0.27105140069342, 1e-6);
 
     const double sum4 = blackmanHarris4Window (window, 1024);
@@ -207,7 +198,8 @@ struct SineLevelCase
     double toleranceDb;
 };
 
-class LogCurveSine : public ::testing::TestWithParam<SineLevelCase> {};
+class LogCurveSine : public ::testing::TestWithParam<SineLevelCase>
+{};
 
 TEST_P (LogCurveSine, FullScaleSineReadsAboutZeroDecibels)
 {
@@ -220,10 +212,9 @@ TEST_P (LogCurveSine, FullScaleSineReadsAboutZeroDecibels)
     EXPECT_NEAR (curve[gridPointHolding (c.frequencyHz)], 0.0, c.toleranceDb) << c.frequencyHz << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P (Tones, LogCurveSine, ::testing::Values (
-    SineLevelCase { 341 * binWidth, 0.01 },     // on a bin
-    SineLevelCase { 1000.0, 1.0 },              // between bins: the window's scalloping
-    SineLevelCase { 10000.0, 1.0 }));
+INSTANTIATE_TEST_SUITE_P (Tones, LogCurveSine, ::testing::Values (SineLevelCase { 341 * binWidth, 0.01 }, // on a bin
+                                                                  SineLevelCase { 1000.0, 1.0 },          // between bins: the window's scalloping
+                                                                  SineLevelCase { 10000.0, 1.0 }));
 
 TEST (LogCurve, NarrowBandsInterpolateAndWideBandsHoldTheirPeak)
 {
@@ -274,7 +265,8 @@ struct CoherenceCase
     bool valid;
 };
 
-class TransferCoherence : public ::testing::TestWithParam<CoherenceCase> {};
+class TransferCoherence : public ::testing::TestWithParam<CoherenceCase>
+{};
 
 TEST_P (TransferCoherence, PointsAreValidAboveTheThresholdForTheAverages)
 {
@@ -287,21 +279,13 @@ TEST_P (TransferCoherence, PointsAreValidAboveTheThresholdForTheAverages)
     for (int i = 0; i < logGridPoints; ++i)
     {
         ASSERT_EQ (snapshot.pointValid[i], c.valid ? 1 : 0) << "point " << i << ", averages " << c.averages
-                                                           << ", coherence " << c.coherence;
+                                                            << ", coherence " << c.coherence;
         ASSERT_NEAR (snapshot.coherence[i], c.coherence, 1e-6);
         ASSERT_EQ (snapshot.levelOk[i], c.averages >= 3 ? 1 : 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Thresholds, TransferCoherence, ::testing::Values (
-    CoherenceCase { 2, 0.999, false },
-    CoherenceCase { 3, 0.49, false },
-    CoherenceCase { 3, 0.51, true },
-    CoherenceCase { 4, 0.37, false },
-    CoherenceCase { 4, 0.38, true },
-    CoherenceCase { 5, 0.29, false },
-    CoherenceCase { 5, 0.31, true },
-    CoherenceCase { 50, 0.31, true }));
+INSTANTIATE_TEST_SUITE_P (Thresholds, TransferCoherence, ::testing::Values (CoherenceCase { 2, 0.999, false }, CoherenceCase { 3, 0.49, false }, CoherenceCase { 3, 0.51, true }, CoherenceCase { 4, 0.37, false }, CoherenceCase { 4, 0.38, true }, CoherenceCase { 5, 0.29, false }, CoherenceCase { 5, 0.31, true }, CoherenceCase { 50, 0.31, true }));
 
 TEST (TransferCurves, TwoAveragesGiveNoPointAndNoNonlinearReading)
 {
@@ -322,11 +306,12 @@ TEST (TransferCurves, TwoAveragesGiveNoPointAndNoNonlinearReading)
 
 struct QuietBandCase
 {
-    double quietPower;  // of every bin but the loud band's, the loud band's being 1
+    double quietPower; // of every bin but the loud band's, the loud band's being 1
     bool valid;
 };
 
-class TransferQuietBand : public ::testing::TestWithParam<QuietBandCase> {};
+class TransferQuietBand : public ::testing::TestWithParam<QuietBandCase>
+{};
 
 TEST_P (TransferQuietBand, ABandAtAMillionthOfTheLoudestIsNeverValid)
 {
@@ -341,14 +326,11 @@ TEST_P (TransferQuietBand, ABandAtAMillionthOfTheLoudestIsNeverValid)
     buildTransferCurves (s.gxx, s.gyy, s.gxy, binWidth, 1.0, 8, snapshot);
 
     EXPECT_EQ (snapshot.pointValid[38], 1);
-    EXPECT_NEAR (snapshot.coherence[0], 1.0, 1e-9);     // fully coherent, yet...
+    EXPECT_NEAR (snapshot.coherence[0], 1.0, 1e-9); // fully coherent, yet...
     EXPECT_EQ (snapshot.pointValid[0], c.valid ? 1 : 0) << c.quietPower;
 }
 
-INSTANTIATE_TEST_SUITE_P (Levels, TransferQuietBand, ::testing::Values (
-    QuietBandCase { 0.5e-6, false },
-    QuietBandCase { 1.0e-6, false },
-    QuietBandCase { 2.0e-6, true }));
+INSTANTIATE_TEST_SUITE_P (Levels, TransferQuietBand, ::testing::Values (QuietBandCase { 0.5e-6, false }, QuietBandCase { 1.0e-6, false }, QuietBandCase { 2.0e-6, true }));
 
 TEST (TransferCurves, AbsoluteFloorKeepsNearSilenceInvalid)
 {
@@ -367,7 +349,8 @@ struct GainCase
     double phaseDeg;
 };
 
-class TransferGain : public ::testing::TestWithParam<GainCase> {};
+class TransferGain : public ::testing::TestWithParam<GainCase>
+{};
 
 TEST_P (TransferGain, ReadsTheGainAndPolarityOfALinearPath)
 {
@@ -406,10 +389,7 @@ TEST_P (TransferGain, ReadsTheGainAndPolarityOfALinearPath)
     EXPECT_EQ (snapshot.nonlinearDb, -120.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Gains, TransferGain, ::testing::Values (
-    GainCase { 1.0, 0.0, 0.0 },
-    GainCase { 0.5, -6.0206, 0.0 },
-    GainCase { -1.0, 0.0, 180.0 }));
+INSTANTIATE_TEST_SUITE_P (Gains, TransferGain, ::testing::Values (GainCase { 1.0, 0.0, 0.0 }, GainCase { 0.5, -6.0206, 0.0 }, GainCase { -1.0, 0.0, 180.0 }));
 
 TEST (TransferCurves, AWideBandSumsTheMagnitudesOfItsCrossBinsAndReadsThePhaseOfTheirSum)
 {

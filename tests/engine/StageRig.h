@@ -30,14 +30,12 @@ public:
         context.plugin = plugin.get();
         context.sampleRate = sampleRate;
         context.blockSize = blockSize;
-        context.render = [this] (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key)
-        {
+        context.render = [this] (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key) {
             renderLengths.push_back ((int) main.size());
             return renderer.render (*plugin, context.blockSize, main, output, key, [] { return false; });
         };
         context.generationHolds = [this] { return holds; };
-        context.reportStatus = [this] (const juce::String& text)
-        {
+        context.reportStatus = [this] (const juce::String& text) {
             statuses.add (text);
 
             if (text == overtakeAt)
@@ -64,7 +62,7 @@ public:
     juce::StringArray statuses;
     std::vector<int> renderLengths;
     bool holds = true;
-    juce::String overtakeAt;        // the pass is overtaken as soon as this status is announced
+    juce::String overtakeAt; // the pass is overtaken as soon as this status is announced
 
 private:
     PluginRenderer renderer;

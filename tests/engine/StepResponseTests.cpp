@@ -181,7 +181,7 @@ TEST (StepResponse, CrossingSearchLooksInTheDirectionOfTravel)
     std::vector<float> gains (100, 0.0f);
 
     for (int j = 50; j < 100; ++j)
-        gains[(size_t) j] = 6.0f;   // an expander's rise at 0.1 s
+        gains[(size_t) j] = 6.0f; // an expander's rise at 0.1 s
 
     const int hop = envelopeHop (sampleRate);
     // Frame 50 is centred at 0.101 s.

@@ -23,14 +23,12 @@ public:
     {
         auto inner = rig.context.render;
         rig.context.render = [this, inner] (const std::vector<float>& main, std::vector<float>& output,
-                                            const std::vector<float>* key)
-        {
+                                            const std::vector<float>* key) {
             return rig.holds && inner (main, output, key);
         };
 
         auto report = rig.context.reportStatus;
-        rig.context.reportStatus = [this, report] (const juce::String& text)
-        {
+        rig.context.reportStatus = [this, report] (const juce::String& text) {
             report (text);
 
             if (onStatus)

@@ -28,8 +28,7 @@ std::vector<float> whiteNoise (size_t count, unsigned seed)
 /** The sweep's formula without its fade. */
 double rawSweepSample (const SyncSweep& sweep, int i)
 {
-    return sweep.amplitude * std::sin (2.0 * pi * sweep.startHz * sweep.rateL
-                                       * (std::exp (i / (sweep.sampleRate * sweep.rateL)) - 1.0));
+    return sweep.amplitude * std::sin (2.0 * pi * sweep.startHz * sweep.rateL * (std::exp (i / (sweep.sampleRate * sweep.rateL)) - 1.0));
 }
 
 double magnitudeDb (std::complex<double> value)
@@ -52,7 +51,15 @@ int orderFor (size_t length)
 //==============================================================================
 TEST (SyncSweepDesign, LengthsAndTimeConstantsAtFortyEightKilohertz)
 {
-    struct Case { double startHz; double endHz; double seconds; double rateL; size_t samples; const char* name; };
+    struct Case
+    {
+        double startHz;
+        double endHz;
+        double seconds;
+        double rateL;
+        size_t samples;
+        const char* name;
+    };
 
     const Case cases[] = {
         { 4.0, 0.49 * 48000.0, 6.5, 0.75, 312456, "Hammerstein sweep" },
@@ -84,7 +91,15 @@ TEST (SyncSweepDesign, LengthsAndTimeConstantsAtFortyEightKilohertz)
 
 TEST (SyncSweepDesign, FadesOnlyItsEnd)
 {
-    struct Case { double sampleRate; double startHz; double endHz; double seconds; size_t samples; int fade; };
+    struct Case
+    {
+        double sampleRate;
+        double startHz;
+        double endHz;
+        double seconds;
+        size_t samples;
+        int fade;
+    };
 
     // N = 7 has no fade, N = 70 fades over 70 / 8 = 8 samples, a long one over 256.
     const Case cases[] = {
@@ -140,7 +155,7 @@ TEST (RadixTwoFft, RealTransformMatchesADirectSum)
     for (int order : { 3, 6, 15 })
     {
         auto size = (size_t) 1 << order;
-        auto signal = whiteNoise (size - 3, 99u);   // zero-padded by three
+        auto signal = whiteNoise (size - 3, 99u); // zero-padded by three
         auto bins = realFft (signal, order);
 
         for (size_t k : { (size_t) 0, (size_t) 1, size / 8 + 3, size / 2 - 1, size / 2 })
@@ -195,8 +210,7 @@ TEST (RadixTwoFft, TheFastTransformsAgreeWithTheRadixTwoReference)
 {
     // Within 1e-9 of the largest value; the float samples of the inverse
     // within their own rounding on top of that.
-    const auto largestOf = [] (const auto& values)
-    {
+    const auto largestOf = [] (const auto& values) {
         double largest = 0.0;
         for (const auto& v : values)
             largest = std::max (largest, (double) std::abs (v));
@@ -207,7 +221,7 @@ TEST (RadixTwoFft, TheFastTransformsAgreeWithTheRadixTwoReference)
     {
         SCOPED_TRACE ("order " + std::to_string (order));
         const auto size = (size_t) 1 << order;
-        const auto signal = whiteNoise (size - size / 4, (unsigned) order);   // zero-padded by a quarter
+        const auto signal = whiteNoise (size - size / 4, (unsigned) order); // zero-padded by a quarter
 
         const auto fast = realFft (signal, order);
         const auto reference = referenceRealFft (signal, order);
@@ -337,7 +351,11 @@ TEST (SweepDeconvolution, HarmonicsOfAPolynomialHaveTheirExpectedLevels)
     auto harmonics = extractHarmonics (48000.0, sweep.rateL, response, 0.0, 3);
     ASSERT_EQ (harmonics.size(), 3u);
 
-    struct Expected { double level; double phaseDeg; };
+    struct Expected
+    {
+        double level;
+        double phaseDeg;
+    };
     const Expected expected[] = {
         { 1.0 + 0.75 * b * amplitude * amplitude, 0.0 },
         { a * amplitude / 2.0, -90.0 },
@@ -375,8 +393,8 @@ TEST (SweepDeconvolution, HarmonicWindowOfTheLinearResponse)
     EXPECT_NEAR (window[0], 1.0f, 1e-5f);
     EXPECT_NEAR (window[18000], 1.0f, 1e-5f);
     EXPECT_NEAR (window[24574], 0.0f, 1e-3f);
-    EXPECT_NEAR (window[24575], 0.0f, 1e-5f);    // neither window reaches here
-    EXPECT_NEAR (window[24576], 0.0f, 1e-5f);    // the rising taper starts at 0
+    EXPECT_NEAR (window[24575], 0.0f, 1e-5f); // neither window reaches here
+    EXPECT_NEAR (window[24576], 0.0f, 1e-5f); // the rising taper starts at 0
     EXPECT_NEAR (window[24576 + 2048], 0.5f, 1e-3f);
     EXPECT_NEAR (window[32767], 1.0f, 1e-5f);
 

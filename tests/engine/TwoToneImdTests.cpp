@@ -35,8 +35,7 @@ std::vector<double> offlineSpectrum (double fs, float amplitude, double f1, doub
     for (int j = 0; j < n; ++j)
     {
         const int i = offset + j;
-        const auto x = (float) (amplitude * (a1 * std::sin (2.0 * std::numbers::pi * f1 * i / fs)
-                                             + a2 * std::sin (2.0 * std::numbers::pi * f2 * i / fs)));
+        const auto x = (float) (amplitude * (a1 * std::sin (2.0 * std::numbers::pi * f1 * i / fs) + a2 * std::sin (2.0 * std::numbers::pi * f2 * i / fs)));
         buffer[(size_t) j] = curve (x) * window[(size_t) j];
     }
 
@@ -109,8 +108,7 @@ TEST (TwoToneImd, TwinToneNeedsRoomAbove20kHz)
 TEST (TwoToneImd, StoppedRenderLeavesTheStageUnfinished)
 {
     StageRig rig (std::make_unique<GainFixture>());
-    rig.context.render = [] (const std::vector<float>& main, std::vector<float>& out, const std::vector<float>*)
-    {
+    rig.context.render = [] (const std::vector<float>& main, std::vector<float>& out, const std::vector<float>*) {
         out.assign (main.size(), 0.0f);
         return false;
     };

@@ -13,52 +13,55 @@ using namespace vesperine;
 
 namespace
 {
-    juce::MemoryBlock patterned (size_t size)
-    {
-        juce::MemoryBlock m (size);
-        for (size_t i = 0; i < size; ++i)
-            m[i] = (char) (i * 7 + i / 251);
-        return m;
-    }
-
-    int int32At (const juce::MemoryBlock& m, size_t offset)
-    {
-        return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (m.getData()) + offset);
-    }
-
-    juce::MemoryBlock chunk (int total, int offset, const juce::MemoryBlock& piece)
-    {
-        juce::MemoryBlock m;
-        juce::MemoryOutputStream out (m, false);
-        out.writeInt (200);
-        out.writeInt (total);
-        out.writeInt (offset);
-        out.write (piece.getData(), piece.getSize());
-        return m;
-    }
-
-    struct RecordingLink
-    {
-        std::vector<juce::MemoryBlock> frames;
-        int failAt = -1;   // index of the first frame that fails
-
-        BenchLinkSender sender { [this] (const juce::MemoryBlock& f)
-        {
-            frames.push_back (f);
-            return failAt < 0 || (int) frames.size() <= failAt;
-        } };
-
-        RecordingLink()     { sender.setConnected (true); }
-    };
+juce::MemoryBlock patterned (size_t size)
+{
+    juce::MemoryBlock m (size);
+    for (size_t i = 0; i < size; ++i)
+        m[i] = (char) (i * 7 + i / 251);
+    return m;
 }
+
+int int32At (const juce::MemoryBlock& m, size_t offset)
+{
+    return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (m.getData()) + offset);
+}
+
+juce::MemoryBlock chunk (int total, int offset, const juce::MemoryBlock& piece)
+{
+    juce::MemoryBlock m;
+    juce::MemoryOutputStream out (m, false);
+    out.writeInt (200);
+    out.writeInt (total);
+    out.writeInt (offset);
+    out.write (piece.getData(), piece.getSize());
+    return m;
+}
+
+struct RecordingLink
+{
+    std::vector<juce::MemoryBlock> frames;
+    int failAt = -1; // index of the first frame that fails
+
+    BenchLinkSender sender { [this] (const juce::MemoryBlock& f) {
+        frames.push_back (f);
+        return failAt < 0 || (int) frames.size() <= failAt;
+    } };
+
+    RecordingLink() { sender.setConnected (true); }
+};
+} // namespace
 
 //==============================================================================
 TEST (BenchLinkSending, SplitsOnlyMessagesLongerThan4032BytesAndReassemblesThemExactly)
 {
-    struct Case { size_t size; std::vector<std::pair<int, size_t>> chunks; };   // offset, piece size
+    struct Case
+    {
+        size_t size;
+        std::vector<std::pair<int, size_t>> chunks;
+    }; // offset, piece size
 
     const std::vector<Case> cases {
-        { 4,    {} },
+        { 4, {} },
         { 4032, {} },
         { 4033, { { 0, 4032 }, { 4032, 1 } } },
         { 8064, { { 0, 4032 }, { 4032, 4032 } } },
@@ -134,8 +137,7 @@ TEST (BenchLinkSending, ChunksOfMessagesSentFromTwoThreadsNeverInterleave)
 {
     std::vector<juce::MemoryBlock> frames;
     std::mutex framesLock;
-    BenchLinkSender sender ([&] (const juce::MemoryBlock& f)
-    {
+    BenchLinkSender sender ([&] (const juce::MemoryBlock& f) {
         const std::lock_guard<std::mutex> l (framesLock);
         frames.push_back (f);
         return true;
@@ -341,8 +343,7 @@ TEST (BenchLinkMessages, EveryKindReadsBackWhatWasWritten)
 
 TEST (BenchLinkMessages, MalformedMessagesReadOnlyAsFarAsTheirBytesGo)
 {
-    const auto withPayload = [] (int kind, const std::function<void (juce::MemoryOutputStream&)>& w)
-    {
+    const auto withPayload = [] (int kind, const std::function<void (juce::MemoryOutputStream&)>& w) {
         return encodeBenchMessage (kind, w);
     };
 
@@ -394,8 +395,7 @@ while true; do ping; sleep 0.2; done
     juce::String status;
 
     BenchLinkCoordinator link;
-    link.onMessage = [&] (const juce::MemoryBlock& message)
-    {
+    link.onMessage = [&] (const juce::MemoryBlock& message) {
         const std::lock_guard<std::mutex> held (lock);
         sizes.push_back (message.getSize());
 

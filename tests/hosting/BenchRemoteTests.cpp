@@ -12,61 +12,59 @@ namespace vesperine
 {
 namespace
 {
-    const juce::String crashDuringHammerstein
-        { "The plugin crashed the bench during the Hammerstein sweep. Vesperine and your session are fine: "
-          "the bench runs in a process of its own. Retry starts it again." };
-    const juce::String silentStall
-        { "The plugin stopped responding, so Vesperine stopped the bench. Your session is fine. Retry starts it again." };
+const juce::String crashDuringHammerstein { "The plugin crashed the bench during the Hammerstein sweep. Vesperine and your session are fine: "
+                                            "the bench runs in a process of its own. Retry starts it again." };
+const juce::String silentStall { "The plugin stopped responding, so Vesperine stopped the bench. Your session is fine. Retry starts it again." };
 
-    /** The remote as its link sees it: framework messages in, link losses. */
-    platform::ChildLinkCoordinator& linkOf (Bench::Remote& remote)     { return remote; }
+/** The remote as its link sees it: framework messages in, link losses. */
+platform::ChildLinkCoordinator& linkOf (Bench::Remote& remote) { return remote; }
 
-    /** Sends a message to the remote as the bench program would: in chunks when long. */
-    struct FromBench
+/** Sends a message to the remote as the bench program would: in chunks when long. */
+struct FromBench
+{
+    explicit FromBench (Bench::Remote& r)
+        : remote (r), sender ([this] (const juce::MemoryBlock& frame) { linkOf (remote).handleMessageFromWorker (frame); return true; })
     {
-        explicit FromBench (Bench::Remote& r)
-            : remote (r), sender ([this] (const juce::MemoryBlock& frame) { linkOf (remote).handleMessageFromWorker (frame); return true; })
-        {
-            sender.setConnected (true);
-        }
-
-        void send (const juce::MemoryBlock& message)    { sender.send (message); }
-
-        Bench::Remote& remote;
-        BenchLinkSender sender;
-    };
-
-    juce::MemoryBlock recordWithLevelChange (float levelChangeDb)
-    {
-        auto record = std::make_unique<BenchResults>();
-        record->measured = 1;
-        record->levelChangeDb = levelChangeDb;
-        return writeBenchResults (*record);
+        sender.setConnected (true);
     }
 
-    float levelChangeOf (const Bench::Remote& remote)
-    {
-        auto copy = std::make_unique<BenchResults>();
-        remote.copyResults (*copy);
-        return copy->levelChangeDb;
-    }
+    void send (const juce::MemoryBlock& message) { sender.send (message); }
 
-    /** Feeds the remote for the given time, checking the watchdog as its timer would. */
-    void feedAndWatch (Bench::Remote& remote, int milliseconds, const std::function<void (int tick)>& feed)
-    {
-        for (int tick = 0; tick * 25 < milliseconds && ! remote.isStopped(); ++tick)
-        {
-            if (feed != nullptr)
-                feed (tick);
+    Bench::Remote& remote;
+    BenchLinkSender sender;
+};
 
-            remote.checkWatchdog();
-            juce::Thread::sleep (25);
-        }
-    }
-
-    constexpr double shortLimitSeconds = 2.0;
-    constexpr int generousWaitMs = 15000;
+juce::MemoryBlock recordWithLevelChange (float levelChangeDb)
+{
+    auto record = std::make_unique<BenchResults>();
+    record->measured = 1;
+    record->levelChangeDb = levelChangeDb;
+    return writeBenchResults (*record);
 }
+
+float levelChangeOf (const Bench::Remote& remote)
+{
+    auto copy = std::make_unique<BenchResults>();
+    remote.copyResults (*copy);
+    return copy->levelChangeDb;
+}
+
+/** Feeds the remote for the given time, checking the watchdog as its timer would. */
+void feedAndWatch (Bench::Remote& remote, int milliseconds, const std::function<void (int tick)>& feed)
+{
+    for (int tick = 0; tick * 25 < milliseconds && ! remote.isStopped(); ++tick)
+    {
+        if (feed != nullptr)
+            feed (tick);
+
+        remote.checkWatchdog();
+        juce::Thread::sleep (25);
+    }
+}
+
+constexpr double shortLimitSeconds = 2.0;
+constexpr int generousWaitMs = 15000;
+} // namespace
 
 //==============================================================================
 TEST (BenchRemote, KeepsTheLatestAcceptedRecordAndTakesBusyFromEveryOne)
@@ -90,8 +88,12 @@ TEST (BenchRemote, KeepsTheLatestAcceptedRecordAndTakesBusyFromEveryOne)
     auto wrongVersion = recordWithLevelChange (-3.0f);
     static_cast<juce::int32*> (wrongVersion.getData())[1] = BenchResults::version + 1;
 
-    const struct { const char* name; juce::MemoryBlock message; bool busy; } rejected[] =
+    const struct
     {
+        const char* name;
+        juce::MemoryBlock message;
+        bool busy;
+    } rejected[] = {
         { "one byte more than the record", encodeBenchResults (false, 3, oneByteTooMany), false },
         { "length past the message's end", truncatedLength, true },
         { "another version", encodeBenchResults (false, 4, wrongVersion), false },
@@ -152,12 +154,11 @@ TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
     struct Case
     {
         const char* name;
-        std::function<juce::MemoryBlock (int tick)> message;   // null: the program sends nothing
+        std::function<juce::MemoryBlock (int tick)> message; // null: the program sends nothing
         bool stalls;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         { "nothing at all", nullptr, true },
         { "busy, progress unchanged", [] (int) { return encodeBenchResults (true, 7, {}); }, true },
         { "busy, progress moving", [] (int tick) { return encodeBenchResults (true, tick, {}); }, false },
@@ -171,8 +172,7 @@ TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
         Bench::Remote remote (0.4);
         FromBench bench (remote);
 
-        feedAndWatch (remote, 1200, [&] (int tick)
-        {
+        feedAndWatch (remote, 1200, [&] (int tick) {
             if (c.message != nullptr)
                 bench.send (c.message (tick));
         });
@@ -255,8 +255,12 @@ TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
 
 TEST (BenchRemote, AProgramThatStallsIsEndedAndKeepsTheStallText)
 {
-    const struct { const char* name; const char* body; juce::String status; } cases[] =
+    const struct
     {
+        const char* name;
+        const char* body;
+        juce::String status;
+    } cases[] = {
         { "busy without progress", "pid $$\nstatus 'the level map'\nwhile true; do results 1 7; ping; sleep 0.2; done\n", "the level map" },
         { "pings but no bench message", "while true; do ping; sleep 0.2; done\n", {} },
         { "nothing at all", "", {} },

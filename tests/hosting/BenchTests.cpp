@@ -15,62 +15,62 @@ namespace vesperine
 {
 namespace
 {
-    constexpr float halfGainDb = -6.0206f;
-    constexpr int generousWaitMs = 20000;
+constexpr float halfGainDb = -6.0206f;
+constexpr int generousWaitMs = 20000;
 
-    std::unique_ptr<BenchResults> resultsOf (const Bench& bench)
-    {
-        auto r = std::make_unique<BenchResults>();
-        bench.copyResults (*r);
-        return r;
-    }
-
-    /** Runs the message loop until the bench's record holds a measured level change near the given one. */
-    bool measuresLevelChange (const Bench& bench, float expectedDb)
-    {
-        return test::runMessageLoopUntil ([&]
-        {
-            const auto r = resultsOf (bench);
-            return r->measured != 0 && std::abs (r->levelChangeDb - expectedDb) < 0.1f;
-        }, generousWaitMs);
-    }
-
-    /** A copy factory that counts its copies. */
-    struct Copies
-    {
-        SlotFactory factory (float gain = 0.5f)
-        {
-            return [this, gain] { ++made; return std::make_unique<fixtures::GainFixture> (gain); };
-        }
-
-        int made = 0;
-    };
-
-    std::vector<int> kindsOf (const std::vector<juce::MemoryBlock>& messages)
-    {
-        std::vector<int> kinds;
-        for (const auto& m : messages)
-            kinds.push_back (readBenchMessageKind (m));
-        return kinds;
-    }
-
-    juce::File temporaryFolder (const juce::String& name)
-    {
-        auto folder = juce::File::createTempFile (name);
-        folder.createDirectory();
-        return folder;
-    }
-
-    const juce::String pingsForever { "while true; do ping; sleep 0.5; done\n" };
-
-    std::vector<int> kinds (std::initializer_list<BenchMessageKind> list)
-    {
-        std::vector<int> result;
-        for (auto k : list)
-            result.push_back ((int) k);
-        return result;
-    }
+std::unique_ptr<BenchResults> resultsOf (const Bench& bench)
+{
+    auto r = std::make_unique<BenchResults>();
+    bench.copyResults (*r);
+    return r;
 }
+
+/** Runs the message loop until the bench's record holds a measured level change near the given one. */
+bool measuresLevelChange (const Bench& bench, float expectedDb)
+{
+    return test::runMessageLoopUntil ([&] {
+        const auto r = resultsOf (bench);
+        return r->measured != 0 && std::abs (r->levelChangeDb - expectedDb) < 0.1f;
+    },
+                                      generousWaitMs);
+}
+
+/** A copy factory that counts its copies. */
+struct Copies
+{
+    SlotFactory factory (float gain = 0.5f)
+    {
+        return [this, gain] { ++made; return std::make_unique<fixtures::GainFixture> (gain); };
+    }
+
+    int made = 0;
+};
+
+std::vector<int> kindsOf (const std::vector<juce::MemoryBlock>& messages)
+{
+    std::vector<int> kinds;
+    for (const auto& m : messages)
+        kinds.push_back (readBenchMessageKind (m));
+    return kinds;
+}
+
+juce::File temporaryFolder (const juce::String& name)
+{
+    auto folder = juce::File::createTempFile (name);
+    folder.createDirectory();
+    return folder;
+}
+
+const juce::String pingsForever { "while true; do ping; sleep 0.5; done\n" };
+
+std::vector<int> kinds (std::initializer_list<BenchMessageKind> list)
+{
+    std::vector<int> result;
+    for (auto k : list)
+        result.push_back ((int) k);
+    return result;
+}
+} // namespace
 
 //==============================================================================
 TEST (Bench, FindsItsBenchExecutableBesideTheModuleThenInResources)
@@ -115,8 +115,12 @@ TEST (Bench, MeasuresInProcessWhenTheBenchCannotTakeThePlugin)
     test::Vst3Lookalike bundleGone (deletedBundle.getFullPathName());
     test::Vst3Lookalike bundleThere (VESPERINE_FIXTURE_VST3);
 
-    const struct { const char* name; juce::AudioPluginInstance& plugin; bool executableInstalled; } cases[] =
+    const struct
     {
+        const char* name;
+        juce::AudioPluginInstance& plugin;
+        bool executableInstalled;
+    } cases[] = {
         { "a plug-in of a format the bench cannot load", ownFormat, true },
         { "a VST3 whose bundle was deleted", bundleGone, true },
         { "a chain with a slot made by a factory", chainWithFactory, true },
@@ -176,8 +180,12 @@ TEST (Bench, RemoteModeSendsTheSettingsOnceAndThenOnlyChanges)
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_EQ (description.fileOrIdentifier, juce::File (VESPERINE_FIXTURE_VST3).getFullPathName());
 
-    const struct { const char* name; std::function<void()> call; std::vector<int> expected; } steps[] =
+    const struct
     {
+        const char* name;
+        std::function<void()> call;
+        std::vector<int> expected;
+    } steps[] = {
         { "the stored test signal", [&] { bench.setTestSignal (1000.0f, -12.0f); }, {} },
         { "a change below 0.001", [&] { bench.setTestSignal (1000.0005f, -12.0f); }, {} },
         { "a new test signal", [&] { bench.setTestSignal (500.0f, -12.0f); }, kinds ({ K::testSignal }) },
@@ -334,34 +342,43 @@ TEST (Bench, RetryStartsTheBenchExecutableAgainOrSaysWhyItCannot)
 
 namespace
 {
-    std::unique_ptr<juce::AudioPluginInstance> makeVst3Fixture (int behaviour)
-    {
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
+std::unique_ptr<juce::AudioPluginInstance> makeVst3Fixture (int behaviour)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
 
-        juce::OwnedArray<juce::PluginDescription> types;
-        juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_FIXTURE_VST3);
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::VST3PluginFormat().findAllTypesForFile (types, VESPERINE_FIXTURE_VST3);
 
-        if (types.isEmpty())
-            return {};
+    if (types.isEmpty())
+        return {};
 
-        juce::String error;
-        auto plugin = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    juce::String error;
+    auto plugin = formats.createPluginInstance (*types[0], 48000.0, 512, error);
 
-        if (plugin != nullptr)
-            for (auto* p : plugin->getParameters())
-                if (p->getName (64) == "Behaviour")
-                    p->setValueNotifyingHost ((float) behaviour / (float) (p->getNumSteps() - 1));
+    if (plugin != nullptr)
+        for (auto* p : plugin->getParameters())
+            if (p->getName (64) == "Behaviour")
+                p->setValueNotifyingHost ((float) behaviour / (float) (p->getNumSteps() - 1));
 
-        return plugin;
-    }
+    return plugin;
 }
+} // namespace
 
 TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
 {
-    enum { gain = 0, crash = 5, hang = 6 };
+    enum
+    {
+        gain = 0,
+        crash = 5,
+        hang = 6
+    };
 
-    const struct { const char* name; int behaviour; } cases[] = { { "gain", gain }, { "crash", crash }, { "hang", hang } };
+    const struct
+    {
+        const char* name;
+        int behaviour;
+    } cases[] = { { "gain", gain }, { "crash", crash }, { "hang", hang } };
 
     for (const auto& c : cases)
     {
@@ -372,13 +389,15 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
         Bench bench;
         bench.setWatchdogLimit (2.0);
         bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
-        bench.setPluginUnderTest (*plugin, [&] { ++copiesMade; return std::unique_ptr<juce::AudioPluginInstance>(); }, 48000.0, 512);
+        bench.setPluginUnderTest (
+            *plugin, [&] { ++copiesMade; return std::unique_ptr<juce::AudioPluginInstance>(); }, 48000.0, 512);
         ASSERT_TRUE (bench.isMeasuringInBenchExecutable()) << c.name;
 
-        ASSERT_TRUE (test::runMessageLoopUntil ([&]
-        {
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] {
             return ! bench.isMeasuringInBenchExecutable() || bench.isStopped() || resultsOf (bench)->measured != 0;
-        }, generousWaitMs)) << c.name;
+        },
+                                                generousWaitMs))
+            << c.name;
 
         ASSERT_TRUE (bench.isMeasuringInBenchExecutable()) << c.name << ": the bench program answered the fixture with a load error";
 
@@ -391,7 +410,8 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
             ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bench.isStopped(); }, generousWaitMs)) << c.name;
             const auto text = bench.getProblemText();
             EXPECT_TRUE (text.startsWith (c.behaviour == crash ? "The plugin crashed the bench"
-                                                               : "The plugin stopped responding")) << text;
+                                                               : "The plugin stopped responding"))
+                << text;
             EXPECT_TRUE (bench.retry()) << c.name;
             EXPECT_FALSE (bench.isStopped()) << c.name;
         }

@@ -78,8 +78,7 @@ TEST (ChainDescription, GuessesAutoNameWhenTheAttributeIsMissing)
     {
         const char* name;
         bool autoName;
-    } cases[] { { "Chain 3", true }, { "Chain 12", true }, { "Chain 3b", false }, { "Drums", false },
-                { "Chain", false }, { "chain 3", false } };
+    } cases[] { { "Chain 3", true }, { "Chain 12", true }, { "Chain 3b", false }, { "Drums", false }, { "Chain", false }, { "chain 3", false } };
 
     for (const auto& c : cases)
     {
@@ -122,8 +121,7 @@ TEST (ChainDescription, SettingTheStateKeepsTheSamePluginsAndRebuildsOtherwise)
     EXPECT_EQ (host.fixtures->created, madeBefore);
 
     // Moved, removed, added or replaced plug-ins: the chain is rebuilt.
-    const auto rebuilt = [&] (std::function<void (juce::XmlElement&)> change, int expectedSlots)
-    {
+    const auto rebuilt = [&] (std::function<void (juce::XmlElement&)> change, int expectedSlots) {
         auto e = chain->createXml();
         change (*e);
         const auto made = host.fixtures->created;
@@ -136,18 +134,20 @@ TEST (ChainDescription, SettingTheStateKeepsTheSamePluginsAndRebuildsOtherwise)
 
     EXPECT_EQ (rebuilt ([] (juce::XmlElement& e) { e.addChildElement (new juce::XmlElement (*e.getChildElement (0))); }, 3), 3);
     EXPECT_EQ (rebuilt ([] (juce::XmlElement& e) { e.removeChildElement (e.getChildElement (2), true); }, 2), 2);
-    EXPECT_EQ (rebuilt ([] (juce::XmlElement& e)
-                        {
-                            auto* moved = e.getChildElement (0);
-                            e.removeChildElement (moved, false);
-                            e.addChildElement (moved);
-                        }, 2), 2);
-    EXPECT_EQ (rebuilt ([] (juce::XmlElement& e)
-                        {
-                            auto* slot = e.getChildElement (0);
-                            slot->deleteAllChildElements();
-                            slot->addChildElement (fixtures::TanhClipperFixture().getPluginDescription().createXml().release());
-                        }, 2), 2);
+    EXPECT_EQ (rebuilt ([] (juce::XmlElement& e) {
+                   auto* moved = e.getChildElement (0);
+                   e.removeChildElement (moved, false);
+                   e.addChildElement (moved);
+               },
+                        2),
+               2);
+    EXPECT_EQ (rebuilt ([] (juce::XmlElement& e) {
+                   auto* slot = e.getChildElement (0);
+                   slot->deleteAllChildElements();
+                   slot->addChildElement (fixtures::TanhClipperFixture().getPluginDescription().createXml().release());
+               },
+                        2),
+               2);
 
     // Not a chain: nothing changes.
     const auto before = chain->createXml()->toString();
@@ -162,8 +162,7 @@ TEST (ChainDescription, APluginThatDoesNotStartIsLeftOutAndNamed)
     test::FixtureHost host;
     auto element = drums (host)->createXml();
 
-    const auto restoreWith = [&] (std::function<void (juce::XmlElement&)> change, juce::String& error)
-    {
+    const auto restoreWith = [&] (std::function<void (juce::XmlElement&)> change, juce::String& error) {
         auto e = std::make_unique<juce::XmlElement> (*element);
         change (*e);
         ChainInstance chain (&host.formats);
@@ -176,16 +175,16 @@ TEST (ChainDescription, APluginThatDoesNotStartIsLeftOutAndNamed)
     EXPECT_EQ (restoreWith ([] (juce::XmlElement& e) { e.getChildElement (0)->deleteAllChildElements(); }, error), 1u);
     EXPECT_EQ (error, "A plugin didn't start.");
 
-    EXPECT_EQ (restoreWith ([] (juce::XmlElement& e)
-                            {
-                                auto* plugin = e.getChildElement (1)->getChildByName ("PLUGIN");
-                                plugin->setAttribute ("name", "Ghost");
-                                plugin->setAttribute ("file", "fixture:Ghost");
-                            }, error), 1u);
+    EXPECT_EQ (restoreWith ([] (juce::XmlElement& e) {
+                   auto* plugin = e.getChildElement (1)->getChildByName ("PLUGIN");
+                   plugin->setAttribute ("name", "Ghost");
+                   plugin->setAttribute ("file", "fixture:Ghost");
+               },
+                            error),
+               1u);
     EXPECT_EQ (error, "Ghost didn't start: there is no fixture called Ghost");
 
-    EXPECT_EQ (restoreWith ([] (juce::XmlElement& e)
-                            { e.getChildElement (0)->getChildByName ("PLUGIN")->setAttribute ("format", "Nowhere"); }, error), 1u);
+    EXPECT_EQ (restoreWith ([] (juce::XmlElement& e) { e.getChildElement (0)->getChildByName ("PLUGIN")->setAttribute ("format", "Nowhere"); }, error), 1u);
     EXPECT_EQ (error, "Gain didn't start: No compatible plug-in format exists for this plug-in");
 
     ChainInstance withoutFormats (nullptr);

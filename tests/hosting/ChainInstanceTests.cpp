@@ -78,8 +78,7 @@ TEST (ChainInstance, ABusyChainLockPassesTheBlockThrough)
     chain.prepareToPlay (48000.0, 256);
 
     juce::WaitableEvent held, release;
-    std::thread holder ([&]
-    {
+    std::thread holder ([&] {
         const juce::ScopedLock guard (chain.lock);
         held.signal();
         release.wait();
@@ -175,9 +174,9 @@ TEST (ChainInstance, MapsHostChannelsOntoEachSlotsBuses)
         SCOPED_TRACE ("stereo host into mono in, stereo out: both output sides come back");
         using Buses = test::LayoutFixture::Buses;
         ChainInstance chain (nullptr);
-        chain.addSlot (std::make_unique<test::LayoutFixture> (Buses().withInput ("In", Set::mono(), true)
-                                                                      .withOutput ("Out", Set::stereo(), true),
-                                                              [] (const auto&) { return true; }), {});
+        chain.addSlot (std::make_unique<test::LayoutFixture> (Buses().withInput ("In", Set::mono(), true).withOutput ("Out", Set::stereo(), true),
+                                                              [] (const auto&) { return true; }),
+                       {});
         chain.prepareToPlay (48000.0, 128);
 
         auto buffer = input;
@@ -258,8 +257,7 @@ TEST (ChainInstance, MovesAndTakesSlotsOnlyAtValidIndexes)
     chain.addSlot (std::make_unique<test::ParameterFixture> ("Two", 2), {});
     chain.addSlot (std::make_unique<test::ParameterFixture> ("Three", 3), {});
 
-    const auto order = [&]
-    {
+    const auto order = [&] {
         juce::StringArray names;
         for (auto& slot : chain.slots)
             names.add (slot->instance->getName());
@@ -327,8 +325,7 @@ TEST (ChainInstance, DuplicateFailsWhenASlotCannotBeMadeAgain)
     // A factory makes the copies instead, and keeps the chain in this process.
     int made = 0;
     ChainInstance withFactory (nullptr);
-    withFactory.addSlot (std::make_unique<fixtures::GainFixture>(), [&made]
-    {
+    withFactory.addSlot (std::make_unique<fixtures::GainFixture>(), [&made] {
         ++made;
         return std::make_unique<fixtures::GainFixture>();
     });
@@ -340,8 +337,7 @@ TEST (ChainInstance, DuplicateFailsWhenASlotCannotBeMadeAgain)
 TEST (ChainInstance, RefusesLayoutsOtherThanMatchingMonoOrStereo)
 {
     ChainInstance chain (nullptr);
-    const auto layout = [] (Set in, Set out, bool withInput = true)
-    {
+    const auto layout = [] (Set in, Set out, bool withInput = true) {
         juce::AudioProcessor::BusesLayout l;
         if (withInput)
             l.inputBuses.add (in);
@@ -450,8 +446,7 @@ TEST (ChainInstance, HostsTheVst3Fixture)
     EXPECT_LT (test::maxDifference (buffer, 0, input, 0, 0.5f), 1.0e-6f);
 
     // The description carries the time it was made, which may differ by a tick.
-    const auto withoutTimes = [] (ChainInstance& c)
-    {
+    const auto withoutTimes = [] (ChainInstance& c) {
         auto xml = c.createXml();
         for (auto* slot : xml->getChildIterator())
             slot->getChildByName ("PLUGIN")->removeAttribute ("infoUpdateTime");

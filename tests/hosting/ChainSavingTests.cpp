@@ -42,16 +42,14 @@ TEST (ChainSaving, ASaveNeverMakesTheAudioPassThrough)
 
     // The save comes from a thread of the host's own, the audio from another.
     std::atomic<bool> saved { false };
-    std::thread saver ([&]
-    {
+    std::thread saver ([&] {
         juce::MemoryBlock state;
         chain.getStateInformation (state);
         saved = true;
     });
 
     std::atomic<bool> processed { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         slow.insideSave.wait();
 
         const auto input = test::noiseBuffer (2, 256);
@@ -117,8 +115,7 @@ TEST (ChainSaving, SavesFromAnotherThreadWhileSlotsChange)
     chain.prepareToPlay (48000.0, 64);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         auto buffer = test::noiseBuffer (2, 64);
         juce::MidiBuffer midi;
 
@@ -128,8 +125,7 @@ TEST (ChainSaving, SavesFromAnotherThreadWhileSlotsChange)
 
     int saves = 0;
     std::atomic<bool> savesWhole { true }, saverDone { false };
-    std::thread saver ([&]
-    {
+    std::thread saver ([&] {
         savesWhole = saveUntil (chain, stop, saves);
         saverDone = true;
     });
@@ -148,8 +144,7 @@ TEST (ChainSaving, SavesFromAnotherThreadWhileSlotsChange)
     {
         SCOPED_TRACE ("slots changed on a measuring thread of their own");
         std::atomic<bool> done { false };
-        std::thread owner ([&]
-        {
+        std::thread owner ([&] {
             juce::Random random (11);
 
             for (int i = 0; i < 300; ++i)

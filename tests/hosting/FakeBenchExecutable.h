@@ -49,7 +49,7 @@ results() { frame "$(le32 100)\x0$1$(le32 $2)$(le32 0)$(le32 0)$(le32 0)" 21; }
         executable.setExecutePermission (true);
     }
 
-    ~FakeBenchExecutable()     { folder.deleteRecursively(); }
+    ~FakeBenchExecutable() { folder.deleteRecursively(); }
 
     juce::File folder, executable;
 };

@@ -31,8 +31,7 @@ struct LayoutCase
 
 TEST (HostedLayout, GivesTheWidestPlainLayoutThePluginAccepts)
 {
-    const auto mainPair = [] (Set in, Set out)
-    {
+    const auto mainPair = [] (Set in, Set out) {
         return [in, out] (const Layout& l) { return l.getMainInputChannelSet() == in && l.getMainOutputChannelSet() == out; };
     };
 

@@ -30,24 +30,28 @@ juce::String uncheckedString (juce::MemoryBlock bytes)
 //==============================================================================
 TEST (OutsideText, AcceptsOnlyWellFormedUtf8)
 {
-    struct Case { const char* bytes; bool valid; };
+    struct Case
+    {
+        const char* bytes;
+        bool valid;
+    };
 
     const Case cases[] = {
         { "", true },
         { "plain <XML/>", true },
-        { "\xc3\xa9t\xc3\xa9", true },                 // two-byte forms
-        { "\xe2\x82\xac", true },                     // three bytes
-        { "\xf0\x9f\x8e\xb5", true },                 // four bytes
-        { "\xf4\x8f\xbf\xbf", true },                 // U+10FFFF
-        { "\xcd", false },                            // a lead byte at the end
+        { "\xc3\xa9t\xc3\xa9", true }, // two-byte forms
+        { "\xe2\x82\xac", true },      // three bytes
+        { "\xf0\x9f\x8e\xb5", true },  // four bytes
+        { "\xf4\x8f\xbf\xbf", true },  // U+10FFFF
+        { "\xcd", false },             // a lead byte at the end
         { "<C\xcd", false },
-        { "\xe3\x2e\x41", false },                    // a lead byte without its continuations
-        { "\x80", false },                            // a stray continuation byte
-        { "\xc0\x80", false },                        // overlong
-        { "\xe0\x80\xaf", false },                    // overlong
-        { "\xed\xa0\x80", false },                    // a surrogate
-        { "\xf4\x90\x80\x80", false },                // above U+10FFFF
-        { "\xf8\x88\x80\x80\x80", false },            // five bytes
+        { "\xe3\x2e\x41", false },         // a lead byte without its continuations
+        { "\x80", false },                 // a stray continuation byte
+        { "\xc0\x80", false },             // overlong
+        { "\xe0\x80\xaf", false },         // overlong
+        { "\xed\xa0\x80", false },         // a surrogate
+        { "\xf4\x90\x80\x80", false },     // above U+10FFFF
+        { "\xf8\x88\x80\x80\x80", false }, // five bytes
         { "\xff", false },
     };
 

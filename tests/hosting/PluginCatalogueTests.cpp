@@ -24,13 +24,12 @@ struct CatalogueSetup
     {
         const auto folder = plugins;
         return std::make_unique<PluginCatalogue> (data.folder.getChildFile ("Vesperine"),
-                                                  [folder] (juce::AudioPluginFormat& format)
-                                                  {
-                                                      juce::FileSearchPath path;
-                                                      if (format.getName() == "VST2")
-                                                          path.add (folder);
-                                                      return path;
-                                                  });
+                                                  [folder] (juce::AudioPluginFormat& format) {
+            juce::FileSearchPath path;
+            if (format.getName() == "VST2")
+                path.add (folder);
+            return path;
+        });
     }
 
     juce::File addPlugin (const juce::String& kind, const juce::String& relativePath)
@@ -84,7 +83,7 @@ TEST (PluginCatalogue, ScanFindsThePlugInsOfEachFileAndWritesTheList)
     catalogue->rescan (false);
     EXPECT_TRUE (catalogue->isScanning());
     EXPECT_EQ (catalogue->getFormatIndex(), 1) << "VST3 has no folders here and is skipped";
-    catalogue->rescan (true);   // a second request while scanning changes nothing
+    catalogue->rescan (true); // a second request while scanning changes nothing
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! catalogue->isScanning(); }, 20000));
     runMessageLoopFor (50);
 
@@ -177,8 +176,7 @@ TEST (PluginCatalogueChild, DISABLED_ScanUntilThePlugInCrashesTheProcess)
         GTEST_SKIP() << "only run by PluginCatalogue.AScanThatCrashedTheProcessBlocksThatPlugIn";
 
     const juce::File plugins (pluginFolder);
-    PluginCatalogue catalogue (juce::File (dataFolder), [plugins] (juce::AudioPluginFormat& format)
-    {
+    PluginCatalogue catalogue (juce::File (dataFolder), [plugins] (juce::AudioPluginFormat& format) {
         juce::FileSearchPath path;
         if (format.getName() == "VST2")
             path.add (plugins);
@@ -253,8 +251,7 @@ TEST (PluginCatalogue, RecentListKeepsEightNewestFirstWithoutDuplicates)
     CatalogueSetup setup;
     auto catalogue = setup.make();
 
-    const auto plugin = [] (int i)
-    {
+    const auto plugin = [] (int i) {
         juce::PluginDescription d;
         d.pluginFormatName = "VST2";
         d.name = "Plug " + juce::String (i);

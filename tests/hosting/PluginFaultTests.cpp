@@ -100,7 +100,7 @@ TEST (PluginFaults, TheLibraryOfAFaultedPluginStaysLoadedWhileItsThreadsRun)
     auto plugin = create ("running_thread");
     ASSERT_NE (plugin, nullptr);
     auto& log = fixtureLog (*plugin);
-    makeItFault (*plugin);   // its thread starts when it is prepared
+    makeItFault (*plugin); // its thread starts when it is prepared
     ASSERT_TRUE (asVst2 (*plugin).hasFaulted());
     ASSERT_TRUE (waitFor ([&] { return log.threadTicks > 0; }));
 

@@ -68,9 +68,9 @@ TEST (Vst2Format, AShellGivesOneDescriptionPerEntryAndEachOpensUnderItsOwnId)
     };
 
     const Expected expected[] = {
-        { "Shell Alpha", 0x53684131, "Delay", false, 2, 1.0f },     // category 6
-        { "Shell Beta", 0x53684232, "External", true, 2, 2.0f },    // category 7; synth flag with inputs
-        { "Shell Gamma", 0x53684333, "Effect", true, 0, 3.0f },     // category 12; no inputs
+        { "Shell Alpha", 0x53684131, "Delay", false, 2, 1.0f },  // category 6
+        { "Shell Beta", 0x53684232, "External", true, 2, 2.0f }, // category 7; synth flag with inputs
+        { "Shell Gamma", 0x53684333, "Effect", true, 0, 3.0f },  // category 12; no inputs
     };
 
     for (int i = 0; i < 3; ++i)
@@ -104,9 +104,21 @@ TEST (Vst2Format, AShellGivesOneDescriptionPerEntryAndEachOpensUnderItsOwnId)
 TEST (Vst2Format, CategoriesMapToTheFrameworksNames)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "Unknown" }, { 1, "Effect" }, { 2, "Instrument" }, { 3, "Analyzer" }, { 4, "Mastering" },
-        { 5, "Spatial" }, { 6, "Delay" }, { 7, "External" }, { 8, "Restoration" }, { 9, "Offline" },
-        { 10, "Shell" }, { 11, "Generator" }, { 12, "Effect" }, { -1, "Effect" }, { 1000, "Effect" },
+        { 0, "Unknown" },
+        { 1, "Effect" },
+        { 2, "Instrument" },
+        { 3, "Analyzer" },
+        { 4, "Mastering" },
+        { 5, "Spatial" },
+        { 6, "Delay" },
+        { 7, "External" },
+        { 8, "Restoration" },
+        { 9, "Offline" },
+        { 10, "Shell" },
+        { 11, "Generator" },
+        { 12, "Effect" },
+        { -1, "Effect" },
+        { 1000, "Effect" },
     };
 
     for (const auto& [value, name] : cases)
@@ -115,8 +127,14 @@ TEST (Vst2Format, CategoriesMapToTheFrameworksNames)
 
 TEST (Vst2Format, PlugInTextsAreUtf8WhenValidElseOneCharacterPerByte)
 {
-    EXPECT_EQ (vst2::vstTextToString ("Gr\xc3\xb6\xc3\x9f" "e"), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e")));
-    EXPECT_EQ (vst2::vstTextToString ("Gr\xf6\xdf" "e"), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e")));
+    EXPECT_EQ (vst2::vstTextToString ("Gr\xc3\xb6\xc3\x9f"
+                                      "e"),
+               juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                     "e")));
+    EXPECT_EQ (vst2::vstTextToString ("Gr\xf6\xdf"
+                                      "e"),
+               juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                     "e")));
     EXPECT_EQ (vst2::vstTextToString (nullptr), "");
 
     // A text without a terminator stops after 512 bytes.
@@ -159,8 +177,7 @@ TEST (Vst2Format, FailuresToStartAreResultsWithPlainMessages)
 TEST (Vst2Format, OnlySharedLibrariesOutsideVst3BundlesAreOffered)
 {
     TempFolder temp;
-    const auto place = [&] (const juce::String& relative)
-    {
+    const auto place = [&] (const juce::String& relative) {
         auto file = temp.folder.getChildFile (relative);
         file.getParentDirectory().createDirectory();
         vst2Fixture ("gain").copyFileTo (file);

@@ -50,7 +50,7 @@ TEST (Vst2Instance, LongBlocksAreCutIntoPiecesOfThePreparedSizeOnTheRealtimeLeve
     log.numBlocks = 0;
 
     auto buffer = constantBuffer (2, 1000, 0.5f);
-    instance->getParameters()[0]->setValue (0.25f);    // gain 0.5
+    instance->getParameters()[0]->setValue (0.25f); // gain 0.5
     process (*instance, buffer);
 
     ASSERT_EQ (log.numBlocks, 4);
@@ -76,7 +76,7 @@ TEST (Vst2Instance, PreparingReleasingAndResettingSendTheirCalls)
     instance->prepareToPlay (44100.0, 128);
     instance->reset();
     instance->releaseResources();
-    instance->releaseResources();   // not prepared: nothing
+    instance->releaseResources(); // not prepared: nothing
 
     using namespace vst2;
     const std::vector<int> expected { effSetSampleRate, effSetBlockSize, effMainsChanged, effStartProcess,
@@ -143,7 +143,7 @@ TEST (Vst2Instance, HostCallbackAnswers)
     const Case cases[] = {
         { audioMasterVersion, nullptr, 2400 },
         { audioMasterCurrentId, nullptr, 0 },
-        { audioMasterGetSampleRate, nullptr, 44100 },     // the creation rate before preparing
+        { audioMasterGetSampleRate, nullptr, 44100 }, // the creation rate before preparing
         { audioMasterGetBlockSize, nullptr, 300 },
         { audioMasterGetVendorVersion, nullptr, 1000 },
         { audioMasterGetLanguage, nullptr, 1 },
@@ -214,7 +214,7 @@ TEST (Vst2Instance, PlugInEditsAndLatencyChangesReachTheListeners)
     callHost (*instance, audioMasterBeginEdit, 1);
     EXPECT_EQ (callHost (*instance, audioMasterAutomate, 1, 0, nullptr, 0.75f), 0);
     callHost (*instance, audioMasterEndEdit, 1);
-    callHost (*instance, audioMasterAutomate, 3, 0, nullptr, 0.5f);     // past the last parameter: ignored
+    callHost (*instance, audioMasterAutomate, 3, 0, nullptr, 0.5f); // past the last parameter: ignored
     callHost (*instance, audioMasterBeginEdit, -1);
 
     EXPECT_EQ (recorder.changes, (std::vector<std::pair<int, float>> { { 1, 0.75f } }));
@@ -303,8 +303,7 @@ TEST (Vst2Instance, StateInParameterFormRoundTripsAndBadBlocksAreIgnored)
     EXPECT_FLOAT_EQ (target->getParameters()[1]->getValue(), 0.5f);
     EXPECT_FLOAT_EQ (target->getParameters()[2]->getValue(), 0.1f);
 
-    const auto ignored = [&] (juce::MemoryBlock bad, const char* why)
-    {
+    const auto ignored = [&] (juce::MemoryBlock bad, const char* why) {
         auto fresh = create ("nameless");
         fresh->setStateInformation (bad.getData(), (int) bad.getSize());
         EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), 0.5f) << why;
@@ -320,7 +319,10 @@ TEST (Vst2Instance, StateInParameterFormRoundTripsAndBadBlocksAreIgnored)
 
     // A stored count past the bytes present reads the missing values as 0.
     auto huge = juce::MemoryBlock (state.getData(), 13 + 4);
-    huge[9] = (char) 0xff; huge[10] = (char) 0xff; huge[11] = (char) 0xff; huge[12] = 0x7f;
+    huge[9] = (char) 0xff;
+    huge[10] = (char) 0xff;
+    huge[11] = (char) 0xff;
+    huge[12] = 0x7f;
     auto fresh = create ("nameless");
     fresh->setStateInformation (huge.getData(), (int) huge.getSize());
     EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), 0.8f);

@@ -15,7 +15,7 @@ struct RealPlugin
 {
     const char* path;
     const char* name;
-    const char* parameter;   // one to change and see restored
+    const char* parameter; // one to change and see restored
     float value;
 };
 
@@ -77,7 +77,7 @@ TEST (Vst2RealPlugins, LoadDescribeProcessAndRestoreState)
 
         for (int block = 0; block < 8; ++block)
         {
-            auto buffer = sine (1000);     // longer than the prepared block: processed in two pieces
+            auto buffer = sine (1000); // longer than the prepared block: processed in two pieces
             juce::MidiBuffer midi;
             instance->processBlock (buffer, midi);
             level = juce::jmax (level, buffer.getMagnitude (0, 1000));

@@ -10,24 +10,24 @@ using namespace vesperine::platform;
 
 namespace
 {
-    struct ScratchFolder
-    {
-        ScratchFolder()  { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
+struct ScratchFolder
+{
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
 
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("vesperine-detached-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}) };
-    };
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("vesperine-detached-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}) };
+};
 
-    bool waitForFile (const juce::File& file)
-    {
-        // A detached program is not ours to wait for; its output is the only sign of it.
-        for (int i = 0; i < 3000 && ! file.existsAsFile(); ++i)
-            juce::Thread::sleep (10);
+bool waitForFile (const juce::File& file)
+{
+    // A detached program is not ours to wait for; its output is the only sign of it.
+    for (int i = 0; i < 3000 && ! file.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
 
-        return file.existsAsFile();
-    }
+    return file.existsAsFile();
 }
+} // namespace
 
 TEST (DetachedProcess, RunsTheProgramWithItsArgumentsAndNoInheritedDescriptor)
 {
@@ -42,8 +42,10 @@ TEST (DetachedProcess, RunsTheProgramWithItsArgumentsAndNoInheritedDescriptor)
 
     script.replaceWithText ("#!/bin/sh\n"
                             "if [ -e /proc/$$/fd/200 ]; then fd=inherited; else fd=closed; fi\n"
-                            "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$fd\"; } > '" + record.getFullPathName() + ".tmp'\n"
-                            "mv '" + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n",
+                            "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$fd\"; } > '"
+                                + record.getFullPathName() + ".tmp'\n"
+                                                             "mv '"
+                                + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n",
                             false, false, "\n");
     ASSERT_TRUE (allowOwnerToExecute (script));
 
@@ -69,13 +71,17 @@ TEST (DetachedProcess, AProgramThatCannotStartIsReported)
     notAProgram.replaceWithText ("just some words\n");
     ASSERT_TRUE (allowOwnerToExecute (notAProgram));
 
-    struct Case { const char* name; juce::StringArray arguments; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+    };
     const Case cases[] = {
-        { "no arguments",         {} },
-        { "missing program",      { scratch.folder.getChildFile ("missing").getFullPathName() } },
+        { "no arguments", {} },
+        { "missing program", { scratch.folder.getChildFile ("missing").getFullPathName() } },
         { "no execute permission", { notExecutable.getFullPathName() } },
-        { "not a program",        { notAProgram.getFullPathName() } },
-        { "a folder",             { scratch.folder.getFullPathName() } },
+        { "not a program", { notAProgram.getFullPathName() } },
+        { "a folder", { scratch.folder.getFullPathName() } },
     };
 
     for (auto& c : cases)
@@ -92,7 +98,8 @@ TEST (DetachedProcess, AllowOwnerToExecuteAddsOnlyTheOwnersBit)
 
     EXPECT_TRUE (allowOwnerToExecute (file));
 
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (::stat (path.c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0740u);
 

@@ -21,7 +21,13 @@ struct FaultCase
 };
 
 void writeThroughNull() { *(volatile int*) nullptr = 1; }
-void divideByZero() { volatile int zero = 0; volatile int numerator = 1; volatile int result = numerator / zero; (void) result; }
+void divideByZero()
+{
+    volatile int zero = 0;
+    volatile int numerator = 1;
+    volatile int result = numerator / zero;
+    (void) result;
+}
 void illegalInstruction() { __builtin_trap(); }
 void busError() { raise (SIGBUS); }
 void throwException() { throw std::runtime_error ("thrown by foreign code"); }
@@ -38,7 +44,10 @@ int recurseForever (int depth)
 }
 #pragma GCC diagnostic pop
 
-void overflowStack() { recurseForever (0); }
+void overflowStack()
+{
+    recurseForever (0);
+}
 
 const FaultCase faultCases[] = {
     { "SIGSEGV from a null write", writeThroughNull },
@@ -75,8 +84,7 @@ TEST (FaultGuard, NestedGuardsReturnToTheInnermostAndOtherThreadsAreGuardedToo)
 {
     bool innerCompleted = true;
     bool afterInner = false;
-    const bool outerCompleted = runGuarded ([&]
-    {
+    const bool outerCompleted = runGuarded ([&] {
         innerCompleted = runGuarded (writeThroughNull);
         afterInner = true;
     });
@@ -94,7 +102,7 @@ TEST (FaultGuard, NestedGuardsReturnToTheInnermostAndOtherThreadsAreGuardedToo)
 namespace
 {
 void exitWithThree (int) { _exit (3); }
-}
+} // namespace
 
 TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
 {
@@ -104,7 +112,8 @@ TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
     EXPECT_EXIT ({
         runGuarded ([] {});
         writeThroughNull();
-    }, testing::KilledBySignal (SIGSEGV), "");
+    },
+                 testing::KilledBySignal (SIGSEGV), "");
 
     // A handler that the host installs later is chained to outside a guard,
     // while faults inside a guard are still caught.
@@ -114,7 +123,8 @@ TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
             _exit (1);
         divideByZero();
         _exit (2);
-    }, testing::ExitedWithCode (3), "");
+    },
+                 testing::ExitedWithCode (3), "");
 }
 
 TEST (FaultGuard, TheCancellationOfAThreadStuckInsideAGuardEndsOnlyThatThread)
@@ -124,8 +134,7 @@ TEST (FaultGuard, TheCancellationOfAThreadStuckInsideAGuardEndsOnlyThatThread)
     // caught for good), and the guard must work again afterwards.
     std::atomic<bool> waiting { false }, returned { false };
 
-    std::thread stuck ([&]
-    {
+    std::thread stuck ([&] {
         runGuarded ([&] { waiting = true; for (;;) ::pause(); });
         returned = true;
     });

@@ -16,13 +16,13 @@ using vesperine::test::ScopedEnv;
 
 namespace
 {
-    bool isZombieOrGone (int pid)
-    {
-        // Reaped children are no longer ours to wait for.
-        int status = 0;
-        return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
-    }
+bool isZombieOrGone (int pid)
+{
+    // Reaped children are no longer ours to wait for.
+    int status = 0;
+    return ::waitpid (pid, &status, WNOHANG) == -1 && errno == ECHILD;
 }
+} // namespace
 
 TEST (SpawnedProcess, ReportsTheExitCodeAndLeavesNoZombie)
 {
@@ -88,7 +88,11 @@ TEST (PrivateFolder, IsOnlyTheUsersAndHasNoSpaceInItsPath)
     const auto spaced = base.getChildFile ("with space");
     ASSERT_TRUE (spaced.createDirectory());
 
-    struct Case { juce::String runtime; juce::File expectedParent; };
+    struct Case
+    {
+        juce::String runtime;
+        juce::File expectedParent;
+    };
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     for (const auto& c : { Case { base.getFullPathName(), base },
@@ -105,7 +109,8 @@ TEST (PrivateFolder, IsOnlyTheUsersAndHasNoSpaceInItsPath)
         EXPECT_FALSE (folder.getFullPathName().containsChar (' '));
         EXPECT_TRUE (folder.getFileName().startsWith ("vesperine-test-"));
 
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &st), 0);
         EXPECT_EQ (st.st_mode & 0777, 0700u);
 

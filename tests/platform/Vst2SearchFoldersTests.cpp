@@ -25,10 +25,10 @@ TEST (Vst2SearchFolders, StandardFoldersThatExistThenUsableVstPathEntries)
         { "", standard },
         { "/opt/vst", with ({ "/opt/vst" }) },
         { "/opt/vst:/opt/more", with ({ "/opt/vst", "/opt/more" }) },
-        { "relative/vst:/opt/vst", with ({ "/opt/vst" }) },              // relative entries are ignored
-        { "/opt/missing:/opt/vst", with ({ "/opt/vst" }) },              // so are folders that don't exist
-        { "/usr/lib/vst:/opt/vst:/opt/vst", with ({ "/opt/vst" }) },     // nothing is listed twice
-        { "::/opt/vst:", with ({ "/opt/vst" }) },                        // empty entries
+        { "relative/vst:/opt/vst", with ({ "/opt/vst" }) },          // relative entries are ignored
+        { "/opt/missing:/opt/vst", with ({ "/opt/vst" }) },          // so are folders that don't exist
+        { "/usr/lib/vst:/opt/vst:/opt/vst", with ({ "/opt/vst" }) }, // nothing is listed twice
+        { "::/opt/vst:", with ({ "/opt/vst" }) },                    // empty entries
     };
 
     for (const auto& c : cases)

@@ -20,8 +20,8 @@ class MonoInStereoOutFixture final : public ProcessorDefaults<juce::AudioPluginI
 public:
     explicit MonoInStereoOutFixture (bool stereoIn = false)
         : ProcessorDefaults (BusesProperties()
-                                     .withInput ("Input", stereoIn ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true)
-                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                 .withInput ("Input", stereoIn ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
     }
 
@@ -55,7 +55,7 @@ TEST (Probes, SineLevelAndFrequencyLimits)
     };
 
     const Case cases[] = {
-        { 32000.0, 20000.0f, -12.0f, 14400.0f, -1.0f },  // held to 0.45 x the rate
+        { 32000.0, 20000.0f, -12.0f, 14400.0f, -1.0f }, // held to 0.45 x the rate
         { 48000.0, 1000.0f, -12.0f, 1000.0f, 0.2512f },
         { 48000.0, 20.0f, 0.0f, 20.0f, -1.0f },
         { 48000.0, 1000.0f, -40.0f, 1000.0f, 0.01f },

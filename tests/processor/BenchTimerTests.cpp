@@ -17,7 +17,7 @@ TEST (BenchTimer, APendingRestoreCompletesOnTheNextTick)
 
     ChainRig rig;
     rig.restore (*xml);
-    EXPECT_EQ (rig->chains.size(), 1u);   // nothing is created in the host's state call
+    EXPECT_EQ (rig->chains.size(), 1u); // nothing is created in the host's state call
     EXPECT_TRUE (rig->chains[0]->slots.empty());
 
     ASSERT_TRUE (rig.tickUntilRestored());
@@ -62,37 +62,37 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
 
     // Parameters on every tick.
     plugin.getParameters()[0]->setValue (0.875f);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::parameterValues);
         return m != nullptr && readBenchParameterValues (*m) == std::vector<float> { 0.875f };
-    }, 3000));
+    },
+                                      3000));
 
     // The setting sweep only while the index still names the chosen parameter.
     rig->sweepParameter = 0;
     rig->sweepParameterName = "Amount";
     rig->sweepSteps = 5;
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::settingSweep);
         return m != nullptr && readBenchSettingSweep (*m).parameterIndex == 0 && readBenchSettingSweep (*m).steps == 5;
-    }, 3000));
+    },
+                                      3000));
 
     rig->sweepParameterName = "Cutoff";
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::settingSweep);
         return readBenchSettingSweep (*m).parameterIndex == -1 && readBenchSettingSweep (*m).steps == 5;
-    }, 3000));
+    },
+                                      3000));
 
     // The audio file only for the source "Audio file".
     rig->programFile = "/tmp/song.wav";
     setParameter (*rig, ParameterIds::source, 2.0f);
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::programFile);
         return m != nullptr && readBenchProgramFile (*m) == "/tmp/song.wav";
-    }, 3000));
+    },
+                                      3000));
 
     setParameter (*rig, ParameterIds::source, 1.0f);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return readBenchProgramFile (*spy.last (BenchMessageKind::programFile)).isEmpty(); }, 3000));
@@ -101,21 +101,21 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
     setParameter (*rig, ParameterIds::toneHz, 440.0f);
     rig->benchViews = 2;
     rig->hammersteinLevel = -6.0f;
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* tone = spy.last (BenchMessageKind::testSignal);
         auto* views = spy.last (BenchMessageKind::views);
         return tone != nullptr && std::abs (readBenchTestSignal (*tone).frequencyHz - 440.0f) < 0.01f
             && views != nullptr && readBenchViews (*views).viewBits == 2 && readBenchViews (*views).hammersteinLevelDbfs == -6.0f;
-    }, 3000));
+    },
+                                      3000));
 
     // The state about once a second, when it changed.
     dynamic_cast<fixtures::FixtureInstance&> (plugin).stateText = "after";
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::state);
         return m != nullptr && readBenchState (*m).toString() == "after";
-    }, 4000));
+    },
+                                      4000));
     EXPECT_GE (rig->timerTicks, 30);
 }
 

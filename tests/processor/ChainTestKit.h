@@ -20,8 +20,8 @@ namespace vesperine::test
 /** Creates processors under a given plug-in wrapper type while it lives. */
 struct ScopedWrapperType
 {
-    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)  { juce::AudioProcessor::setTypeOfNextNewPlugin (type); }
-    ~ScopedWrapperType()  { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin (type); }
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
 
 /** A fixture with one parameter, "Amount", whose state text tests can set. */
@@ -59,8 +59,8 @@ struct ChainRig
         processor->onChainsChanged = [this] { ++refreshes; };
     }
 
-    VesperineProcessor& operator*() const   { return *processor; }
-    VesperineProcessor* operator->() const  { return processor.get(); }
+    VesperineProcessor& operator*() const { return *processor; }
+    VesperineProcessor* operator->() const { return processor.get(); }
 
     static juce::PluginDescription describe (const juce::String& fixtureName)
     {
@@ -106,11 +106,11 @@ struct ChainRig
     /** Runs the message loop until the processor's timer has applied a pending restore. */
     bool tickUntilRestored() const
     {
-        return runMessageLoopUntil ([this]
-        {
+        return runMessageLoopUntil ([this] {
             const juce::ScopedLock guard (processor->chainLock);
             return processor->pendingChains == nullptr;
-        }, 3000);
+        },
+                                    3000);
     }
 
     std::unique_ptr<VesperineProcessor> processor;

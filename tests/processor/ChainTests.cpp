@@ -97,7 +97,7 @@ TEST (Chains, RefusesWhatCannotBeMeasuredWithASentenceAndChangesNothing)
     {
         const char* what;
         std::function<std::unique_ptr<juce::AudioPluginInstance>()> make;
-        const char* error;   // empty: accepted
+        const char* error; // empty: accepted
     };
 
     const Case cases[] = {
@@ -146,7 +146,7 @@ TEST (Chains, RemovingAChainKeepsThePlayedAndAgainstIndicesOnTheirChains)
     ChainRig rig;
 
     for (int i = 0; i < 4; ++i)
-        rig->addChain();   // five chains
+        rig->addChain(); // five chains
 
     rig->chains[4]->name = "Mine";
     rig->chains[4]->autoName = false;
@@ -218,7 +218,7 @@ TEST (Chains, PlayingTheSubtractedChainSwapsTheTwo)
 {
     ChainRig rig;
     rig->addChain();
-    ASSERT_EQ (rig->againstIndex(), 1);   // the default partner
+    ASSERT_EQ (rig->againstIndex(), 1); // the default partner
 
     rig->setPlayedChain (1);
     EXPECT_EQ (rig->playedIndex(), 1);

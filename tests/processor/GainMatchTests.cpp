@@ -34,7 +34,7 @@ TEST (GainMatch, TargetsByModeAndPolarity)
         float target;
         float targetTolerance;
         float loudnessDifference;
-        float nullBelow;    // dB
+        float nullBelow; // dB
     };
 
     const Case cases[] = {
@@ -115,7 +115,7 @@ TEST (GainMatch, ASmallLagChangeCrossFadesAndALargeOneRestarts)
     ProcessorRig solo (Role::solo, 0, 48000.0, 64);
     solo.setAnalyzerLag (10.0f);
     setParameter (*solo, ParameterIds::match, 0.0f);
-    setParameter (*solo, ParameterIds::monitor, 1.0f);      // hear the aligned reference
+    setParameter (*solo, ParameterIds::monitor, 1.0f); // hear the aligned reference
     runSolo (solo, 0.2);
 
     auto& comparison = solo->comparison;

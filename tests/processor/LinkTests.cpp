@@ -37,8 +37,8 @@ TEST (LinkSlots, AsInputReachesBThroughTheRingAndBGoesStaleSevenBlocksAfterA)
     ProcessorRig a (Role::a, 6);
     ProcessorRig b (Role::b, 6);
     b.setAnalyzerLag (0.0f);
-    setParameter (*b, ParameterIds::match, 0.0f);       // no gain match
-    setParameter (*b, ParameterIds::monitor, 1.0f);     // hear the reference
+    setParameter (*b, ParameterIds::match, 0.0f);   // no gain match
+    setParameter (*b, ParameterIds::monitor, 1.0f); // hear the reference
 
     EXPECT_EQ (linkSlotFor (6).countA.load(), 1);
     EXPECT_EQ (linkSlotFor (6).countB.load(), 1);

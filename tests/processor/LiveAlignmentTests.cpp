@@ -19,7 +19,7 @@ namespace
 */
 struct LiveRig : ProcessorRig
 {
-    static constexpr int chunkBlocks = 30;      // 1920 samples: one publication of the analyser
+    static constexpr int chunkBlocks = 30; // 1920 samples: one publication of the analyser
 
     LiveRig() : ProcessorRig (Role::solo, 0, 48000.0, 64)
     {

@@ -49,7 +49,7 @@ TEST (MeasuredRig, ARefreshThatChangesNothingReloadsNothing)
     ASSERT_NE (difference, nullptr);
     EXPECT_EQ (&difference->getChainA(), rig->chains[0].get());
     EXPECT_EQ (&difference->getChainB(), rig->chains[1].get());
-    EXPECT_EQ (rig->chainBenches[1].bench, nullptr);   // no per-chain benches in subtract mode
+    EXPECT_EQ (rig->chainBenches[1].bench, nullptr); // no per-chain benches in subtract mode
 
     const auto loads = spy.count (BenchMessageKind::load);
     rig->refreshMeasured();

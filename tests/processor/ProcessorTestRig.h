@@ -48,8 +48,8 @@ struct ProcessorRig
             setMeasured (nullptr);
     }
 
-    VesperineProcessor& operator*() const   { return *processor; }
-    VesperineProcessor* operator->() const  { return processor.get(); }
+    VesperineProcessor& operator*() const { return *processor; }
+    VesperineProcessor* operator->() const { return processor.get(); }
 
     /** Puts a plug-in (prepared at the rig's rate) in place of what Solo runs. */
     void setMeasured (juce::AudioPluginInstance* plugin)

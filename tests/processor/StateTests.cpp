@@ -106,9 +106,17 @@ TEST (PluginState, AFreshProcessorSavesItsInitialSettings)
     EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PARAM");
 
     const std::pair<const char*, const char*> attributes[] = {
-        { "editorW", "0" }, { "editorH", "0" }, { "sweepParam", "-1" }, { "sweepParamName", "" },
-        { "sweepSteps", "9" }, { "programFile", "" }, { "showEqFit", "1" }, { "hammersteinOrders", "6" },
-        { "hammersteinLevel", "0.0" }, { "readoutsLive", "0,2,3,4,5,6,7,8" }, { "readoutsBench", "0,2,3,4,9,20,21,11" },
+        { "editorW", "0" },
+        { "editorH", "0" },
+        { "sweepParam", "-1" },
+        { "sweepParamName", "" },
+        { "sweepSteps", "9" },
+        { "programFile", "" },
+        { "showEqFit", "1" },
+        { "hammersteinOrders", "6" },
+        { "hammersteinLevel", "0.0" },
+        { "readoutsLive", "0,2,3,4,5,6,7,8" },
+        { "readoutsBench", "0,2,3,4,9,20,21,11" },
         { "readoutsSignal", "12,13,14,15,16,17,18,9" },
     };
 
@@ -279,7 +287,7 @@ TEST (PluginState, TheOlderSinglePlugInFormMigratesToOneChain)
 
     ChainRig rig;
     rig.restore (*stateXml ({}, "<HOSTED state=\"" + encoded + "\"><PLUGIN name=\"Amount\" format=\"Fixture\" "
-                                "file=\"fixture:Amount\" uniqueId=\"0\" isInstrument=\"0\"/></HOSTED>"));
+                                                               "file=\"fixture:Amount\" uniqueId=\"0\" isInstrument=\"0\"/></HOSTED>"));
     ASSERT_NE (rig->pendingChains, nullptr);
     EXPECT_EQ (rig->pendingChains->getChildElement (0)->getNumAttributes(), 0);
     ASSERT_TRUE (rig.tickUntilRestored());
@@ -357,13 +365,10 @@ TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock
 
     // The hosted plug-in's own state call asks, from a third thread standing in
     // for the audio thread, whether chainLock could be taken.
-    rig.fixtures->add ("Probe", [&]
-    {
+    rig.fixtures->add ("Probe", [&] {
         auto probe = std::make_unique<StateProbe>();
-        probe->onSave = [&]
-        {
-            auto audio = std::async (std::launch::async, [&]
-            {
+        probe->onSave = [&] {
+            auto audio = std::async (std::launch::async, [&] {
                 const juce::ScopedTryLock guard (rig->chainLock);
                 return guard.isLocked();
             });
@@ -381,8 +386,7 @@ TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock
     std::atomic<bool> stop { false }, finished { false };
     std::vector<int> chainCounts;
 
-    std::thread saver ([&]
-    {
+    std::thread saver ([&] {
         while (! stop.load())
         {
             juce::MemoryBlock block;

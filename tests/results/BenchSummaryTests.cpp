@@ -119,8 +119,7 @@ TEST (BenchSummary, LevelChangeInHalfDecibels)
 
 TEST (BenchSummary, ResponseDeviationOrItsEqFit)
 {
-    const auto fitted = [] (BenchCase& c, float errorDb)
-    {
+    const auto fitted = [] (BenchCase& c, float errorDb) {
         c.fit.valid = true;
         c.fit.bands = { EqBand { EqBand::bell, 1000.0f, 3.0f, 1.4f } };
         c.fit.errorDb = errorDb;
@@ -149,8 +148,7 @@ TEST (BenchSummary, ResponseDeviationOrItsEqFit)
 
 TEST (BenchSummary, Harmonics)
 {
-    const auto thd = [] (BenchCase& c, float percent, float evenDb, float oddDb)
-    {
+    const auto thd = [] (BenchCase& c, float percent, float evenDb, float oddDb) {
         c.snapshot().harmonicsValid = 1;
         c.snapshot().thdPercent = percent;
         c.snapshot().evenDb = evenDb;
@@ -171,14 +169,12 @@ TEST (BenchSummary, Harmonics)
 
 TEST (BenchSummary, AliasingFromTheSweepOrElseTheTestSine)
 {
-    const auto testSine = [] (BenchCase& c, float aliasingDb, float floorDb)
-    {
+    const auto testSine = [] (BenchCase& c, float aliasingDb, float floorDb) {
         c.snapshot().harmonicsValid = 1;
         c.snapshot().aliasingDb = aliasingDb;
         c.snapshot().noiseFloorDb = floorDb;
     };
-    const auto sweep = [] (BenchCase& c, std::vector<float> aliasing)
-    {
+    const auto sweep = [] (BenchCase& c, std::vector<float> aliasing) {
         completeSweep (c, { 500.0f, 8000.0f, 12000.0f });
 
         for (size_t i = 0; i < aliasing.size(); ++i)
@@ -204,8 +200,7 @@ TEST (BenchSummary, AliasingFromTheSweepOrElseTheTestSine)
 
 TEST (BenchSummary, IntermodulationTakesTheWorseOfTheTwoTests)
 {
-    const auto imd = [] (BenchCase& c, float smpte, float twin)
-    {
+    const auto imd = [] (BenchCase& c, float smpte, float twin) {
         c.record->twoToneValid = 1;
         c.record->smpteImdDb = smpte;
         c.record->twinToneImdDb = twin;
@@ -221,8 +216,7 @@ TEST (BenchSummary, IntermodulationTakesTheWorseOfTheTwoTests)
 
 TEST (BenchSummary, SteadySineDynamics)
 {
-    const auto slope = [] (BenchCase& c, float value)
-    {
+    const auto slope = [] (BenchCase& c, float value) {
         c.snapshot().levelSlopeValid = 1;
         c.snapshot().levelSlope = value;
     };
@@ -241,8 +235,7 @@ TEST (BenchSummary, SteadySineDynamics)
 
 TEST (BenchSummary, StepResponseWithItsTimes)
 {
-    const auto step = [] (BenchCase& c, float low, float high, float attack, float release, float burst)
-    {
+    const auto step = [] (BenchCase& c, float low, float high, float attack, float release, float burst) {
         auto& s = c.record->stepResponse;
         s.valid = s.levelDependent = 1;
         s.gainLowDb = low;
@@ -263,20 +256,18 @@ TEST (BenchSummary, StepResponseWithItsTimes)
           "Turns a 20 dB step down by about 6.0 dB: attack over 2 s, release over 2 s." },
         { "expander", [&] (auto& c) { step (c, -3.1f, 0.0f, 12.5f, 80.0f, -1.0f); },
           "Expands a 20 dB step by about 3.0 dB: attack 12 ms, release 80 ms." },
-        { "reacts to peaks", [&] (auto& c)
-          {
-              step (c, 0.0f, -6.2f, 5.4f, 1500.0f, -1.0f);
-              c.record->stepResponse.crestValid = 1;
-              c.record->stepResponse.noiseGainDb = -2.3f;
-          },
+        { "reacts to peaks", [&] (auto& c) {
+             step (c, 0.0f, -6.2f, 5.4f, 1500.0f, -1.0f);
+             c.record->stepResponse.crestValid = 1;
+             c.record->stepResponse.noiseGainDb = -2.3f;
+         },
           "Turns a 20 dB step down by about 6.0 dB: attack 5 ms, release 1.5 s. "
           "Reacts to peaks: noise is turned down 2.5 dB more than a sine at the same average level." },
-        { "peaks within 1.5 dB", [&] (auto& c)
-          {
-              step (c, 0.0f, -6.2f, 5.4f, 1500.0f, -1.0f);
-              c.record->stepResponse.crestValid = 1;
-              c.record->stepResponse.noiseGainDb = -1.5f;
-          },
+        { "peaks within 1.5 dB", [&] (auto& c) {
+             step (c, 0.0f, -6.2f, 5.4f, 1500.0f, -1.0f);
+             c.record->stepResponse.crestValid = 1;
+             c.record->stepResponse.noiseGainDb = -1.5f;
+         },
           "Turns a 20 dB step down by about 6.0 dB: attack 5 ms, release 1.5 s." },
         { "gain does not move", [&] (auto& c) { step (c, 0.0f, -6.2f, 5.4f, 1500.0f, -1.0f); c.record->stepResponse.levelDependent = 0; }, clean },
     });
@@ -284,21 +275,18 @@ TEST (BenchSummary, StepResponseWithItsTimes)
 
 TEST (BenchSummary, SidechainKey)
 {
-    const auto key = [] (BenchCase& c, bool down, float ratio)
-    {
+    const auto key = [] (BenchCase& c, bool down, float ratio) {
         auto& k = c.record->sidechainKey;
         k.measured = k.used = 1;
         k.mainGainDb[0] = down ? 0.0f : -10.0f;
         k.mainGainDb[SidechainKeyResult::numSteps - 1] = down ? -10.0f : 0.0f;
         k.ratio = ratio;
     };
-    const auto threshold = [] (BenchCase& c, float dbfs)
-    {
+    const auto threshold = [] (BenchCase& c, float dbfs) {
         c.record->sidechainKey.thresholdValid = 1;
         c.record->sidechainKey.thresholdDbfs = dbfs;
     };
-    const auto stepped = [] (BenchCase& c, float attack, float release)
-    {
+    const auto stepped = [] (BenchCase& c, float attack, float release) {
         auto& k = c.record->sidechainKey;
         k.stepGainBeforeDb = 0.0f;
         k.stepGainDuringDb = -6.0f;
@@ -324,8 +312,7 @@ TEST (BenchSummary, SidechainKey)
 
 TEST (BenchSummary, LevelDependenceFromTheLevelMap)
 {
-    const auto allBands = [] (BenchCase& c, int count)
-    {
+    const auto allBands = [] (BenchCase& c, int count) {
         std::vector<std::pair<int, float>> changes;
 
         for (int band = 0; band < count; ++band)
@@ -335,21 +322,17 @@ TEST (BenchSummary, LevelDependenceFromTheLevelMap)
     };
 
     expectRows ({
-        { "a run of bands", [] (auto& c)
-          {
-              levelMap (c, { { 23, -1.0f }, { 24, -3.2f }, { 25, -6.4f }, { 26, 1.0f }, { 28, -9.0f } });
-              c.record->levelMap.thresholdValid[25] = 1;
-              c.record->levelMap.thresholdDbfs[25] = -24.6f;
-              c.record->levelMap.changeAt0dbfsDb[28] = -0.99f;
-          },
+        { "a run of bands", [] (auto& c) {
+             levelMap (c, { { 23, -1.0f }, { 24, -3.2f }, { 25, -6.4f }, { 26, 1.0f }, { 28, -9.0f } });
+             c.record->levelMap.thresholdValid[25] = 1;
+             c.record->levelMap.thresholdDbfs[25] = -24.6f;
+             c.record->levelMap.changeAt0dbfsDb[28] = -0.99f;
+         },
           "Only some bands react to level: 4 kHz to 8 kHz, from about −25 dBFS, 6.5 dB down at 0 dBFS, "
           "like a dynamic EQ, de-esser or multiband." },
-        { "one band", [] (auto& c) { levelMap (c, { { 21, 2.2f } }); },
-          "Only some bands react to level: around 2.5 kHz, 2.0 dB up at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
-        { "first of the largest", [] (auto& c) { levelMap (c, { { 6, -3.0f }, { 17, 3.0f } }); },
-          "Only some bands react to level: around 80 Hz, 3.0 dB down at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
-        { "21 of 31 bands", [&] (auto& c) { allBands (c, 21); },
-          "Only some bands react to level: 20 Hz to 2 kHz, 4.0 dB down at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
+        { "one band", [] (auto& c) { levelMap (c, { { 21, 2.2f } }); }, "Only some bands react to level: around 2.5 kHz, 2.0 dB up at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
+        { "first of the largest", [] (auto& c) { levelMap (c, { { 6, -3.0f }, { 17, 3.0f } }); }, "Only some bands react to level: around 80 Hz, 3.0 dB down at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
+        { "21 of 31 bands", [&] (auto& c) { allBands (c, 21); }, "Only some bands react to level: 20 Hz to 2 kHz, 4.0 dB down at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
         { "22 of 31 bands", [&] (auto& c) { allBands (c, 22); }, clean },
         { "no band, and no loud-tone test", [] (auto& c) { loudTones (c, 12, 3, -3.3f); levelMap (c, {}); }, clean },
         { "unfinished map", [] (auto& c) { levelMap (c, { { 21, 2.2f } }); c.record->levelMap.done = 30; }, clean },
@@ -367,20 +350,18 @@ TEST (BenchSummary, LoudTonesAgainstTheResponseOnPinkNoise)
           "like a dynamic EQ, de-esser or multiband." },
         { "exactly 2 dB", [] (auto& c) { loudTones (c, 12, 3, -2.0f); }, clean },
         { "nine usable frequencies", [] (auto& c) { loudTones (c, 9, 3, -6.0f); }, clean },
-        { "16 kHz and up do not count", [] (auto& c)
-          {
-              loudTones (c, 12, 3, -6.0f);
-              c.record->distortionSweep.frequencyHz[11] = 16000.0f;
-              c.record->distortionSweep.frequencyHz[10] = 17000.0f;
-              c.record->distortionSweep.frequencyHz[9] = 19000.0f;
-          },
+        { "16 kHz and up do not count", [] (auto& c) {
+             loudTones (c, 12, 3, -6.0f);
+             c.record->distortionSweep.frequencyHz[11] = 16000.0f;
+             c.record->distortionSweep.frequencyHz[10] = 17000.0f;
+             c.record->distortionSweep.frequencyHz[9] = 19000.0f;
+         },
           clean },
         { "no latency found", [] (auto& c) { loudTones (c, 12, 3, -6.0f); c.snapshot().latencyFound = 0; }, clean },
-        { "points not valid", [] (auto& c)
-          {
-              loudTones (c, 12, 3, -6.0f);
-              std::fill (std::begin (c.snapshot().pointValid), std::end (c.snapshot().pointValid), 0);
-          },
+        { "points not valid", [] (auto& c) {
+             loudTones (c, 12, 3, -6.0f);
+             std::fill (std::begin (c.snapshot().pointValid), std::end (c.snapshot().pointValid), 0);
+         },
           clean },
     });
 }
@@ -408,24 +389,23 @@ TEST (BenchSummary, NothingDoneAndTheOrderOfSentences)
           "Untouched on pink noise at the test level. Louder by about 1.0 dB." },
         { "null at -150", [] (auto& c) { c.record->nullDepthDb = -150.0f; }, clean },
         { "latency alone stays alone", [] (auto& c) { latency (c, 12.0f, 12); }, "12 samples of latency, reported correctly." },
-        { "every step in order", [] (auto& c)
-          {
-              latency (c, 3.0f, 0);
-              c.record->levelChangeDb = -2.0f;
-              test::shapeDeviation (c.snapshot(), 2.5f);
-              c.snapshot().harmonicsValid = 1;
-              c.snapshot().thdPercent = 1.0f;
-              c.snapshot().aliasingDb = -60.0f;
-              c.record->twoToneValid = 1;
-              c.record->smpteImdDb = c.record->twinToneImdDb = -60.0f;
-              c.snapshot().levelSlopeValid = 1;
-              c.snapshot().levelSlope = 0.5f;
-              c.record->stepResponse.valid = c.record->stepResponse.levelDependent = 1;
-              c.record->stepResponse.gainHighDb = -4.0f;
-              c.record->sidechainKey.measured = 1;
-              levelMap (c, { { 21, 2.2f } });
-              c.record->selfNoiseDbfs = -80.0f;
-          },
+        { "every step in order", [] (auto& c) {
+             latency (c, 3.0f, 0);
+             c.record->levelChangeDb = -2.0f;
+             test::shapeDeviation (c.snapshot(), 2.5f);
+             c.snapshot().harmonicsValid = 1;
+             c.snapshot().thdPercent = 1.0f;
+             c.snapshot().aliasingDb = -60.0f;
+             c.record->twoToneValid = 1;
+             c.record->smpteImdDb = c.record->twinToneImdDb = -60.0f;
+             c.snapshot().levelSlopeValid = 1;
+             c.snapshot().levelSlope = 0.5f;
+             c.record->stepResponse.valid = c.record->stepResponse.levelDependent = 1;
+             c.record->stepResponse.gainHighDb = -4.0f;
+             c.record->sidechainKey.measured = 1;
+             levelMap (c, { { 21, 2.2f } });
+             c.record->selfNoiseDbfs = -80.0f;
+         },
           "Reports 0 samples of latency but has 3. Quieter by about 2.0 dB. Response moves up to 2 dB. "
           "Harmonics at about −40 dB THD, even and odd. Aliasing at about −60 dB: products fold back off Nyquist. "
           "Intermodulation at about −60 dB when two tones play together. Compresses a steady sine about 2.0:1. "
@@ -442,8 +422,7 @@ TEST (ResponseDeviation, NeedsTwentyFourValidCoherentPoints)
     AnalysisSnapshot s;
 
     // A step of 4 dB over the points that count: they deviate 2 dB from their mean.
-    const auto shape = [&s] (int counted)
-    {
+    const auto shape = [&s] (int counted) {
         s = {};
 
         for (int i = 0; i < counted; ++i)

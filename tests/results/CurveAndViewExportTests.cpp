@@ -25,7 +25,7 @@ struct CurveSet
         stored.push_back (rampCurve ("Never", 0));
     }
 
-    std::vector<CurveRef> curves() const    { return collectCurves (*snapshot, chain, stored); }
+    std::vector<CurveRef> curves() const { return collectCurves (*snapshot, chain, stored); }
 
     std::unique_ptr<AnalysisSnapshot> snapshot = std::make_unique<AnalysisSnapshot>();
     std::vector<StoredCurve> chain, stored;
@@ -90,8 +90,10 @@ TEST (FrdFile, CommentLinesPointsAndDecimals)
 
 TEST (ExportText, Utf8WithoutMarkAndEveryLineEndedByCrLf)
 {
-    const auto bytes = exportTextBytes (juce::String::fromUTF8 ("a\xe2\x88\x92" "b\nc\r\nd\n"));
-    EXPECT_EQ (bytes.toString(), juce::String::fromUTF8 ("a\xe2\x88\x92" "b\r\nc\r\nd\r\n"));
+    const auto bytes = exportTextBytes (juce::String::fromUTF8 ("a\xe2\x88\x92"
+                                                                "b\nc\r\nd\n"));
+    EXPECT_EQ (bytes.toString(), juce::String::fromUTF8 ("a\xe2\x88\x92"
+                                                         "b\r\nc\r\nd\r\n"));
     EXPECT_EQ ((unsigned char) bytes[0], 'a');
 }
 
@@ -183,7 +185,13 @@ TEST (ImpulseResponseCsv, TwoTablesAndTheirCells)
 
 TEST (HammersteinCsv, ColumnsFollowTheMeasuredAndTheModelOrder)
 {
-    struct Case { int measured; int setting; const char* title; const char* header; };
+    struct Case
+    {
+        int measured;
+        int setting;
+        const char* title;
+        const char* header;
+    };
 
     const Case cases[] = {
         { 5, 3, "# Vesperine Hammerstein model of order 3, sweep at -12.0 dBFS",

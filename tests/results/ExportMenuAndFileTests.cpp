@@ -16,12 +16,23 @@ using Kind = ExportCommand::Kind;
 
 TEST (ExportMenu, IdsMapToTheirCommands)
 {
-    struct Case { int id; Kind kind; int curveIndex; };
+    struct Case
+    {
+        int id;
+        Kind kind;
+        int curveIndex;
+    };
 
     const Case cases[] = {
-        { 0, Kind::none, -1 },          { 1, Kind::curvesCsv, -1 }, { 2, Kind::measurementsJson, -1 },
-        { 3, Kind::image, -1 },         { 4, Kind::none, -1 },      { 5, Kind::view, -1 },
-        { 99, Kind::none, -1 },         { 100, Kind::frd, 0 },      { 103, Kind::frd, 3 },
+        { 0, Kind::none, -1 },
+        { 1, Kind::curvesCsv, -1 },
+        { 2, Kind::measurementsJson, -1 },
+        { 3, Kind::image, -1 },
+        { 4, Kind::none, -1 },
+        { 5, Kind::view, -1 },
+        { 99, Kind::none, -1 },
+        { 100, Kind::frd, 0 },
+        { 103, Kind::frd, 3 },
         { -1, Kind::none, -1 },
     };
 
@@ -77,12 +88,19 @@ TEST (ExportMenu, SuggestedFilesAndDialogs)
     const auto curves = collectCurves (*snapshot, {}, stored);
     const juce::File docs ("/home/someone/Documents");
 
-    auto dialog = [&] (int id, const juce::String& rig, int view = 0)
-    {
+    auto dialog = [&] (int id, const juce::String& rig, int view = 0) {
         return exportDialogFor (exportCommandForId (id), exportBaseName (rig), view, curves, docs);
     };
 
-    struct Case { int id; const char* rig; int view; const char* file; const char* title; const char* pattern; };
+    struct Case
+    {
+        int id;
+        const char* rig;
+        int view;
+        const char* file;
+        const char* title;
+        const char* pattern;
+    };
 
     const Case cases[] = {
         { 1, "", 0, "Vesperine curves.csv", "Export curves", "*.csv" },
@@ -293,10 +311,9 @@ struct RunnerCase : WriterCase
             ExportRunner::Editor { [this] { return rigName; }, [this] { return currentView; },
                                    [this] { auto in = inputs(); in.curves = collectCurves (*snapshot, chain, {}); return in; },
                                    [this] { return takeExportSnapshot (view); } },
-            [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen)
-            {
-                dialogs.push_back (dialog);
-                pending = std::move (onChosen);
+            [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
+            dialogs.push_back (dialog);
+            pending = std::move (onChosen);
             },
             scratch.folder,
             [this] (const ExportOutcome& outcome) { failures.push_back (outcome); });
@@ -330,7 +347,7 @@ TEST (ExportRunner, FromTheMenuIdToTheWrittenFile)
     c.runner->handleExportMenuResult (5);
     ASSERT_EQ (c.dialogs.size(), 1u);
     EXPECT_EQ (c.dialogs[0].initialFile, c.scratch.file ("Drive impulse response.csv"));
-    c.currentView = 8;     // the view kept is the one open when the item was chosen
+    c.currentView = 8; // the view kept is the one open when the item was chosen
     c.choose (c.dialogs[0].initialFile);
     EXPECT_EQ (linesOf (bytesOf (c.dialogs[0].initialFile)).size(), 614);
 
@@ -341,7 +358,7 @@ TEST (ExportRunner, FromTheMenuIdToTheWrittenFile)
     EXPECT_TRUE (bytesOf (c.scratch.file ("chain.frd")).startsWith ("* Vesperine: Chain (test bench)\r\n"));
 
     c.runner->handleExportMenuResult (3);
-    c.view.setSize (10, 10);    // the picture was taken when the item was chosen
+    c.view.setSize (10, 10); // the picture was taken when the item was chosen
     c.choose (c.scratch.file ("shot.jpg"));
     EXPECT_EQ (juce::ImageFileFormat::loadFrom (c.scratch.file ("shot.png")).getWidth(), 100);
 

@@ -22,9 +22,9 @@ struct ScratchFolder
         folder.createDirectory();
     }
 
-    ~ScratchFolder()    { folder.deleteRecursively(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
 
-    juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
     /** Every entry in the folder, hidden ones included. */
     int numEntries() const
@@ -98,9 +98,9 @@ struct FailingStream final : juce::OutputStream
         return n == numBytes;
     }
 
-    void flush() override                       { inner.flush(); }
-    juce::int64 getPosition() override          { return inner.getPosition(); }
-    bool setPosition (juce::int64 p) override   { return inner.setPosition (p); }
+    void flush() override { inner.flush(); }
+    juce::int64 getPosition() override { return inner.getPosition(); }
+    bool setPosition (juce::int64 p) override { return inner.setPosition (p); }
 
     juce::FileOutputStream inner;
     size_t budget;

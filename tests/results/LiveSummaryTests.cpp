@@ -65,17 +65,14 @@ TEST (LiveSummary, SingleSentenceStates)
                               "Read the harmonic profile, then switch to pink noise or off to measure the rest.";
 
     expectRows ({
-        { "probe wins over everything", [] (auto& c)
-          {
-              c.snapshot->probeOn = 1;
-              c.snapshot->latencyFound = 0;
-              c.readings.inputLufs = c.readings.outputLufs = -100.0f;
-          },
+        { "probe wins over everything", [] (auto& c) {
+             c.snapshot->probeOn = 1;
+             c.snapshot->latencyFound = 0;
+             c.readings.inputLufs = c.readings.outputLufs = -100.0f;
+         },
           probe },
-        { "not aligned", [] (auto& c) { c.snapshot->latencyFound = 0; c.readings.levelChangeDb = 6.0f; },
-          "Play some audio. Vesperine needs signal to align the chain." },
-        { "no signal", [] (auto& c) { c.readings.inputLufs = c.readings.outputLufs = -75.0f; c.readings.levelChangeDb = 6.0f; },
-          "No signal right now. Play something through the chain." },
+        { "not aligned", [] (auto& c) { c.snapshot->latencyFound = 0; c.readings.levelChangeDb = 6.0f; }, "Play some audio. Vesperine needs signal to align the chain." },
+        { "no signal", [] (auto& c) { c.readings.inputLufs = c.readings.outputLufs = -75.0f; c.readings.levelChangeDb = 6.0f; }, "No signal right now. Play something through the chain." },
         { "output alone has signal", [] (auto& c) { c.readings.inputLufs = -75.0f; c.readings.outputLufs = -60.0f; }, littleElse },
     });
 }
@@ -99,20 +96,18 @@ TEST (LiveSummary, LevelAndNull)
           "Bit-identical to its input once aligned. It does nothing to this signal." },
         { "null at -80", [] (auto& c) { c.readings.nullDepthDb = -80.0f; },
           "Beyond that, very little: what's left after subtracting the input sits around −80 dB." },
-        { "level with a null says nothing more", [] (auto& c)
-          {
-              c.readings.levelChangeDb = 2.0f;
-              c.readings.nullDepthDb = -100.0f;
-              c.readings.deviationDb = 3.0f;
-              c.readings.nonlinearDb = -30.0f;
-              c.snapshot->polarityInverted = 1;
-              c.snapshot->levelSlopeValid = 1;
-              c.readings.slope = 0.5f;
-              c.added (100, 130);
-          },
+        { "level with a null says nothing more", [] (auto& c) {
+             c.readings.levelChangeDb = 2.0f;
+             c.readings.nullDepthDb = -100.0f;
+             c.readings.deviationDb = 3.0f;
+             c.readings.nonlinearDb = -30.0f;
+             c.snapshot->polarityInverted = 1;
+             c.snapshot->levelSlopeValid = 1;
+             c.readings.slope = 0.5f;
+             c.added (100, 130);
+         },
           "Louder by about 2.0 dB. Nulls below −80 dB once aligned and level-matched: a level change, nothing more." },
-        { "level only", [] (auto& c) { c.readings.levelChangeDb = 3.0f; },
-          "Louder by about 3.0 dB. Beyond that, very little: what's left after subtracting the input sits around −60 dB." },
+        { "level only", [] (auto& c) { c.readings.levelChangeDb = 3.0f; }, "Louder by about 3.0 dB. Beyond that, very little: what's left after subtracting the input sits around −60 dB." },
     });
 }
 
@@ -128,31 +123,27 @@ TEST (LiveSummary, NewContentNamesTheLongestRun)
           "Between about 1.6 kHz and 2.5 kHz, most of what comes out is new." },
         { "reaches the top", [] (auto& c) { c.added (220, 239); },
           "Above about 12.5 kHz, most of what comes out is new." },
-        { "no signal after it", [] (auto& c)
-          {
-              c.added (100, 119);
-              std::fill (std::begin (c.snapshot->levelOk) + 120, std::end (c.snapshot->levelOk), 0);
-          },
+        { "no signal after it", [] (auto& c) {
+             c.added (100, 119);
+             std::fill (std::begin (c.snapshot->levelOk) + 120, std::end (c.snapshot->levelOk), 0);
+         },
           "Above about 400 Hz, most of what comes out is new." },
     });
 }
 
 TEST (LiveSummary, ToneDynamicsHarmonicsAndPolarity)
 {
-    const auto fitted = [] (LiveCase& c, float deviationDb, float errorDb)
-    {
+    const auto fitted = [] (LiveCase& c, float deviationDb, float errorDb) {
         c.readings.deviationDb = deviationDb;
         c.fit.valid = true;
         c.fit.bands = { EqBand { EqBand::highShelf, 8000.0f, -4.0f, 0.7f } };
         c.fit.errorDb = errorDb;
     };
-    const auto slope = [] (LiveCase& c, float value)
-    {
+    const auto slope = [] (LiveCase& c, float value) {
         c.snapshot->levelSlopeValid = 1;
         c.readings.slope = value;
     };
-    const auto evenOdd = [] (LiveCase& c, float evenDb, float oddDb)
-    {
+    const auto evenOdd = [] (LiveCase& c, float evenDb, float oddDb) {
         c.readings.nonlinearDb = -44.0f;
         c.snapshot->evenOddValid = 1;
         c.snapshot->evenDb = evenDb;
@@ -206,17 +197,46 @@ TEST (LiveSummary, EverySentenceInOrder)
 TEST (FormatBandFrequency, NearestThirdOctaveCentreByRatio)
 {
     const std::vector<std::pair<float, const char*>> rows {
-        { 25.0f, "25 Hz" }, { 31.5f, "31.5 Hz" }, { 40.0f, "40 Hz" }, { 50.0f, "50 Hz" }, { 63.0f, "63 Hz" },
-        { 80.0f, "80 Hz" }, { 100.0f, "100 Hz" }, { 125.0f, "125 Hz" }, { 160.0f, "160 Hz" }, { 200.0f, "200 Hz" },
-        { 250.0f, "250 Hz" }, { 315.0f, "315 Hz" }, { 400.0f, "400 Hz" }, { 500.0f, "500 Hz" }, { 630.0f, "630 Hz" },
-        { 800.0f, "800 Hz" }, { 1000.0f, "1 kHz" }, { 1250.0f, "1.25 kHz" }, { 1600.0f, "1.6 kHz" },
-        { 2000.0f, "2 kHz" }, { 2500.0f, "2.5 kHz" }, { 3150.0f, "3.15 kHz" }, { 4000.0f, "4 kHz" },
-        { 5000.0f, "5 kHz" }, { 6300.0f, "6.3 kHz" }, { 8000.0f, "8 kHz" }, { 10000.0f, "10 kHz" },
-        { 12500.0f, "12.5 kHz" }, { 16000.0f, "16 kHz" }, { 20000.0f, "20 kHz" },
+        { 25.0f, "25 Hz" },
+        { 31.5f, "31.5 Hz" },
+        { 40.0f, "40 Hz" },
+        { 50.0f, "50 Hz" },
+        { 63.0f, "63 Hz" },
+        { 80.0f, "80 Hz" },
+        { 100.0f, "100 Hz" },
+        { 125.0f, "125 Hz" },
+        { 160.0f, "160 Hz" },
+        { 200.0f, "200 Hz" },
+        { 250.0f, "250 Hz" },
+        { 315.0f, "315 Hz" },
+        { 400.0f, "400 Hz" },
+        { 500.0f, "500 Hz" },
+        { 630.0f, "630 Hz" },
+        { 800.0f, "800 Hz" },
+        { 1000.0f, "1 kHz" },
+        { 1250.0f, "1.25 kHz" },
+        { 1600.0f, "1.6 kHz" },
+        { 2000.0f, "2 kHz" },
+        { 2500.0f, "2.5 kHz" },
+        { 3150.0f, "3.15 kHz" },
+        { 4000.0f, "4 kHz" },
+        { 5000.0f, "5 kHz" },
+        { 6300.0f, "6.3 kHz" },
+        { 8000.0f, "8 kHz" },
+        { 10000.0f, "10 kHz" },
+        { 12500.0f, "12.5 kHz" },
+        { 16000.0f, "16 kHz" },
+        { 20000.0f, "20 kHz" },
         // Nearest in ratio, not in hertz: 28 is nearer 31.5 by subtraction.
-        { 28.0f, "25 Hz" }, { 28.2f, "31.5 Hz" }, { 1100.0f, "1 kHz" }, { 1130.0f, "1.25 kHz" },
-        { 50000.0f, "20 kHz" }, { 10.0f, "25 Hz" },
-        { 0.0f, "25 Hz" }, { -1000.0f, "25 Hz" }, { std::numeric_limits<float>::quiet_NaN(), "25 Hz" },
+        { 28.0f, "25 Hz" },
+        { 28.2f, "31.5 Hz" },
+        { 1100.0f, "1 kHz" },
+        { 1130.0f, "1.25 kHz" },
+        { 50000.0f, "20 kHz" },
+        { 10.0f, "25 Hz" },
+        { 0.0f, "25 Hz" },
+        { -1000.0f, "25 Hz" },
+        { std::numeric_limits<float>::quiet_NaN(), "25 Hz" },
     };
 
     for (auto [hz, expected] : rows)

@@ -148,7 +148,8 @@ TEST (MeasuredSummary, KeyedCompressorNamesItsThresholdAndRatio)
     const auto summary = measureAndDescribe (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, -30.0f, 4.0f, true)).summary;
     SCOPED_TRACE (summary);
 
-    const auto key = numbersOf (summary, "Its sidechain key turns the main down from about \xe2\x88\x92" "30 dBFS, 4\\.0:1 "
+    const auto key = numbersOf (summary, "Its sidechain key turns the main down from about \xe2\x88\x92"
+                                         "30 dBFS, 4\\.0:1 "
                                          "\\(attack (\\d+) ms, release (\\d+) ms\\)\\.");
     ASSERT_EQ (key.size(), 2u);
     EXPECT_LT (key[0], key[1]);

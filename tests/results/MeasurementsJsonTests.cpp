@@ -61,8 +61,12 @@ struct FullRecord
         s.harmonicDb[9] = -std::numeric_limits<float>::infinity();
         s.thdPercent = 0.1f;
         s.levelCount = 3;
-        s.levelInDb[0] = -30.0f;  s.levelInDb[1] = -20.0f;  s.levelInDb[2] = -10.0f;
-        s.levelOutDb[0] = -29.0f; s.levelOutDb[1] = -19.5f; s.levelOutDb[2] = -12.0f;
+        s.levelInDb[0] = -30.0f;
+        s.levelInDb[1] = -20.0f;
+        s.levelInDb[2] = -10.0f;
+        s.levelOutDb[0] = -29.0f;
+        s.levelOutDb[1] = -19.5f;
+        s.levelOutDb[2] = -12.0f;
         s.levelSlope = 0.85f;
         s.levelSlopeValid = 1;
         s.magnitudeDb[0] = -3.5f;
@@ -175,7 +179,7 @@ struct FullRecord
                                    curves.data(), curves.data() + curves.size(), &fit);
     }
 
-    juce::var parsed (bool withRecord) const   { return juce::JSON::parse (json (withRecord)); }
+    juce::var parsed (bool withRecord) const { return juce::JSON::parse (json (withRecord)); }
 
     std::unique_ptr<AnalysisSnapshot> snapshot = std::make_unique<AnalysisSnapshot>();
     std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();

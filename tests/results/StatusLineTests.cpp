@@ -51,42 +51,37 @@ TEST (StatusText, FirstRuleThatApplies)
     const auto folderPath = folder.getFullPathName();
 
     const auto bench = [] (StatusCase& c) { c.showingBench = true; };
-    const auto audioFile = [] (StatusCase& c, const juce::String& path)
-    {
+    const auto audioFile = [] (StatusCase& c, const juce::String& path) {
         c.showingAudioFile = true;
         c.programFile = path;
     };
 
     const std::vector<StatusRow> rows {
-        { "bench problem first", [&] (auto& c)
-          {
-              bench (c);
-              c.hasResult = true;
-              c.summaryText = summary;
-              c.benchProblemShown = true;
-              c.benchProblem = crashed;
-          },
+        { "bench problem first", [&] (auto& c) {
+             bench (c);
+             c.hasResult = true;
+             c.summaryText = summary;
+             c.benchProblemShown = true;
+             c.benchProblem = crashed;
+         },
           crashed },
-        { "problem gone meanwhile", [&] (auto& c) { bench (c); c.hasResult = true; c.summaryText = summary; c.benchProblemShown = true; },
-          summary },
+        { "problem gone meanwhile", [&] (auto& c) { bench (c); c.hasResult = true; c.summaryText = summary; c.benchProblemShown = true; }, summary },
         { "problem text not shown", [&] (auto& c) { bench (c); c.benchProblem = crashed; }, "Measuring the plugin…" },
-        { "audio file: problem first", [&] (auto& c)
-          {
-              audioFile (c, existingPath);
-              c.benchProblemShown = true;
-              c.benchProblem = "The bench couldn't load the plugin: Missing licence.";
-          },
+        { "audio file: problem first", [&] (auto& c) {
+             audioFile (c, existingPath);
+             c.benchProblemShown = true;
+             c.benchProblem = "The bench couldn't load the plugin: Missing licence.";
+         },
           "The bench couldn't load the plugin: Missing licence." },
         { "audio file: none chosen", [&] (auto& c) { audioFile (c, {}); }, choose },
         { "audio file: deleted", [&] (auto& c) { audioFile (c, missing); }, choose },
         { "audio file: a folder", [&] (auto& c) { audioFile (c, folderPath); }, choose },
         { "audio file: not a full path", [&] (auto& c) { audioFile (c, existing.getFile().getFileName()); }, choose },
         { "audio file: existing", [&] (auto& c) { audioFile (c, existingPath); }, "Playing the file through the plugin…" },
-        { "audio file: rejected", [&] (auto& c)
-          {
-              audioFile (c, existingPath);
-              c.record->audioFile.message = "That file is too short: it needs two seconds or more.";
-          },
+        { "audio file: rejected", [&] (auto& c) {
+             audioFile (c, existingPath);
+             c.record->audioFile.message = "That file is too short: it needs two seconds or more.";
+         },
           "That file is too short: it needs two seconds or more." },
         { "audio file: result", [&] (auto& c) { audioFile (c, existingPath); c.hasResult = true; c.summaryText = summary; }, summary },
         { "audio file: result, empty summary", [&] (auto& c) { audioFile (c, existingPath); c.hasResult = true; }, "" },
@@ -108,8 +103,15 @@ TEST (StatusText, FirstRuleThatApplies)
 TEST (FormatLevelDb, OneDecimalWithAFloorAtMinus150)
 {
     const std::vector<std::pair<float, const char*>> rows {
-        { -150.0f, "<−150" }, { -151.0f, "<−150" }, { -1.0e9f, "<−150" }, { -149.96f, "−150.0" },
-        { -12.34f, "−12.3" }, { -0.04f, "0.0" }, { 0.0f, "0.0" }, { 3.0f, "3.0" }, { 12.06f, "12.1" },
+        { -150.0f, "<−150" },
+        { -151.0f, "<−150" },
+        { -1.0e9f, "<−150" },
+        { -149.96f, "−150.0" },
+        { -12.34f, "−12.3" },
+        { -0.04f, "0.0" },
+        { 0.0f, "0.0" },
+        { 3.0f, "3.0" },
+        { 12.06f, "12.1" },
     };
 
     for (auto [level, expected] : rows)
@@ -122,7 +124,7 @@ TEST (HarmonicsBelowFloor, SetBelowMinus120AndHeldUpToMinus114)
     struct Case
     {
         bool wasBelow;
-        float loudestDb;    // harmonic 3, the only one above the floor
+        float loudestDb; // harmonic 3, the only one above the floor
         float floorDb;
         bool valid;
         bool expected;
@@ -147,7 +149,7 @@ TEST (HarmonicsBelowFloor, SetBelowMinus120AndHeldUpToMinus114)
         s.harmonicsValid = row.valid ? 1 : 0;
         s.noiseFloorDb = row.floorDb;
         std::fill (std::begin (s.harmonicDb), std::end (s.harmonicDb), -200.0f);
-        s.harmonicDb[0] = 0.0f;     // the fundamental never counts
+        s.harmonicDb[0] = 0.0f; // the fundamental never counts
         s.harmonicDb[2] = row.loudestDb;
 
         EXPECT_EQ (updateHarmonicsBelowFloor (row.wasBelow, s), row.expected)

@@ -12,38 +12,38 @@ namespace vesperine::test
 {
 namespace
 {
-    using wendmoor::feedback::Result;
+using wendmoor::feedback::Result;
 
-    ProductConfig testConfig()
-    {
-        ProductConfig config;
-        config.name = "Vesperine";
-        config.id = "vesperine";
-        config.version = "0.5.0";
-        config.production = true;
-        return config;
-    }
+ProductConfig testConfig()
+{
+    ProductConfig config;
+    config.name = "Vesperine";
+    config.id = "vesperine";
+    config.version = "0.5.0";
+    config.production = true;
+    return config;
+}
 
-    juce::String dsnFor (const LoopbackHttpServer& server, const juce::String& project = "/42")
-    {
-        // "http://127.0.0.1:<port>" with the key put before the host.
-        return server.url (project).replace ("http://", "http://pubkey@");
-    }
+juce::String dsnFor (const LoopbackHttpServer& server, const juce::String& project = "/42")
+{
+    // "http://127.0.0.1:<port>" with the key put before the host.
+    return server.url (project).replace ("http://", "http://pubkey@");
+}
 
-    /** Sends one message and waits for its result on the message thread. */
-    Result sendAndWait (wendmoor::feedback::Sender& sender, const juce::String& message, const juce::String& email,
-                        const juce::String& dsn)
-    {
-        auto results = std::make_shared<std::vector<Result>>();
-        sender.send (message, email, dsn, [results] (Result r) { results->push_back (r); });
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! results->empty(); }, 30000));
-        return results->empty() ? Result::noResponse : results->front();
-    }
+/** Sends one message and waits for its result on the message thread. */
+Result sendAndWait (wendmoor::feedback::Sender& sender, const juce::String& message, const juce::String& email,
+                    const juce::String& dsn)
+{
+    auto results = std::make_shared<std::vector<Result>>();
+    sender.send (message, email, dsn, [results] (Result r) { results->push_back (r); });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! results->empty(); }, 30000));
+    return results->empty() ? Result::noResponse : results->front();
+}
 
-    juce::StringArray envelopeLines (const std::string& body)
-    {
-        return juce::StringArray::fromTokens (juce::String::fromUTF8 (body.data(), (int) body.size()), "\n", "");
-    }
+juce::StringArray envelopeLines (const std::string& body)
+{
+    return juce::StringArray::fromTokens (juce::String::fromUTF8 (body.data(), (int) body.size()), "\n", "");
+}
 } // namespace
 
 TEST (FeedbackEnvelope, IsThreeJsonLinesWithTheKeysInOrder)
@@ -73,7 +73,11 @@ TEST (FeedbackEnvelope, IsThreeJsonLinesWithTheKeysInOrder)
 
 TEST (FeedbackEnvelope, TimestampCarriesTheLocalZone)
 {
-    const struct { const char* zone; const char* ending; } cases[] = { { "UTC0", "Z" }, { "EET-2", "+02:00" } };
+    const struct
+    {
+        const char* zone;
+        const char* ending;
+    } cases[] = { { "UTC0", "Z" }, { "EET-2", "+02:00" } };
 
     for (auto& c : cases)
     {
@@ -96,7 +100,11 @@ TEST (FeedbackSender, PostsTheEnvelopeAndMapsTheAnswer)
     // 5000 characters of two bytes each: cut to 4000 characters, never inside one.
     const auto longMessage = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 5000);
 
-    const struct { int status; Result expected; } cases[] = {
+    const struct
+    {
+        int status;
+        Result expected;
+    } cases[] = {
         { 200, Result::sent }, { 429, Result::rejected }, { 500, Result::rejected }
     };
 
@@ -146,10 +154,10 @@ TEST (FeedbackSender, SendsNothingForABlankMessageOrABadAddress)
 
     EXPECT_EQ (sendAndWait (sender, " \n\t ", {}, dsnFor (server)), Result::emptyMessage);
 
-    for (auto dsn : { "http://" + hostAndPort + "/42",            // no key
-                      "http://pubkey@" + hostAndPort,              // no project
-                      "http://pubkey@" + hostAndPort + "///",      // only slashes
-                      "pubkey@" + hostAndPort + "/42" })           // no scheme
+    for (auto dsn : { "http://" + hostAndPort + "/42",        // no key
+                      "http://pubkey@" + hostAndPort,         // no project
+                      "http://pubkey@" + hostAndPort + "///", // only slashes
+                      "pubkey@" + hostAndPort + "/42" })      // no scheme
         EXPECT_EQ (sendAndWait (sender, "hello", {}, dsn), Result::rejected) << dsn;
 
     EXPECT_TRUE (server.requests().empty());

@@ -11,11 +11,11 @@ using wendmoor::Updater;
 
 namespace
 {
-    // Both the data folder and the installer's name hold spaces and text a
-    // shell would run; neither may ever reach a shell.
-    const juce::String homeName = "home with spaces $(touch injected)";
-    const juce::String installerName = "Vesperine Setup $(touch injected).sh";
-}
+// Both the data folder and the installer's name hold spaces and text a
+// shell would run; neither may ever reach a shell.
+const juce::String homeName = "home with spaces $(touch injected)";
+const juce::String installerName = "Vesperine Setup $(touch injected).sh";
+} // namespace
 
 class InstallerTest : public ::testing::Test
 {
@@ -28,18 +28,22 @@ protected:
         const auto record = recordFile().getFullPathName();
         return ("#!/bin/sh\n"
                 "# padding\n"
-                "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$0\"; } > '" + record + ".tmp'\n"
-                "mv '" + record + ".tmp' '" + record + "'\n").toStdString();
+                "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$0\"; } > '"
+                + record + ".tmp'\n"
+                           "mv '"
+                + record + ".tmp' '" + record + "'\n")
+            .toStdString();
     }
 
-    juce::File recordFile() const  { return home.root.getChildFile ("record.txt"); }
+    juce::File recordFile() const { return home.root.getChildFile ("record.txt"); }
 
     /** Runs a check that ends with the body downloaded, verified and ready. */
     std::unique_ptr<Updater> readyUpdater (const std::string& body)
     {
         server.serve ("/u/latest-linux.json", juce::JSON::toString (juce::JSON::parse (
-            "{\"version\": \"0.6.0\", \"file\": " + juce::JSON::toString (installerName) + ", \"sha256\": \""
-            + sha256Of (body) + "\", \"size\": " + juce::String ((juce::int64) body.size()) + "}")).toStdString());
+                                                                        "{\"version\": \"0.6.0\", \"file\": " + juce::JSON::toString (installerName) + ", \"sha256\": \""
+                                                                        + sha256Of (body) + "\", \"size\": " + juce::String ((juce::int64) body.size()) + "}"))
+                                                  .toStdString());
         server.serve ("/u/" + installerName.toStdString(), body);
 
         vesperine::ProductConfig config;
@@ -90,15 +94,19 @@ TEST_F (InstallerTest, TheInstallerGetsTheSilentSwitchAsItsOneArgument)
 
 TEST_F (InstallerTest, AMissingChangedOrUnrunnableInstallerIsRefused)
 {
-    struct Case { const char* name; std::string body; std::function<void (const juce::File&)> change; };
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::function<void (const juce::File&)> change;
+    };
     const Case cases[] = {
-        { "missing",             recordingScript(),                [] (const juce::File& f) { f.deleteFile(); } },
-        { "changed, same size",  recordingScript(),                [] (const juce::File& f)
-          {
-              f.replaceWithText (f.loadFileAsString().replace ("# padding", "# paddinG"), false, false, "\n");
-          } },
-        { "grown",               recordingScript(),                [] (const juce::File& f) { f.appendText ("\n"); } },
-        { "not a program",       "plain text, no program at all\n", [] (const juce::File&) {} },
+        { "missing", recordingScript(), [] (const juce::File& f) { f.deleteFile(); } },
+        { "changed, same size", recordingScript(), [] (const juce::File& f) {
+             f.replaceWithText (f.loadFileAsString().replace ("# padding", "# paddinG"), false, false, "\n");
+         } },
+        { "grown", recordingScript(), [] (const juce::File& f) { f.appendText ("\n"); } },
+        { "not a program", "plain text, no program at all\n", [] (const juce::File&) {} },
     };
 
     for (auto& c : cases)

@@ -34,7 +34,7 @@ struct TempHome
     }
 
     /** ~/.config/Wendmoor/Vesperine */
-    juce::File dataFolder() const  { return home.getChildFile (".config/Wendmoor/Vesperine"); }
+    juce::File dataFolder() const { return home.getChildFile (".config/Wendmoor/Vesperine"); }
 
     juce::File root, home;
     ScopedEnv homeVariable;

@@ -17,61 +17,62 @@ using wendmoor::Updater;
 
 namespace
 {
-    const juce::String retryTail = " Vesperine will try again tomorrow.";
-    const juce::String noAnswer = "The update service didn't answer." + retryTail;
-    const juce::String notWhole = "The download of 0.6.0 didn't arrive whole." + retryTail;
+const juce::String retryTail = " Vesperine will try again tomorrow.";
+const juce::String noAnswer = "The update service didn't answer." + retryTail;
+const juce::String notWhole = "The download of 0.6.0 didn't arrive whole." + retryTail;
 
-    /** A feed document; an empty digest or a negative size leaves the key out. */
-    std::string feedText (const juce::var& version, const juce::String& file,
-                          const juce::String& sha256 = {}, juce::int64 size = -1)
-    {
-        auto* object = new juce::DynamicObject();
-        const juce::var feed (object);
+/** A feed document; an empty digest or a negative size leaves the key out. */
+std::string feedText (const juce::var& version, const juce::String& file,
+                      const juce::String& sha256 = {}, juce::int64 size = -1)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var feed (object);
 
-        if (! version.isVoid())
-            object->setProperty ("version", version);
+    if (! version.isVoid())
+        object->setProperty ("version", version);
 
-        if (file.isNotEmpty())
-            object->setProperty ("file", file);
+    if (file.isNotEmpty())
+        object->setProperty ("file", file);
 
-        if (sha256.isNotEmpty())
-            object->setProperty ("sha256", sha256);
+    if (sha256.isNotEmpty())
+        object->setProperty ("sha256", sha256);
 
-        if (size >= 0)
-            object->setProperty ("size", size);
+    if (size >= 0)
+        object->setProperty ("size", size);
 
-        return juce::JSON::toString (feed).toStdString();
-    }
+    return juce::JSON::toString (feed).toStdString();
+}
 
-    const std::string changelogText = R"({"versions": [{"version": "0.6.0", "date": "2026-10-14", "notes": []}]})";
+const std::string changelogText = R"({"versions": [{"version": "0.6.0", "date": "2026-10-14", "notes": []}]})";
 
-    std::string installerBytes()
-    {
-        std::string bytes;
-        juce::Random random (2417);
+std::string installerBytes()
+{
+    std::string bytes;
+    juce::Random random (2417);
 
-        for (int i = 0; i < 200000; ++i)
-            bytes.push_back ((char) random.nextInt (256));
+    for (int i = 0; i < 200000; ++i)
+        bytes.push_back ((char) random.nextInt (256));
 
-        return bytes;
-    }
+    return bytes;
+}
 
-    bool ownerMayExecute (const juce::File& file)
-    {
-        struct stat info {};
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
-    }
+bool ownerMayExecute (const juce::File& file)
+{
+    struct stat info
+    {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
+}
 
-    juce::Array<juce::File> filesIn (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-    }
+juce::Array<juce::File> filesIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+}
 
-    struct ChangeCounter final : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override  { ++count; }
-        int count = 0;
-    };
+struct ChangeCounter final : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
 } // namespace
 
 //==============================================================================
@@ -90,8 +91,8 @@ protected:
         return c;
     }
 
-    juce::File updatesFolder() const  { return home.dataFolder().getChildFile ("Updates"); }
-    juce::File stateFile() const      { return home.dataFolder().getChildFile ("updates.json"); }
+    juce::File updatesFolder() const { return home.dataFolder().getChildFile ("Updates"); }
+    juce::File stateFile() const { return home.dataFolder().getChildFile ("updates.json"); }
 
     /** Serves a newer version's feed, release notes and installer below a base. */
     void serveRelease (const std::string& base, const std::string& body, const juce::String& file = "Vesperine-0.6.0.sh")
@@ -195,12 +196,18 @@ TEST_F (UpdaterTest, ANewerVersionDownloadsVerifiesAndIsReadyToInstall)
 TEST_F (UpdaterTest, ADownloadThatFailsLeavesNoFile)
 {
     const auto body = installerBytes();
-    struct Case { const char* name; juce::String sha256; juce::int64 size; int status; };
+    struct Case
+    {
+        const char* name;
+        juce::String sha256;
+        juce::int64 size;
+        int status;
+    };
     const Case cases[] = {
-        { "wrong digest",   sha256Of ("something else"), (juce::int64) body.size(),     200 },
-        { "no digest",      {},                          (juce::int64) body.size(),     200 },
-        { "wrong size",     sha256Of (body),             (juce::int64) body.size() + 1, 200 },
-        { "not found",      sha256Of (body),             (juce::int64) body.size(),     404 },
+        { "wrong digest", sha256Of ("something else"), (juce::int64) body.size(), 200 },
+        { "no digest", {}, (juce::int64) body.size(), 200 },
+        { "wrong size", sha256Of (body), (juce::int64) body.size() + 1, 200 },
+        { "not found", sha256Of (body), (juce::int64) body.size(), 404 },
     };
 
     for (auto& c : cases)
@@ -309,13 +316,18 @@ TEST_F (UpdaterTest, NoUsableFeedFailsAndLeavesTheLastCheckAlone)
 TEST_F (UpdaterTest, TheFeedsFileNameLosesWhatCouldLeadOutOfTheFolder)
 {
     const auto body = installerBytes();
-    struct Case { const char* feedFile; const char* localName; const char* rawTarget; };
+    struct Case
+    {
+        const char* feedFile;
+        const char* localName;
+        const char* rawTarget;
+    };
     const Case cases[] = {
-        { "dir/Vesperine:0.6.0.sh",   "dirVesperine0.6.0.sh",   "/a/dirVesperine0.6.0.sh" },
-        { "../../Vesperine.sh",       "....Vesperine.sh",       "/a/....Vesperine.sh" },
-        { "..\\evil\\Vesperine.sh",   "..evilVesperine.sh",     "/a/..evilVesperine.sh" },
-        { "~root",                    "~root",                  "/a/%7Eroot" },
-        { "Vesperine Setup (1).sh",   "Vesperine Setup (1).sh", "/a/Vesperine%20Setup%20(1).sh" },
+        { "dir/Vesperine:0.6.0.sh", "dirVesperine0.6.0.sh", "/a/dirVesperine0.6.0.sh" },
+        { "../../Vesperine.sh", "....Vesperine.sh", "/a/....Vesperine.sh" },
+        { "..\\evil\\Vesperine.sh", "..evilVesperine.sh", "/a/..evilVesperine.sh" },
+        { "~root", "~root", "/a/%7Eroot" },
+        { "Vesperine Setup (1).sh", "Vesperine Setup (1).sh", "/a/Vesperine%20Setup%20(1).sh" },
     };
 
     for (auto& c : cases)
@@ -370,25 +382,38 @@ TEST_F (UpdaterTest, ChecksStartOnlyWhereTheDailyAutomaticAndStateRulesAllow)
 {
     constexpr double hour = 3600000.0;
     constexpr double never = -1;
-    enum Call { ifDue, now };
-    struct Case { const char* name; Call call; bool automatic; double lastCheckAgo; const char* latest; Updater::State state; bool runs; };
+    enum Call
+    {
+        ifDue,
+        now
+    };
+    struct Case
+    {
+        const char* name;
+        Call call;
+        bool automatic;
+        double lastCheckAgo;
+        const char* latest;
+        Updater::State state;
+        bool runs;
+    };
     const Case cases[] = {
-        { "never checked",                   ifDue, true,  never,     "",      Updater::idle,             true },
-        { "checked an hour ago",             ifDue, true,  hour,      "0.5.0", Updater::upToDate,         false },
-        { "checked 25 hours ago",            ifDue, true,  25 * hour, "0.5.0", Updater::upToDate,         true },
-        { "newer version seen an hour ago",  ifDue, true,  hour,      "0.6.0", Updater::idle,             true },
-        { "older version seen an hour ago",  ifDue, true,  hour,      "0.4.0", Updater::idle,             false },
-        { "last check in the future",        ifDue, true,  -hour,     "",      Updater::idle,             false },
-        { "automatic off",                   ifDue, false, never,     "",      Updater::idle,             false },
-        { "ready to install",                ifDue, true,  never,     "0.6.0", Updater::readyToInstall,   false },
-        { "installer started",               ifDue, true,  never,     "0.6.0", Updater::installerStarted, false },
-        { "installing",                      ifDue, true,  never,     "0.6.0", Updater::installing,       false },
-        { "failed before",                   ifDue, true,  never,     "",      Updater::failed,           true },
-        { "now: off, checked an hour ago",   now,   false, hour,      "0.5.0", Updater::upToDate,         true },
-        { "now: ready to install",           now,   false, hour,      "0.6.0", Updater::readyToInstall,   true },
-        { "now: failed",                     now,   false, hour,      "",      Updater::failed,           true },
-        { "now: installing",                 now,   true,  never,     "0.6.0", Updater::installing,       false },
-        { "now: installer started",          now,   true,  never,     "0.6.0", Updater::installerStarted, false },
+        { "never checked", ifDue, true, never, "", Updater::idle, true },
+        { "checked an hour ago", ifDue, true, hour, "0.5.0", Updater::upToDate, false },
+        { "checked 25 hours ago", ifDue, true, 25 * hour, "0.5.0", Updater::upToDate, true },
+        { "newer version seen an hour ago", ifDue, true, hour, "0.6.0", Updater::idle, true },
+        { "older version seen an hour ago", ifDue, true, hour, "0.4.0", Updater::idle, false },
+        { "last check in the future", ifDue, true, -hour, "", Updater::idle, false },
+        { "automatic off", ifDue, false, never, "", Updater::idle, false },
+        { "ready to install", ifDue, true, never, "0.6.0", Updater::readyToInstall, false },
+        { "installer started", ifDue, true, never, "0.6.0", Updater::installerStarted, false },
+        { "installing", ifDue, true, never, "0.6.0", Updater::installing, false },
+        { "failed before", ifDue, true, never, "", Updater::failed, true },
+        { "now: off, checked an hour ago", now, false, hour, "0.5.0", Updater::upToDate, true },
+        { "now: ready to install", now, false, hour, "0.6.0", Updater::readyToInstall, true },
+        { "now: failed", now, false, hour, "", Updater::failed, true },
+        { "now: installing", now, true, never, "0.6.0", Updater::installing, false },
+        { "now: installer started", now, true, never, "0.6.0", Updater::installerStarted, false },
     };
 
     const std::string feedPath = "/a/updates/0/latest-linux.json";
@@ -440,12 +465,17 @@ TEST_F (UpdaterTest, NoSecondCheckWhileTheWorkerIsBusy)
 TEST_F (UpdaterTest, ADevelopmentBuildTakesTheFeedFromTheEnvironment)
 {
     const auto defaults = juce::StringArray { server.url ("/a/updates/0/"), server.url ("/b/updates/0/") };
-    struct Case { bool production; juce::String variable; juce::StringArray expected; };
+    struct Case
+    {
+        bool production;
+        juce::String variable;
+        juce::StringArray expected;
+    };
     const Case cases[] = {
-        { false, {},                          defaults },
-        { false, server.url ("/dev"),         { server.url ("/dev/") } },
-        { false, server.url ("/dev/"),        { server.url ("/dev/") } },
-        { true,  server.url ("/dev"),         defaults },
+        { false, {}, defaults },
+        { false, server.url ("/dev"), { server.url ("/dev/") } },
+        { false, server.url ("/dev/"), { server.url ("/dev/") } },
+        { true, server.url ("/dev"), defaults },
     };
 
     for (auto& c : cases)
@@ -518,16 +548,23 @@ TEST_F (UpdaterTest, FileMatchesDigest)
     file.replaceWithData (body.data(), body.size());
     const auto size = (juce::int64) body.size();
 
-    struct Case { const char* name; juce::int64 size; juce::String digest; juce::File file; bool matches; };
+    struct Case
+    {
+        const char* name;
+        juce::int64 size;
+        juce::String digest;
+        juce::File file;
+        bool matches;
+    };
     const Case cases[] = {
-        { "right size and digest",   size,     sha256Of (body),               file,                                     true },
-        { "size not given",          0,        sha256Of (body),               file,                                     true },
-        { "upper-case digest",       size,     sha256Of (body).toUpperCase(), file,                                     false },
-        { "empty digest",            size,     {},                            file,                                     false },
-        { "wrong size",              size + 1, sha256Of (body),               file,                                     false },
-        { "folder",                  0,        sha256Of (body),               home.root,                                false },
-        { "missing file",            0,        sha256Of (body),               home.root.getChildFile ("missing.sh"),    false },
-        { "no path",                 0,        sha256Of (body),               juce::File(),                             false },
+        { "right size and digest", size, sha256Of (body), file, true },
+        { "size not given", 0, sha256Of (body), file, true },
+        { "upper-case digest", size, sha256Of (body).toUpperCase(), file, false },
+        { "empty digest", size, {}, file, false },
+        { "wrong size", size + 1, sha256Of (body), file, false },
+        { "folder", 0, sha256Of (body), home.root, false },
+        { "missing file", 0, sha256Of (body), home.root.getChildFile ("missing.sh"), false },
+        { "no path", 0, sha256Of (body), juce::File(), false },
     };
 
     for (auto& c : cases)

@@ -6,7 +6,12 @@ using vesperine::ProductConfig;
 
 TEST (VersionAndFolders, CompareVersions)
 {
-    struct Case { const char* a; const char* b; int expected; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int expected;
+    };
     const Case cases[] = {
         { "0.5.0", "0.5.0", 0 },
         { "0.6.0", "0.5.0", 1 },
@@ -21,7 +26,7 @@ TEST (VersionAndFolders, CompareVersions)
         { "", "0.0.1", -1 },
         { "1..2", "1.0.2", 0 },
         { " 3.1", "3.1", 0 },
-        { "-2.0", "0.0.0", 0 },        // everything from the first "-" is dropped
+        { "-2.0", "0.0.0", 0 }, // everything from the first "-" is dropped
         { "1.0.10000000000", "1.0.9999999999", 1 },
     };
 

@@ -21,8 +21,7 @@ TEST (Worker, RunsJobsInPostingOrderOnOneThreadNamedAfterIt)
 
     for (int i = 1; i <= 3; ++i)
     {
-        worker.post ([&, i]
-        {
+        worker.post ([&, i] {
             const std::lock_guard<std::mutex> sl (mutex);
             order.push_back (i);
             names.push_back (juce::Thread::getCurrentThread()->getThreadName());
@@ -93,8 +92,7 @@ TEST (Worker, StopBreaksOffARequestThatTheServerNeverAnswers)
     std::atomic<bool> returned { false };
     juce::String result = "unchanged";
 
-    worker.post ([&]
-    {
+    worker.post ([&] {
         result = worker.fetchText (juce::URL (server.url ("/hang")));
         returned = true;
     });
@@ -111,15 +109,24 @@ TEST (Worker, StopBreaksOffARequestThatTheServerNeverAnswers)
 
 TEST (Worker, FetchTextGivesTheBodyOfA200AnswerOnly)
 {
-    struct Case { const char* name; int status; std::string body; juce::String expected; };
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+        juce::String expected;
+    };
     const Case cases[] = {
-        { "200",                     200, "hello",                  "hello" },
-        { "200 UTF-8",               200, "Gr\xc3\xbc\xc3\x9f" "e", juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e") },
-        { "200 empty",               200, "",                       "" },
-        { "200 text up to a zero",   200, std::string ("ab\0cd", 5), "ab" },
-        { "200 starting with zero",  200, std::string ("\0abc", 4),  "" },
-        { "404",                     404, "missing",                "" },
-        { "500",                     500, "broken",                 "" },
+        { "200", 200, "hello", "hello" },
+        { "200 UTF-8", 200, "Gr\xc3\xbc\xc3\x9f"
+                            "e",
+          juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f"
+                                  "e") },
+        { "200 empty", 200, "", "" },
+        { "200 text up to a zero", 200, std::string ("ab\0cd", 5), "ab" },
+        { "200 starting with zero", 200, std::string ("\0abc", 4), "" },
+        { "404", 404, "missing", "" },
+        { "500", 500, "broken", "" },
     };
 
     LoopbackHttpServer server;

@@ -8,44 +8,44 @@ namespace vesperine::settings_test
 {
 namespace
 {
-    using wendmoor::FeedbackPanel;
+using wendmoor::FeedbackPanel;
 
-    class FeedbackPanelTest : public ::testing::Test
+class FeedbackPanelTest : public ::testing::Test
+{
+protected:
+    FeedbackPanelTest()
     {
-    protected:
-        FeedbackPanelTest()
-        {
-            panel.setLookAndFeel (&lookAndFeel);
-        }
+        panel.setLookAndFeel (&lookAndFeel);
+    }
 
-        ~FeedbackPanelTest() override
-        {
-            panel.setLookAndFeel (nullptr);
-        }
+    ~FeedbackPanelTest() override
+    {
+        panel.setLookAndFeel (nullptr);
+    }
 
-        ProductConfig configFor (const juce::String& dsn)
-        {
-            auto c = productForTests();
-            c.crashReportDsn = dsn;
-            return c;
-        }
+    ProductConfig configFor (const juce::String& dsn)
+    {
+        auto c = productForTests();
+        c.crashReportDsn = dsn;
+        return c;
+    }
 
-        /** Types into a field and lets its (posted) change message arrive. */
-        static void type (juce::TextEditor& field, const juce::String& text)
-        {
-            field.insertTextAtCaret (text);
-            test::runMessageLoopFor (30);
-        }
+    /** Types into a field and lets its (posted) change message arrive. */
+    static void type (juce::TextEditor& field, const juce::String& text)
+    {
+        field.insertTextAtCaret (text);
+        test::runMessageLoopFor (30);
+    }
 
-        bool settlesIn (FeedbackPanel& p, int state)
-        {
-            return test::runMessageLoopUntil ([&] { return p.state == state; }, 30000);
-        }
+    bool settlesIn (FeedbackPanel& p, int state)
+    {
+        return test::runMessageLoopUntil ([&] { return p.state == state; }, 30000);
+    }
 
-        test::LoopbackHttpServer server;
-        VesperineLookAndFeel lookAndFeel;
-        FeedbackPanel panel { configFor (dsnFor (server)), "help@example.org" };
-    };
+    test::LoopbackHttpServer server;
+    VesperineLookAndFeel lookAndFeel;
+    FeedbackPanel panel { configFor (dsnFor (server)), "help@example.org" };
+};
 } // namespace
 
 TEST_F (FeedbackPanelTest, SendNeedsAMessageThatIsNotBlank)

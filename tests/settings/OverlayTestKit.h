@@ -29,7 +29,7 @@ struct FakeEditor final : public juce::Component
         setLookAndFeel (nullptr);
     }
 
-    void paint (juce::Graphics& g) override  { g.fillAll (palette::window); }
+    void paint (juce::Graphics& g) override { g.fillAll (palette::window); }
 
     VesperineLookAndFeel lookAndFeel;
     std::unique_ptr<CentredOverlay> feedbackOverlay;
@@ -39,10 +39,10 @@ struct FakeEditor final : public juce::Component
 /** The standalone program's shell, as far as the pages ask: that there is one. */
 struct FakeShell final : public AppShell
 {
-    int getHeaderLeftInset() const override  { return 0; }
-    int getHeaderRightInset() const override  { return 0; }
-    juce::AudioDeviceManager& getDeviceManager() override  { return devices; }
-    bool isPlayThroughOn() const override  { return false; }
+    int getHeaderLeftInset() const override { return 0; }
+    int getHeaderRightInset() const override { return 0; }
+    juce::AudioDeviceManager& getDeviceManager() override { return devices; }
+    bool isPlayThroughOn() const override { return false; }
     void setPlayThrough (bool) override {}
 
     juce::AudioDeviceManager devices;

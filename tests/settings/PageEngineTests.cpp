@@ -7,28 +7,27 @@ namespace vesperine::settings_test
 {
 namespace
 {
-    /** A page with the two controls of the usual example, both listed. */
-    struct TwoControlPage
+/** A page with the two controls of the usual example, both listed. */
+struct TwoControlPage
+{
+    TwoControlPage()
     {
-        TwoControlPage()
+        for (auto* c : { &wide, &narrow, &unused })
         {
-            for (auto* c : { &wide, &narrow, &unused })
-            {
-                page.components.push_back (c);
-                page.addChildComponent (c);
-            }
+            page.components.push_back (c);
+            page.addChildComponent (c);
         }
+    }
 
-        juce::TextButton wide, narrow, unused;
-        TestPage page;
-    };
+    juce::TextButton wide, narrow, unused;
+    TestPage page;
+};
 } // namespace
 
 TEST (SettingsPage, RowsAndControlsAtWidth700)
 {
     TwoControlPage p;
-    p.page.build = [&] (TestPage& page)
-    {
+    p.page.build = [&] (TestPage& page) {
         page.sections.push_back (section ({}, { row ("Plain"), row ("Buttons", { { &p.narrow, 100 }, { &p.wide, 150 } }) }));
     };
     p.page.rebuild();
@@ -62,8 +61,7 @@ TEST (SettingsPage, RowsAndControlsAtWidth700)
 TEST (SettingsPage, ASqueezedControlOverhangsItsSlotEqually)
 {
     TwoControlPage p;
-    p.page.build = [&] (TestPage& page)
-    {
+    p.page.build = [&] (TestPage& page) {
         page.sections.push_back (section ({}, { row ("Buttons", { { &p.narrow, 100 }, { &p.wide, 150 } }) }));
     };
     p.page.rebuild();
@@ -78,8 +76,7 @@ TEST (SettingsPage, ASqueezedControlOverhangsItsSlotEqually)
 TEST (SettingsPage, SectionHeightsAndEmptySections)
 {
     TestPage page;
-    page.build = [] (TestPage& p)
-    {
+    page.build = [] (TestPage& p) {
         p.sections.push_back (section ({}, { row ("a"), row ("b") }));
         p.sections.push_back (section ("Nothing here", {}));
         p.sections.push_back (section ("Second", { row ("c"), row ("d") }));
@@ -103,8 +100,7 @@ TEST (SettingsPage, TooltipsOnlyOverTheLabelArea)
     page.addChildComponent (control);
 
     const auto longLabel = juce::String ("A label far longer than the room that its row leaves for labels, ") + "so that it is cut";
-    page.build = [&] (TestPage& p)
-    {
+    page.build = [&] (TestPage& p) {
         auto helped = row ("Automatic updates", { { &control, 100 } });
         helped.help = "Checks once a day.";
         auto crowded = row (longLabel);
@@ -139,8 +135,7 @@ TEST (SettingsPage, PaintsTitleCardsAndLabels)
     page.components.push_back (&control);
     page.addChildComponent (control);
     page.title = "Example";
-    page.build = [&] (TestPage& p)
-    {
+    page.build = [&] (TestPage& p) {
         auto withNote = row ("With a note", { { &control, 100 } });
         withNote.note = "a note";
         withNote.help = "Some help.";
@@ -171,8 +166,7 @@ TEST (Switch, TrackAndKnob)
     toggle.setSize (34, 28);
     EXPECT_EQ (Switch::trackBounds (34, 28), juce::Rectangle<float> (4.0f, 5.0f, 30.0f, 18.0f));
 
-    const auto render = [&] (bool on, bool highlighted)
-    {
+    const auto render = [&] (bool on, bool highlighted) {
         toggle.setToggleState (on, juce::dontSendNotification);
         juce::Image image (juce::Image::ARGB, 34, 28, true);
         juce::Graphics g (image);
@@ -204,8 +198,7 @@ TEST (Field, PlaceholderOnlyWhileEmpty)
     field.setIndents (10, 6);
     EXPECT_EQ (field.placeholderBounds(), juce::Rectangle<int> (10, 0, 222, 32));
 
-    const auto render = [&] (const juce::String& placeholder)
-    {
+    const auto render = [&] (const juce::String& placeholder) {
         field.placeholder = placeholder;
         return ui_test::renderComponent (field);
     };

@@ -10,26 +10,26 @@ namespace vesperine::settings_test
 {
 namespace
 {
-    class PrivacyPageTest : public ::testing::Test
+class PrivacyPageTest : public ::testing::Test
+{
+protected:
+    PrivacyPageTest() { crashReportsConsent = -1; }
+    ~PrivacyPageTest() override { crashReportsConsent = -1; }
+
+    static const settings::Row& crashRow (const settings::Page& page) { return page.sections.at (1).rows.at (1); }
+
+    /** Flips the switch as a click does, and lets the click arrive. */
+    static void click (settings::PrivacyPage& page)
     {
-    protected:
-        PrivacyPageTest()  { crashReportsConsent = -1; }
-        ~PrivacyPageTest() override  { crashReportsConsent = -1; }
+        const auto before = page.crashReportsSwitch.getToggleState();
+        page.crashReportsSwitch.triggerClick();
+        test::runMessageLoopUntil ([&] { return page.crashReportsSwitch.getToggleState() != before; }, 2000);
+    }
 
-        static const settings::Row& crashRow (const settings::Page& page)  { return page.sections.at (1).rows.at (1); }
+    static juce::String privacyText() { return wendmoor::privacyFile().loadFileAsString(); }
 
-        /** Flips the switch as a click does, and lets the click arrive. */
-        static void click (settings::PrivacyPage& page)
-        {
-            const auto before = page.crashReportsSwitch.getToggleState();
-            page.crashReportsSwitch.triggerClick();
-            test::runMessageLoopUntil ([&] { return page.crashReportsSwitch.getToggleState() != before; }, 2000);
-        }
-
-        static juce::String privacyText()  { return wendmoor::privacyFile().loadFileAsString(); }
-
-        test::TempHome home;
-    };
+    test::TempHome home;
+};
 } // namespace
 
 TEST_F (PrivacyPageTest, InsideADawThereIsNoSwitchAndNoFile)

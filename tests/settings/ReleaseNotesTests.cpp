@@ -11,45 +11,49 @@ using wendmoor::Updater;
 
 namespace
 {
-    const juce::String bullet = juce::String::fromUTF8 ("\xe2\x80\xa2  ");
+const juce::String bullet = juce::String::fromUTF8 ("\xe2\x80\xa2  ");
 
-    /** A changelog of one version for each (version, date) pair, each with
-        one note titled after its version.
-    */
-    juce::String changelog (std::initializer_list<std::pair<const char*, const char*>> versions)
+/** A changelog of one version for each (version, date) pair, each with
+    one note titled after its version.
+*/
+juce::String changelog (std::initializer_list<std::pair<const char*, const char*>> versions)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& [version, date] : versions)
     {
-        juce::Array<juce::var> list;
+        auto* note = new juce::DynamicObject();
+        note->setProperty ("type", "feature");
+        note->setProperty ("title", juce::String ("Changes of ") + version);
+        note->setProperty ("body", "- first\n- second");
 
-        for (const auto& [version, date] : versions)
-        {
-            auto* note = new juce::DynamicObject();
-            note->setProperty ("type", "feature");
-            note->setProperty ("title", juce::String ("Changes of ") + version);
-            note->setProperty ("body", "- first\n- second");
-
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("version", version);
-            entry->setProperty ("date", date);
-            entry->setProperty ("notes", juce::Array<juce::var> { juce::var (note) });
-            list.add (juce::var (entry));
-        }
-
-        auto* document = new juce::DynamicObject();
-        document->setProperty ("versions", list);
-        return juce::JSON::toString (juce::var (document));
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("version", version);
+        entry->setProperty ("date", date);
+        entry->setProperty ("notes", juce::Array<juce::var> { juce::var (note) });
+        list.add (juce::var (entry));
     }
+
+    auto* document = new juce::DynamicObject();
+    document->setProperty ("versions", list);
+    return juce::JSON::toString (juce::var (document));
+}
 } // namespace
 
 TEST (SplitBody, ParagraphsAndLists)
 {
-    struct Case { const char* body; juce::StringArray blocks; };
+    struct Case
+    {
+        const char* body;
+        juce::StringArray blocks;
+    };
     const Case cases[] = {
-        { "- one\n- two",                           { bullet + "one", bullet + "two" } },
-        { "* one\r\n*   two  ",                     { bullet + "one", bullet + "two" } },
-        { "first line\n second line\n\nthird",      { "first line second line", "third" } },
-        { "- an item\nnot an item",                 { "- an item not an item" } },
-        { "\n\n  \n\nonly\n\n\n",                   { "only" } },
-        { "",                                       {} },
+        { "- one\n- two", { bullet + "one", bullet + "two" } },
+        { "* one\r\n*   two  ", { bullet + "one", bullet + "two" } },
+        { "first line\n second line\n\nthird", { "first line second line", "third" } },
+        { "- an item\nnot an item", { "- an item not an item" } },
+        { "\n\n  \n\nonly\n\n\n", { "only" } },
+        { "", {} },
     };
 
     for (const auto& c : cases)
@@ -58,16 +62,20 @@ TEST (SplitBody, ParagraphsAndLists)
 
 TEST (ReleaseDateText, DayMonthNameYear)
 {
-    struct Case { const char* date; const char* text; };
+    struct Case
+    {
+        const char* date;
+        const char* text;
+    };
     const Case cases[] = {
         { "2026-10-14", "14 October 2026" },
         { "2026-01-05", "5 January 2026" },
-        { "2026-02-30", "30 March 2026" },   // past the month's end: the calendar's month
+        { "2026-02-30", "30 March 2026" }, // past the month's end: the calendar's month
         { "2026-13-01", "2026-13-01" },
         { "2026-00-01", "2026-00-01" },
-        { "2026-10",    "2026-10" },
-        { "Autumn",     "Autumn" },
-        { "",           "" },
+        { "2026-10", "2026-10" },
+        { "Autumn", "Autumn" },
+        { "", "" },
     };
 
     for (const auto& c : cases)
@@ -76,13 +84,18 @@ TEST (ReleaseDateText, DayMonthNameYear)
 
 TEST (ReleaseNotes, TagsAndVersionLabels)
 {
-    struct Tag { const char* type; const char* text; juce::Colour colour, fill; };
+    struct Tag
+    {
+        const char* type;
+        const char* text;
+        juce::Colour colour, fill;
+    };
     const Tag tags[] = {
-        { "breaking",    "Heads up", palette::warn,        palette::warnTint },
-        { "feature",     "New",      palette::accentHover, palette::accentTint },
-        { "fix",         "Fixed",    palette::good,        palette::goodTint },
-        { "improvement", "Improved", palette::textMuted,   palette::hover },
-        { "performance", "Improved", palette::textMuted,   palette::hover },
+        { "breaking", "Heads up", palette::warn, palette::warnTint },
+        { "feature", "New", palette::accentHover, palette::accentTint },
+        { "fix", "Fixed", palette::good, palette::goodTint },
+        { "improvement", "Improved", palette::textMuted, palette::hover },
+        { "performance", "Improved", palette::textMuted, palette::hover },
     };
 
     for (const auto& t : tags)
@@ -140,7 +153,8 @@ TEST (ReleaseNotes, NoteHeights)
     const WhatsNew::Note note { "fix", "A title", "- one\n- two", "0.5.0" };
     EXPECT_GT (view.noteHeight (note, 400), titleOnly + 2 * 6 + 2 * 10);
     const WhatsNew::Note longNote { "fix", "A title", "A body long enough to wrap onto a second line at a width of "
-                                                      "two hundred pixels, and further onto a third.", "0.5.0" };
+                                                      "two hundred pixels, and further onto a third.",
+                                    "0.5.0" };
     EXPECT_GT (view.noteHeight (longNote, 200), view.noteHeight (longNote, 600));
 }
 
@@ -170,8 +184,7 @@ TEST (ReleaseNotes, TheEmptyTextOnlyWithoutEntries)
     WhatsNew view;
     view.setSize (600, 100);
 
-    const auto dimTextRuns = [&]
-    {
+    const auto dimTextRuns = [&] {
         std::vector<ui_test::RecordingRenderer::Run> runs;
         ui_test::renderComponent (view, &runs);
         int glyphs = 0;
@@ -208,8 +221,7 @@ TEST_F (UpdatesPageTest, ReleaseNotesComeFromTheUpdaterOrTheBuild)
 
 TEST_F (UpdatesPageTest, ShowEarlierChanges)
 {
-    set ([] (Updater& u)
-    {
+    set ([] (Updater& u) {
         u.changelog = changelog ({ { "0.6.0", "2027-01-02" }, { "0.5.0", "2026-12-10" }, { "0.4.0", "2026-09-22" } });
     });
 

@@ -11,33 +11,33 @@ namespace vesperine::settings_test
 {
 namespace
 {
-    class SettingsDialogTest : public ::testing::Test
+class SettingsDialogTest : public ::testing::Test
+{
+protected:
+    SettingsDialogTest() { crashReportsConsent = -1; }
+    ~SettingsDialogTest() override { crashReportsConsent = -1; }
+
+    void open (std::optional<SettingsPage> page = std::nullopt)
     {
-    protected:
-        SettingsDialogTest()  { crashReportsConsent = -1; }
-        ~SettingsDialogTest() override  { crashReportsConsent = -1; }
+        openSettings (editor, editor.settingsDialog, updater, page, [this] { ++otherPopupsClosed; });
+    }
 
-        void open (std::optional<SettingsPage> page = std::nullopt)
-        {
-            openSettings (editor, editor.settingsDialog, updater, page, [this] { ++otherPopupsClosed; });
-        }
+    void setState (wendmoor::Updater::State state)
+    {
+        const juce::ScopedLock sl (updater.lock);
+        updater.state = state;
+    }
 
-        void setState (wendmoor::Updater::State state)
-        {
-            const juce::ScopedLock sl (updater.lock);
-            updater.state = state;
-        }
+    bool dialogClosesWithin (int ms)
+    {
+        return test::runMessageLoopUntil ([this] { return editor.settingsDialog == nullptr; }, ms);
+    }
 
-        bool dialogClosesWithin (int ms)
-        {
-            return test::runMessageLoopUntil ([this] { return editor.settingsDialog == nullptr; }, ms);
-        }
-
-        test::TempHome home;
-        wendmoor::Updater updater { productForTests() };
-        FakeEditor editor { 1000, 700 };
-        int otherPopupsClosed = 0;
-    };
+    test::TempHome home;
+    wendmoor::Updater updater { productForTests() };
+    FakeEditor editor { 1000, 700 };
+    int otherPopupsClosed = 0;
+};
 } // namespace
 
 TEST_F (SettingsDialogTest, PanelHeaderNavigationAndContentGeometry)

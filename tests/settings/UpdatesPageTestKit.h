@@ -15,8 +15,7 @@ namespace vesperine::settings_test
 /** The last-check texts are local time; whatever the environment, these
     tests read it as UTC.
 */
-inline const bool inUtc = []
-{
+inline const bool inUtc = [] {
     ::setenv ("TZ", "UTC", 1);
     ::tzset();
     return true;
@@ -71,8 +70,8 @@ protected:
         page.setSize (700, page.layoutRows (700));
     }
 
-    const settings::Row& statusRow() const  { return page.sections.at (0).rows.at (1); }
-    const settings::Row& lastCheckedRow() const  { return page.sections.at (0).rows.at (3); }
+    const settings::Row& statusRow() const { return page.sections.at (0).rows.at (1); }
+    const settings::Row& lastCheckedRow() const { return page.sections.at (0).rows.at (3); }
 
     static juce::Time utc (int year, int month, int day, int hours, int minutes)
     {

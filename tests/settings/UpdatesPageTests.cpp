@@ -13,22 +13,22 @@ using wendmoor::Updater;
 
 namespace
 {
-    const juce::String readyHelp = "Runs the installer. Your DAW uses the new version the next time it loads "
-                                   "Vesperine; the app, the next time it opens.";
-    const juce::String startedHelp = "Your DAW uses it the next time it loads Vesperine; the app, the next time it "
-                                     "opens.";
-    const juce::String serviceFailure = "The update service didn't answer. Vesperine will try again tomorrow.";
+const juce::String readyHelp = "Runs the installer. Your DAW uses the new version the next time it loads "
+                               "Vesperine; the app, the next time it opens.";
+const juce::String startedHelp = "Your DAW uses it the next time it loads Vesperine; the app, the next time it "
+                                 "opens.";
+const juce::String serviceFailure = "The update service didn't answer. Vesperine will try again tomorrow.";
 
-    /** Puts every field the Status row reads back to a state never checked. */
-    void resetUpdater (Updater& u)
-    {
-        u.state = Updater::idle;
-        u.newestVersion = {};
-        u.latest = {};
-        u.statusMessage = {};
-        u.lastCheck = 0;
-        u.progress = 0.0f;
-    }
+/** Puts every field the Status row reads back to a state never checked. */
+void resetUpdater (Updater& u)
+{
+    u.state = Updater::idle;
+    u.newestVersion = {};
+    u.latest = {};
+    u.statusMessage = {};
+    u.lastCheck = 0;
+    u.progress = 0.0f;
+}
 } // namespace
 
 TEST_F (UpdatesPageTest, TheRowsOfThePage)
@@ -62,7 +62,7 @@ TEST_F (UpdatesPageTest, TheStatusRowInEachState)
         juce::String help;
         juce::String pill;
         juce::Colour pillColour, pillFill;
-        juce::String action;  // empty: no action button
+        juce::String action; // empty: no action button
         int actionWidth;
         bool checkEnabled;
     };
@@ -71,28 +71,17 @@ TEST_F (UpdatesPageTest, TheStatusRowInEachState)
     const auto good = palette::good, goodTint = palette::goodTint;
 
     const Case cases[] = {
-        { "never_checked", [] (Updater&) {},
-          "Not checked yet", palette::textDim, {}, {}, {}, {}, {}, 0, true },
-        { "checking", [] (Updater& u) { u.state = Updater::checking; },
-          juce::String::fromUTF8 ("Checking\xe2\x80\xa6"), palette::textMuted, {}, {}, {}, {}, {}, 0, false },
-        { "available", [=] (Updater& u) { u.latest = "0.6.0"; u.lastCheck = yesterday; },
-          {}, {}, {}, "v0.6.0 available", palette::accentHover, palette::accentTint, "Download", 100, true },
-        { "newer_in_up_to_date_state", [=] (Updater& u) { u.state = Updater::upToDate; u.latest = "0.6.0"; },
-          {}, {}, {}, "v0.6.0 available", palette::accentHover, palette::accentTint, "Download", 100, true },
-        { "up_to_date", [=] (Updater& u) { u.state = Updater::upToDate; u.latest = "0.5.0"; u.lastCheck = yesterday; },
-          {}, {}, {}, "Up to date", good, goodTint, {}, 0, true },
-        { "checked_in_an_earlier_run", [=] (Updater& u) { u.latest = "0.5.0"; u.lastCheck = yesterday; },
-          {}, {}, {}, "Up to date", good, goodTint, {}, 0, true },
-        { "downloading", [] (Updater& u) { u.state = Updater::downloading; u.newestVersion = "0.6.0"; u.progress = 0.43f; },
-          {}, {}, {}, {}, {}, {}, {}, 0, false },
-        { "ready", [] (Updater& u) { u.state = Updater::readyToInstall; u.newestVersion = "0.6.0"; u.latest = "0.6.0"; },
-          {}, {}, readyHelp, "v0.6.0 ready", good, goodTint, "Install update", 120, true },
-        { "installer_started", [] (Updater& u) { u.state = Updater::installerStarted; u.newestVersion = "0.6.0"; },
-          {}, {}, startedHelp, "v0.6.0 installed", good, goodTint, {}, 0, false },
-        { "failed", [] (Updater& u) { u.state = Updater::failed; u.statusMessage = serviceFailure; },
-          "The update service didn't answer.", palette::warn, serviceFailure, {}, {}, {}, {}, 0, true },
-        { "installing", [] (Updater& u) { u.state = Updater::installing; },
-          {}, {}, {}, {}, {}, {}, {}, 0, false },
+        { "never_checked", [] (Updater&) {}, "Not checked yet", palette::textDim, {}, {}, {}, {}, {}, 0, true },
+        { "checking", [] (Updater& u) { u.state = Updater::checking; }, juce::String::fromUTF8 ("Checking\xe2\x80\xa6"), palette::textMuted, {}, {}, {}, {}, {}, 0, false },
+        { "available", [=] (Updater& u) { u.latest = "0.6.0"; u.lastCheck = yesterday; }, {}, {}, {}, "v0.6.0 available", palette::accentHover, palette::accentTint, "Download", 100, true },
+        { "newer_in_up_to_date_state", [=] (Updater& u) { u.state = Updater::upToDate; u.latest = "0.6.0"; }, {}, {}, {}, "v0.6.0 available", palette::accentHover, palette::accentTint, "Download", 100, true },
+        { "up_to_date", [=] (Updater& u) { u.state = Updater::upToDate; u.latest = "0.5.0"; u.lastCheck = yesterday; }, {}, {}, {}, "Up to date", good, goodTint, {}, 0, true },
+        { "checked_in_an_earlier_run", [=] (Updater& u) { u.latest = "0.5.0"; u.lastCheck = yesterday; }, {}, {}, {}, "Up to date", good, goodTint, {}, 0, true },
+        { "downloading", [] (Updater& u) { u.state = Updater::downloading; u.newestVersion = "0.6.0"; u.progress = 0.43f; }, {}, {}, {}, {}, {}, {}, {}, 0, false },
+        { "ready", [] (Updater& u) { u.state = Updater::readyToInstall; u.newestVersion = "0.6.0"; u.latest = "0.6.0"; }, {}, {}, readyHelp, "v0.6.0 ready", good, goodTint, "Install update", 120, true },
+        { "installer_started", [] (Updater& u) { u.state = Updater::installerStarted; u.newestVersion = "0.6.0"; }, {}, {}, startedHelp, "v0.6.0 installed", good, goodTint, {}, 0, false },
+        { "failed", [] (Updater& u) { u.state = Updater::failed; u.statusMessage = serviceFailure; }, "The update service didn't answer.", palette::warn, serviceFailure, {}, {}, {}, {}, 0, true },
+        { "installing", [] (Updater& u) { u.state = Updater::installing; }, {}, {}, {}, {}, {}, {}, {}, 0, false },
     };
 
     for (const auto& c : cases)
@@ -216,13 +205,17 @@ TEST (LastCheckText, TodayYesterdayOrTheDate)
     ASSERT_TRUE (inUtc);
     const auto at = [] (int y, int mo, int d, int h, int mi) { return juce::Time (y, mo - 1, d, h, mi, 0, 0, false); };
 
-    struct Case { juce::Time when, now; const char* text; };
+    struct Case
+    {
+        juce::Time when, now;
+        const char* text;
+    };
     const Case cases[] = {
-        { at (2025, 3, 4, 9, 5),   at (2025, 3, 4, 10, 0),  "Today, 09:05" },
-        { at (2025, 3, 3, 23, 59), at (2025, 3, 4, 10, 0),  "Yesterday, 23:59" },
-        { at (2025, 3, 2, 23, 59), at (2025, 3, 4, 10, 0),  "2 Mar 2025, 23:59" },
-        { at (2024, 12, 31, 0, 0), at (2025, 1, 1, 0, 30),  "Yesterday, 00:00" },
-        { at (2024, 1, 1, 8, 5),   at (2025, 6, 1, 12, 0),  "1 Jan 2024, 08:05" },
+        { at (2025, 3, 4, 9, 5), at (2025, 3, 4, 10, 0), "Today, 09:05" },
+        { at (2025, 3, 3, 23, 59), at (2025, 3, 4, 10, 0), "Yesterday, 23:59" },
+        { at (2025, 3, 2, 23, 59), at (2025, 3, 4, 10, 0), "2 Mar 2025, 23:59" },
+        { at (2024, 12, 31, 0, 0), at (2025, 1, 1, 0, 30), "Yesterday, 00:00" },
+        { at (2024, 1, 1, 8, 5), at (2025, 6, 1, 12, 0), "1 Jan 2024, 08:05" },
     };
 
     for (const auto& c : cases)

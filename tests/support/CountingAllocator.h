@@ -31,65 +31,80 @@ extern "C"
 
 namespace
 {
-    /** Set by a thread around the code it watches. */
-    thread_local bool watchingAllocations = false;
+/** Set by a thread around the code it watches. */
+thread_local bool watchingAllocations = false;
 
-    /** Allocations made by watching threads. */
-    std::atomic<int> watchedAllocations { 0 };
+/** Allocations made by watching threads. */
+std::atomic<int> watchedAllocations { 0 };
 
-    void noteAllocation() noexcept
-    {
-        if (watchingAllocations)
-            ++watchedAllocations;
-    }
+void noteAllocation() noexcept
+{
+    if (watchingAllocations)
+        ++watchedAllocations;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
-    void countSanitizedAllocation (const volatile void*, std::size_t) { noteAllocation(); }
-    void ignoreSanitizedFree (const volatile void*) {}
+void countSanitizedAllocation (const volatile void*, std::size_t)
+{
+    noteAllocation();
+}
+void ignoreSanitizedFree (const volatile void*) {}
 
-    // The runtime takes the pair or neither.
-    [[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, ignoreSanitizedFree);
+// The runtime takes the pair or neither.
+[[maybe_unused]] const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, ignoreSanitizedFree);
 } // namespace
 #else
-    void* allocateOrThrow (std::size_t size)
-    {
-        noteAllocation();
+void* allocateOrThrow (std::size_t size)
+{
+    noteAllocation();
 
-        if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-            return p;
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
 
-        throw std::bad_alloc();
-    }
+    throw std::bad_alloc();
+}
 
-    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
-    {
-        noteAllocation();
+void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
 
-        if (auto* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
-            return p;
+    if (auto* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
+        return p;
 
-        throw std::bad_alloc();
-    }
+    throw std::bad_alloc();
+}
 } // namespace
 
 extern "C"
 {
-    void* malloc (std::size_t size)                     { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (std::size_t count, std::size_t size)  { noteAllocation(); return __libc_calloc (count, size); }
-    void* realloc (void* p, std::size_t size)           { noteAllocation(); return __libc_realloc (p, size); }
-    void free (void* p)                                 { __libc_free (p); }
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+    void free (void* p) { __libc_free (p); }
 }
 
-void* operator new (std::size_t size)                                   { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                 { return allocateOrThrow (size); }
-void* operator new (std::size_t size, std::align_val_t alignment)       { return allocateAlignedOrThrow (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment)     { return allocateAlignedOrThrow (size, alignment); }
-void operator delete (void* p) noexcept                                 { __libc_free (p); }
-void operator delete[] (void* p) noexcept                               { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { __libc_free (p); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
+void operator delete (void* p) noexcept { __libc_free (p); }
+void operator delete[] (void* p) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 #endif

@@ -56,8 +56,7 @@ inline bool fullPassPublished (const Inspector& inspector, int atLeast = 2)
 template <typename Done>
 bool waitForResults (const Inspector& inspector, BenchResults& results, Done&& done)
 {
-    return waitUntil ([&]
-    {
+    return waitUntil ([&] {
         inspector.copyResults (results);
         return done (std::as_const (results));
     });

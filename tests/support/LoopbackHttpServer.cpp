@@ -14,34 +14,34 @@ namespace vesperine::test
 
 namespace
 {
-    std::string reasonFor (int status)
+std::string reasonFor (int status)
+{
+    switch (status)
     {
-        switch (status)
-        {
-            case 200: return "OK";
-            case 404: return "Not Found";
-            case 429: return "Too Many Requests";
-            case 500: return "Internal Server Error";
-            default:  return "Status";
-        }
+        case 200: return "OK";
+        case 404: return "Not Found";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+bool sendAll (int socket, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        // MSG_NOSIGNAL: a client that stops reading must not end the test with SIGPIPE.
+        const auto sent = ::send (socket, data, size, MSG_NOSIGNAL);
+
+        if (sent <= 0)
+            return false;
+
+        data += sent;
+        size -= (size_t) sent;
     }
 
-    bool sendAll (int socket, const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            // MSG_NOSIGNAL: a client that stops reading must not end the test with SIGPIPE.
-            const auto sent = ::send (socket, data, size, MSG_NOSIGNAL);
-
-            if (sent <= 0)
-                return false;
-
-            data += sent;
-            size -= (size_t) sent;
-        }
-
-        return true;
-    }
+    return true;
+}
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer()

@@ -35,9 +35,9 @@ public:
     /** One request as it arrived. */
     struct Received
     {
-        std::string requestLine;   ///< e.g. "POST /api/42/envelope/?sentry_key=k HTTP/1.1"
-        std::string headers;       ///< the header lines as sent, each ending in CR LF
-        std::string body;          ///< as many bytes as its Content-Length gave
+        std::string requestLine; ///< e.g. "POST /api/42/envelope/?sentry_key=k HTTP/1.1"
+        std::string headers;     ///< the header lines as sent, each ending in CR LF
+        std::string body;        ///< as many bytes as its Content-Length gave
 
         /** The value of a header (name without case), or empty. */
         std::string header (const std::string& name) const;
@@ -50,7 +50,7 @@ public:
     juce::String url (const juce::String& path) const;
 
     void setReply (const std::string& path, Reply reply);
-    void serve (const std::string& path, std::string body)    { setReply (path, { 200, std::move (body), false }); }
+    void serve (const std::string& path, std::string body) { setReply (path, { 200, std::move (body), false }); }
 
     /** The decoded paths of all requests so far, oldest first. */
     std::vector<std::string> requests() const;
@@ -82,8 +82,8 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::map<std::string, Reply> replies;
-    std::vector<std::pair<std::string, std::string>> log;   // decoded path, raw target
-    std::vector<Received> receivedLog;                      // the same requests in full
+    std::vector<std::pair<std::string, std::string>> log; // decoded path, raw target
+    std::vector<Received> receivedLog;                    // the same requests in full
     std::vector<std::thread> connections;
     std::vector<int> openSockets;
     bool stopping = false;

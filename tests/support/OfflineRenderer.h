@@ -15,11 +15,10 @@ namespace vesperine::offline
     measuring thread does when the settings move on.
 */
 inline SweepRenderer renderer (juce::AudioProcessor& processor, double sampleRate, int blockSize = 512,
-                                      int blocksBeforeGivingUp = -1)
+                               int blocksBeforeGivingUp = -1)
 {
     return [&processor, sampleRate, blockSize, blocksBeforeGivingUp] (const std::vector<float>& stimulus,
-                                                                      std::vector<float>& output)
-    {
+                                                                      std::vector<float>& output) {
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         processor.reset();

@@ -10,19 +10,19 @@ using namespace vesperine;
 
 namespace
 {
-    std::vector<ui_test::RecordingRenderer::Run> paintPicker (PickerButton& picker, bool highlighted, bool down,
-                                                             juce::Image* out = nullptr)
+std::vector<ui_test::RecordingRenderer::Run> paintPicker (PickerButton& picker, bool highlighted, bool down,
+                                                          juce::Image* out = nullptr)
+{
+    juce::Image image (juce::Image::ARGB, picker.getWidth(), picker.getHeight(), true);
+    ui_test::RecordingRenderer renderer (image);
     {
-        juce::Image image (juce::Image::ARGB, picker.getWidth(), picker.getHeight(), true);
-        ui_test::RecordingRenderer renderer (image);
-        {
-            juce::Graphics g (renderer);
-            picker.paintButton (g, highlighted, down);
-        }
-        if (out != nullptr)
-            *out = image;
-        return renderer.runs;
+        juce::Graphics g (renderer);
+        picker.paintButton (g, highlighted, down);
     }
+    if (out != nullptr)
+        *out = image;
+    return renderer.runs;
+}
 } // namespace
 
 TEST (PickerButton, TextColourAndWeightFollowTheState)
@@ -65,7 +65,11 @@ TEST (PickerButton, TextColourAndWeightFollowTheState)
 
 TEST (PickerButton, ColumnsAndNarrowPickers)
 {
-    const struct { int width; juce::Rectangle<int> text; } cases[] = {
+    const struct
+    {
+        int width;
+        juce::Rectangle<int> text;
+    } cases[] = {
         { 200, { 32, 0, 140, 30 } }, // 10 margin, 14 icon, 8 gap | 6 gap, 12 chevrons, 10 margin
         { 60, { 32, 0, 0, 30 } },
         { 19, { 10, 0, 0, 30 } },
@@ -135,7 +139,11 @@ TEST (IconButton, FrameAndIconFollowTheState)
     IconButton button ("settings", iconPath ({ "M4.2857143 4.2857143H19.7142857V19.7142857H4.2857143z" }));
     button.setSize (30, 30);
 
-    const struct { bool highlighted, down; juce::Colour fill, outline, icon; } cases[] = {
+    const struct
+    {
+        bool highlighted, down;
+        juce::Colour fill, outline, icon;
+    } cases[] = {
         { false, false, palette::window, palette::outline, palette::textSubtle },
         { true, false, palette::hover, palette::outlineHover, palette::text },
         { true, true, palette::pressed, palette::outlineHover, palette::text },
@@ -158,39 +166,39 @@ TEST (IconButton, FrameAndIconFollowTheState)
 //==============================================================================
 namespace
 {
-    struct Content final : public juce::Component
+struct Content final : public juce::Component
+{
+    Content()
     {
-        Content()
-        {
-            setSize (10, 40);
-            addAndMakeVisible (inner);
-            inner.setBounds (0, 0, 10, 10);
-        }
+        setSize (10, 40);
+        addAndMakeVisible (inner);
+        inner.setBounds (0, 0, 10, 10);
+    }
 
-        juce::Component inner;
-    };
+    juce::Component inner;
+};
 
-    struct Overlay : public ::testing::Test
+struct Overlay : public ::testing::Test
+{
+    Overlay()
     {
-        Overlay()
-        {
-            auto owned = std::make_unique<Content>();
-            content = owned.get();
-            overlay = std::make_unique<CentredOverlay> (std::move (owned), 60);
-            overlay->onDismiss = [this] { ++dismissals; };
-            overlay->setSize (101, 201);
-        }
+        auto owned = std::make_unique<Content>();
+        content = owned.get();
+        overlay = std::make_unique<CentredOverlay> (std::move (owned), 60);
+        overlay->onDismiss = [this] { ++dismissals; };
+        overlay->setSize (101, 201);
+    }
 
-        /** A press on a component, as the overlay would hear of it. */
-        void pressOn (juce::Component& target)
-        {
-            overlay->mouseDown (ui_test::mouseEvent (target, { 1.0f, 1.0f }, { 1.0f, 1.0f }));
-        }
+    /** A press on a component, as the overlay would hear of it. */
+    void pressOn (juce::Component& target)
+    {
+        overlay->mouseDown (ui_test::mouseEvent (target, { 1.0f, 1.0f }, { 1.0f, 1.0f }));
+    }
 
-        juce::Component::SafePointer<Content> content;
-        std::unique_ptr<CentredOverlay> overlay;
-        int dismissals = 0;
-    };
+    juce::Component::SafePointer<Content> content;
+    std::unique_ptr<CentredOverlay> overlay;
+    int dismissals = 0;
+};
 } // namespace
 
 TEST_F (Overlay, CentresItsContentAtItsWidthAndKeepsItsHeight)
@@ -213,7 +221,11 @@ TEST_F (Overlay, CentresItsContentAtItsWidthAndKeepsItsHeight)
 
 TEST_F (Overlay, PlainEscapeAndPressesOutsideDismiss)
 {
-    const struct { juce::KeyPress key; bool dismisses; } keys[] = {
+    const struct
+    {
+        juce::KeyPress key;
+        bool dismisses;
+    } keys[] = {
         { juce::KeyPress (juce::KeyPress::escapeKey), true },
         { juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0), false },
         { juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0), false },

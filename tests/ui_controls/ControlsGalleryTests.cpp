@@ -20,82 +20,82 @@ using namespace vesperine;
 
 namespace
 {
-    /** A window background with captions, holding the controls as children. */
-    struct Board final : public juce::Component
+/** A window background with captions, holding the controls as children. */
+struct Board final : public juce::Component
+{
+    void paint (juce::Graphics& g) override
     {
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (palette::window);
-            g.setFont (fonts->font (10.0f, 500));
-            g.setColour (palette::textFaint);
-            for (const auto& [text, where] : captions)
-                g.drawText (text, where.x, where.y, 400, 12, juce::Justification::centredLeft, false);
-        }
-
-        void caption (const juce::String& text, int x, int y) { captions.emplace_back (text, juce::Point<int> (x, y)); }
-
-        template <typename C>
-        C& place (std::unique_ptr<C> component, juce::Rectangle<int> bounds)
-        {
-            auto& reference = *component;
-            addAndMakeVisible (reference);
-            reference.setBounds (bounds);
-            owned.push_back (std::move (component));
-            return reference;
-        }
-
-        std::shared_ptr<VesperineFonts> fonts = VesperineFonts::shared();
-        std::vector<std::pair<juce::String, juce::Point<int>>> captions;
-        std::vector<std::unique_ptr<juce::Component>> owned;
-    };
-
-    juce::Image renderBoard (Board& board)
-    {
-        constexpr float scale = 2.0f;
-        juce::Image image (juce::Image::ARGB, (int) (board.getWidth() * scale), (int) (board.getHeight() * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        board.paintEntireComponent (g, false);
-        return image;
+        g.fillAll (palette::window);
+        g.setFont (fonts->font (10.0f, 500));
+        g.setColour (palette::textFaint);
+        for (const auto& [text, where] : captions)
+            g.drawText (text, where.x, where.y, 400, 12, juce::Justification::centredLeft, false);
     }
 
-    std::unique_ptr<juce::TextButton> segment (const char* text, bool on, juce::Colour dot)
+    void caption (const juce::String& text, int x, int y) { captions.emplace_back (text, juce::Point<int> (x, y)); }
+
+    template <typename C>
+    C& place (std::unique_ptr<C> component, juce::Rectangle<int> bounds)
     {
-        auto button = std::make_unique<juce::TextButton> (text);
-        setKind (*button, "segment", dot, true);
-        button->setToggleState (on, juce::dontSendNotification);
-        return button;
+        auto& reference = *component;
+        addAndMakeVisible (reference);
+        reference.setBounds (bounds);
+        owned.push_back (std::move (component));
+        return reference;
     }
 
-    const juce::Path gearIcon = iconPath ({ "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z",
-                                             "M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 "
-                                             "1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 "
-                                             "0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06a1.65 "
-                                             "1.65 0 0 0 .33-1.82 1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 "
-                                             "0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06a1.65 "
-                                             "1.65 0 0 0 1.82.33H9a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 "
-                                             "0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06a1.65 "
-                                             "1.65 0 0 0-.33 1.82V9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 "
-                                             "0 0 0-1.51 1z" });
+    std::shared_ptr<VesperineFonts> fonts = VesperineFonts::shared();
+    std::vector<std::pair<juce::String, juce::Point<int>>> captions;
+    std::vector<std::unique_ptr<juce::Component>> owned;
+};
 
-    /** Paints a button in a chosen state straight onto the board's image. */
-    struct StatedButton final : public juce::Component
+juce::Image renderBoard (Board& board)
+{
+    constexpr float scale = 2.0f;
+    juce::Image image (juce::Image::ARGB, (int) (board.getWidth() * scale), (int) (board.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    board.paintEntireComponent (g, false);
+    return image;
+}
+
+std::unique_ptr<juce::TextButton> segment (const char* text, bool on, juce::Colour dot)
+{
+    auto button = std::make_unique<juce::TextButton> (text);
+    setKind (*button, "segment", dot, true);
+    button->setToggleState (on, juce::dontSendNotification);
+    return button;
+}
+
+const juce::Path gearIcon = iconPath ({ "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z",
+                                        "M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 "
+                                        "1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 "
+                                        "0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06a1.65 "
+                                        "1.65 0 0 0 .33-1.82 1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 "
+                                        "0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06a1.65 "
+                                        "1.65 0 0 0 1.82.33H9a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 "
+                                        "0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06a1.65 "
+                                        "1.65 0 0 0-.33 1.82V9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 "
+                                        "0 0 0-1.51 1z" });
+
+/** Paints a button in a chosen state straight onto the board's image. */
+struct StatedButton final : public juce::Component
+{
+    StatedButton (std::unique_ptr<juce::Button> b, bool over, bool down) : button (std::move (b)), highlighted (over), pressed (down) {}
+
+    void resized() override { button->setBounds (getLocalBounds()); }
+
+    void paint (juce::Graphics& g) override
     {
-        StatedButton (std::unique_ptr<juce::Button> b, bool over, bool down) : button (std::move (b)), highlighted (over), pressed (down) {}
+        if (auto* picker = dynamic_cast<PickerButton*> (button.get()))
+            picker->paintButton (g, highlighted, pressed);
+        else if (auto* icon = dynamic_cast<IconButton*> (button.get()))
+            icon->paintButton (g, highlighted, pressed);
+    }
 
-        void resized() override { button->setBounds (getLocalBounds()); }
-
-        void paint (juce::Graphics& g) override
-        {
-            if (auto* picker = dynamic_cast<PickerButton*> (button.get()))
-                picker->paintButton (g, highlighted, pressed);
-            else if (auto* icon = dynamic_cast<IconButton*> (button.get()))
-                icon->paintButton (g, highlighted, pressed);
-        }
-
-        std::unique_ptr<juce::Button> button;
-        bool highlighted, pressed;
-    };
+    std::unique_ptr<juce::Button> button;
+    bool highlighted, pressed;
+};
 } // namespace
 
 TEST (Gallery, Controls)
@@ -140,9 +140,17 @@ TEST (Gallery, Controls)
 
     // Dials.
     board.caption ("dials: linear at 0, 0.25, 1; logarithmic at 632.5 Hz, 20 kHz", 12, 178);
-    const struct { const char* caption; int mapping; float start, end, value; } dials[] = {
-        { "Trim", 0, -40.0f, 0.0f, -40.0f }, { "Probe", 0, -40.0f, 0.0f, -30.0f }, { "Level", 0, -40.0f, 0.0f, 0.0f },
-        { "Tone", 1, 20.0f, 20000.0f, 632.5f }, { "High", 1, 20.0f, 20000.0f, 20000.0f },
+    const struct
+    {
+        const char* caption;
+        int mapping;
+        float start, end, value;
+    } dials[] = {
+        { "Trim", 0, -40.0f, 0.0f, -40.0f },
+        { "Probe", 0, -40.0f, 0.0f, -30.0f },
+        { "Level", 0, -40.0f, 0.0f, 0.0f },
+        { "Tone", 1, 20.0f, 20000.0f, 632.5f },
+        { "High", 1, 20.0f, 20000.0f, 20000.0f },
     };
     auto x = 12;
     for (const auto& d : dials)
@@ -150,7 +158,8 @@ TEST (Gallery, Controls)
         auto& parameter = holder.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { d.caption, 1 }, d.caption, juce::NormalisableRange<float> (d.start, d.end), d.value));
         auto& dial = board.place (std::make_unique<Dial> (parameter, d.mapping,
-                                                          [] (float v) { return formatNumber (v, 1, false); }), {});
+                                                          [] (float v) { return formatNumber (v, 1, false); }),
+                                  {});
         auto& labelled = board.place (std::make_unique<Labelled> (d.caption, dial, 30, 52), { x, 194, 52, 58 });
         labelled.valueText = [&dial] { return dial.formatter (dial.currentValue()); };
         x += 64;
@@ -158,7 +167,12 @@ TEST (Gallery, Controls)
 
     // Picker and icon buttons.
     board.caption ("picker: placeholder, with value, pop-up open, highlighted, pressed, long, narrow", 12, 264);
-    const struct { const char* text; bool hasValue, open, over, down; int width; } pickers[] = {
+    const struct
+    {
+        const char* text;
+        bool hasValue, open, over, down;
+        int width;
+    } pickers[] = {
         { "Load plugin\xe2\x80\xa6", false, false, false, false, 200 },
         { "Tape Saturator", true, false, false, false, 200 },
         { "Tape Saturator", true, true, false, false, 200 },
@@ -181,7 +195,10 @@ TEST (Gallery, Controls)
     }
 
     board.caption ("icon buttons: rest, highlighted, pressed; speaker, plug", 12, 356);
-    const struct { bool over, down; } states[] = { { false, false }, { true, false }, { true, true } };
+    const struct
+    {
+        bool over, down;
+    } states[] = { { false, false }, { true, false }, { true, true } };
     x = 12;
     for (const auto& icon : { gearIcon, speakerIcon(), plugIcon() })
         for (const auto& s : states)
@@ -194,9 +211,17 @@ TEST (Gallery, Controls)
     // Curve chips.
     static std::vector<StoredCurve> curves;
     curves.clear();
-    const struct { const char* name; juce::uint32 colour; bool visible; float opacity; } stored[] = {
-        { "Reference", 0xff3987e5, true, 1.0f }, { "EQ off (hidden)", 0xffa395ff, false, 1.0f },
-        { "Tape at 30%", 0xff199e70, true, 0.3f }, { "At 60%", 0xffd95926, true, 0.6f },
+    const struct
+    {
+        const char* name;
+        juce::uint32 colour;
+        bool visible;
+        float opacity;
+    } stored[] = {
+        { "Reference", 0xff3987e5, true, 1.0f },
+        { "EQ off (hidden)", 0xffa395ff, false, 1.0f },
+        { "Tape at 30%", 0xff199e70, true, 0.3f },
+        { "At 60%", 0xffd95926, true, 0.6f },
         { "A stored curve with a long name", 0xffef6f9c, true, 1.0f },
     };
     for (const auto& s : stored)
@@ -214,16 +239,21 @@ TEST (Gallery, Controls)
     board.place (std::make_unique<CurveChips> (none), { 640, 430, 320, 26 });
 
     // Readout strips.
-    const auto readingFor = [] (Rd id)
-    {
+    const auto readingFor = [] (Rd id) {
         Reading r;
         r.valid = true;
         switch (id)
         {
             case Rd::latencySamples: r.value = 12.375f; break;
-            case Rd::polarity: r.text = "Inverted"; r.warning = 1; break;
+            case Rd::polarity:
+                r.text = "Inverted";
+                r.warning = 1;
+                break;
             case Rd::levelChange: r.value = -1.52f; break;
-            case Rd::nullDepth: r.value = -47.3f; r.warning = 2; break;
+            case Rd::nullDepth:
+                r.value = -47.3f;
+                r.warning = 2;
+                break;
             case Rd::loudnessIn: r.value = -18.2f; break;
             case Rd::fundamental: r.value = 1500.0f; break;
             case Rd::correlation: r.value = 0.62f; break;
@@ -240,7 +270,15 @@ TEST (Gallery, Controls)
     static std::vector<int> manyChosen { 0, 2, 3, 4, 8 };
     static std::vector<int> noneChosen;
 
-    const struct { const char* caption; std::vector<int>* chosen; int source; bool signal; int width; bool right; } strips[] = {
+    const struct
+    {
+        const char* caption;
+        std::vector<int>* chosen;
+        int source;
+        bool signal;
+        int width;
+        bool right;
+    } strips[] = {
         { "readout strip: Live, lamp off, with \"+\"", &liveChosen, 0, false, 720, false },
         { "Test bench (warnings, invalid, kHz), a cell's menu open", &benchChosen, 1, false, 620, true },
         { "Input, lamp lit", &inputChosen, 2, true, 380, false },

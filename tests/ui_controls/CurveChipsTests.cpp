@@ -7,60 +7,60 @@ using namespace vesperine;
 
 namespace
 {
-    StoredCurve curve (const char* name, juce::uint32 colour = 0xff3987e5, bool visible = true, float opacity = 1.0f)
+StoredCurve curve (const char* name, juce::uint32 colour = 0xff3987e5, bool visible = true, float opacity = 1.0f)
+{
+    StoredCurve c;
+    c.name = name;
+    c.colour = juce::Colour (colour);
+    c.visible = visible;
+    c.opacity = opacity;
+    return c;
+}
+
+std::vector<juce::String> namesOf (const std::vector<StoredCurve>& curves)
+{
+    std::vector<juce::String> names;
+    for (const auto& c : curves)
+        names.push_back (c.name);
+    return names;
+}
+
+struct Chips : public ::testing::Test
+{
+    Chips()
     {
-        StoredCurve c;
-        c.name = name;
-        c.colour = juce::Colour (colour);
-        c.visible = visible;
-        c.opacity = opacity;
-        return c;
+        chips.setSize (600, 26);
+        chips.onChange = [this] { ++changes; };
     }
 
-    std::vector<juce::String> namesOf (const std::vector<StoredCurve>& curves)
+    juce::Point<float> middleOf (int index) const
     {
-        std::vector<juce::String> names;
-        for (const auto& c : curves)
-            names.push_back (c.name);
-        return names;
+        const auto box = chips.layoutChips()[(size_t) index];
+        return { box.chip.getX() + 14.0f, box.chip.getCentreY() };
     }
 
-    struct Chips : public ::testing::Test
+    juce::Point<float> crossOf (int index) const { return chips.layoutChips()[(size_t) index].cross.getCentre(); }
+
+    /** The rename window of the last double click, with a text typed in. */
+    juce::AlertWindow* renameWindowWith (const juce::String& text)
     {
-        Chips()
-        {
-            chips.setSize (600, 26);
-            chips.onChange = [this] { ++changes; };
-        }
+        auto* window = dynamic_cast<juce::AlertWindow*> (ui_test::topModal());
+        if (window != nullptr)
+            window->getTextEditor ("name")->setText (text);
+        return window;
+    }
 
-        juce::Point<float> middleOf (int index) const
-        {
-            const auto box = chips.layoutChips()[(size_t) index];
-            return { box.chip.getX() + 14.0f, box.chip.getCentreY() };
-        }
+    static void confirm (juce::AlertWindow* window, int result)
+    {
+        ASSERT_NE (window, nullptr);
+        window->exitModalState (result);
+        test::runMessageLoopFor (50);
+    }
 
-        juce::Point<float> crossOf (int index) const { return chips.layoutChips()[(size_t) index].cross.getCentre(); }
-
-        /** The rename window of the last double click, with a text typed in. */
-        juce::AlertWindow* renameWindowWith (const juce::String& text)
-        {
-            auto* window = dynamic_cast<juce::AlertWindow*> (ui_test::topModal());
-            if (window != nullptr)
-                window->getTextEditor ("name")->setText (text);
-            return window;
-        }
-
-        static void confirm (juce::AlertWindow* window, int result)
-        {
-            ASSERT_NE (window, nullptr);
-            window->exitModalState (result);
-            test::runMessageLoopFor (50);
-        }
-
-        std::vector<StoredCurve> curves { curve ("Reference"), curve ("EQ off", 0xffa395ff), curve ("Tape", 0xff199e70) };
-        CurveChips chips { curves };
-        int changes = 0;
-    };
+    std::vector<StoredCurve> curves { curve ("Reference"), curve ("EQ off", 0xffa395ff), curve ("Tape", 0xff199e70) };
+    CurveChips chips { curves };
+    int changes = 0;
+};
 } // namespace
 
 TEST_F (Chips, EachChipIsItsTextWidthPlus54With6PixelGaps)
@@ -116,10 +116,15 @@ TEST_F (Chips, ClickTogglesTheCrossDeletesAndARightClickOnlyOpensTheMenu)
 
 TEST_F (Chips, DoubleClickKeepsTheCurveVisibleAndRenamesItTrimmed)
 {
-    const struct { const char* typed; int result; const char* name; } cases[] = {
+    const struct
+    {
+        const char* typed;
+        int result;
+        const char* name;
+    } cases[] = {
         { "  Tape, 15 ips  ", 1, "Tape, 15 ips" },
-        { "   ", 1, "Tape" },          // only blanks: the old name stays
-        { "Not taken", 0, "Tape" },    // cancelled
+        { "   ", 1, "Tape" },       // only blanks: the old name stays
+        { "Not taken", 0, "Tape" }, // cancelled
     };
 
     for (const auto& c : cases)
@@ -159,9 +164,13 @@ TEST_F (Chips, MenuIdsEnabledItemsAndMarks)
     const auto check = juce::String::fromUTF8 ("\xe2\x9c\x93");
     curves[1].opacity = 0.605f;
 
-    struct Item { int id; bool enabled; bool marked; };
-    auto itemsOf = [] (const juce::PopupMenu& menu)
+    struct Item
     {
+        int id;
+        bool enabled;
+        bool marked;
+    };
+    auto itemsOf = [] (const juce::PopupMenu& menu) {
         std::vector<Item> items;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID != 0)
@@ -234,7 +243,14 @@ TEST_F (Chips, MenuResults)
 TEST_F (Chips, DotAlphaNameColourAndFill)
 {
     const auto fonts = VesperineFonts::shared();
-    const struct { bool visible; float opacity; int alpha; bool filled; juce::Colour name; } cases[] = {
+    const struct
+    {
+        bool visible;
+        float opacity;
+        int alpha;
+        bool filled;
+        juce::Colour name;
+    } cases[] = {
         { true, 1.0f, 255, true, palette::textSoft },
         { true, 0.6f, 153, true, palette::textSoft },
         { true, 0.3f, 89, true, palette::textSoft },

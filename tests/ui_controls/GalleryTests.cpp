@@ -12,115 +12,136 @@ using namespace vesperine;
 
 namespace
 {
-    constexpr float scale = 2.0f;
+constexpr float scale = 2.0f;
 
-    juce::Image makeCanvas (int width, int height, juce::Graphics*& g, std::unique_ptr<juce::Graphics>& holder,
-                            juce::Image& image)
+juce::Image makeCanvas (int width, int height, juce::Graphics*& g, std::unique_ptr<juce::Graphics>& holder,
+                        juce::Image& image)
+{
+    image = juce::Image (juce::Image::ARGB, (int) (width * scale), (int) (height * scale), true);
+    holder = std::make_unique<juce::Graphics> (image);
+    g = holder.get();
+    g->fillAll (palette::window);
+    g->addTransform (juce::AffineTransform::scale (scale));
+    return image;
+}
+
+void caption (juce::Graphics& g, VesperineLookAndFeel& lookAndFeel, const juce::String& text, int x, int y, int w)
+{
+    g.setFont (lookAndFeel.fonts->font (10.0f, 500));
+    g.setColour (palette::textDim);
+    g.drawText (text, x, y, w, 14, juce::Justification::centredLeft, false);
+}
+
+struct MenuRow
+{
+    enum Type
     {
-        image = juce::Image (juce::Image::ARGB, (int) (width * scale), (int) (height * scale), true);
-        holder = std::make_unique<juce::Graphics> (image);
-        g = holder.get();
-        g->fillAll (palette::window);
-        g->addTransform (juce::AffineTransform::scale (scale));
-        return image;
-    }
-
-    void caption (juce::Graphics& g, VesperineLookAndFeel& lookAndFeel, const juce::String& text, int x, int y, int w)
-    {
-        g.setFont (lookAndFeel.fonts->font (10.0f, 500));
-        g.setColour (palette::textDim);
-        g.drawText (text, x, y, w, 14, juce::Justification::centredLeft, false);
-    }
-
-    struct MenuRow
-    {
-        enum Type { item, separator, header };
-
-        static MenuRow headerRow (const juce::String& text) { return { header, text, {}, true, false, false, {} }; }
-        static MenuRow separatorRow() { return { separator, {}, {}, true, false, false, {} }; }
-        static MenuRow itemRow (const juce::String& text, const juce::String& shortcut, bool active, bool highlighted,
-                                bool ticked, std::shared_ptr<juce::Drawable> icon = {})
-        {
-            return { item, text, shortcut, active, highlighted, ticked, std::move (icon) };
-        }
-
-        Type type;
-        juce::String text;
-        juce::String shortcut;
-        bool active;
-        bool highlighted;
-        bool ticked;
-        std::shared_ptr<juce::Drawable> icon;
+        item,
+        separator,
+        header
     };
 
-    /** Draws a menu as the framework lays one out: rows at their ideal heights,
-        all as wide as the widest, inside the menu's border.
-    */
-    juce::Rectangle<int> paintMenu (juce::Graphics& g, VesperineLookAndFeel& lookAndFeel,
-                                    const std::vector<MenuRow>& rows, juce::Point<int> origin)
+    static MenuRow headerRow (const juce::String& text) { return { header, text, {}, true, false, false, {} }; }
+    static MenuRow separatorRow() { return { separator, {}, {}, true, false, false, {} }; }
+    static MenuRow itemRow (const juce::String& text, const juce::String& shortcut, bool active, bool highlighted,
+                            bool ticked, std::shared_ptr<juce::Drawable> icon = {})
     {
-        constexpr int border = 2;
-        int width = 0;
-        int height = 0;
-        std::vector<int> heights;
-
-        for (const auto& row : rows)
-        {
-            int w = 0, h = 0;
-            // The framework measures an item with its shortcut text after three spaces.
-            const auto measured = row.shortcut.isEmpty() ? row.text : row.text + "   " + row.shortcut;
-            lookAndFeel.getIdealPopupMenuItemSize (measured, row.type == MenuRow::separator,
-                                                   row.type == MenuRow::header ? -1 : 0, w, h);
-
-            if (row.type == MenuRow::header)
-            {
-                h += h / 2;
-                w += w / 4;
-            }
-
-            width = juce::jmax (width, w);
-            height += h;
-            heights.push_back (h);
-        }
-
-        const juce::Rectangle<int> menu (origin.x, origin.y, width + 2 * border, height + 2 * border);
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (menu.getPosition());
-            lookAndFeel.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight());
-        }
-
-        auto y = menu.getY() + border;
-
-        for (size_t i = 0; i < rows.size(); ++i)
-        {
-            const auto& row = rows[i];
-            const juce::Rectangle<int> area (menu.getX() + border, y, width, heights[i]);
-
-            if (row.type == MenuRow::header)
-                lookAndFeel.drawPopupMenuSectionHeader (g, area, row.text);
-            else
-                lookAndFeel.drawPopupMenuItem (g, area, row.type == MenuRow::separator, row.active, row.highlighted,
-                                               row.ticked, false, row.text, row.shortcut, row.icon.get(), nullptr);
-            y += heights[i];
-        }
-
-        return menu;
+        return { item, text, shortcut, active, highlighted, ticked, std::move (icon) };
     }
+
+    Type type;
+    juce::String text;
+    juce::String shortcut;
+    bool active;
+    bool highlighted;
+    bool ticked;
+    std::shared_ptr<juce::Drawable> icon;
+};
+
+/** Draws a menu as the framework lays one out: rows at their ideal heights,
+    all as wide as the widest, inside the menu's border.
+*/
+juce::Rectangle<int> paintMenu (juce::Graphics& g, VesperineLookAndFeel& lookAndFeel,
+                                const std::vector<MenuRow>& rows, juce::Point<int> origin)
+{
+    constexpr int border = 2;
+    int width = 0;
+    int height = 0;
+    std::vector<int> heights;
+
+    for (const auto& row : rows)
+    {
+        int w = 0, h = 0;
+        // The framework measures an item with its shortcut text after three spaces.
+        const auto measured = row.shortcut.isEmpty() ? row.text : row.text + "   " + row.shortcut;
+        lookAndFeel.getIdealPopupMenuItemSize (measured, row.type == MenuRow::separator,
+                                               row.type == MenuRow::header ? -1 : 0, w, h);
+
+        if (row.type == MenuRow::header)
+        {
+            h += h / 2;
+            w += w / 4;
+        }
+
+        width = juce::jmax (width, w);
+        height += h;
+        heights.push_back (h);
+    }
+
+    const juce::Rectangle<int> menu (origin.x, origin.y, width + 2 * border, height + 2 * border);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (menu.getPosition());
+        lookAndFeel.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight());
+    }
+
+    auto y = menu.getY() + border;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const juce::Rectangle<int> area (menu.getX() + border, y, width, heights[i]);
+
+        if (row.type == MenuRow::header)
+            lookAndFeel.drawPopupMenuSectionHeader (g, area, row.text);
+        else
+            lookAndFeel.drawPopupMenuItem (g, area, row.type == MenuRow::separator, row.active, row.highlighted,
+                                           row.ticked, false, row.text, row.shortcut, row.icon.get(), nullptr);
+        y += heights[i];
+    }
+
+    return menu;
+}
 } // namespace
 
 TEST (Gallery, Buttons)
 {
     VesperineLookAndFeel lookAndFeel;
 
-    const struct { const char* label; const char* kind; bool dot; } kinds[] = {
-        { "primary", "primary", false },  { "secondary", "secondary", false }, { "secondary+dot", "secondary", true },
-        { "ghost", "ghost", false },      { "segment", "segment", false },     { "segment+dot", "segment", true },
-        { "light", "light", false },      { "toggle", "toggle", false },       { "toggle+dot", "toggle", true },
-        { "\"bogus\"", "bogus", false },  { "primary+dot", "primary", true },
+    const struct
+    {
+        const char* label;
+        const char* kind;
+        bool dot;
+    } kinds[] = {
+        { "primary", "primary", false },
+        { "secondary", "secondary", false },
+        { "secondary+dot", "secondary", true },
+        { "ghost", "ghost", false },
+        { "segment", "segment", false },
+        { "segment+dot", "segment", true },
+        { "light", "light", false },
+        { "toggle", "toggle", false },
+        { "toggle+dot", "toggle", true },
+        { "\"bogus\"", "bogus", false },
+        { "primary+dot", "primary", true },
     };
 
-    const struct { const char* label; ui_test::ButtonState state; } states[] = {
+    const struct
+    {
+        const char* label;
+        ui_test::ButtonState state;
+    } states[] = {
         { "normal", {} },
         { "over", { .over = true } },
         { "down", { .over = true, .down = true } },

@@ -30,10 +30,20 @@ TEST (ComponentKinds, SetKindWritesTheWordAndKeepsAnEarlierDot)
 
 TEST (ComponentKinds, WordsAreComparedExactly)
 {
-    const struct { const char* word; ButtonKind kind; } table[] = {
-        { "primary", ButtonKind::primary }, { "secondary", ButtonKind::secondary }, { "ghost", ButtonKind::ghost },
-        { "segment", ButtonKind::segment }, { "light", ButtonKind::light },         { "toggle", ButtonKind::toggle },
-        { "Primary", ButtonKind::secondary }, { "toggle ", ButtonKind::secondary }, { "", ButtonKind::secondary },
+    const struct
+    {
+        const char* word;
+        ButtonKind kind;
+    } table[] = {
+        { "primary", ButtonKind::primary },
+        { "secondary", ButtonKind::secondary },
+        { "ghost", ButtonKind::ghost },
+        { "segment", ButtonKind::segment },
+        { "light", ButtonKind::light },
+        { "toggle", ButtonKind::toggle },
+        { "Primary", ButtonKind::secondary },
+        { "toggle ", ButtonKind::secondary },
+        { "", ButtonKind::secondary },
     };
 
     for (const auto& row : table)

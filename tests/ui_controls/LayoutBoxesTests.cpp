@@ -7,13 +7,13 @@ using namespace vesperine;
 
 namespace
 {
-    std::vector<juce::Rectangle<int>> boundsOf (const std::vector<juce::Component*>& components)
-    {
-        std::vector<juce::Rectangle<int>> bounds;
-        for (auto* c : components)
-            bounds.push_back (c->getBounds());
-        return bounds;
-    }
+std::vector<juce::Rectangle<int>> boundsOf (const std::vector<juce::Component*>& components)
+{
+    std::vector<juce::Rectangle<int>> bounds;
+    for (auto* c : components)
+        bounds.push_back (c->getBounds());
+    return bounds;
+}
 } // namespace
 
 TEST (SegmentBox, SharesTheInnerWidthAndTheLastTakesTheRest)

@@ -10,19 +10,19 @@ using vesperine::ui_test::renderButton;
 
 namespace
 {
-    struct ButtonPixels : public ::testing::Test
-    {
-        ButtonPixels() { button.setSize (120, 28); }
+struct ButtonPixels : public ::testing::Test
+{
+    ButtonPixels() { button.setSize (120, 28); }
 
-        VesperineLookAndFeel lookAndFeel;
-        juce::TextButton button { "Measure" };
-    };
+    VesperineLookAndFeel lookAndFeel;
+    juce::TextButton button { "Measure" };
+};
 
-    bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
 } // namespace
 
 TEST_F (ButtonPixels, PrimaryFillsWithTheAccentAndHalvesItsAlphaWhenDisabled)
@@ -176,10 +176,13 @@ TEST (LookAndFeelMenus, ItemMarksAndHoverFill)
     commands.menuIconColumn = true;
     const auto icon = makeIconDrawable (plugIcon());
 
-    struct Item { bool active, highlighted, ticked; const juce::Drawable* icon; };
-
-    const auto render = [] (VesperineLookAndFeel& lookAndFeel, Item item)
+    struct Item
     {
+        bool active, highlighted, ticked;
+        const juce::Drawable* icon;
+    };
+
+    const auto render = [] (VesperineLookAndFeel& lookAndFeel, Item item) {
         juce::Image image (juce::Image::ARGB, 200, 26, true);
         juce::Graphics g (image);
         lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, item.active, item.highlighted, item.ticked,
@@ -187,8 +190,7 @@ TEST (LookAndFeelMenus, ItemMarksAndHoverFill)
         return image;
     };
 
-    const auto hasAmber = [] (const juce::Image& image)
-    {
+    const auto hasAmber = [] (const juce::Image& image) {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 0x80 && p.getRed() > 0xd0 && p.getBlue() < 0x60)
@@ -247,9 +249,13 @@ TEST (LookAndFeelTooltips, BoundsBesideThePointerAndInsideTheParent)
     const auto w = free.getWidth();
     const auto h = free.getHeight();
 
-    const struct { juce::Point<int> pointer; juce::Point<int> expected; } table[] = {
-        { { 790, 100 }, { 790 - w - 6, 118 } },       // near the right edge: left of the pointer
-        { { 100, 595 }, { 112, 595 - h - 8 } },       // near the bottom: above it
+    const struct
+    {
+        juce::Point<int> pointer;
+        juce::Point<int> expected;
+    } table[] = {
+        { { 790, 100 }, { 790 - w - 6, 118 } }, // near the right edge: left of the pointer
+        { { 100, 595 }, { 112, 595 - h - 8 } }, // near the bottom: above it
         { { 790, 595 }, { 790 - w - 6, 595 - h - 8 } },
         { { 0, 0 }, { 12, 18 } },
     };
@@ -288,8 +294,7 @@ TEST (LookAndFeelTooltips, LongTextsWrapAt260Pixels)
 //==============================================================================
 TEST (LookAndFeelDefault, PassesBackWhenAnInstanceGoes)
 {
-    const auto isVesperine = []
-    { return dynamic_cast<VesperineLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr; };
+    const auto isVesperine = [] { return dynamic_cast<VesperineLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr; };
 
     // Closing the newer window first, then the older; and the other way round.
     for (const auto newerGoesFirst : { true, false })

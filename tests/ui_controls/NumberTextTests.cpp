@@ -8,7 +8,13 @@ TEST (FormatNumber, GivesTheExactText)
 {
     const auto minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 
-    const struct { double value; int decimals; bool plus; juce::String expected; } table[] = {
+    const struct
+    {
+        double value;
+        int decimals;
+        bool plus;
+        juce::String expected;
+    } table[] = {
         { -3.14159, 2, false, minus + "3.14" },
         { -3.14159, 2, true, minus + "3.14" },
         { -0.004, 2, false, "0.00" },
@@ -22,8 +28,8 @@ TEST (FormatNumber, GivesTheExactText)
         { -7.6, 0, true, minus + "8" },
         { 12.0, -1, true, "+12" },
         { 1.5, 3, false, "1.500" },
-        { 0.125, 2, false, "0.12" },      // an exact tie in binary goes to even
-        { 0.135, 2, false, "0.14" },      // 0.135 is stored just above the tie
+        { 0.125, 2, false, "0.12" }, // an exact tie in binary goes to even
+        { 0.135, 2, false, "0.14" }, // 0.135 is stored just above the tie
         { 1234567.0, 1, false, "1234567.0" },
         { 3.0e10, 0, false, "30000000000" },
         { -1.0e-300, 3, false, "0.000" },

@@ -7,25 +7,48 @@ using namespace vesperine;
 
 TEST (Palette, EveryColourHasItsValueAndIsOpaque)
 {
-    const struct { const char* name; juce::Colour colour; juce::uint32 argb; } table[] = {
-        { "window", palette::window, 0xff0e1012 },           { "plot", palette::plot, 0xff0f1216 },
-        { "card", palette::card, 0xff13161b },               { "raised", palette::raised, 0xff1b1f26 },
-        { "hover", palette::hover, 0xff222730 },             { "pressed", palette::pressed, 0xff2c323c },
-        { "grid", palette::grid, 0xff1d2128 },               { "outline", palette::outline, 0xff282d36 },
-        { "outlineHover", palette::outlineHover, 0xff363c47 }, { "text", palette::text, 0xffe8eae6 },
-        { "textMuted", palette::textMuted, 0xffa1a7b3 },     { "textSubtle", palette::textSubtle, 0xff848b98 },
-        { "textDim", palette::textDim, 0xff727987 },         { "textFaint", palette::textFaint, 0xff5d6370 },
-        { "textGhost", palette::textGhost, 0xff4a505b },     { "textSoft", palette::textSoft, 0xffc9ced6 },
-        { "accentPale", palette::accentPale, 0xffffd08a },   { "onAccent", palette::onAccent, 0xff0e1012 },
-        { "accent", palette::accent, 0xffffb020 },           { "accentHover", palette::accentHover, 0xffffc04d },
-        { "accentTint", palette::accentTint, 0xff2b2314 },   { "green", palette::green, 0xff6fbd5e },
-        { "pink", palette::pink, 0xffef6f9c },               { "violet", palette::violet, 0xffa395ff },
-        { "yellow", palette::yellow, 0xffe3b94a },           { "blue", palette::blue, 0xff79b0f2 },
-        { "good", palette::good, 0xff6cc48a },               { "goodTint", palette::goodTint, 0xff12291f },
-        { "warn", palette::warn, 0xffd9a95e },               { "warnTint", palette::warnTint, 0xff2b2317 },
-        { "bad", palette::bad, 0xffe2786c },                 { "badTint", palette::badTint, 0xff2c1a18 },
-        { "tipFill", palette::tipFill, 0xff262a33 },         { "tipOutline", palette::tipOutline, 0xff343a45 },
-        { "tipText", palette::tipText, 0xffeef0f4 },         { "tipTextSoft", palette::tipTextSoft, 0xffc5cad3 },
+    const struct
+    {
+        const char* name;
+        juce::Colour colour;
+        juce::uint32 argb;
+    } table[] = {
+        { "window", palette::window, 0xff0e1012 },
+        { "plot", palette::plot, 0xff0f1216 },
+        { "card", palette::card, 0xff13161b },
+        { "raised", palette::raised, 0xff1b1f26 },
+        { "hover", palette::hover, 0xff222730 },
+        { "pressed", palette::pressed, 0xff2c323c },
+        { "grid", palette::grid, 0xff1d2128 },
+        { "outline", palette::outline, 0xff282d36 },
+        { "outlineHover", palette::outlineHover, 0xff363c47 },
+        { "text", palette::text, 0xffe8eae6 },
+        { "textMuted", palette::textMuted, 0xffa1a7b3 },
+        { "textSubtle", palette::textSubtle, 0xff848b98 },
+        { "textDim", palette::textDim, 0xff727987 },
+        { "textFaint", palette::textFaint, 0xff5d6370 },
+        { "textGhost", palette::textGhost, 0xff4a505b },
+        { "textSoft", palette::textSoft, 0xffc9ced6 },
+        { "accentPale", palette::accentPale, 0xffffd08a },
+        { "onAccent", palette::onAccent, 0xff0e1012 },
+        { "accent", palette::accent, 0xffffb020 },
+        { "accentHover", palette::accentHover, 0xffffc04d },
+        { "accentTint", palette::accentTint, 0xff2b2314 },
+        { "green", palette::green, 0xff6fbd5e },
+        { "pink", palette::pink, 0xffef6f9c },
+        { "violet", palette::violet, 0xffa395ff },
+        { "yellow", palette::yellow, 0xffe3b94a },
+        { "blue", palette::blue, 0xff79b0f2 },
+        { "good", palette::good, 0xff6cc48a },
+        { "goodTint", palette::goodTint, 0xff12291f },
+        { "warn", palette::warn, 0xffd9a95e },
+        { "warnTint", palette::warnTint, 0xff2b2317 },
+        { "bad", palette::bad, 0xffe2786c },
+        { "badTint", palette::badTint, 0xff2c1a18 },
+        { "tipFill", palette::tipFill, 0xff262a33 },
+        { "tipOutline", palette::tipOutline, 0xff343a45 },
+        { "tipText", palette::tipText, 0xffeef0f4 },
+        { "tipTextSoft", palette::tipTextSoft, 0xffc5cad3 },
     };
 
     for (const auto& row : table)
@@ -55,10 +78,18 @@ TEST (Fonts, WeightChoosesTheTypeface)
     EXPECT_NE (fonts->regular, fonts->medium);
     EXPECT_NE (fonts->medium, fonts->semibold);
 
-    const struct { unsigned int weight; juce::Typeface* expected; } table[] = {
-        { 0, fonts->regular.get() },   { 400, fonts->regular.get() },  { 499, fonts->regular.get() },
-        { 500, fonts->medium.get() },  { 599, fonts->medium.get() },
-        { 600, fonts->semibold.get() }, { 900, fonts->semibold.get() },
+    const struct
+    {
+        unsigned int weight;
+        juce::Typeface* expected;
+    } table[] = {
+        { 0, fonts->regular.get() },
+        { 400, fonts->regular.get() },
+        { 499, fonts->regular.get() },
+        { 500, fonts->medium.get() },
+        { 599, fonts->medium.get() },
+        { 600, fonts->semibold.get() },
+        { 900, fonts->semibold.get() },
     };
 
     for (const auto& row : table)

@@ -7,18 +7,18 @@ using namespace vesperine;
 
 namespace
 {
-    Reading reading (float value, bool valid, const juce::String& text = {}, bool keepUnit = false)
-    {
-        Reading r;
-        r.value = value;
-        r.valid = valid;
-        r.text = text;
-        r.keepUnit = keepUnit;
-        return r;
-    }
+Reading reading (float value, bool valid, const juce::String& text = {}, bool keepUnit = false)
+{
+    Reading r;
+    r.value = value;
+    r.valid = valid;
+    r.text = text;
+    r.keepUnit = keepUnit;
+    return r;
+}
 
-    const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
-    const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
+const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
+const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
 } // namespace
 
 TEST (ReadoutCatalogue, EveryIdHasItsFixedEntry)
@@ -97,7 +97,12 @@ TEST (ReadoutCatalogue, EveryIdHasItsFixedEntry)
 
 TEST (ReadoutCatalogue, SourcesOfferTheirLists)
 {
-    const struct { int source; const char* name; std::vector<int> offered; } sources[] = {
+    const struct
+    {
+        int source;
+        const char* name;
+        std::vector<int> offered;
+    } sources[] = {
         { 0, "Live", { 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 18 } },
         { 1, "Test bench", { 0, 1, 2, 3, 4, 8, 9, 19, 10, 20, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11 } },
         { 2, "Input", { 12, 13, 14, 15, 9, 18, 17, 16 } },
@@ -143,33 +148,32 @@ TEST (ReadoutStripText, ValuesAndUnits)
 //==============================================================================
 namespace
 {
-    struct Strip : public ::testing::Test
+struct Strip : public ::testing::Test
+{
+    Strip()
     {
-        Strip()
-        {
-            strip.chosen = &chosen;
-            strip.available = offeredReadings (0);
-            strip.readingFor = [this] (Rd id)
-            {
-                Reading r;
-                r.value = (float) id * -1.5f;
-                r.valid = id != Rd::nonlinear;
-                if (id == Rd::polarity)
-                    r.text = "Normal";
-                if (id == Rd::levelChange)
-                    r.detail = "Matched within 0.1 dB.";
-                return r;
-            };
-            strip.onChange = [this] { ++changes; };
-            strip.setSize (600, 71);
-        }
+        strip.chosen = &chosen;
+        strip.available = offeredReadings (0);
+        strip.readingFor = [this] (Rd id) {
+            Reading r;
+            r.value = (float) id * -1.5f;
+            r.valid = id != Rd::nonlinear;
+            if (id == Rd::polarity)
+                r.text = "Normal";
+            if (id == Rd::levelChange)
+                r.detail = "Matched within 0.1 dB.";
+            return r;
+        };
+        strip.onChange = [this] { ++changes; };
+        strip.setSize (600, 71);
+    }
 
-        juce::Point<float> centreOf (int cell) const { return strip.layout().cell (cell).getCentre().toFloat(); }
+    juce::Point<float> centreOf (int cell) const { return strip.layout().cell (cell).getCentre().toFloat(); }
 
-        std::vector<int> chosen { 0, 2, 3 };
-        ReadoutStrip strip;
-        int changes = 0;
-    };
+    std::vector<int> chosen { 0, 2, 3 };
+    ReadoutStrip strip;
+    int changes = 0;
+};
 } // namespace
 
 TEST_F (Strip, LayoutAtItsWidths)
@@ -184,13 +188,13 @@ TEST_F (Strip, LayoutAtItsWidths)
         bool showAdd;
         int x0, blockX;
     } cases[] = {
-        { 300, { 0, 1, 2, 3, 4 }, 12, false, 2, 3, false, 16, 16 },       // 2 cells, 8 and the badge: 268
+        { 300, { 0, 1, 2, 3, 4 }, 12, false, 2, 3, false, 16, 16 }, // 2 cells, 8 and the badge: 268
         { 155, { 0, 1, 2, 3, 4 }, 12, false, 0, 5, false, 77, 77 },
         { 156, { 0, 1, 2, 3, 4 }, 12, false, 1, 4, false, 0, 0 },
-        { 600, { 0, 2, 3 }, 12, false, 3, 0, true, 118, 138 },           // 344 + 20 of 600
+        { 600, { 0, 2, 3 }, 12, false, 3, 0, true, 118, 138 }, // 344 + 20 of 600
         { 600, { 0, 2, 3 }, 12, true, 3, 0, true, 236, 256 },
-        { 475, { 0, 2, 3 }, 12, false, 3, 0, false, 65, 65 },             // below 3 * 112 + 140
-        { 600, { 0, 2, 3 }, 3, false, 3, 0, false, 128, 128 },            // every offered reading chosen
+        { 475, { 0, 2, 3 }, 12, false, 3, 0, false, 65, 65 },  // below 3 * 112 + 140
+        { 600, { 0, 2, 3 }, 3, false, 3, 0, false, 128, 128 }, // every offered reading chosen
         { 140, {}, 12, false, 0, 0, true, 60, 80 },
         { 140, {}, 12, true, 0, 0, true, 120, 140 },
         { 139, {}, 12, false, 0, 0, false, 69, 69 },
@@ -221,8 +225,7 @@ TEST_F (Strip, FiveReadingsAt300PixelsShowTwoCellsAndPlusThree)
     std::vector<ui_test::RecordingRenderer::Run> runs;
     ui_test::renderComponent (strip, &runs);
     const auto fonts = VesperineFonts::shared();
-    const auto badge = std::find_if (runs.begin(), runs.end(), [&] (const auto& run)
-                                     { return run.height == 12.0f && run.typeface == fonts->medium.get(); });
+    const auto badge = std::find_if (runs.begin(), runs.end(), [&] (const auto& run) { return run.height == 12.0f && run.typeface == fonts->medium.get(); });
     ASSERT_NE (badge, runs.end());
     EXPECT_EQ (badge->glyphs, 2) << "+3";
     EXPECT_EQ (badge->colour, palette::textDim);
@@ -238,12 +241,18 @@ TEST_F (Strip, FiveReadingsAt300PixelsShowTwoCellsAndPlusThree)
 
 TEST_F (Strip, DragsLandWhereThePartOfACellWouldFall)
 {
-    const struct { int from; int dx; std::vector<int> order; bool menu; } cases[] = {
-        { 0, 2, { 0, 2, 3 }, true },     // 2 px is no drag: the release opens the cell's menu
+    const struct
+    {
+        int from;
+        int dx;
+        std::vector<int> order;
+        bool menu;
+    } cases[] = {
+        { 0, 2, { 0, 2, 3 }, true }, // 2 px is no drag: the release opens the cell's menu
         { 0, 3, { 0, 2, 3 }, false },
         { 0, 100, { 2, 0, 3 }, false },
         { 0, 167, { 2, 0, 3 }, false },
-        { 0, 168, { 2, 3, 0 }, false },  // one and a half places: halves go to the even place
+        { 0, 168, { 2, 3, 0 }, false }, // one and a half places: halves go to the even place
         { 0, 170, { 2, 3, 0 }, false },
         { 0, 500, { 2, 3, 0 }, false },
         { 2, -100, { 0, 3, 2 }, false },
@@ -290,9 +299,13 @@ TEST_F (Strip, TheCrossRemovesOnlyWhenReleasedOnIt)
 
 TEST_F (Strip, MenusOfACellAndOfThePlusButton)
 {
-    struct Item { int id; bool enabled, ticked; juce::String right; };
-    auto itemsOf = [] (const juce::PopupMenu& menu)
+    struct Item
     {
+        int id;
+        bool enabled, ticked;
+        juce::String right;
+    };
+    auto itemsOf = [] (const juce::PopupMenu& menu) {
         std::vector<Item> items;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID != 0)
@@ -332,10 +345,14 @@ TEST_F (Strip, MenusOfACellAndOfThePlusButton)
 
 TEST_F (Strip, MenuResults)
 {
-    const struct { int index, result; std::vector<int> chosen; } cases[] = {
-        { -1, 2, { 1, 0, 2, 3 } },   // "+" inserts at the front
-        { 1, 5, { 0, 4, 3 } },       // replaces
-        { 1, 3, { 0, 2, 3 } },       // the same id: nothing
+    const struct
+    {
+        int index, result;
+        std::vector<int> chosen;
+    } cases[] = {
+        { -1, 2, { 1, 0, 2, 3 } }, // "+" inserts at the front
+        { 1, 5, { 0, 4, 3 } },     // replaces
+        { 1, 3, { 0, 2, 3 } },     // the same id: nothing
         { 1, 10000, { 0, 3 } },
         { 5, 10000, { 0, 2, 3 } },
         { 1, 0, { 0, 2, 3 } },

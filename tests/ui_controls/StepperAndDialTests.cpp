@@ -9,35 +9,35 @@ using ui_test::HostListener;
 
 namespace
 {
-    struct Stepper : public ::testing::Test
+struct Stepper : public ::testing::Test
+{
+    Stepper()
     {
-        Stepper()
-        {
-            stepper.setSize (140, 30);
-            host.reset();
-        }
-
-        ui_test::ParameterHolder holder;
-        juce::AudioParameterChoice& parameter = holder.add (std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID { "signal", 1 }, "Signal", juce::StringArray { "Sine", "Noise", "Sweep" }, 0));
-        ChoiceStepper stepper { parameter };
-        HostListener host { parameter };
-    };
-
-    void releaseAt (juce::Component& c, int x)
-    {
-        const juce::Point<float> at ((float) x, 15.0f);
-        c.mouseUp (ui_test::mouseEvent (c, at, at));
+        stepper.setSize (140, 30);
+        host.reset();
     }
 
-    /** The item ids and ticks of a menu. */
-    std::vector<std::pair<int, bool>> itemsOf (const juce::PopupMenu& menu)
-    {
-        std::vector<std::pair<int, bool>> items;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            items.emplace_back (it.getItem().itemID, it.getItem().isTicked);
-        return items;
-    }
+    ui_test::ParameterHolder holder;
+    juce::AudioParameterChoice& parameter = holder.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "signal", 1 }, "Signal", juce::StringArray { "Sine", "Noise", "Sweep" }, 0));
+    ChoiceStepper stepper { parameter };
+    HostListener host { parameter };
+};
+
+void releaseAt (juce::Component& c, int x)
+{
+    const juce::Point<float> at ((float) x, 15.0f);
+    c.mouseUp (ui_test::mouseEvent (c, at, at));
+}
+
+/** The item ids and ticks of a menu. */
+std::vector<std::pair<int, bool>> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<std::pair<int, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.emplace_back (it.getItem().itemID, it.getItem().isTicked);
+    return items;
+}
 } // namespace
 
 TEST_F (Stepper, EndsStepBackAndForwardAndWrap)
@@ -48,8 +48,14 @@ TEST_F (Stepper, EndsStepBackAndForwardAndWrap)
         int from, x, to;
         bool menu;
     } cases[] = {
-        { 0, 5, 2, false },   { 2, 135, 0, false }, { 1, 23, 0, false },  { 1, 24, 1, true },
-        { 1, 116, 1, true },  { 1, 117, 2, false }, { 1, 139, 2, false }, { 1, 140, 1, false },
+        { 0, 5, 2, false },
+        { 2, 135, 0, false },
+        { 1, 23, 0, false },
+        { 1, 24, 1, true },
+        { 1, 116, 1, true },
+        { 1, 117, 2, false },
+        { 1, 139, 2, false },
+        { 1, 140, 1, false },
         { 1, -1, 1, false },
     };
 
@@ -87,8 +93,7 @@ TEST_F (Stepper, MenuListsTheOwnNamesAndTicksTheCurrentChoice)
 
 TEST_F (Stepper, ChoosingFromTheMenuIsOneGestureAndTheTickedItemNone)
 {
-    auto chooseWithKeys = [] (int downs)
-    {
+    auto chooseWithKeys = [] (int downs) {
         auto* menu = ui_test::topModal();
         ASSERT_NE (menu, nullptr);
         for (int i = 0; i < downs; ++i)
@@ -169,32 +174,32 @@ TEST_F (Stepper, AMenuThatClosesAfterTheStepperWentChangesNothing)
 //==============================================================================
 namespace
 {
-    struct DialTest : public ::testing::Test
+struct DialTest : public ::testing::Test
+{
+    DialTest()
     {
-        DialTest()
-        {
-            logDial.setSize (40, 40);
-            linearDial.setSize (40, 40);
-        }
+        logDial.setSize (40, 40);
+        linearDial.setSize (40, 40);
+    }
 
-        ui_test::ParameterHolder holder;
-        juce::AudioParameterFloat& tone = holder.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { "tone", 1 }, "Tone", juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.19885f),
-            1000.0f));
-        juce::AudioParameterFloat& trim = holder.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { "trim", 1 }, "Trim", juce::NormalisableRange<float> (-40.0f, 0.0f), -40.0f));
+    ui_test::ParameterHolder holder;
+    juce::AudioParameterFloat& tone = holder.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "tone", 1 }, "Tone", juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.19885f),
+        1000.0f));
+    juce::AudioParameterFloat& trim = holder.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { "trim", 1 }, "Trim", juce::NormalisableRange<float> (-40.0f, 0.0f), -40.0f));
 
-        Dial logDial { tone, 1, [] (float v) { return juce::String (v, 1) + " Hz"; } };
-        Dial linearDial { trim, 0, [] (float v) { return juce::String (v, 1) + " dB"; } };
+    Dial logDial { tone, 1, [] (float v) { return juce::String (v, 1) + " Hz"; } };
+    Dial linearDial { trim, 0, [] (float v) { return juce::String (v, 1) + " dB"; } };
 
-        static void setPosition (Dial& dial, float position)
-        {
-            auto& p = dial.parameter;
-            p.setValueNotifyingHost (p.convertTo0to1 (dial.valueAtPosition (position)));
-        }
-    };
+    static void setPosition (Dial& dial, float position)
+    {
+        auto& p = dial.parameter;
+        p.setValueNotifyingHost (p.convertTo0to1 (dial.valueAtPosition (position)));
+    }
+};
 
-    const juce::Point<float> centre { 20.0f, 20.0f };
+const juce::Point<float> centre { 20.0f, 20.0f };
 } // namespace
 
 TEST_F (DialTest, PositionsFollowTheMappingNotTheParameterSkew)
@@ -203,7 +208,10 @@ TEST_F (DialTest, PositionsFollowTheMappingNotTheParameterSkew)
     EXPECT_NEAR (logDial.positionOfValue(), 0.5f, 1.0e-4f);
     EXPECT_NEAR (logDial.valueAtPosition (0.5f), 632.46f, 0.01f);
 
-    const struct { float value, position; } linear[] = { { -40.0f, 0.0f }, { 0.0f, 1.0f }, { -10.0f, 0.75f } };
+    const struct
+    {
+        float value, position;
+    } linear[] = { { -40.0f, 0.0f }, { 0.0f, 1.0f }, { -10.0f, 0.75f } };
     for (const auto& c : linear)
     {
         trim = c.value;
@@ -224,8 +232,8 @@ TEST_F (DialTest, DragCoversTheRangeIn220PixelsAndShiftGivesATenth)
         { 0.0f, { -110.0f }, false, 0.5f },
         { 0.5f, { -110.0f }, true, 0.55f },
         { 0.5f, { 55.0f }, false, 0.25f },
-        { 0.5f, { -400.0f }, false, 1.0f },                 // stops at the end...
-        { 0.5f, { -400.0f, -120.0f }, false, 1.0f },        // ...and moves again only back within range
+        { 0.5f, { -400.0f }, false, 1.0f },          // stops at the end...
+        { 0.5f, { -400.0f, -120.0f }, false, 1.0f }, // ...and moves again only back within range
         { 0.5f, { -400.0f, -55.0f }, false, 0.75f },
     };
 
@@ -257,7 +265,10 @@ TEST_F (DialTest, ADragThatChangesNothingStillBeginsAndEndsItsGesture)
 
 TEST_F (DialTest, OneWheelNotchIsAFortyEighthClampedAtTheEnds)
 {
-    const struct { float start, deltaY, end; } cases[] = {
+    const struct
+    {
+        float start, deltaY, end;
+    } cases[] = {
         { 0.5f, 0.1f, 0.5f + 1.0f / 48.0f },
         { 0.5f, 3.0f, 0.5f + 1.0f / 48.0f },
         { 0.5f, -0.01f, 0.5f - 1.0f / 48.0f },
@@ -298,8 +309,14 @@ TEST_F (DialTest, DoubleClickReturnsToTheDefaultAndSendsNothingThere)
 TEST_F (DialTest, KnobBoxIsCentredAndThePointerFollowsThePosition)
 {
     // Pointer tips at 225 degrees (lower left), straight up, and 495 degrees (lower right).
-    const struct { float position; juce::Point<int> tip; } cases[] = {
-        { 0.0f, { 16, 23 } }, { 0.5f, { 19, 15 } }, { 1.0f, { 23, 23 } },
+    const struct
+    {
+        float position;
+        juce::Point<int> tip;
+    } cases[] = {
+        { 0.0f, { 16, 23 } },
+        { 0.5f, { 19, 15 } },
+        { 1.0f, { 23, 23 } },
     };
 
     for (const auto& c : cases)

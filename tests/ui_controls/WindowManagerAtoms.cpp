@@ -12,27 +12,27 @@
 
 namespace
 {
-    struct WindowManagerAtoms
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
     {
-        WindowManagerAtoms()
-        {
-            if (std::getenv ("DISPLAY") == nullptr)
-                return;
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
 
-            display = XOpenDisplay (nullptr);
+        display = XOpenDisplay (nullptr);
 
-            if (display == nullptr)
-                return;
+        if (display == nullptr)
+            return;
 
-            for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
-                                      "WM_STATE", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                XInternAtom (display, name, False);
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
 
-            XSync (display, False);
-        }
+        XSync (display, False);
+    }
 
-        Display* display = nullptr;
-    };
+    Display* display = nullptr;
+};
 
-    const WindowManagerAtoms atoms;
+const WindowManagerAtoms atoms;
 } // namespace

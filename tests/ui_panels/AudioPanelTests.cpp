@@ -12,104 +12,103 @@ namespace vesperine::ui_test
 {
 namespace
 {
-    const juce::String silentNote =
-        "The output is silent, so a microphone can't feed back into itself. Turn it on to hear the plugin.";
-    const juce::String unprocessedNote =
-        "The speakers carry the input as it came in, unprocessed. Mind the feedback with a microphone near them.";
-    const juce::String passesOnNote = "The speakers carry only what Vesperine passes on: in Live, the plugin's "
-                                      "output. Mind the feedback with a microphone near them.";
+const juce::String silentNote =
+    "The output is silent, so a microphone can't feed back into itself. Turn it on to hear the plugin.";
+const juce::String unprocessedNote =
+    "The speakers carry the input as it came in, unprocessed. Mind the feedback with a microphone near them.";
+const juce::String passesOnNote = "The speakers carry only what Vesperine passes on: in Live, the plugin's "
+                                  "output. Mind the feedback with a microphone near them.";
 
-    std::unique_ptr<juce::AudioParameterChoice> makeMonitor()
+std::unique_ptr<juce::AudioParameterChoice> makeMonitor()
+{
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "monitor", 1 }, "Monitor",
+                                                         juce::StringArray { "Processed", "Reference", "Delta" }, 0);
+}
+
+/** A panel sized by its own rule whenever its content changes, as the
+    editor opens it, counting those calls.
+*/
+struct OpenPanel
+{
+    OpenPanel (FakeAudio& audio, juce::RangedAudioParameter* monitor) : panel (audio.shell, monitor)
     {
-        return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "monitor", 1 }, "Monitor",
-                                                             juce::StringArray { "Processed", "Reference", "Delta" }, 0);
+        panel.setLookAndFeel (&lookAndFeel);
+        panel.onContentChanged = [this] {
+            ++contentChanges;
+            panel.setSize (AudioPanel::width, panel.getContentHeight());
+        };
+        panel.onContentChanged();
     }
 
-    /** A panel sized by its own rule whenever its content changes, as the
-        editor opens it, counting those calls.
-    */
-    struct OpenPanel
+    ~OpenPanel() { panel.setLookAndFeel (nullptr); }
+
+    std::vector<juce::String> rowLabels() const
     {
-        OpenPanel (FakeAudio& audio, juce::RangedAudioParameter* monitor) : panel (audio.shell, monitor)
-        {
-            panel.setLookAndFeel (&lookAndFeel);
-            panel.onContentChanged = [this]
-            {
-                ++contentChanges;
-                panel.setSize (AudioPanel::width, panel.getContentHeight());
-            };
-            panel.onContentChanged();
-        }
+        std::vector<juce::String> labels;
 
-        ~OpenPanel() { panel.setLookAndFeel (nullptr); }
+        for (const auto& row : panel.rows)
+            labels.push_back (row.label);
 
-        std::vector<juce::String> rowLabels() const
-        {
-            std::vector<juce::String> labels;
-
-            for (const auto& row : panel.rows)
-                labels.push_back (row.label);
-
-            return labels;
-        }
-
-        VesperineLookAndFeel lookAndFeel;
-        AudioPanel panel;
-        int contentChanges = 0;
-    };
-
-    juce::StringArray itemTexts (const juce::ComboBox& box)
-    {
-        juce::StringArray texts;
-
-        for (int i = 0; i < box.getNumItems(); ++i)
-            texts.add (box.getItemText (i));
-
-        return texts;
+        return labels;
     }
 
-    /** Chooses the item with this text as a user would, with the change callback. */
-    void choose (juce::ComboBox& box, const juce::String& text)
-    {
-        const auto index = itemTexts (box).indexOf (text);
-        ASSERT_GE (index, 0) << text;
-        box.setSelectedItemIndex (index, juce::sendNotificationSync);
-    }
+    VesperineLookAndFeel lookAndFeel;
+    AudioPanel panel;
+    int contentChanges = 0;
+};
 
-    /** Clicks a button through the message loop, as a mouse click reaches it. */
-    void click (juce::Button& button)
-    {
-        struct Seen final : public juce::Button::Listener
-        {
-            void buttonClicked (juce::Button*) override { clicked = true; }
-            bool clicked = false;
-        } seen;
+juce::StringArray itemTexts (const juce::ComboBox& box)
+{
+    juce::StringArray texts;
 
-        button.addListener (&seen);
-        button.triggerClick();
-        test::runMessageLoopUntil ([&] { return seen.clicked; }, 2000);
-        button.removeListener (&seen);
-        ASSERT_TRUE (seen.clicked);
-    }
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
 
-    /** The height fills 139 + 36 a visible row + 32 while an error shows, and
-        the note ends 14 px above the bottom.
-    */
-    void expectLayoutFills (const OpenPanel& open, int visibleRows, bool error)
-    {
-        const auto& panel = open.panel;
-        EXPECT_EQ (panel.getWidth(), 380);
-        EXPECT_EQ (panel.getHeight(), 139 + 36 * visibleRows + (error ? 32 : 0));
-        EXPECT_EQ (panel.noteArea.getBottom(), panel.getHeight() - 14);
-        EXPECT_EQ (panel.errorArea.isEmpty(), ! error);
-    }
+    return texts;
+}
 
-    bool paintsInColour (AudioPanel& panel, juce::Colour colour)
+/** Chooses the item with this text as a user would, with the change callback. */
+void choose (juce::ComboBox& box, const juce::String& text)
+{
+    const auto index = itemTexts (box).indexOf (text);
+    ASSERT_GE (index, 0) << text;
+    box.setSelectedItemIndex (index, juce::sendNotificationSync);
+}
+
+/** Clicks a button through the message loop, as a mouse click reaches it. */
+void click (juce::Button& button)
+{
+    struct Seen final : public juce::Button::Listener
     {
-        std::vector<RecordingRenderer::Run> runs;
-        renderComponent (panel, &runs);
-        return std::any_of (runs.begin(), runs.end(), [&] (const auto& run) { return run.colour == colour; });
-    }
+        void buttonClicked (juce::Button*) override { clicked = true; }
+        bool clicked = false;
+    } seen;
+
+    button.addListener (&seen);
+    button.triggerClick();
+    test::runMessageLoopUntil ([&] { return seen.clicked; }, 2000);
+    button.removeListener (&seen);
+    ASSERT_TRUE (seen.clicked);
+}
+
+/** The height fills 139 + 36 a visible row + 32 while an error shows, and
+    the note ends 14 px above the bottom.
+*/
+void expectLayoutFills (const OpenPanel& open, int visibleRows, bool error)
+{
+    const auto& panel = open.panel;
+    EXPECT_EQ (panel.getWidth(), 380);
+    EXPECT_EQ (panel.getHeight(), 139 + 36 * visibleRows + (error ? 32 : 0));
+    EXPECT_EQ (panel.noteArea.getBottom(), panel.getHeight() - 14);
+    EXPECT_EQ (panel.errorArea.isEmpty(), ! error);
+}
+
+bool paintsInColour (AudioPanel& panel, juce::Colour colour)
+{
+    std::vector<RecordingRenderer::Run> runs;
+    renderComponent (panel, &runs);
+    return std::any_of (runs.begin(), runs.end(), [&] (const auto& run) { return run.colour == colour; });
+}
 } // namespace
 
 TEST (AppShell, RegistersWhileItLivesAndNeverClearsAnotherShell)
@@ -414,8 +413,7 @@ TEST (AudioPanel, ABroadcastAfterThePanelIsGoneReachesNothing)
 
 TEST (AudioPanel, Screenshots)
 {
-    const auto shoot = [] (FakeAudio& audio, const char* fileName, const std::function<void (AudioPanel&)>& prepare)
-    {
+    const auto shoot = [] (FakeAudio& audio, const char* fileName, const std::function<void (AudioPanel&)>& prepare) {
         ParameterHolder holder;
         auto& monitor = holder.add (makeMonitor());
         OpenPanel open (audio, &monitor);

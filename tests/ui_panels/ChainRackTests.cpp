@@ -13,140 +13,139 @@ namespace vesperine::ui_test
 {
 namespace
 {
-    using Zone = ChainRack::Zone;
-    constexpr int rackWidth = 308;          // the content is 8 px narrower: room for the scroll bar
-    constexpr int W = rackWidth - 8;
+using Zone = ChainRack::Zone;
+constexpr int rackWidth = 308; // the content is 8 px narrower: room for the scroll bar
+constexpr int W = rackWidth - 8;
 
-    /** A standalone-type processor whose chains hold in-process fixtures,
-        shown in a rack that is laid out again whenever the chains change, as
-        the editor does.
-    */
-    struct RackRig
+/** A standalone-type processor whose chains hold in-process fixtures,
+    shown in a rack that is laid out again whenever the chains change, as
+    the editor does.
+*/
+struct RackRig
+{
+    RackRig()
     {
-        RackRig()
-        {
-            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-            processor = std::make_unique<VesperineProcessor>();
-            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-            processor->analyzer.stopThread (3000);
-            processor->prepareToPlay (48000.0, 64);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<VesperineProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->analyzer.stopThread (3000);
+        processor->prepareToPlay (48000.0, 64);
 
-            fixtures = new test::FixtureFormat();
-            processor->formatManager.addFormat (fixtures);
+        fixtures = new test::FixtureFormat();
+        processor->formatManager.addFormat (fixtures);
 
-            rack = std::make_unique<ChainRack> (*processor);
-            rack->setLookAndFeel (&lookAndFeel);
-            rack->setSize (rackWidth, 640);
-            processor->onChainsChanged = [this]
-            {
-                ++changes;
-                rack->update();
-            };
-        }
-
-        ~RackRig()
-        {
-            processor->onChainsChanged = nullptr;
-            rack->setLookAndFeel (nullptr);
-            rack.reset();
-        }
-
-        /** Appends a fixture named `name` to a chain. */
-        void add (int chain, const juce::String& name)
-        {
-            fixtures->add (name, [name] { return std::make_unique<fixtures::FixtureInstance> (name); });
-            juce::PluginDescription d;
-            d.name = name;
-            d.pluginFormatName = "Fixture";
-            d.fileOrIdentifier = "fixture:" + name;
-            juce::String error;
-            ASSERT_TRUE (processor->addPluginToChain (chain, d, error)) << error;
-        }
-
-        ChainRack::Content& content() const { return *rack->content; }
-
-        Zone zone (int type, int chain, int slot = -1) const
-        {
-            for (const auto& z : content().zones)
-                if (z.type == type && z.chain == chain && z.slot == slot)
-                    return z;
-
-            return {};
-        }
-
-        juce::Point<float> centre (int type, int chain, int slot = -1) const
-        {
-            return zone (type, chain, slot).bounds.getCentre().toFloat();
-        }
-
-        juce::StringArray slotNames (int chain) const
-        {
-            juce::StringArray names;
-
-            for (auto& slot : processor->chains[(size_t) chain]->slots)
-                names.add (slot->instance->getName());
-
-            return names;
-        }
-
-        juce::Image render (std::vector<RecordingRenderer::Run>* runs = nullptr)
-        {
-            auto& c = content();
-            juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-            {
-                juce::Graphics g (image);
-                g.fillAll (palette::window);
-            }
-            RecordingRenderer renderer (image);
-            {
-                juce::Graphics g (renderer);
-                c.paintEntireComponent (g, false);
-            }
-
-            if (runs != nullptr)
-                *runs = renderer.runs;
-
-            return image;
-        }
-
-        /** The whole rack (title, mode buttons, chains) for a person to look at. */
-        void screenshot (const juce::String& fileName)
-        {
-            juce::Image image (juce::Image::ARGB, rack->getWidth(), rack->getHeight(), true);
-            {
-                juce::Graphics g (image);
-                g.fillAll (palette::window);
-                rack->paintEntireComponent (g, false);
-            }
-            writeScreenshot (image.getClippedImage ({ 0, 0, rackWidth, juce::jmin (rack->getHeight(), 58 + content().getHeight()) }),
-                             fileName);
-        }
-
-        VesperineLookAndFeel lookAndFeel;
-        std::unique_ptr<VesperineProcessor> processor;
-        test::FixtureFormat* fixtures = nullptr;
-        std::unique_ptr<ChainRack> rack;
-        int changes = 0;
-    };
-
-    bool near (juce::Colour a, juce::Colour b, int tolerance = 10)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        rack = std::make_unique<ChainRack> (*processor);
+        rack->setLookAndFeel (&lookAndFeel);
+        rack->setSize (rackWidth, 640);
+        processor->onChainsChanged = [this] {
+            ++changes;
+            rack->update();
+        };
     }
 
-    int countRuns (const std::vector<RecordingRenderer::Run>& runs, juce::Colour colour, int glyphs)
+    ~RackRig()
     {
-        return (int) std::count_if (runs.begin(), runs.end(),
-                                    [&] (const auto& r) { return r.colour == colour && r.glyphs == glyphs; });
+        processor->onChainsChanged = nullptr;
+        rack->setLookAndFeel (nullptr);
+        rack.reset();
     }
 
-    /** A key as the editor receives it; its Return and Escape act on a posted message. */
-    void pressKey (ChainRack::Content& content, int key)
+    /** Appends a fixture named `name` to a chain. */
+    void add (int chain, const juce::String& name)
     {
-        content.renameEditor->keyPressed (juce::KeyPress (key));
-        test::runMessageLoopUntil ([&] { return content.renameEditor == nullptr; }, 2000);
+        fixtures->add (name, [name] { return std::make_unique<fixtures::FixtureInstance> (name); });
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = "Fixture";
+        d.fileOrIdentifier = "fixture:" + name;
+        juce::String error;
+        ASSERT_TRUE (processor->addPluginToChain (chain, d, error)) << error;
     }
+
+    ChainRack::Content& content() const { return *rack->content; }
+
+    Zone zone (int type, int chain, int slot = -1) const
+    {
+        for (const auto& z : content().zones)
+            if (z.type == type && z.chain == chain && z.slot == slot)
+                return z;
+
+        return {};
+    }
+
+    juce::Point<float> centre (int type, int chain, int slot = -1) const
+    {
+        return zone (type, chain, slot).bounds.getCentre().toFloat();
+    }
+
+    juce::StringArray slotNames (int chain) const
+    {
+        juce::StringArray names;
+
+        for (auto& slot : processor->chains[(size_t) chain]->slots)
+            names.add (slot->instance->getName());
+
+        return names;
+    }
+
+    juce::Image render (std::vector<RecordingRenderer::Run>* runs = nullptr)
+    {
+        auto& c = content();
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (palette::window);
+        }
+        RecordingRenderer renderer (image);
+        {
+            juce::Graphics g (renderer);
+            c.paintEntireComponent (g, false);
+        }
+
+        if (runs != nullptr)
+            *runs = renderer.runs;
+
+        return image;
+    }
+
+    /** The whole rack (title, mode buttons, chains) for a person to look at. */
+    void screenshot (const juce::String& fileName)
+    {
+        juce::Image image (juce::Image::ARGB, rack->getWidth(), rack->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (palette::window);
+            rack->paintEntireComponent (g, false);
+        }
+        writeScreenshot (image.getClippedImage ({ 0, 0, rackWidth, juce::jmin (rack->getHeight(), 58 + content().getHeight()) }),
+                         fileName);
+    }
+
+    VesperineLookAndFeel lookAndFeel;
+    std::unique_ptr<VesperineProcessor> processor;
+    test::FixtureFormat* fixtures = nullptr;
+    std::unique_ptr<ChainRack> rack;
+    int changes = 0;
+};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 10)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+int countRuns (const std::vector<RecordingRenderer::Run>& runs, juce::Colour colour, int glyphs)
+{
+    return (int) std::count_if (runs.begin(), runs.end(),
+                                [&] (const auto& r) { return r.colour == colour && r.glyphs == glyphs; });
+}
+
+/** A key as the editor receives it; its Return and Escape act on a posted message. */
+void pressKey (ChainRack::Content& content, int key)
+{
+    content.renameEditor->keyPressed (juce::KeyPress (key));
+    test::runMessageLoopUntil ([&] { return content.renameEditor == nullptr; }, 2000);
+}
 } // namespace
 
 //==============================================================================
@@ -290,7 +289,7 @@ TEST (ChainRack, AZoneLeftBehindByAChangeDoesNoHarm)
 
     juce::AudioPluginInstance* opened = taken.get();
     rig.rack->onOpenPlugin = [&] (juce::AudioPluginInstance* p) { opened = p; };
-    rig.rack->update();   // the bypass click's refresh laid the rack out again: make the stale zone anew
+    rig.rack->update(); // the bypass click's refresh laid the rack out again: make the stale zone anew
     c.zones.push_back ({ ChainRack::pluginWindow, 0, 1, juce::Rectangle<int> (20, 20).withCentre (windowAt.toInt()) });
     c.zones.insert (c.zones.begin(), c.zones.back());
     click (c, windowAt);
@@ -420,7 +419,7 @@ TEST (ChainRack, RenamingCommitsTrimmedCutOrAutomaticNames)
         RackRig rig;
         auto& c = rig.content();
         rig.processor->addChain();
-        rig.processor->benchReloadPending = true;   // a refresh would clear it
+        rig.processor->benchReloadPending = true; // a refresh would clear it
         rig.changes = 0;
 
         doubleClick (c, rig.centre (ChainRack::chainName, k.chain));
@@ -584,13 +583,11 @@ TEST (ChainRack, DrawsTheMarksOfPlayedAndSubtractedChains)
     rig.processor->chains[0]->name = "Drums";
     rig.processor->setPlayedChain (1);
 
-    const auto outlineAt = [&] (const juce::Image& image, int chain)
-    {
+    const auto outlineAt = [&] (const juce::Image& image, int chain) {
         const auto b = c.chainBoxes.at ((size_t) chain).bounds;
         return image.getPixelAt (0, b.getCentreY());
     };
-    const auto dotAt = [&] (const juce::Image& image, int chain)
-    {
+    const auto dotAt = [&] (const juce::Image& image, int chain) {
         return image.getPixelAt (15, c.chainBoxes.at ((size_t) chain).bounds.getY() + 15);
     };
 
@@ -602,8 +599,8 @@ TEST (ChainRack, DrawsTheMarksOfPlayedAndSubtractedChains)
     EXPECT_TRUE (near (outlineAt (image, 0), palette::grid));
     EXPECT_TRUE (near (dotAt (image, 1), palette::accent));
     EXPECT_TRUE (near (dotAt (image, 2), rig.processor->chainColours[2]));
-    EXPECT_EQ (countRuns (runs, palette::textDim, 5), 1);     // "plays"
-    EXPECT_EQ (countRuns (runs, palette::textDim, 10), 0);    // "subtracted"
+    EXPECT_EQ (countRuns (runs, palette::textDim, 5), 1);  // "plays"
+    EXPECT_EQ (countRuns (runs, palette::textDim, 10), 0); // "subtracted"
 
     // Difference: the subtracted chain in pink, the third one's dot ghosted.
     rig.rack->differenceButton.onClick();
@@ -632,8 +629,7 @@ TEST (ChainRack, HoverShowsTheRenameHintAndRowPlates)
     auto& c = rig.content();
     rig.add (0, "EQ");
 
-    const auto playsAt = [&]
-    {
+    const auto playsAt = [&] {
         std::vector<RecordingRenderer::Run> runs;
         rig.render (&runs);
 
@@ -643,8 +639,7 @@ TEST (ChainRack, HoverShowsTheRenameHintAndRowPlates)
 
         return -1.0f;
     };
-    const auto rowPixel = [&]
-    {
+    const auto rowPixel = [&] {
         return rig.render().getPixelAt (20, rig.zone (ChainRack::slotRow, 0, 0).bounds.getY() + 3);
     };
 
@@ -683,7 +678,7 @@ TEST (ChainRack, DrawsABypassedRowFaint)
     rig.processor->setSlotBypassed (0, 0, true);
     image = rig.render (&runs);
     rig.screenshot ("chain-rack-bypassed.png");
-    EXPECT_EQ (countRuns (runs, palette::textFaint, 9), 1);   // "Saturator"
+    EXPECT_EQ (countRuns (runs, palette::textFaint, 9), 1); // "Saturator"
     EXPECT_TRUE (near (image.getPixelAt (plate.x, plate.y), palette::raised));
 }
 
@@ -699,7 +694,7 @@ TEST (ChainRack, DrawsTheDraggedRowAndItsDropBar)
     c.mouseDown (mouseEvent (c, from, from, leftButton));
     c.mouseDrag (mouseEvent (c, { from.x, 60.0f }, from, leftButton, 1, true));
     ASSERT_EQ (c.dropY, 62);
-    c.mouseMove (mouseEvent (c, { from.x, 45.0f }, from, leftButton));   // over row 0: no hover while dragging
+    c.mouseMove (mouseEvent (c, { from.x, 45.0f }, from, leftButton)); // over row 0: no hover while dragging
 
     const auto image = rig.render();
     rig.screenshot ("chain-rack-drag.png");

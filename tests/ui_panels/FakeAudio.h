@@ -14,12 +14,12 @@ namespace vesperine::ui_test
 struct FakeTypeSpec
 {
     juce::String name;
-    bool separate = true;                  ///< inputs and outputs listed apart
-    juce::StringArray inputs, outputs;     ///< with separate false, outputs serves both ways
+    bool separate = true;              ///< inputs and outputs listed apart
+    juce::StringArray inputs, outputs; ///< with separate false, outputs serves both ways
     juce::Array<double> rates { 44100.0, 48000.0 };
     juce::Array<int> sizes { 64, 256, 480 };
-    juce::String openError;                ///< what open() returns; empty opens
-    bool controlPanel = false;             ///< whose control panel reports a change
+    juce::String openError;    ///< what open() returns; empty opens
+    bool controlPanel = false; ///< whose control panel reports a change
 };
 
 /** What the fake devices were asked to do. */

@@ -13,102 +13,100 @@ namespace vesperine::ui_test
 {
 namespace
 {
-    const auto proQ = pluginDescription ("Pro-Q", "FabFilter", "Fx|EQ");
-    const auto proQ2 = pluginDescription ("Pro-Q", "FabFilter", "Fx|EQ", "VST2");
-    const auto proC = pluginDescription ("Pro-C", "FabFilter", "Fx|Dynamics");
-    const auto room = pluginDescription ("Valhalla Room", "Valhalla DSP", "Fx|Reverb");
-    const auto echoboy = pluginDescription ("EchoBoy", "Soundtoys", "Fx|Delay");
-    const auto diva = pluginDescription ("Diva", "u-he", "Instrument|Synth", "VST3", true);
-    const auto mystery = pluginDescription ("Mystery Box", "", "Fx");
-    const auto itself = pluginDescription ("Vesperine", "Wendmoor", "Fx|Analyzer");
+const auto proQ = pluginDescription ("Pro-Q", "FabFilter", "Fx|EQ");
+const auto proQ2 = pluginDescription ("Pro-Q", "FabFilter", "Fx|EQ", "VST2");
+const auto proC = pluginDescription ("Pro-C", "FabFilter", "Fx|Dynamics");
+const auto room = pluginDescription ("Valhalla Room", "Valhalla DSP", "Fx|Reverb");
+const auto echoboy = pluginDescription ("EchoBoy", "Soundtoys", "Fx|Delay");
+const auto diva = pluginDescription ("Diva", "u-he", "Instrument|Synth", "VST3", true);
+const auto mystery = pluginDescription ("Mystery Box", "", "Fx");
+const auto itself = pluginDescription ("Vesperine", "Wendmoor", "Fx|Analyzer");
 
-    /** A browser opened as the editor opens one: sized by the editor's rule
-        whenever its content changes.
-    */
-    struct BrowserTest : ::testing::Test
+/** A browser opened as the editor opens one: sized by the editor's rule
+    whenever its content changes.
+*/
+struct BrowserTest : ::testing::Test
+{
+    ~BrowserTest() override
     {
-        ~BrowserTest() override
-        {
-            if (browser != nullptr)
-                browser->setLookAndFeel (nullptr);
+        if (browser != nullptr)
+            browser->setLookAndFeel (nullptr);
 
-            browser.reset();
-            PluginBrowser::byMaker = false;
-        }
+        browser.reset();
+        PluginBrowser::byMaker = false;
+    }
 
-        void addStandardSet()
-        {
-            for (const auto& d : { proQ, proQ2, proC, room, echoboy, diva, mystery, itself })
-                catalogue.add (d);
-        }
+    void addStandardSet()
+    {
+        for (const auto& d : { proQ, proQ2, proC, room, echoboy, diva, mystery, itself })
+            catalogue.add (d);
+    }
 
-        PluginBrowser& open (const juce::String& current = {})
-        {
-            browser = std::make_unique<PluginBrowser> (catalogue, current);
-            browser->setLookAndFeel (&lookAndFeel);
-            browser->onContentChanged = [this]
-            {
-                ++contentChanges;
-                auto& b = *browser;
-                const auto recentRows = juce::jmax ((int) b.recentEntries.size(), 2) * 40 + 38;
-                b.setSize (680, 94 + juce::jlimit (160, juce::jmax (b.maxHeight, 254) - 94,
-                                                   juce::jmax (b.contentHeight, recentRows)));
-            };
-            browser->onContentChanged();
-            return *browser;
-        }
+    PluginBrowser& open (const juce::String& current = {})
+    {
+        browser = std::make_unique<PluginBrowser> (catalogue, current);
+        browser->setLookAndFeel (&lookAndFeel);
+        browser->onContentChanged = [this] {
+            ++contentChanges;
+            auto& b = *browser;
+            const auto recentRows = juce::jmax ((int) b.recentEntries.size(), 2) * 40 + 38;
+            b.setSize (680, 94 + juce::jlimit (160, juce::jmax (b.maxHeight, 254) - 94, juce::jmax (b.contentHeight, recentRows)));
+        };
+        browser->onContentChanged();
+        return *browser;
+    }
 
-        /** Types into the search field and waits for the rebuild it causes. */
-        void type (const juce::String& text)
-        {
-            const auto before = contentChanges;
-            browser->search.setText (text, true);
-            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return contentChanges > before; }, 2000));
-        }
+    /** Types into the search field and waits for the rebuild it causes. */
+    void type (const juce::String& text)
+    {
+        const auto before = contentChanges;
+        browser->search.setText (text, true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return contentChanges > before; }, 2000));
+    }
 
-        void press (int keyCode) { browser->search.keyPressed (juce::KeyPress (keyCode)); }
+    void press (int keyCode) { browser->search.keyPressed (juce::KeyPress (keyCode)); }
 
-        int indexOf (const juce::String& title, int format = 3) const
-        {
-            for (int i = 0; i < (int) browser->entries.size(); ++i)
-                if (browser->entries[(size_t) i].title == title
-                    && (browser->entries[(size_t) i].kind != PluginBrowser::plugin
-                        || browser->entries[(size_t) i].description.pluginFormatName == "VST" + juce::String (format)))
-                    return i;
+    int indexOf (const juce::String& title, int format = 3) const
+    {
+        for (int i = 0; i < (int) browser->entries.size(); ++i)
+            if (browser->entries[(size_t) i].title == title
+                && (browser->entries[(size_t) i].kind != PluginBrowser::plugin
+                    || browser->entries[(size_t) i].description.pluginFormatName == "VST" + juce::String (format)))
+                return i;
 
-            return -1;
-        }
+        return -1;
+    }
 
-        const PluginBrowser::Entry& entry (const juce::String& title) { return browser->entries.at ((size_t) indexOf (title)); }
+    const PluginBrowser::Entry& entry (const juce::String& title) { return browser->entries.at ((size_t) indexOf (title)); }
 
-        /** Each row as "kind title y height". */
-        std::vector<std::string> rows() const
-        {
-            std::vector<std::string> result;
+    /** Each row as "kind title y height". */
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> result;
 
-            for (const auto& e : browser->entries)
-                result.push_back ((juce::String ((int) e.kind) + " " + e.title + " " + juce::String (e.y) + " "
-                                   + juce::String (e.height))
-                                      .toStdString());
+        for (const auto& e : browser->entries)
+            result.push_back ((juce::String ((int) e.kind) + " " + e.title + " " + juce::String (e.y) + " "
+                               + juce::String (e.height))
+                                  .toStdString());
 
-            return result;
-        }
+        return result;
+    }
 
-        juce::StringArray recentTitles() const
-        {
-            juce::StringArray titles;
+    juce::StringArray recentTitles() const
+    {
+        juce::StringArray titles;
 
-            for (const auto& e : browser->recentEntries)
-                titles.add (e.title);
+        for (const auto& e : browser->recentEntries)
+            titles.add (e.title);
 
-            return titles;
-        }
+        return titles;
+    }
 
-        FakeCatalogue catalogue;
-        VesperineLookAndFeel lookAndFeel;
-        std::unique_ptr<PluginBrowser> browser;
-        int contentChanges = 0;
-    };
+    FakeCatalogue catalogue;
+    VesperineLookAndFeel lookAndFeel;
+    std::unique_ptr<PluginBrowser> browser;
+    int contentChanges = 0;
+};
 } // namespace
 
 //==============================================================================
@@ -118,9 +116,19 @@ TEST_F (BrowserTest, ByCategoryRowsHeadingsAndDetails)
     auto& b = open();
 
     const std::vector<std::string> expected {
-        "0 EQ 0 24",           "1 Pro-Q 24 28",   "1 Pro-Q 52 28",       "0 Dynamics 80 30", "1 Pro-C 110 28",
-        "0 Reverb 138 30",     "1 Valhalla Room 168 28", "0 Delay 196 30", "1 EchoBoy 226 28", "0 Other 254 30",
-        "1 Mystery Box 284 28", "0 Instruments 312 30", "1 Diva 342 28",
+        "0 EQ 0 24",
+        "1 Pro-Q 24 28",
+        "1 Pro-Q 52 28",
+        "0 Dynamics 80 30",
+        "1 Pro-C 110 28",
+        "0 Reverb 138 30",
+        "1 Valhalla Room 168 28",
+        "0 Delay 196 30",
+        "1 EchoBoy 226 28",
+        "0 Other 254 30",
+        "1 Mystery Box 284 28",
+        "0 Instruments 312 30",
+        "1 Diva 342 28",
     };
     EXPECT_EQ (rows(), expected);
     EXPECT_EQ (b.contentHeight, 374);
@@ -192,7 +200,8 @@ TEST_F (BrowserTest, MessagesWhenNothingIsListed)
     EXPECT_EQ (b.entries.front().title, "Looking for your plugins" + palette::ellipsis);
 
     type ("  eq  ");
-    EXPECT_EQ (b.entries.front().title, juce::String::fromUTF8 ("No plugin matches \xe2\x80\x9c" "eq\xe2\x80\x9d."));
+    EXPECT_EQ (b.entries.front().title, juce::String::fromUTF8 ("No plugin matches \xe2\x80\x9c"
+                                                                "eq\xe2\x80\x9d."));
 }
 
 TEST_F (BrowserTest, SearchWords)
@@ -407,8 +416,7 @@ TEST_F (BrowserTest, ListHoverAndClicks)
     addStandardSet();
     auto& b = open();
     auto& list = b.list;
-    const auto middleOf = [&] (const juce::String& title)
-    {
+    const auto middleOf = [&] (const juce::String& title) {
         const auto& e = entry (title);
         return juce::Point<float> (100.0f, (float) e.y + (float) e.height / 2.0f);
     };

@@ -10,16 +10,16 @@ namespace vesperine::ui_test
 {
 namespace
 {
-    /** Restores the process-wide grouping after each test. */
-    struct GroupingTest : ::testing::Test
-    {
-        ~GroupingTest() override { PluginBrowser::byMaker = false; }
-    };
+/** Restores the process-wide grouping after each test. */
+struct GroupingTest : ::testing::Test
+{
+    ~GroupingTest() override { PluginBrowser::byMaker = false; }
+};
 
-    juce::PluginDescription described (const juce::String& name, const juce::String& category, bool instrument = false)
-    {
-        return pluginDescription (name, "Maker", category, "VST3", instrument);
-    }
+juce::PluginDescription described (const juce::String& name, const juce::String& category, bool instrument = false)
+{
+    return pluginDescription (name, "Maker", category, "VST3", instrument);
+}
 } // namespace
 
 TEST (PluginCategories, CategoryFieldThenNameKeywordsInTableOrder)
@@ -33,8 +33,8 @@ TEST (PluginCategories, CategoryFieldThenNameKeywordsInTableOrder)
     };
 
     const Case cases[] = {
-        { "Any", "Fx|EQ", true, "Instruments" },              // the instrument flag decides alone
-        { "Tape Delay", "Fx|Reverb", false, "Reverb" },       // the first token starting with a key decides
+        { "Any", "Fx|EQ", true, "Instruments" },        // the instrument flag decides alone
+        { "Tape Delay", "Fx|Reverb", false, "Reverb" }, // the first token starting with a key decides
         { "Anything", "Equalizer", false, "EQ" },
         { "Anything", "Pitch Shift", false, "Pitch" },
         { "Anything", "Instrument|Synth", false, "Instruments" },
@@ -45,7 +45,7 @@ TEST (PluginCategories, CategoryFieldThenNameKeywordsInTableOrder)
         { "Gain Meter", "Fx", false, "Analysis" },
         { "Mastering Limiter", "Fx", false, "Dynamics" },
         { "Tuner", "Fx", false, "Pitch" },
-        { "Sequel", "Fx", false, "Other" },                    // "eq" inside a word is no EQ
+        { "Sequel", "Fx", false, "Other" }, // "eq" inside a word is no EQ
         { "Plain", "", false, "Other" },
     };
 
@@ -66,8 +66,7 @@ TEST (PluginCategories, RanksFollowTheTableWithOtherBeforeInstruments)
 
 TEST_F (GroupingTest, SortsByGroupThenNameIgnoringCaseThenFormat)
 {
-    const auto pair = [] (const juce::String& group, const juce::String& name, const juce::String& format = "VST3")
-    { return PluginBrowser::GroupedPlugin { group, pluginDescription (name, group, "Fx", format) }; };
+    const auto pair = [] (const juce::String& group, const juce::String& name, const juce::String& format = "VST3") { return PluginBrowser::GroupedPlugin { group, pluginDescription (name, group, "Fx", format) }; };
 
     PluginBrowser::byMaker = true;
     EXPECT_TRUE (PluginBrowser::sortsBefore (pair ("Zylia", "A"), pair ("Unknown maker", "A")));

@@ -7,21 +7,25 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    std::unique_ptr<ViewState> benchState (MeasurementView view)
-    {
-        auto state = makeViewState();
-        state->onBench = true;
-        state->view = view;
-        return state;
-    }
+std::unique_ptr<ViewState> benchState (MeasurementView view)
+{
+    auto state = makeViewState();
+    state->onBench = true;
+    state->view = view;
+    return state;
+}
 } // namespace
 
 TEST (Card, SplitsThePlotRowsAboveTheLabelRow)
 {
     const juce::Rectangle<float> content { 10, 20, 800, 414 }; // 400 px of plots
-    const struct { bool single, halves; juce::Rectangle<float> upper, lower; } table[] = {
+    const struct
+    {
+        bool single, halves;
+        juce::Rectangle<float> upper, lower;
+    } table[] = {
         { false, false, { 10, 20, 800, 168 }, { 10, 196, 800, 224 } },
         { false, true, { 10, 20, 800, 200 }, { 10, 228, 800, 192 } },
         { true, false, {}, { 10, 20, 800, 400 } },
@@ -58,7 +62,7 @@ TEST (Card, ViewsTwoAndFiveSplitInHalvesTheOthersAt42)
     EXPECT_TRUE (two->responsePlotArea.isEmpty());
 
     auto tiny = benchState (MeasurementView::response);
-    renderCard (*tiny, { 0, 0, 600, 140 });  // content 14 px high
+    renderCard (*tiny, { 0, 0, 600, 140 }); // content 14 px high
     EXPECT_EQ (tiny->responsePlotArea.getHeight(), 0.0f);
     EXPECT_EQ (tiny->spectrumPlotArea.getHeight(), 0.0f);
 }
@@ -109,61 +113,44 @@ TEST (Card, PerViewSubtitles)
           [&] (BenchResults& r) { r.measured = 1; r.preliminary = 1; r.snapshot.levelSlopeValid = 1; }, "" },
         { "sweep view", MeasurementView::settingSweep, 0, withMainPass, "" },
         { "hammerstein, three items", MeasurementView::hammerstein, 0,
-          [] (BenchResults& r)
-          {
-              auto& m = r.hammerstein;
-              m.valid = 1;
-              m.order = 7;
-              const float levels[] = { 0, -40.2f, -60.6f, -20, -70, -75, -80 };
-              for (int k = 0; k < 7; ++k)
-              {
-                  m.curveDb[k][135] = levels[k];
-                  m.curveValid[k][135] = k != 3; // H4 not valid there
-              }
-          },
+          [] (BenchResults& r) {
+        auto& m = r.hammerstein;
+        m.valid = 1;
+        m.order = 7;
+        const float levels[] = { 0, -40.2f, -60.6f, -20, -70, -75, -80 };
+        for (int k = 0; k < 7; ++k)
+        {
+            m.curveDb[k][135] = levels[k];
+            m.curveValid[k][135] = k != 3; // H4 not valid there
+        }
+         },
           "At 1 kHz: H2 " + minus ("40 dB, H3 ") + minus ("61 dB, H5 ") + minus ("70 dB against the fundamental") },
         { "hammerstein, nothing above -130", MeasurementView::hammerstein, 0,
           [] (BenchResults& r) { r.hammerstein.valid = 1; r.hammerstein.order = 3; },
           "No harmonics above -130 dB at 1 kHz" },
         { "hammerstein, not measured", MeasurementView::hammerstein, 0, withMainPass, "" },
         { "reverb with tail", MeasurementView::reverb, 0,
-          [] (BenchResults& r)
-          {
-              auto& v = r.reverb;
-              v.valid = v.hasTail = v.midValid = 1;
-              v.rt60MidSeconds = 1.234f;
-              v.edtMidSeconds = 0.9f;
-              v.preDelayMs = 12.4f;
-              v.c80Db = -1.26f;
-          },
+          [] (BenchResults& r) {
+        auto& v = r.reverb;
+        v.valid = v.hasTail = v.midValid = 1;
+        v.rt60MidSeconds = 1.234f;
+        v.edtMidSeconds = 0.9f;
+        v.preDelayMs = 12.4f;
+        v.c80Db = -1.26f;
+         },
           "RT60 1.23 s, EDT 0.90 s at 500 Hz to 1 kHz, pre-delay 12 ms, C80 " + minus ("1.3 dB") },
-        { "reverb, no mid values", MeasurementView::reverb, 0,
-          [] (BenchResults& r) { r.reverb.valid = r.reverb.hasTail = 1; r.reverb.c80Db = 3.0f; },
-          "pre-delay 0 ms, C80 3.0 dB" },
-        { "reverb, no tail", MeasurementView::reverb, 0, [] (BenchResults& r) { r.reverb.valid = 1; },
-          "No reverb tail: the response is over within 50 ms" },
-        { "performance at 512", MeasurementView::performance, 0,
-          [] (BenchResults& r)
-          {
-              auto& p = r.performance;
-              p.valid = 1;
-              p.count = 2;
-              p.blockSize[0] = 256;
-              p.blockSize[1] = 512;
-              p.medianMs[1] = 0.4567f;
-              p.shareOfBlock[1] = 0.0428f;
-          },
-          "At 512 samples: 0.457 ms a block, 4.3% of its time" },
-        { "performance without 512", MeasurementView::performance, 0,
-          [] (BenchResults& r) { r.performance.valid = 1; r.performance.count = 1; r.performance.blockSize[0] = 256; },
-          "" },
-        { "waveshape", MeasurementView::waveshape, 0,
-          [&] (BenchResults& r) { withMainPass (r); r.snapshot.fundamentalHz = 997.0f; r.snapshot.waveScale = 1.15f * 0.5f; },
-          "The test sine at 997 Hz, peaking at " + minus ("6.0 dBFS") },
-        { "waveshape, test frequency and silence", MeasurementView::waveshape, 0,
-          [&] (BenchResults& r) { withMainPass (r); r.testFrequencyHz = 440.0f; r.snapshot.waveScale = 1e-9f; },
-          "The test sine at 440 Hz, peaking at " + minus ("100.0 dBFS") },
-    };
+               { "reverb, no mid values", MeasurementView::reverb, 0, [] (BenchResults& r) { r.reverb.valid = r.reverb.hasTail = 1; r.reverb.c80Db = 3.0f; }, "pre-delay 0 ms, C80 3.0 dB" }, { "reverb, no tail", MeasurementView::reverb, 0, [] (BenchResults& r) { r.reverb.valid = 1; }, "No reverb tail: the response is over within 50 ms" }, { "performance at 512", MeasurementView::performance, 0, [] (BenchResults& r) {
+                                                                                                                                                                                                                                                                                           auto& p = r.performance;
+                                                                                                                                                                                                                                                                                           p.valid = 1;
+                                                                                                                                                                                                                                                                                           p.count = 2;
+                                                                                                                                                                                                                                                                                           p.blockSize[0] = 256;
+                                                                                                                                                                                                                                                                                           p.blockSize[1] = 512;
+                                                                                                                                                                                                                                                                                           p.medianMs[1] = 0.4567f;
+                                                                                                                                                                                                                                                                                           p.shareOfBlock[1] = 0.0428f;
+                                                                                                                                                                                                                                                                                       },
+                                                                                                                                                                                                                                                                                        "At 512 samples: 0.457 ms a block, 4.3% of its time" },
+               { "performance without 512", MeasurementView::performance, 0, [] (BenchResults& r) { r.performance.valid = 1; r.performance.count = 1; r.performance.blockSize[0] = 256; }, "" }, { "waveshape", MeasurementView::waveshape, 0, [&] (BenchResults& r) { withMainPass (r); r.snapshot.fundamentalHz = 997.0f; r.snapshot.waveScale = 1.15f * 0.5f; }, "The test sine at 997 Hz, peaking at " + minus ("6.0 dBFS") }, { "waveshape, test frequency and silence", MeasurementView::waveshape, 0, [&] (BenchResults& r) { withMainPass (r); r.testFrequencyHz = 440.0f; r.snapshot.waveScale = 1e-9f; }, "The test sine at 440 Hz, peaking at " + minus ("100.0 dBFS") },
+               };
 
     for (const auto& row : table)
     {
@@ -215,7 +202,12 @@ TEST (Card, StatusLineKeepsWholeSentencesThatFit)
     const auto status = first + " " + second;
     const auto width = [&] (const juce::String& s) { return textWidth (font, s); };
 
-    const struct { const char* name; float available; juce::String expected; } table[] = {
+    const struct
+    {
+        const char* name;
+        float available;
+        juce::String expected;
+    } table[] = {
         { "everything fits", width (status) + 1, status },
         { "second does not fit", width (first + " " + ellipsis) + 1, first + " " + ellipsis },
         { "first too wide alone", 20.0f, first },

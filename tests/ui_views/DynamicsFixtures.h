@@ -94,9 +94,9 @@ void fillRamp (AnalysisSnapshot& s, Gain gain, float slope)
 /** The third-octave centres the level map holds at 48 kHz. */
 inline void fillLevelMapBands (LevelMapResult& map)
 {
-    static constexpr float centres[] = { 20,   25,   31.5f, 40,   50,   63,   80,   100,   125,   160,   200,
-                                         250,  315,  400,   500,  630,  800,  1000, 1250,  1600,  2000,  2500,
-                                         3150, 4000, 5000,  6300, 8000, 10000, 12500, 16000, 20000 };
+    static constexpr float centres[] = { 20, 25, 31.5f, 40, 50, 63, 80, 100, 125, 160, 200,
+                                         250, 315, 400, 500, 630, 800, 1000, 1250, 1600, 2000, 2500,
+                                         3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000 };
     map.count = LevelMapResult::maxColumns;
     for (int j = 0; j < LevelMapResult::maxColumns; ++j)
         map.frequencyHz[j] = centres[j];
@@ -155,8 +155,8 @@ inline std::unique_ptr<BenchResults> compressorRecord()
 /** Which live cards a column shows. */
 enum class CardColumn
 {
-    curves,     ///< static curve, dynamic curve, harmonics
-    harmonics   ///< the harmonics card alone
+    curves,   ///< static curve, dynamic curve, harmonics
+    harmonics ///< the harmonics card alone
 };
 
 /** The live cards drawn into an image, with what they drew. */

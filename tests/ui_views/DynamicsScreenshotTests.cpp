@@ -9,11 +9,11 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    void shoot (ViewState& state, const char* fileName)
-    {
-        const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-        writeScreenshot (rendered.image, fileName);
-    }
+void shoot (ViewState& state, const char* fileName)
+{
+    const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
+    writeScreenshot (rendered.image, fileName);
+}
 } // namespace
 
 TEST (DynamicsScreenshots, BenchViews)

@@ -10,45 +10,45 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
-    const juce::String sidechainCaption ("Sidechain: key in (dBFS), gain dB");
+const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+const juce::String sidechainCaption ("Sidechain: key in (dBFS), gain dB");
 
-    /** The labels right-aligned in the 34 × 12 boxes left of a plot whose inner area starts at x. */
-    juce::StringArray labelsLeftOf (const DrawingLog& log, float x)
-    {
-        juce::StringArray labels;
-        for (const auto& t : log.texts)
-            if (t.justification == juce::Justification::centredRight && t.box.getX() == x - 38.0f
-                && t.box.getWidth() == 34.0f)
-                labels.add (t.text);
-        return labels;
-    }
+/** The labels right-aligned in the 34 × 12 boxes left of a plot whose inner area starts at x. */
+juce::StringArray labelsLeftOf (const DrawingLog& log, float x)
+{
+    juce::StringArray labels;
+    for (const auto& t : log.texts)
+        if (t.justification == juce::Justification::centredRight && t.box.getX() == x - 38.0f
+            && t.box.getWidth() == 34.0f)
+            labels.add (t.text);
+    return labels;
+}
 
-    std::vector<const DrawingLog::Fill*> discsOf (const DrawingLog& log, float diameter, juce::Colour colour)
-    {
-        std::vector<const DrawingLog::Fill*> discs;
-        for (const auto& f : log.fills)
-            if (f.shape == DrawingLog::Fill::Shape::ellipse && f.bounds.getWidth() == diameter && f.colour == colour)
-                discs.push_back (&f);
-        return discs;
-    }
+std::vector<const DrawingLog::Fill*> discsOf (const DrawingLog& log, float diameter, juce::Colour colour)
+{
+    std::vector<const DrawingLog::Fill*> discs;
+    for (const auto& f : log.fills)
+        if (f.shape == DrawingLog::Fill::Shape::ellipse && f.bounds.getWidth() == diameter && f.colour == colour)
+            discs.push_back (&f);
+    return discs;
+}
 
-    const DrawingLog::Fill* labelBox (const DrawingLog& log)
-    {
-        for (const auto& f : log.fills)
-            if (f.shape == DrawingLog::Fill::Shape::roundedRectangle && f.colour == palette::tipFill)
-                return &f;
-        return nullptr;
-    }
+const DrawingLog::Fill* labelBox (const DrawingLog& log)
+{
+    for (const auto& f : log.fills)
+        if (f.shape == DrawingLog::Fill::Shape::roundedRectangle && f.colour == palette::tipFill)
+            return &f;
+    return nullptr;
+}
 
-    RenderedCard renderDynamics (const BenchResults& record, int mode = 0, std::unique_ptr<ViewState>* keep = nullptr)
-    {
-        auto state = benchState (MeasurementView::dynamics, record, mode);
-        auto rendered = renderCard (*state);
-        if (keep != nullptr)
-            *keep = std::move (state);
-        return rendered;
-    }
+RenderedCard renderDynamics (const BenchResults& record, int mode = 0, std::unique_ptr<ViewState>* keep = nullptr)
+{
+    auto state = benchState (MeasurementView::dynamics, record, mode);
+    auto rendered = renderCard (*state);
+    if (keep != nullptr)
+        *keep = std::move (state);
+    return rendered;
+}
 } // namespace
 
 //==============================================================================
@@ -112,14 +112,14 @@ TEST (DynamicsView, LabelBoxFlipsNearTheRightEdgeAndTheTop)
 
         if (attackMs > 100.0f)
         {
-            EXPECT_FLOAT_EQ (box->bounds.getRight(), mx - 8.0f);   // left of the marker
+            EXPECT_FLOAT_EQ (box->bounds.getRight(), mx - 8.0f); // left of the marker
             EXPECT_FLOAT_EQ (box->bounds.getY(), my - 22.0f);
         }
         else
         {
             EXPECT_LT (my - 22.0f, state->stepPanels[0].area.getY() + 16.0f);
             EXPECT_FLOAT_EQ (box->bounds.getX(), mx + 8.0f);
-            EXPECT_FLOAT_EQ (box->bounds.getY(), my + 6.0f);        // below the marker
+            EXPECT_FLOAT_EQ (box->bounds.getY(), my + 6.0f); // below the marker
         }
     }
 }
@@ -162,7 +162,7 @@ TEST (DynamicsView, SidechainCaptionsAndCurve)
 TEST (DynamicsView, SidechainLayoutAndNarrowGainRange)
 {
     auto record = compressorRecord();
-    fillSidechain (record->sidechainKey, false);    // gains 0 to 0.1 dB
+    fillSidechain (record->sidechainKey, false); // gains 0 to 0.1 dB
     std::unique_ptr<ViewState> state;
     const auto rendered = renderDynamics (*record, 0, &state);
 
@@ -268,32 +268,33 @@ TEST (DynamicsView, CorruptRecordsStayBounded)
 //==============================================================================
 namespace
 {
-    /** The right plot's inner area, found from its caption and its "0 dBFS in" label. */
-    juce::Rectangle<float> rampGainArea (const DrawingLog& log)
-    {
-        const auto* caption = log.findText ("Gain at each input level, dB");
-        const auto* label = log.findText ("0 dBFS in");
-        if (caption == nullptr || label == nullptr)
-            return {};
-        const auto x = caption->box.getX() - 4.0f, y = caption->box.getY() - 2.0f;
-        return { x, y, caption->box.getWidth(), label->box.getY() - 8.0f - y };
-    }
+/** The right plot's inner area, found from its caption and its "0 dBFS in" label. */
+juce::Rectangle<float> rampGainArea (const DrawingLog& log)
+{
+    const auto* caption = log.findText ("Gain at each input level, dB");
+    const auto* label = log.findText ("0 dBFS in");
+    if (caption == nullptr || label == nullptr)
+        return {};
+    const auto x = caption->box.getX() - 4.0f, y = caption->box.getY() - 2.0f;
+    return { x, y, caption->box.getWidth(), label->box.getY() - 8.0f - y };
+}
 
-    juce::StringArray rampValueLabels (const DrawingLog& log, juce::Rectangle<float> area)
-    {
-        juce::StringArray labels;
-        for (const auto& t : log.texts)
-            if (t.box.getX() == area.getX() - 46.0f && t.box.getHeight() == 14.0f)
-                labels.add (t.text);
-        return labels;
-    }
+juce::StringArray rampValueLabels (const DrawingLog& log, juce::Rectangle<float> area)
+{
+    juce::StringArray labels;
+    for (const auto& t : log.texts)
+        if (t.box.getX() == area.getX() - 46.0f && t.box.getHeight() == 14.0f)
+            labels.add (t.text);
+    return labels;
+}
 } // namespace
 
 TEST (DynamicsRampView, PlaceholderGainAxesAndSubtitle)
 {
     {
         auto record = measuredRecord();
-        fillRamp (record->snapshot, [] (float) { return 0.0f; }, 1.0f);
+        fillRamp (
+            record->snapshot, [] (float) { return 0.0f; }, 1.0f);
         record->snapshot.levelCount = 1;
         const auto rendered = renderDynamics (*record, 1);
         EXPECT_NE (rendered.log.findText ("Measuring the level ramp" + palette::ellipsis), nullptr);
@@ -315,7 +316,8 @@ TEST (DynamicsRampView, PlaceholderGainAxesAndSubtitle)
     {
         auto record = measuredRecord();
         const auto g = c.gainAt0dBFS;
-        fillRamp (record->snapshot, [g] (float level) { return g * (level + 60.0f) / 60.0f; }, 0.5f);
+        fillRamp (
+            record->snapshot, [g] (float level) { return g * (level + 60.0f) / 60.0f; }, 0.5f);
         const auto rendered = renderDynamics (*record, 1);
         EXPECT_EQ (rampValueLabels (rendered.log, rampGainArea (rendered.log)), c.labels);
     }

@@ -9,13 +9,13 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    void shoot (ViewState& state, const char* fileName, juce::Point<float> pointer = {})
-    {
-        state.pointer = pointer;
-        state.pointerOverEditor = ! pointer.isOrigin();
-        const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-        writeScreenshot (rendered.image, fileName);
-    }
+void shoot (ViewState& state, const char* fileName, juce::Point<float> pointer = {})
+{
+    state.pointer = pointer;
+    state.pointerOverEditor = ! pointer.isOrigin();
+    const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
+    writeScreenshot (rendered.image, fileName);
+}
 } // namespace
 
 TEST (Screenshots, HammersteinView)

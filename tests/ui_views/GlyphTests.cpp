@@ -48,8 +48,7 @@ TEST (Glyphs, TextWithSpecialsAsPathsInksWhereTheGlyphsWould)
     const auto text = minus ("12") + juce::String::fromUTF8 (" dB \xc2\xb7 3\xc2\xb0 \xe2\x80\x94 ok\xe2\x80\xa6");
     const juce::Rectangle<float> box { 0, 0, 300, 30 };
 
-    const auto render = [&] (bool asPaths)
-    {
+    const auto render = [&] (bool asPaths) {
         juce::Image image (juce::Image::ARGB, 300, 30, true);
         juce::Graphics g (image);
         DrawingLog log;
@@ -93,8 +92,7 @@ TEST (Glyphs, TextWithSpecialsAsPathsInksWhereTheGlyphsWould)
     EXPECT_GT (inkedColumns, (int) minusWidth / 2);
 
     // The rest of the line lands at the same place: the last ink column matches closely.
-    const auto lastInk = [] (const juce::Image& image)
-    {
+    const auto lastInk = [] (const juce::Image& image) {
         for (int x = image.getWidth() - 1; x >= 0; --x)
             for (int y = 0; y < image.getHeight(); ++y)
                 if (image.getPixelAt (x, y).getAlpha() > 128)

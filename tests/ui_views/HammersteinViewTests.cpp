@@ -5,33 +5,33 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String filtersCaptionStart = "The model's filters, |g1| to |g";
+const juce::String filtersCaptionStart = "The model's filters, |g1| to |g";
 
-    juce::String filtersCaption (int order)
-    {
-        return filtersCaptionStart + juce::String (order) + "|, dB";
-    }
+juce::String filtersCaption (int order)
+{
+    return filtersCaptionStart + juce::String (order) + "|, dB";
+}
 
-    /** A model whose curves all stay valid across the band, so no tick is drawn. */
-    std::unique_ptr<BenchResults> flatModel (int order)
-    {
-        auto r = measuredRecord();
-        auto& m = r->hammerstein;
-        m.valid = 1;
-        m.order = order;
-        for (int k = 0; k < HammersteinResult::maxOrder; ++k)
-            for (int i = 0; i < HammersteinResult::numPoints; ++i)
+/** A model whose curves all stay valid across the band, so no tick is drawn. */
+std::unique_ptr<BenchResults> flatModel (int order)
+{
+    auto r = measuredRecord();
+    auto& m = r->hammerstein;
+    m.valid = 1;
+    m.order = order;
+    for (int k = 0; k < HammersteinResult::maxOrder; ++k)
+        for (int i = 0; i < HammersteinResult::numPoints; ++i)
+        {
+            m.curveDb[k][i] = -40.0f - 10.0f * (float) k;
+            m.curveValid[k][i] = 1;
+            for (int n = 0; n < HammersteinResult::maxOrder; ++n)
             {
-                m.curveDb[k][i] = -40.0f - 10.0f * (float) k;
-                m.curveValid[k][i] = 1;
-                for (int n = 0; n < HammersteinResult::maxOrder; ++n)
-                {
-                    m.kernelDb[n][k][i] = -30.0f - 10.0f * (float) k;
-                    m.kernelValid[n][k][i] = 1;
-                }
+                m.kernelDb[n][k][i] = -30.0f - 10.0f * (float) k;
+                m.kernelValid[n][k][i] = 1;
             }
-        return r;
-    }
+        }
+    return r;
+}
 } // namespace
 
 TEST (HammersteinView, WaitsForTheSweepAlone)
@@ -49,7 +49,10 @@ TEST (HammersteinView, WaitsForTheSweepAlone)
 
 TEST (HammersteinView, ShownOrderFollowsTheProcessorUpToTheResult)
 {
-    struct Case { int processorOrder, resultOrder, shown; };
+    struct Case
+    {
+        int processorOrder, resultOrder, shown;
+    };
     for (const auto c : { Case { 1, 7, 2 }, Case { -3, 7, 2 }, Case { 6, 0, 2 }, Case { 6, 2, 2 }, Case { 4, 7, 4 },
                           Case { 7, 5, 5 }, Case { 7, 3, 3 }, Case { 12, 7, 7 } })
     {
@@ -81,9 +84,21 @@ TEST (HammersteinView, ShownOrderFollowsTheProcessorUpToTheResult)
 
 TEST (HammersteinView, LowerRangeFollowsTheShownSetsLargestFilter)
 {
-    struct Case { float largest; const char* bottom; const char* top; };
-    for (const auto c : { Case { -3.2f, "\xe2\x88\x92" "140", "20" }, Case { 14.0f, "\xe2\x88\x92" "140", "20" },
-                          Case { 14.1f, "\xe2\x88\x92" "120", "40" } })
+    struct Case
+    {
+        float largest;
+        const char* bottom;
+        const char* top;
+    };
+    for (const auto c : { Case { -3.2f, "\xe2\x88\x92"
+                                        "140",
+                                 "20" },
+                          Case { 14.0f, "\xe2\x88\x92"
+                                        "140",
+                                 "20" },
+                          Case { 14.1f, "\xe2\x88\x92"
+                                        "120",
+                                 "40" } })
     {
         SCOPED_TRACE (c.largest);
         auto record = flatModel (7);
@@ -119,7 +134,7 @@ TEST (HammersteinView, CurveEndingShortOfTheBandGetsATickAndTip)
     for (int i = 181; i < HammersteinResult::numPoints; ++i)
         m.curveValid[4][i] = 0;
     for (int i = 0; i < 20; ++i)
-        m.curveValid[2][i] = 0; // a curve that starts late but reaches the top: no tick
+        m.curveValid[2][i] = 0;                                     // a curve that starts late but reaches the top: no tick
     std::fill_n (m.curveValid[5], HammersteinResult::numPoints, 0); // no valid point: no tick
 
     auto state = benchState (MeasurementView::hammerstein, *record);

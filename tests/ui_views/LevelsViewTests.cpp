@@ -7,65 +7,65 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
-    /** A map of bands done with every response at value(level k, band j). */
-    template <typename Value>
-    std::unique_ptr<BenchResults> mapRecord (int done, Value value)
-    {
-        auto record = measuredRecord();
-        auto& map = record->levelMap;
-        fillLevelMapBands (map);
-        map.done = done;
-        for (int k = 0; k < LevelMapResult::numLevels; ++k)
-            for (int j = 0; j < LevelMapResult::maxColumns; ++j)
-                map.gainDb[k][j] = value (k, j);
-        return record;
-    }
+/** A map of bands done with every response at value(level k, band j). */
+template <typename Value>
+std::unique_ptr<BenchResults> mapRecord (int done, Value value)
+{
+    auto record = measuredRecord();
+    auto& map = record->levelMap;
+    fillLevelMapBands (map);
+    map.done = done;
+    for (int k = 0; k < LevelMapResult::numLevels; ++k)
+        for (int j = 0; j < LevelMapResult::maxColumns; ++j)
+            map.gainDb[k][j] = value (k, j);
+    return record;
+}
 
-    struct Rendered
-    {
-        std::unique_ptr<ViewState> state;
-        RenderedCard card;
-    };
+struct Rendered
+{
+    std::unique_ptr<ViewState> state;
+    RenderedCard card;
+};
 
-    Rendered renderLevels (const BenchResults& record)
-    {
-        Rendered r;
-        r.state = benchState (MeasurementView::levels, record);
-        r.card = renderCard (*r.state);
-        return r;
-    }
+Rendered renderLevels (const BenchResults& record)
+{
+    Rendered r;
+    r.state = benchState (MeasurementView::levels, record);
+    r.card = renderCard (*r.state);
+    return r;
+}
 
-    /** The change map's cells: fills inside the lower plot below its caption row. */
-    std::vector<const DrawingLog::Fill*> cells (const Rendered& r)
-    {
-        const auto area = r.state->levelMapChangeArea;
-        std::vector<const DrawingLog::Fill*> found;
-        for (const auto& f : r.card.log.fills)
-            if (f.shape == DrawingLog::Fill::Shape::rectangle && f.bounds.getY() >= area.getY() + 18.0f
-                && f.bounds.getWidth() > 1.0f && f.bounds.getHeight() > 1.0f && area.contains (f.bounds.getCentre()))
-                found.push_back (&f);
-        return found;
-    }
+/** The change map's cells: fills inside the lower plot below its caption row. */
+std::vector<const DrawingLog::Fill*> cells (const Rendered& r)
+{
+    const auto area = r.state->levelMapChangeArea;
+    std::vector<const DrawingLog::Fill*> found;
+    for (const auto& f : r.card.log.fills)
+        if (f.shape == DrawingLog::Fill::Shape::rectangle && f.bounds.getY() >= area.getY() + 18.0f
+            && f.bounds.getWidth() > 1.0f && f.bounds.getHeight() > 1.0f && area.contains (f.bounds.getCentre()))
+            found.push_back (&f);
+    return found;
+}
 
-    juce::StringArray upperLabels (const Rendered& r)
-    {
-        juce::StringArray labels;
-        const auto area = r.state->levelMapResponseArea;
-        for (const auto& t : r.card.log.texts)
-            if (t.box.getX() == area.getX() - 38.0f && t.box.getWidth() == 34.0f && t.box.getY() < area.getBottom())
-                labels.add (t.text);
-        return labels;
-    }
+juce::StringArray upperLabels (const Rendered& r)
+{
+    juce::StringArray labels;
+    const auto area = r.state->levelMapResponseArea;
+    for (const auto& t : r.card.log.texts)
+        if (t.box.getX() == area.getX() - 38.0f && t.box.getWidth() == 34.0f && t.box.getY() < area.getBottom())
+            labels.add (t.text);
+    return labels;
+}
 
-    int levelCurves (const DrawingLog& log)
-    {
-        int count = 0;
-        for (const auto& s : log.strokes)
-            count += s.thickness == 1.3f || s.thickness == 1.8f ? 1 : 0;
-        return count;
-    }
+int levelCurves (const DrawingLog& log)
+{
+    int count = 0;
+    for (const auto& s : log.strokes)
+        count += s.thickness == 1.3f || s.thickness == 1.8f ? 1 : 0;
+    return count;
+}
 } // namespace
 
 TEST (LevelsView, ProgressNote)
@@ -108,7 +108,7 @@ TEST (LevelsView, UnityGainIsNeutralOnASixDbAxis)
     auto zeroLine = false;
     for (const auto& f : r.card.log.fills)
         zeroLine |= f.colour == palette::outlineHover && f.bounds.getHeight() == 1.0f
-                    && f.bounds.getWidth() == r.state->levelMapResponseArea.getWidth();
+                 && f.bounds.getWidth() == r.state->levelMapResponseArea.getWidth();
     EXPECT_TRUE (zeroLine);
 
     for (const auto& f : r.card.log.fills)

@@ -11,20 +11,20 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    RenderedCard renderHarmonics (const ViewState& state, int width, int height)
-    {
-        return renderLiveCards (state, CardColumn::harmonics, { 0, 0, width, height });
-    }
+RenderedCard renderHarmonics (const ViewState& state, int width, int height)
+{
+    return renderLiveCards (state, CardColumn::harmonics, { 0, 0, width, height });
+}
 
-    /** The bars' fills: paths (rounded tops) in a bar colour. */
-    std::vector<const DrawingLog::Fill*> barBodies (const DrawingLog& log)
-    {
-        std::vector<const DrawingLog::Fill*> bodies;
-        for (const auto& f : log.fills)
-            if (f.shape == DrawingLog::Fill::Shape::path)
-                bodies.push_back (&f);
-        return bodies;
-    }
+/** The bars' fills: paths (rounded tops) in a bar colour. */
+std::vector<const DrawingLog::Fill*> barBodies (const DrawingLog& log)
+{
+    std::vector<const DrawingLog::Fill*> bodies;
+    for (const auto& f : log.fills)
+        if (f.shape == DrawingLog::Fill::Shape::path)
+            bodies.push_back (&f);
+    return bodies;
+}
 } // namespace
 
 TEST (LiveCards, HarmonicsSubtitles)
@@ -36,10 +36,8 @@ TEST (LiveCards, HarmonicsSubtitles)
         juce::String subtitle;
     };
 
-    const auto tone = [] (float thd)
-    {
-        return [thd] (ViewState& s)
-        {
+    const auto tone = [] (float thd) {
+        return [thd] (ViewState& s) {
             fillLiveTone (s.snapshot);
             s.snapshot.thdPercent = thd;
         };
@@ -49,24 +47,21 @@ TEST (LiveCards, HarmonicsSubtitles)
         { "THD 1 %", tone (1.0f), "THD " + minus ("40.0 dB") },
         { "THD 0", tone (0.0f), "THD " + minus ("160.0 dB") },
         { "below the floor",
-          [] (ViewState& s)
-          {
-              fillLiveTone (s.snapshot);
-              s.harmonicsBelowFloor = true;
-          },
+          [] (ViewState& s) {
+        fillLiveTone (s.snapshot);
+        s.harmonicsBelowFloor = true;
+         },
           "THD <" + minus ("120 dB") },
         { "solo", [] (ViewState& s) { s.soloWithoutPlugin = true; }, "needs a steady tone" },
         { "linear",
-          [] (ViewState& s)
-          {
-              s.snapshot.latencyFound = 1;
-              s.snapshot.nonlinearDb = -75.0f;
-              s.snapshot.evenOddValid = 1;
-          },
+          [] (ViewState& s) {
+        s.snapshot.latencyFound = 1;
+        s.snapshot.nonlinearDb = -75.0f;
+        s.snapshot.evenOddValid = 1;
+         },
           "Linear, <" + minus ("60 dB") },
-        { "music", [] (ViewState& s) { s.snapshot.evenOddValid = 1; }, "from your music" },
-        { "nothing", [] (ViewState&) {}, "waiting for music" },
-    };
+               { "music", [] (ViewState& s) { s.snapshot.evenOddValid = 1; }, "from your music" }, { "nothing", [] (ViewState&) {}, "waiting for music" },
+               };
 
     for (const auto& c : cases)
     {
@@ -105,7 +100,7 @@ TEST (LiveCards, BarNamesAndValuesByWidth)
             EXPECT_EQ (rendered.log.findText ("H" + juce::String (i)) != nullptr, named) << width;
             EXPECT_EQ (rendered.log.findText (juce::String (i)) != nullptr, ! named) << width;
         }
-        EXPECT_EQ (rendered.log.findText (minus ("52")) != nullptr, named) << width;   // H2's value
+        EXPECT_EQ (rendered.log.findText (minus ("52")) != nullptr, named) << width; // H2's value
     }
 }
 
@@ -115,15 +110,15 @@ TEST (LiveCards, AHarmonicSixDbOverTheFloorStaysAtTheFloor)
     fillLiveTone (state->snapshot);
     for (int i = 2; i <= 10; ++i)
         state->snapshot.harmonicDb[i - 1] = -200.0f;
-    state->snapshot.harmonicDb[1] = state->snapshot.noiseFloorDb + 6.0f;   // H2, exactly at the line
-    state->snapshot.harmonicDb[2] = state->snapshot.noiseFloorDb + 6.5f;   // H3, above it
+    state->snapshot.harmonicDb[1] = state->snapshot.noiseFloorDb + 6.0f; // H2, exactly at the line
+    state->snapshot.harmonicDb[2] = state->snapshot.noiseFloorDb + 6.5f; // H3, above it
 
     const auto rendered = renderHarmonics (*state, 262, 220);
     const auto bodies = barBodies (rendered.log);
     ASSERT_EQ (bodies.size(), 9u);
     EXPECT_EQ (bodies[0]->colour, palette::violet.withAlpha ((juce::uint8) 18));
     EXPECT_EQ (bodies[1]->colour, palette::pink.withAlpha ((juce::uint8) 61));
-    EXPECT_FLOAT_EQ (bodies[0]->bounds.getY(), bodies[2]->bounds.getY());     // at the floor
+    EXPECT_FLOAT_EQ (bodies[0]->bounds.getY(), bodies[2]->bounds.getY()); // at the floor
     EXPECT_LT (bodies[1]->bounds.getY(), bodies[0]->bounds.getY());
 
     // Only H3 gets a cap and a value.
@@ -162,49 +157,49 @@ TEST (LiveCards, DynamicCurveDotsFadeWithAge)
 //==============================================================================
 namespace
 {
-    struct History
-    {
-        std::array<std::atomic<float>, levelHistorySize> ring;
+struct History
+{
+    std::array<std::atomic<float>, levelHistorySize> ring;
 
-        explicit History (float value)
-        {
-            for (auto& v : ring)
-                v.store (value);
-        }
-    };
-
-    /** Draws a history into a 240 × 120 plot at (10, 10) and returns what it stroked. */
-    std::vector<DrawingLog::Stroke> drawHistory (const History& history, int count, int writeIndex)
+    explicit History (float value)
     {
-        juce::Image image (juce::Image::ARGB, 260, 140, true);
-        juce::Graphics g (image);
-        DrawingLog log;
-        ViewCanvas canvas (g, VesperineFonts::shared(), &log);
-        drawLevelHistory (count, writeIndex, { 10.0f, 10.0f, 238.0f, 120.0f }, canvas, history.ring.data(),
-                          palette::accent, 1.8f);
-        return log.strokes;
+        for (auto& v : ring)
+            v.store (value);
     }
+};
 
-    /** The points of a path's pieces, each piece a list. */
-    std::vector<std::vector<juce::Point<float>>> pieces (const juce::Path& path)
+/** Draws a history into a 240 × 120 plot at (10, 10) and returns what it stroked. */
+std::vector<DrawingLog::Stroke> drawHistory (const History& history, int count, int writeIndex)
+{
+    juce::Image image (juce::Image::ARGB, 260, 140, true);
+    juce::Graphics g (image);
+    DrawingLog log;
+    ViewCanvas canvas (g, VesperineFonts::shared(), &log);
+    drawLevelHistory (count, writeIndex, { 10.0f, 10.0f, 238.0f, 120.0f }, canvas, history.ring.data(),
+                      palette::accent, 1.8f);
+    return log.strokes;
+}
+
+/** The points of a path's pieces, each piece a list. */
+std::vector<std::vector<juce::Point<float>>> pieces (const juce::Path& path)
+{
+    std::vector<std::vector<juce::Point<float>>> result;
+    for (juce::Path::Iterator it (path); it.next();)
     {
-        std::vector<std::vector<juce::Point<float>>> result;
-        for (juce::Path::Iterator it (path); it.next();)
-        {
-            if (it.elementType == juce::Path::Iterator::startNewSubPath)
-                result.push_back ({ { it.x1, it.y1 } });
-            else if (it.elementType == juce::Path::Iterator::lineTo)
-                result.back().push_back ({ it.x1, it.y1 });
-        }
-        return result;
+        if (it.elementType == juce::Path::Iterator::startNewSubPath)
+            result.push_back ({ { it.x1, it.y1 } });
+        else if (it.elementType == juce::Path::Iterator::lineTo)
+            result.back().push_back ({ it.x1, it.y1 });
     }
+    return result;
+}
 } // namespace
 
 TEST (LevelHistory, RingOrderGapsAndEdges)
 {
     History history (-30.0f);
     EXPECT_TRUE (drawHistory (history, 0, 5).empty());
-    EXPECT_TRUE (drawHistory (history, 1, 5).empty());   // one point: nothing to see
+    EXPECT_TRUE (drawHistory (history, 1, 5).empty()); // one point: nothing to see
 
     // Write index 0 with a full ring: slot 0 is the oldest, at the left edge.
     history.ring[0].store (-6.0f);
@@ -217,7 +212,7 @@ TEST (LevelHistory, RingOrderGapsAndEdges)
     EXPECT_FLOAT_EQ (parts[0].front().x, 10.0f);
     EXPECT_FLOAT_EQ (parts[0].front().y, 10.0f + 0.1f * 120.0f);
     EXPECT_FLOAT_EQ (parts[0].back().x, 248.0f);
-    EXPECT_FLOAT_EQ (parts[0].back().y, 10.0f);                 // +3 dB on the top edge
+    EXPECT_FLOAT_EQ (parts[0].back().y, 10.0f); // +3 dB on the top edge
     EXPECT_FLOAT_EQ (strokes[0].thickness, 1.8f);
     EXPECT_EQ (strokes[0].joint, juce::PathStrokeType::curved);
 

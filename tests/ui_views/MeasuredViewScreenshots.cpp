@@ -8,19 +8,19 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    void shoot (ViewState& state, const char* fileName)
-    {
-        const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-        writeScreenshot (rendered.image, fileName);
-    }
+void shoot (ViewState& state, const char* fileName)
+{
+    const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
+    writeScreenshot (rendered.image, fileName);
+}
 
-    /** The pointer over the plot at a frequency, a third of the way down. */
-    void pointAt (ViewState& state, double frequency, juce::Rectangle<float> plot)
-    {
-        state.pointerOverEditor = true;
-        state.pointer = { plot.getX() + (float) (std::log (frequency / 20.0) / std::log (1000.0)) * plot.getWidth(),
-                          plot.getY() + plot.getHeight() / 3.0f };
-    }
+/** The pointer over the plot at a frequency, a third of the way down. */
+void pointAt (ViewState& state, double frequency, juce::Rectangle<float> plot)
+{
+    state.pointerOverEditor = true;
+    state.pointer = { plot.getX() + (float) (std::log (frequency / 20.0) / std::log (1000.0)) * plot.getWidth(),
+                      plot.getY() + plot.getHeight() / 3.0f };
+}
 } // namespace
 
 TEST (Screenshots, ResponseViews)

@@ -5,32 +5,32 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String timeCaption = "Time to process one block, ms";
-    const juce::String shareCaption = "Share of the block's own time, %";
+const juce::String timeCaption = "Time to process one block, ms";
+const juce::String shareCaption = "Share of the block's own time, %";
 
-    /** The 5 px dots of the median (upper plot) and share (lower plot), in drawing order. */
-    std::vector<juce::Point<float>> seriesDots (const DrawingLog& log)
-    {
-        std::vector<juce::Point<float>> dots;
-        for (const auto* f : fillsIn (log, palette::accent))
-            if (f->shape == DrawingLog::Fill::Shape::ellipse && f->bounds.getWidth() == 5.0f)
-                dots.push_back (f->bounds.getCentre());
-        return dots;
-    }
+/** The 5 px dots of the median (upper plot) and share (lower plot), in drawing order. */
+std::vector<juce::Point<float>> seriesDots (const DrawingLog& log)
+{
+    std::vector<juce::Point<float>> dots;
+    for (const auto* f : fillsIn (log, palette::accent))
+        if (f->shape == DrawingLog::Fill::Shape::ellipse && f->bounds.getWidth() == 5.0f)
+            dots.push_back (f->bounds.getCentre());
+    return dots;
+}
 
-    std::unique_ptr<BenchResults> withLargest (float medianMs, float share)
+std::unique_ptr<BenchResults> withLargest (float medianMs, float share)
+{
+    auto r = timedPlugin();
+    auto& p = r->performance;
+    for (int i = 0; i < p.count; ++i)
     {
-        auto r = timedPlugin();
-        auto& p = r->performance;
-        for (int i = 0; i < p.count; ++i)
-        {
-            p.medianMs[i] = medianMs * 0.5f;
-            p.shareOfBlock[i] = share * 0.5f;
-        }
-        p.medianMs[9] = medianMs;
-        p.shareOfBlock[3] = share;
-        return r;
+        p.medianMs[i] = medianMs * 0.5f;
+        p.shareOfBlock[i] = share * 0.5f;
     }
+    p.medianMs[9] = medianMs;
+    p.shareOfBlock[3] = share;
+    return r;
+}
 } // namespace
 
 TEST (PerformanceView, WaitsForTheWholeTiming)
@@ -51,7 +51,12 @@ TEST (PerformanceView, WaitsForTheWholeTiming)
 
 TEST (PerformanceView, AxesFitTheLargestMedianAndShare)
 {
-    struct Case { float median, share; juce::StringArray time, shares; bool realTimeLine; };
+    struct Case
+    {
+        float median, share;
+        juce::StringArray time, shares;
+        bool realTimeLine;
+    };
     const Case cases[] = {
         { 0.5f, 0.8f, { "0.0", "0.2", "0.4", "0.6", "0.8" }, { "0", "50", "100", "150" }, true },
         { 12.0f, 0.2f, { "0", "5", "10", "15", "20" }, { "0", "10", "20", "30" }, false },
@@ -95,7 +100,7 @@ TEST (PerformanceView, BlockSizesOnALogAxis)
     ASSERT_EQ (dots.size(), 32u);
     EXPECT_FLOAT_EQ (dots[0].x, upper.getX());
     EXPECT_FLOAT_EQ (dots[15].x, upper.getRight());
-    EXPECT_NEAR (dots[8].x, upper.getX() + upper.getWidth() * 4.0f / 9.0f, 0.01f); // 512 of 32..16384
+    EXPECT_NEAR (dots[8].x, upper.getX() + upper.getWidth() * 4.0f / 9.0f, 0.01f);             // 512 of 32..16384
     EXPECT_NEAR (dots[1].x, upper.getX() + upper.getWidth() * std::log2 (1.5f) / 9.0f, 0.01f); // 48
     EXPECT_FLOAT_EQ (dots[16].x, dots[0].x);
 
@@ -113,7 +118,12 @@ TEST (PerformanceView, ReadoutOfTheNearestSize)
     const auto dots = seriesDots (first);
     const auto lower = panelInners (first)[1];
 
-    struct Case { float x; double sampleRate; const char* title; };
+    struct Case
+    {
+        float x;
+        double sampleRate;
+        const char* title;
+    };
     const Case cases[] = {
         { (dots[2].x + dots[3].x) / 2.0f, 48000.0, "64 samples (1.3 ms of audio)" },
         { (dots[2].x + dots[3].x) / 2.0f + 0.5f, 48000.0, "96 samples (2.0 ms of audio)" },

@@ -9,29 +9,29 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    FrequencyMapping mappingFor (double low, double high, float width)
-    {
-        FrequencyMapping m;
-        m.plotLeft = 0.0f;
-        m.plotWidth = width;
-        m.fLow = low;
-        m.lnRange = std::log (high / low);
-        return m;
-    }
+FrequencyMapping mappingFor (double low, double high, float width)
+{
+    FrequencyMapping m;
+    m.plotLeft = 0.0f;
+    m.plotWidth = width;
+    m.fLow = low;
+    m.lnRange = std::log (high / low);
+    return m;
+}
 
-    bool contains (const std::vector<double>& list, double f)
-    {
-        return std::find (list.begin(), list.end(), f) != list.end();
-    }
+bool contains (const std::vector<double>& list, double f)
+{
+    return std::find (list.begin(), list.end(), f) != list.end();
+}
 
-    /** Draws into a throwaway image, recording. */
-    struct Sketch
-    {
-        juce::Image image { juce::Image::ARGB, 800, 600, true };
-        juce::Graphics g { image };
-        DrawingLog log;
-        ViewCanvas canvas { g, VesperineFonts::shared(), &log };
-    };
+/** Draws into a throwaway image, recording. */
+struct Sketch
+{
+    juce::Image image { juce::Image::ARGB, 800, 600, true };
+    juce::Graphics g { image };
+    DrawingLog log;
+    ViewCanvas canvas { g, VesperineFonts::shared(), &log };
+};
 } // namespace
 
 TEST (FrequencyGrid, CoarseLinesAlwaysWinAndFineOnesKeepTheirDistance)
@@ -50,8 +50,7 @@ TEST (FrequencyGrid, CoarseLinesAlwaysWinAndFineOnesKeepTheirDistance)
 
     EXPECT_FALSE (contains (zoomedLines, 100.0));
     EXPECT_FALSE (contains (zoomedLines, 5000.0));
-    const auto between200HzAnd2kHz = [] (const std::vector<double>& lines)
-    { return std::count_if (lines.begin(), lines.end(), [] (double f) { return f >= 200.0 && f <= 2000.0; }); };
+    const auto between200HzAnd2kHz = [] (const std::vector<double>& lines) { return std::count_if (lines.begin(), lines.end(), [] (double f) { return f >= 200.0 && f <= 2000.0; }); };
     EXPECT_GT (between200HzAnd2kHz (zoomedLines), between200HzAnd2kHz (fullLines)) << "the zoom makes room for fine lines";
 
     for (const auto* lines : { &fullLines, &zoomedLines })
@@ -71,9 +70,19 @@ TEST (FrequencyGrid, CoarseLinesAlwaysWinAndFineOnesKeepTheirDistance)
 
 TEST (FrequencyGrid, LabelsReadAsWholeNumbersOrKilohertz)
 {
-    const struct { double f; const char* text; } table[] = {
-        { 20, "20" }, { 500, "500" }, { 900, "900" }, { 1000, "1k" }, { 1500, "1.5k" },
-        { 2000, "2k" }, { 15000, "15k" }, { 20000, "20k" },
+    const struct
+    {
+        double f;
+        const char* text;
+    } table[] = {
+        { 20, "20" },
+        { 500, "500" },
+        { 900, "900" },
+        { 1000, "1k" },
+        { 1500, "1.5k" },
+        { 2000, "2k" },
+        { 15000, "15k" },
+        { 20000, "20k" },
     };
 
     for (const auto& row : table)

@@ -7,77 +7,76 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    /** The first count grid labels of the card: the upper plot's, drawn first. */
-    juce::StringArray firstGridLabels (const DrawingLog& log, int count)
-    {
-        auto labels = labelsJustified (log, juce::Justification::centredRight, 12.0f);
-        labels.removeRange (count, labels.size());
-        return labels;
-    }
+/** The first count grid labels of the card: the upper plot's, drawn first. */
+juce::StringArray firstGridLabels (const DrawingLog& log, int count)
+{
+    auto labels = labelsJustified (log, juce::Justification::centredRight, 12.0f);
+    labels.removeRange (count, labels.size());
+    return labels;
+}
 
-    juce::StringArray signedLabels (std::initializer_list<const char*> values)
-    {
-        juce::StringArray labels;
-        for (auto* v : values)
-            labels.add (v[0] == '-' ? minus (v + 1) : juce::String (v));
-        return labels;
-    }
+juce::StringArray signedLabels (std::initializer_list<const char*> values)
+{
+    juce::StringArray labels;
+    for (auto* v : values)
+        labels.add (v[0] == '-' ? minus (v + 1) : juce::String (v));
+    return labels;
+}
 
-    int countStrokes (const DrawingLog& log, juce::Colour colour)
-    {
-        int n = 0;
-        for (const auto& s : log.strokes)
-            n += s.colour == colour ? 1 : 0;
-        return n;
-    }
+int countStrokes (const DrawingLog& log, juce::Colour colour)
+{
+    int n = 0;
+    for (const auto& s : log.strokes)
+        n += s.colour == colour ? 1 : 0;
+    return n;
+}
 
-    /** The pointer over the plot at a frequency, at its vertical middle. */
-    void pointAt (ViewState& state, double frequency, juce::Rectangle<float> plot)
-    {
-        state.pointerOverEditor = true;
-        state.pointer = { plot.getX() + (float) (std::log (frequency / state.fLow) / std::log (state.fHigh / state.fLow))
-                                            * plot.getWidth(),
-                          plot.getCentreY() };
-    }
+/** The pointer over the plot at a frequency, at its vertical middle. */
+void pointAt (ViewState& state, double frequency, juce::Rectangle<float> plot)
+{
+    state.pointerOverEditor = true;
+    state.pointer = { plot.getX() + (float) (std::log (frequency / state.fLow) / std::log (state.fHigh / state.fLow)) * plot.getWidth(),
+                      plot.getCentreY() };
+}
 
-    /** Renders once to learn where the plots lie, then again with the pointer over one. */
-    RenderedCard renderWithPointer (ViewState& state, double frequency, bool overSpectrum = false)
-    {
-        renderCard (state);
-        pointAt (state, frequency, overSpectrum ? state.spectrumPlotArea : state.responsePlotArea);
-        return renderCard (state);
-    }
+/** Renders once to learn where the plots lie, then again with the pointer over one. */
+RenderedCard renderWithPointer (ViewState& state, double frequency, bool overSpectrum = false)
+{
+    renderCard (state);
+    pointAt (state, frequency, overSpectrum ? state.spectrumPlotArea : state.responsePlotArea);
+    return renderCard (state);
+}
 
-    /** The read-out box's title, its row names and values, in drawing order. */
-    struct Readout
-    {
-        juce::String title;
-        juce::StringArray names, values;
-    };
+/** The read-out box's title, its row names and values, in drawing order. */
+struct Readout
+{
+    juce::String title;
+    juce::StringArray names, values;
+};
 
-    Readout readoutOf (const DrawingLog& log)
+Readout readoutOf (const DrawingLog& log)
+{
+    Readout r;
+    for (const auto& t : log.texts)
     {
-        Readout r;
-        for (const auto& t : log.texts)
-        {
-            if (t.colour == palette::tipText)
-                r.title = t.text;
-            else if (t.colour == palette::tipTextSoft)
-                r.names.add (t.text);
-            else if (t.colour == palette::text && t.justification == juce::Justification::centredRight)
-                r.values.add (t.text);
-        }
-        return r;
+        if (t.colour == palette::tipText)
+            r.title = t.text;
+        else if (t.colour == palette::tipTextSoft)
+            r.names.add (t.text);
+        else if (t.colour == palette::text && t.justification == juce::Justification::centredRight)
+            r.values.add (t.text);
     }
+    return r;
+}
 
-    /** The vertical line of the read-out: a 1 px column at alpha 0x59. */
-    const DrawingLog::Fill* readoutLine (const DrawingLog& log)
-    {
-        for (const auto& f : log.fills)
-            if (f.colour == palette::textMuted.withAlpha ((juce::uint8) 0x59) && f.bounds.getWidth() == 1.0f)
-                return &f;
-        return nullptr;
-    }
+/** The vertical line of the read-out: a 1 px column at alpha 0x59. */
+const DrawingLog::Fill* readoutLine (const DrawingLog& log)
+{
+    for (const auto& f : log.fills)
+        if (f.colour == palette::textMuted.withAlpha ((juce::uint8) 0x59) && f.bounds.getWidth() == 1.0f)
+            return &f;
+    return nullptr;
+}
 } // namespace
 
 TEST (ResponseView, ValueAxisFollowsTheCurveAndTheZoom)
@@ -86,7 +85,7 @@ TEST (ResponseView, ValueAxisFollowsTheCurveAndTheZoom)
     {
         const char* name;
         MeasurementView view;
-        float peak;             // added at point 100
+        float peak; // added at point 100
         float dbSpan;
         std::initializer_list<const char*> labels;
     } table[] = {
@@ -211,8 +210,15 @@ TEST (ResponseView, EqFitBandLabelsAndMarkers)
         if (s.colour == markerRing)
             markerY.push_back (s.path.getBounds().getCentreY());
 
-    const struct { const char* label; int band; bool above; } labels[] = {
-        { "HP", 0, true }, { "+3.2 shelf", 1, true }, { "-2.0", 2, false },
+    const struct
+    {
+        const char* label;
+        int band;
+        bool above;
+    } labels[] = {
+        { "HP", 0, true },
+        { "+3.2 shelf", 1, true },
+        { "-2.0", 2, false },
     };
     for (const auto& row : labels)
     {
@@ -275,7 +281,12 @@ TEST (ResponseView, PlaceholderWithoutAValidPoint)
     const auto live = juce::String ("Needs broadband input. Play music through the chain.");
     const auto fileStatus = juce::String ("Choose an audio file to measure.");
 
-    const struct { const char* name; bool bench, problem, file; juce::String expected; } table[] = {
+    const struct
+    {
+        const char* name;
+        bool bench, problem, file;
+        juce::String expected;
+    } table[] = {
         { "bench", true, false, false, measuring },
         { "bench problem", true, true, false, {} },
         { "live", false, false, false, live },
@@ -323,7 +334,12 @@ TEST (ResponseView, ReadoutTitleAndRows)
     state->showEqFit = true;
     state->storedCurves = { &first, &second, &third };
 
-    const struct { double f; const char* title; const char* value; } table[] = {
+    const struct
+    {
+        double f;
+        const char* title;
+        const char* value;
+    } table[] = {
         { 1000.5, "1.00 kHz", "+1.35 dB" },
         { 50.0, "50.0 Hz", "+0.32 dB" },
         { 250.0, "250 Hz", "+0.87 dB" },

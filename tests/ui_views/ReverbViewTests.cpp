@@ -5,26 +5,26 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String decayCaption = "Decay time by octave, seconds";
-    const juce::String noTail = "No reverb tail: this plugin's response is over within 50 ms.";
+const juce::String decayCaption = "Decay time by octave, seconds";
+const juce::String noTail = "No reverb tail: this plugin's response is over within 50 ms.";
 
-    /** The time labels under the energy plot: centred, 60 × 12. */
-    juce::StringArray timeLabels (const DrawingLog& log)
-    {
-        juce::StringArray labels;
-        for (const auto& t : log.texts)
-            if (t.justification == juce::Justification::centred && t.box.getWidth() == 60.0f
-                && t.box.getHeight() == 12.0f)
-                labels.add (t.text);
-        return labels;
-    }
+/** The time labels under the energy plot: centred, 60 × 12. */
+juce::StringArray timeLabels (const DrawingLog& log)
+{
+    juce::StringArray labels;
+    for (const auto& t : log.texts)
+        if (t.justification == juce::Justification::centred && t.box.getWidth() == 60.0f
+            && t.box.getHeight() == 12.0f)
+            labels.add (t.text);
+    return labels;
+}
 
-    /** Where a band's label is centred: the band's x. */
-    float bandX (const DrawingLog& log, const juce::String& label)
-    {
-        const auto* text = log.findText (label);
-        return text == nullptr ? 0.0f : text->box.getCentreX();
-    }
+/** Where a band's label is centred: the band's x. */
+float bandX (const DrawingLog& log, const juce::String& label)
+{
+    const auto* text = log.findText (label);
+    return text == nullptr ? 0.0f : text->box.getCentreX();
+}
 } // namespace
 
 TEST (ReverbView, WaitsForTheImpulseResponseAlone)
@@ -39,7 +39,11 @@ TEST (ReverbView, WaitsForTheImpulseResponseAlone)
 
 TEST (ReverbView, TimeStepKeepsAtMostEightStepsAcrossTheSpan)
 {
-    struct Case { float span; juce::StringArray labels; };
+    struct Case
+    {
+        float span;
+        juce::StringArray labels;
+    };
     const Case cases[] = {
         { 0.1f, { "0 ms", "20 ms", "40 ms", "60 ms", "80 ms", "100 ms" } },
         { 1.5f, { "0.0 s", "0.2 s", "0.4 s", "0.6 s", "0.8 s", "1.0 s", "1.2 s", "1.4 s" } },
@@ -60,7 +64,12 @@ TEST (ReverbView, TimeStepKeepsAtMostEightStepsAcrossTheSpan)
 
 TEST (ReverbView, DecayAxisFitsTheLargestValidTime)
 {
-    struct Case { float rt60, edt; bool valid; juce::StringArray labels; };
+    struct Case
+    {
+        float rt60, edt;
+        bool valid;
+        juce::StringArray labels;
+    };
     const Case cases[] = {
         { 2.0f, 1.0f, true, { "0", "1", "2", "3" } },
         { 0.3f, 0.6f, true, { "0.0", "0.2", "0.4", "0.6", "0.8" } },
@@ -95,8 +104,7 @@ TEST (ReverbView, BandsAndTheirReadout)
         EXPECT_NE (log.findText (label), nullptr) << label;
 
     // Band 0 has no EDT: a dot on the RT60 curve only.
-    const auto dots = [&] (juce::Colour colour)
-    {
+    const auto dots = [&] (juce::Colour colour) {
         int count = 0;
         for (const auto* f : fillsIn (log, colour))
             count += f->shape == DrawingLog::Fill::Shape::ellipse && f->bounds.getWidth() == 6.0f ? 1 : 0;
@@ -106,7 +114,13 @@ TEST (ReverbView, BandsAndTheirReadout)
     EXPECT_EQ (dots (palette::blue), 9);
 
     const auto lower = panelInners (log)[1];
-    struct Case { const char* label; const char* title; const char* rt60; juce::String edt; };
+    struct Case
+    {
+        const char* label;
+        const char* title;
+        const char* rt60;
+        juce::String edt;
+    };
     const Case cases[] = {
         { "31.5", "31.5 Hz octave", "2.600 s", juce::String::fromUTF8 ("\xe2\x80\x94") },
         { "63", "63.0 Hz octave", "2.400 s", "2.040 s" },

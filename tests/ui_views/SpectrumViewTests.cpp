@@ -7,22 +7,22 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const DrawingLog::Stroke* strokeIn (const DrawingLog& log, juce::Colour colour)
-    {
-        for (const auto& s : log.strokes)
-            if (s.colour == colour)
-                return &s;
-        return nullptr;
-    }
+const DrawingLog::Stroke* strokeIn (const DrawingLog& log, juce::Colour colour)
+{
+    for (const auto& s : log.strokes)
+        if (s.colour == colour)
+            return &s;
+    return nullptr;
+}
 
-    /** The marker lines: 1 px columns at alpha 0x40. */
-    int markerLines (const DrawingLog& log)
-    {
-        int count = 0;
-        for (const auto& f : log.fills)
-            count += (f.bounds.getWidth() == 1.0f && f.colour.getAlpha() == 0x40) ? 1 : 0;
-        return count;
-    }
+/** The marker lines: 1 px columns at alpha 0x40. */
+int markerLines (const DrawingLog& log)
+{
+    int count = 0;
+    for (const auto& f : log.fills)
+        count += (f.bounds.getWidth() == 1.0f && f.colour.getAlpha() == 0x40) ? 1 : 0;
+    return count;
+}
 } // namespace
 
 TEST (SpectrumView, SoloWithoutAPluginShowsTheInputAlone)
@@ -59,7 +59,15 @@ TEST (SpectrumView, SoloWithoutAPluginShowsTheInputAlone)
 
 TEST (SpectrumView, ToneTextsAndHarmonicMarkers)
 {
-    const struct { const char* name; float f; bool probe; juce::String subtitle; int lines; const char* lastLabel; } table[] = {
+    const struct
+    {
+        const char* name;
+        float f;
+        bool probe;
+        juce::String subtitle;
+        int lines;
+        const char* lastLabel;
+    } table[] = {
         { "tone 440", 440.0f, false, "Tone at 440.0 Hz, harmonics marked", 10, "H2" },
         { "tone 1234", 1234.4f, false, "Tone at 1234 Hz, harmonics marked", 10, "H2" },
         { "test sine 1000", 1000.0f, true, "Test sine at 1000 Hz, harmonics marked", 10, "H2" },
@@ -103,8 +111,7 @@ TEST (SpectrumView, ToneTextsAndHarmonicMarkers)
     ASSERT_NE (h2, nullptr);
     EXPECT_EQ (h1->colour, palette::text);
     EXPECT_EQ (h2->colour, palette::violet.withAlpha ((juce::uint8) 217));
-    EXPECT_NEAR (h1->box.getCentreX(), state->spectrumPlotArea.getX()
-                                           + std::log (1000.0 / 20.0) / std::log (1000.0) * state->spectrumPlotArea.getWidth(),
+    EXPECT_NEAR (h1->box.getCentreX(), state->spectrumPlotArea.getX() + std::log (1000.0 / 20.0) / std::log (1000.0) * state->spectrumPlotArea.getWidth(),
                  0.01);
 }
 

@@ -8,62 +8,62 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
-    /** The dashes of the test-frequency line: 1 px wide fills in the faint text colour. */
-    int testLineDashes (const DrawingLog& log)
-    {
-        int n = 0;
-        for (const auto& f : log.fills)
-            n += (f.colour == palette::textFaint && f.bounds.getWidth() == 1.0f) ? 1 : 0;
-        return n;
-    }
+/** The dashes of the test-frequency line: 1 px wide fills in the faint text colour. */
+int testLineDashes (const DrawingLog& log)
+{
+    int n = 0;
+    for (const auto& f : log.fills)
+        n += (f.colour == palette::textFaint && f.bounds.getWidth() == 1.0f) ? 1 : 0;
+    return n;
+}
 
-    std::vector<const DrawingLog::Fill*> dotsIn (const DrawingLog& log, juce::Colour colour, float diameter)
-    {
-        std::vector<const DrawingLog::Fill*> dots;
-        for (const auto& f : log.fills)
-            if (f.shape == DrawingLog::Fill::Shape::ellipse && f.colour == colour && f.bounds.getWidth() == diameter)
-                dots.push_back (&f);
-        return dots;
-    }
+std::vector<const DrawingLog::Fill*> dotsIn (const DrawingLog& log, juce::Colour colour, float diameter)
+{
+    std::vector<const DrawingLog::Fill*> dots;
+    for (const auto& f : log.fills)
+        if (f.shape == DrawingLog::Fill::Shape::ellipse && f.colour == colour && f.bounds.getWidth() == diameter)
+            dots.push_back (&f);
+    return dots;
+}
 
-    std::vector<const DrawingLog::Stroke*> strokesIn (const DrawingLog& log, juce::Colour colour)
-    {
-        std::vector<const DrawingLog::Stroke*> found;
-        for (const auto& s : log.strokes)
-            if (s.colour == colour)
-                found.push_back (&s);
-        return found;
-    }
+std::vector<const DrawingLog::Stroke*> strokesIn (const DrawingLog& log, juce::Colour colour)
+{
+    std::vector<const DrawingLog::Stroke*> found;
+    for (const auto& s : log.strokes)
+        if (s.colour == colour)
+            found.push_back (&s);
+    return found;
+}
 
-    /** The 1 px columns in the grid colour that span the whole plot. */
-    std::vector<float> columnLines (const DrawingLog& log, juce::Rectangle<float> plot)
-    {
-        std::vector<float> xs;
-        for (const auto& f : log.fills)
-            if (f.colour == palette::grid && f.bounds.getWidth() == 1.0f && f.bounds.getY() == plot.getY()
-                && f.bounds.getHeight() == plot.getHeight())
-                xs.push_back (f.bounds.getX());
-        return xs;
-    }
+/** The 1 px columns in the grid colour that span the whole plot. */
+std::vector<float> columnLines (const DrawingLog& log, juce::Rectangle<float> plot)
+{
+    std::vector<float> xs;
+    for (const auto& f : log.fills)
+        if (f.colour == palette::grid && f.bounds.getWidth() == 1.0f && f.bounds.getY() == plot.getY()
+            && f.bounds.getHeight() == plot.getHeight())
+            xs.push_back (f.bounds.getX());
+    return xs;
+}
 
-    juce::StringArray gridLabels (const DrawingLog& log, int from, int count)
-    {
-        const auto all = labelsJustified (log, juce::Justification::centredRight, 12.0f);
-        juce::StringArray some;
-        for (int i = from; i < from + count && i < all.size(); ++i)
-            some.add (all[i]);
-        return some;
-    }
+juce::StringArray gridLabels (const DrawingLog& log, int from, int count)
+{
+    const auto all = labelsJustified (log, juce::Justification::centredRight, 12.0f);
+    juce::StringArray some;
+    for (int i = from; i < from + count && i < all.size(); ++i)
+        some.add (all[i]);
+    return some;
+}
 
-    juce::StringArray negatives (std::initializer_list<int> values)
-    {
-        juce::StringArray labels;
-        for (auto v : values)
-            labels.add (v == 0 ? juce::String ("0") : minus (juce::String (-v).toRawUTF8()));
-        return labels;
-    }
+juce::StringArray negatives (std::initializer_list<int> values)
+{
+    juce::StringArray labels;
+    for (auto v : values)
+        labels.add (v == 0 ? juce::String ("0") : minus (juce::String (-v).toRawUTF8()));
+    return labels;
+}
 } // namespace
 
 //==============================================================================
@@ -89,7 +89,12 @@ TEST (HarmonicsView, FreshRecordWaitsForTheBench)
 
 TEST (HarmonicsView, SweepGrowsPointByPoint)
 {
-    const struct { int done, planned; juce::String suffix; int dots; } table[] = {
+    const struct
+    {
+        int done, planned;
+        juce::String suffix;
+        int dots;
+    } table[] = {
         { 7, 43, dot + "sweeping, 7 of 43", 7 },
         { 1, 43, dot + "sweeping, 1 of 43", 1 },
         { 43, 43, "", 43 },
@@ -251,7 +256,11 @@ TEST (SettingSweepView, PartialSweepKeepsItsColours)
 
 TEST (SettingSweepView, RangesCaptionsAndCrowdedLabels)
 {
-    const struct { float largest; const char* top; } ranges[] = { { 5.0f, "+6" }, { 5.1f, "+12" }, { 11.5f, "+24" } };
+    const struct
+    {
+        float largest;
+        const char* top;
+    } ranges[] = { { 5.0f, "+6" }, { 5.1f, "+12" }, { 11.5f, "+24" } };
     for (const auto& row : ranges)
     {
         auto record = measuredRecord();
@@ -263,7 +272,11 @@ TEST (SettingSweepView, RangesCaptionsAndCrowdedLabels)
         EXPECT_EQ (gridLabels (renderCard (*state).log, 0, 1), juce::StringArray (row.top)) << row.largest;
     }
 
-    const struct { float f; const char* caption; } captions[] = {
+    const struct
+    {
+        float f;
+        const char* caption;
+    } captions[] = {
         { 1000.0f, "THD at 1.0 kHz and level change, at each step" },
         { 997.0f, "THD at 997 Hz and level change, at each step" },
     };

@@ -5,50 +5,55 @@ using namespace vesperine::view_test;
 
 namespace
 {
-    const juce::String placeholder = juce::String::fromUTF8 ("Measuring the test sine\xe2\x80\xa6");
+const juce::String placeholder = juce::String::fromUTF8 ("Measuring the test sine\xe2\x80\xa6");
 
-    /** The pairs drawn: the faint raw path of the left panel. */
-    size_t rawPairsDrawn (const DrawingLog& log)
-    {
-        const auto raw = strokesIn (log, palette::accent.withAlpha ((juce::uint8) 0x47), 1.0f);
-        return raw.empty() ? 0 : pathPoints (raw.front()->path).size();
-    }
+/** The pairs drawn: the faint raw path of the left panel. */
+size_t rawPairsDrawn (const DrawingLog& log)
+{
+    const auto raw = strokesIn (log, palette::accent.withAlpha ((juce::uint8) 0x47), 1.0f);
+    return raw.empty() ? 0 : pathPoints (raw.front()->path).size();
+}
 
-    /** The samples of the output wave drawn in the right panel. */
-    size_t windowDrawn (const DrawingLog& log)
-    {
-        const auto out = strokesIn (log, palette::accent, 1.6f);
-        return out.empty() ? 0 : pathPoints (out.front()->path).size();
-    }
+/** The samples of the output wave drawn in the right panel. */
+size_t windowDrawn (const DrawingLog& log)
+{
+    const auto out = strokesIn (log, palette::accent, 1.6f);
+    return out.empty() ? 0 : pathPoints (out.front()->path).size();
+}
 
-    /** The square of the left panel: the bounds of its diagonal. */
-    juce::Rectangle<float> square (const DrawingLog& log)
-    {
-        const auto diagonal = strokesIn (log, palette::outlineHover, 1.0f);
-        return diagonal.empty() ? juce::Rectangle<float>() : diagonal.front()->path.getBounds();
-    }
+/** The square of the left panel: the bounds of its diagonal. */
+juce::Rectangle<float> square (const DrawingLog& log)
+{
+    const auto diagonal = strokesIn (log, palette::outlineHover, 1.0f);
+    return diagonal.empty() ? juce::Rectangle<float>() : diagonal.front()->path.getBounds();
+}
 
-    /** A record at full-scale range whose bins map in to out through a gain of 0.5,
-        bins spanning inputs −0.8 to 0.8.
-    */
-    std::unique_ptr<BenchResults> halfGainRecord()
+/** A record at full-scale range whose bins map in to out through a gain of 0.5,
+    bins spanning inputs −0.8 to 0.8.
+*/
+std::unique_ptr<BenchResults> halfGainRecord()
+{
+    auto r = testSineThrough (0.5, 100.0);
+    auto& s = r->snapshot;
+    s.waveScale = 1.0f;
+    for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
     {
-        auto r = testSineThrough (0.5, 100.0);
-        auto& s = r->snapshot;
-        s.waveScale = 1.0f;
-        for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
-        {
-            s.shapeIn[b] = -0.8f + 1.6f * (float) b / (float) (AnalysisSnapshot::numShapeBins - 1);
-            s.shapeOut[b] = 0.5f * s.shapeIn[b];
-            s.shapeValid[b] = 1;
-        }
-        return r;
+        s.shapeIn[b] = -0.8f + 1.6f * (float) b / (float) (AnalysisSnapshot::numShapeBins - 1);
+        s.shapeOut[b] = 0.5f * s.shapeIn[b];
+        s.shapeValid[b] = 1;
     }
+    return r;
+}
 } // namespace
 
 TEST (WaveshapeView, WaitsForSixteenPairsOfAMainPass)
 {
-    struct Case { int pairs; bool mainPass; bool drawn; };
+    struct Case
+    {
+        int pairs;
+        bool mainPass;
+        bool drawn;
+    };
     for (const auto c : { Case { 15, true, false }, Case { 16, true, true }, Case { 2048, false, false } })
     {
         SCOPED_TRACE (c.pairs);
@@ -66,11 +71,18 @@ TEST (WaveshapeView, WaitsForSixteenPairsOfAMainPass)
 
 TEST (WaveshapeView, WindowHoldsAboutThreeCycles)
 {
-    struct Case { float fundamental, testFrequency; int pairs; double sampleRate; size_t shown; const char* span; };
+    struct Case
+    {
+        float fundamental, testFrequency;
+        int pairs;
+        double sampleRate;
+        size_t shown;
+        const char* span;
+    };
     const Case cases[] = {
         { 0.0f, 1000.0f, 2048, 48000.0, 144, "3.0 ms" },
         { 5000.0f, 1000.0f, 2048, 48000.0, 64, "1.3 ms" },
-        { 10.0f, 1000.0f, 2048, 48000.0, 2048, "42.7 ms" },   // counts as 20 Hz: 7200 samples wanted
+        { 10.0f, 1000.0f, 2048, 48000.0, 2048, "42.7 ms" }, // counts as 20 Hz: 7200 samples wanted
         { 1000.0f, 50.0f, 40, 48000.0, 40, "0.8 ms" },
         { 0.0f, 1000.0f, 2048, 0.0, 144, "3.0 ms" },
         { 0.0f, 1000.0f, 2048, 96000.0, 288, "3.0 ms" },

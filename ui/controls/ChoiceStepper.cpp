@@ -9,12 +9,13 @@ namespace vesperine
 
 namespace
 {
-    constexpr int endArea = 24;
+constexpr int endArea = 24;
 } // namespace
 
 ChoiceStepper::ChoiceStepper (juce::AudioParameterChoice& choiceParameter)
     : parameter (choiceParameter),
-      attachment (choiceParameter, [this] (float) { repaint(); }, nullptr),
+      attachment (
+          choiceParameter, [this] (float) { repaint(); }, nullptr),
       fonts (VesperineFonts::shared())
 {
     attachment.sendInitialUpdate();
@@ -80,11 +81,10 @@ void ChoiceStepper::mouseUp (const juce::MouseEvent& event)
     {
         juce::Component::SafePointer<ChoiceStepper> safeThis (this);
         makeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
-                                  [safeThis] (int result)
-                                  {
-                                      if (result > 0 && safeThis != nullptr)
-                                          safeThis->setIndex (result - 1);
-                                  });
+                                  [safeThis] (int result) {
+            if (result > 0 && safeThis != nullptr)
+                safeThis->setIndex (result - 1);
+        });
     }
 }
 
@@ -102,7 +102,7 @@ void ChoiceStepper::paint (juce::Graphics& g)
 
     const auto index = currentIndex();
     const auto name = juce::isPositiveAndBelow (index, parameter.choices.size()) ? parameter.choices[index]
-                                                                                  : juce::String();
+                                                                                 : juce::String();
     const auto text = choiceText ? choiceText (index, name) : name;
 
     g.setColour (index == defaultIndex() ? palette::text : palette::accentPale);

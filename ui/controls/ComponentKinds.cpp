@@ -5,8 +5,8 @@ namespace vesperine
 
 namespace
 {
-    const juce::Identifier kindProperty { "kind" };
-    const juce::Identifier dotProperty { "dot" };
+const juce::Identifier kindProperty { "kind" };
+const juce::Identifier dotProperty { "dot" };
 } // namespace
 
 void setKind (juce::Component& component, const char* kind, juce::Colour dot, bool withDot)
@@ -27,11 +27,16 @@ ButtonKind buttonKindOf (const juce::Component& component)
 {
     const auto word = component.getProperties()[kindProperty].toString();
 
-    if (word == "primary") return ButtonKind::primary;
-    if (word == "ghost")   return ButtonKind::ghost;
-    if (word == "segment") return ButtonKind::segment;
-    if (word == "light")   return ButtonKind::light;
-    if (word == "toggle")  return ButtonKind::toggle;
+    if (word == "primary")
+        return ButtonKind::primary;
+    if (word == "ghost")
+        return ButtonKind::ghost;
+    if (word == "segment")
+        return ButtonKind::segment;
+    if (word == "light")
+        return ButtonKind::light;
+    if (word == "toggle")
+        return ButtonKind::toggle;
 
     return ButtonKind::secondary;
 }

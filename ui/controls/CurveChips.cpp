@@ -10,41 +10,41 @@ namespace vesperine
 
 namespace
 {
-    constexpr float chipPadding = 54.0f;
-    constexpr float chipGap = 6.0f;
-    constexpr float crossSize = 14.0f;
-    constexpr float crossHitGrowth = 3.0f;
-    constexpr float dimmedAlpha = 0.35f;
+constexpr float chipPadding = 54.0f;
+constexpr float chipGap = 6.0f;
+constexpr float crossSize = 14.0f;
+constexpr float crossHitGrowth = 3.0f;
+constexpr float dimmedAlpha = 0.35f;
 
-    const juce::String checkMark = juce::String::fromUTF8 ("\xe2\x9c\x93");
+const juce::String checkMark = juce::String::fromUTF8 ("\xe2\x9c\x93");
 
-    juce::Font nameFont (const VesperineFonts& fonts, unsigned int weight)
-    {
-        return fonts.font (11.5f, weight);
-    }
+juce::Font nameFont (const VesperineFonts& fonts, unsigned int weight)
+{
+    return fonts.font (11.5f, weight);
+}
 
-    std::unique_ptr<juce::Drawable> makeSwatch (juce::Colour colour)
-    {
-        juce::Path circle;
-        circle.addEllipse (6.0f, 6.0f, 12.0f, 12.0f);
-        circle.startNewSubPath (0.0f, 0.0f);
-        circle.startNewSubPath (24.0f, 24.0f);
+std::unique_ptr<juce::Drawable> makeSwatch (juce::Colour colour)
+{
+    juce::Path circle;
+    circle.addEllipse (6.0f, 6.0f, 12.0f, 12.0f);
+    circle.startNewSubPath (0.0f, 0.0f);
+    circle.startNewSubPath (24.0f, 24.0f);
 
-        auto swatch = std::make_unique<juce::DrawablePath>();
-        swatch->setPath (std::move (circle));
-        swatch->setFill (colour);
-        swatch->setStrokeFill (juce::Colours::transparentBlack);
-        swatch->setStrokeType (juce::PathStrokeType (0.0f));
-        return swatch;
-    }
+    auto swatch = std::make_unique<juce::DrawablePath>();
+    swatch->setPath (std::move (circle));
+    swatch->setFill (colour);
+    swatch->setStrokeFill (juce::Colours::transparentBlack);
+    swatch->setStrokeType (juce::PathStrokeType (0.0f));
+    return swatch;
+}
 
-    juce::uint8 dotAlpha (const StoredCurve& curve)
-    {
-        if (curve.visible && curve.opacity > dimmedAlpha)
-            return curve.opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) juce::roundToInt (curve.opacity * 255.0f);
+juce::uint8 dotAlpha (const StoredCurve& curve)
+{
+    if (curve.visible && curve.opacity > dimmedAlpha)
+        return curve.opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) juce::roundToInt (curve.opacity * 255.0f);
 
-        return (juce::uint8) juce::roundToInt (dimmedAlpha * 255.0f);
-    }
+    return (juce::uint8) juce::roundToInt (dimmedAlpha * 255.0f);
+}
 } // namespace
 
 const std::array<CurveChips::CurveColour, 7> CurveChips::colours { {
@@ -203,11 +203,10 @@ void CurveChips::showMenu (int index)
     juce::Component::SafePointer<CurveChips> safeThis (this);
 
     makeMenu (index).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area),
-                                    [safeThis, index] (int result)
-                                    {
-                                        if (safeThis != nullptr)
-                                            safeThis->applyMenuResult (index, result);
-                                    });
+                                    [safeThis, index] (int result) {
+        if (safeThis != nullptr)
+            safeThis->applyMenuResult (index, result);
+    });
 }
 
 void CurveChips::applyMenuResult (int index, int result)
@@ -249,23 +248,22 @@ void CurveChips::rename (int index)
 
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safeThis, safeWindow, index] (int result)
-                                 {
-                                     if (result != 1 || safeThis == nullptr
-                                         || ! juce::isPositiveAndBelow (index, (int) safeThis->curves->size()))
-                                         return;
+                                 [safeThis, safeWindow, index] (int result) {
+        if (result != 1 || safeThis == nullptr
+            || ! juce::isPositiveAndBelow (index, (int) safeThis->curves->size()))
+            return;
 
-                                     juce::String name;
-                                     if (safeWindow != nullptr)
-                                         if (auto* field = safeWindow->getTextEditor ("name"))
-                                             name = field->getText().trim();
+        juce::String name;
+        if (safeWindow != nullptr)
+            if (auto* field = safeWindow->getTextEditor ("name"))
+                name = field->getText().trim();
 
-                                     // Whichever curve holds the index now takes the name.
-                                     if (name.isNotEmpty())
-                                         (*safeThis->curves)[(size_t) index].name = name;
+        // Whichever curve holds the index now takes the name.
+        if (name.isNotEmpty())
+            (*safeThis->curves)[(size_t) index].name = name;
 
-                                     safeThis->changed();
-                                 }),
+        safeThis->changed();
+                             }),
                              true);
 }
 

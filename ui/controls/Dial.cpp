@@ -10,20 +10,21 @@ namespace vesperine
 
 namespace
 {
-    constexpr float pi = juce::MathConstants<float>::pi;
-    constexpr float arcStart = 1.25f * pi;
-    constexpr float arcSweep = 1.5f * pi;
-    constexpr float arcRadius = 12.0f;
-    constexpr float pointerLength = 0.62f * arcRadius;
-    constexpr float dragRange = 220.0f;
-    constexpr float wheelStep = 1.0f / 48.0f;
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float arcStart = 1.25f * pi;
+constexpr float arcSweep = 1.5f * pi;
+constexpr float arcRadius = 12.0f;
+constexpr float pointerLength = 0.62f * arcRadius;
+constexpr float dragRange = 220.0f;
+constexpr float wheelStep = 1.0f / 48.0f;
 } // namespace
 
 Dial::Dial (juce::RangedAudioParameter& rangedParameter, int mappingKind, std::function<juce::String (float)> format)
     : parameter (rangedParameter),
       mapping (mappingKind),
       formatter (std::move (format)),
-      attachment (rangedParameter, [this] (float) { repaint(); }, nullptr)
+      attachment (
+          rangedParameter, [this] (float) { repaint(); }, nullptr)
 {
     attachment.sendInitialUpdate();
     setRepaintsOnMouseActivity (true);
@@ -102,8 +103,7 @@ void Dial::paint (juce::Graphics& g)
     g.setColour (palette::outline);
     g.drawEllipse (origin.x + 6.5f, origin.y + 6.5f, 17.0f, 17.0f, 1.0f);
 
-    const auto strokeArc = [&] (float to, juce::Colour colour)
-    {
+    const auto strokeArc = [&] (float to, juce::Colour colour) {
         juce::Path arc;
         arc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, arcStart, to, true);
         g.setColour (colour);
@@ -117,8 +117,7 @@ void Dial::paint (juce::Graphics& g)
 
     const auto angle = arcStart + arcSweep * p;
     g.setColour (isMouseOverOrDragging() ? palette::accentHover : palette::text);
-    g.drawLine ({ centre, centre + juce::Point<float> (pointerLength * std::sin (angle),
-                                                        -pointerLength * std::cos (angle)) },
+    g.drawLine ({ centre, centre + juce::Point<float> (pointerLength * std::sin (angle), -pointerLength * std::cos (angle)) },
                 2.0f);
 }
 

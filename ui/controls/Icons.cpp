@@ -8,11 +8,11 @@ namespace vesperine
 
 namespace
 {
-    void addFramePoints (juce::Path& icon)
-    {
-        icon.startNewSubPath (0.0f, 0.0f);
-        icon.startNewSubPath (24.0f, 24.0f);
-    }
+void addFramePoints (juce::Path& icon)
+{
+    icon.startNewSubPath (0.0f, 0.0f);
+    icon.startNewSubPath (24.0f, 24.0f);
+}
 } // namespace
 
 juce::Path plugIcon()
@@ -20,11 +20,11 @@ juce::Path plugIcon()
     juce::Path p;
     p.startNewSubPath (12.0f, 22.0f); // cable
     p.lineTo (12.0f, 17.0f);
-    p.startNewSubPath (9.0f, 8.0f);   // prongs
+    p.startNewSubPath (9.0f, 8.0f); // prongs
     p.lineTo (9.0f, 2.0f);
     p.startNewSubPath (15.0f, 8.0f);
     p.lineTo (15.0f, 2.0f);
-    p.startNewSubPath (6.0f, 8.0f);   // body
+    p.startNewSubPath (6.0f, 8.0f); // body
     p.lineTo (18.0f, 8.0f);
     p.lineTo (18.0f, 13.0f);
     p.quadraticTo (18.0f, 17.0f, 14.0f, 17.0f);

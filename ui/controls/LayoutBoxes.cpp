@@ -66,10 +66,10 @@ void Row::resized()
 //==============================================================================
 namespace
 {
-    constexpr int captionBand = 14;
-    constexpr int controlTop = 16;
-    constexpr int controlHeight = 30;
-    constexpr int valueBand = 12;
+constexpr int captionBand = 14;
+constexpr int controlTop = 16;
+constexpr int controlHeight = 30;
+constexpr int valueBand = 12;
 } // namespace
 
 Labelled::Labelled (juce::String captionText, juce::Component& controlToWrap, int widthOfControl, int widthAtLeast)

@@ -8,82 +8,83 @@ namespace vesperine
 
 namespace
 {
-    constexpr float cornerRadius = 6.0f;
-    constexpr int margin = 10;
-    constexpr int iconColumn = 14;
-    constexpr int chevronColumn = 12;
-    constexpr int gapAfterIcon = 8;
-    constexpr int gapBeforeChevrons = 6;
+constexpr float cornerRadius = 6.0f;
+constexpr int margin = 10;
+constexpr int iconColumn = 14;
+constexpr int chevronColumn = 12;
+constexpr int gapAfterIcon = 8;
+constexpr int gapBeforeChevrons = 6;
 
-    juce::Rectangle<float> frameOf (const juce::Button& button)
-    {
-        return insetHalfPixel (button.getLocalBounds().toFloat());
-    }
+juce::Rectangle<float> frameOf (const juce::Button& button)
+{
+    return insetHalfPixel (button.getLocalBounds().toFloat());
+}
 
-    /** The inset field both buttons draw; returns the frame. */
-    void paintFrame (juce::Graphics& g, const juce::Button& button, bool down, bool highlighted, bool brightOutline)
-    {
-        const auto frame = frameOf (button);
-        g.setColour (down ? palette::pressed : highlighted ? palette::hover : palette::window);
-        g.fillRoundedRectangle (frame, cornerRadius);
-        g.setColour (brightOutline ? palette::outlineHover : palette::outline);
-        g.drawRoundedRectangle (frame, cornerRadius, 1.0f);
-    }
+/** The inset field both buttons draw; returns the frame. */
+void paintFrame (juce::Graphics& g, const juce::Button& button, bool down, bool highlighted, bool brightOutline)
+{
+    const auto frame = frameOf (button);
+    g.setColour (down ? palette::pressed : highlighted ? palette::hover
+                                                       : palette::window);
+    g.fillRoundedRectangle (frame, cornerRadius);
+    g.setColour (brightOutline ? palette::outlineHover : palette::outline);
+    g.drawRoundedRectangle (frame, cornerRadius, 1.0f);
+}
 
-    void strokeIntoSquare (juce::Graphics& g, const juce::Path& path, juce::Point<float> centre, float size,
-                           float thickness, juce::Colour colour)
-    {
-        if (path.isEmpty())
-            return;
+void strokeIntoSquare (juce::Graphics& g, const juce::Path& path, juce::Point<float> centre, float size,
+                       float thickness, juce::Colour colour)
+{
+    if (path.isEmpty())
+        return;
 
-        const auto square = juce::Rectangle<float> (size, size).withCentre (centre);
-        g.setColour (colour);
-        g.strokePath (path, roundedStroke (thickness), fitIntoSquare (path, square));
-    }
+    const auto square = juce::Rectangle<float> (size, size).withCentre (centre);
+    g.setColour (colour);
+    g.strokePath (path, roundedStroke (thickness), fitIntoSquare (path, square));
+}
 
-    juce::Path chevronsIcon()
-    {
-        juce::Path p;
-        p.startNewSubPath (7.0f, 15.0f);
-        p.lineTo (12.0f, 20.0f);
-        p.lineTo (17.0f, 15.0f);
-        p.startNewSubPath (7.0f, 9.0f);
-        p.lineTo (12.0f, 4.0f);
-        p.lineTo (17.0f, 9.0f);
-        p.startNewSubPath (0.0f, 0.0f);
-        p.startNewSubPath (24.0f, 24.0f);
-        return p;
-    }
+juce::Path chevronsIcon()
+{
+    juce::Path p;
+    p.startNewSubPath (7.0f, 15.0f);
+    p.lineTo (12.0f, 20.0f);
+    p.lineTo (17.0f, 15.0f);
+    p.startNewSubPath (7.0f, 9.0f);
+    p.lineTo (12.0f, 4.0f);
+    p.lineTo (17.0f, 9.0f);
+    p.startNewSubPath (0.0f, 0.0f);
+    p.startNewSubPath (24.0f, 24.0f);
+    return p;
+}
 
-    /** Takes up to the given width from the left or right of an area (the
-        whole of it when less is left).
-    */
-    juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
-    {
-        return area.removeFromLeft (juce::jmin (width, area.getWidth()));
-    }
+/** Takes up to the given width from the left or right of an area (the
+    whole of it when less is left).
+*/
+juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
+{
+    return area.removeFromLeft (juce::jmin (width, area.getWidth()));
+}
 
-    juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width)
-    {
-        return area.removeFromRight (juce::jmin (width, area.getWidth()));
-    }
+juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width)
+{
+    return area.removeFromRight (juce::jmin (width, area.getWidth()));
+}
 
-    struct PickerColumns
-    {
-        juce::Rectangle<int> icon, chevrons, text;
-    };
+struct PickerColumns
+{
+    juce::Rectangle<int> icon, chevrons, text;
+};
 
-    PickerColumns pickerColumns (int width, int height)
-    {
-        juce::Rectangle<int> content (margin, 0, juce::jmax (0, width - 2 * margin), height);
-        PickerColumns columns;
-        columns.icon = takeLeft (content, iconColumn);
-        columns.chevrons = takeRight (content, chevronColumn);
-        takeLeft (content, gapAfterIcon);
-        takeRight (content, gapBeforeChevrons);
-        columns.text = content;
-        return columns;
-    }
+PickerColumns pickerColumns (int width, int height)
+{
+    juce::Rectangle<int> content (margin, 0, juce::jmax (0, width - 2 * margin), height);
+    PickerColumns columns;
+    columns.icon = takeLeft (content, iconColumn);
+    columns.chevrons = takeRight (content, chevronColumn);
+    takeLeft (content, gapAfterIcon);
+    takeRight (content, gapBeforeChevrons);
+    columns.text = content;
+    return columns;
+}
 } // namespace
 
 //==============================================================================

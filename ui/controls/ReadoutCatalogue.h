@@ -51,12 +51,12 @@ inline constexpr int numReadings = 30;
 struct ReadingInfo
 {
     Rd id;
-    const char* name;   ///< long name, for menus and tooltips
-    const char* label;  ///< short name shown in a cell
-    const char* unit;   ///< may be empty
-    const char* group;  ///< the menu section
+    const char* name;  ///< long name, for menus and tooltips
+    const char* label; ///< short name shown in a cell
+    const char* unit;  ///< may be empty
+    const char* group; ///< the menu section
     int decimals;
-    float barMin;       ///< no bar when barMin equals barMax
+    float barMin; ///< no bar when barMin equals barMax
     float barMax;
     float barReference; ///< NaN when none
     const char* help;   ///< the tooltip text (UTF-8)
@@ -75,10 +75,10 @@ struct Reading
 {
     float value = 0.0f;
     bool valid = false;
-    juce::String text;      ///< shown instead of the number when not empty
-    bool keepUnit = false;  ///< show the unit even though text is set
-    int warning = 0;        ///< 0 none, 1 warning, 2 bad
-    juce::String detail;    ///< added to the tooltip; may be empty
+    juce::String text;     ///< shown instead of the number when not empty
+    bool keepUnit = false; ///< show the unit even though text is set
+    int warning = 0;       ///< 0 none, 1 warning, 2 bad
+    juce::String detail;   ///< added to the tooltip; may be empty
 };
 
 /** The tag of a source: "Live", "Test bench", "Input" or "Audio file" for

@@ -15,48 +15,48 @@ namespace vesperine
 
 namespace
 {
-    const juce::Colour darkPanel { 0xff171b21 };
-    constexpr int removeItemId = 10000;
-    constexpr int addButtonWidth = 16;
-    constexpr int badgeWidth = 36;
+const juce::Colour darkPanel { 0xff171b21 };
+constexpr int removeItemId = 10000;
+constexpr int addButtonWidth = 16;
+constexpr int badgeWidth = 36;
 
-    /** A point that lies outside every area, for a mouse that is not over the strip. */
-    const juce::Point<int> nowhere { -100000, -100000 };
+/** A point that lies outside every area, for a mouse that is not over the strip. */
+const juce::Point<int> nowhere { -100000, -100000 };
 
-    bool hasLamp (int sourceIndex) { return sourceIndex == 0 || sourceIndex == 2; }
+bool hasLamp (int sourceIndex) { return sourceIndex == 0 || sourceIndex == 2; }
 
-    bool showsNumber (const Reading& reading)
-    {
-        return reading.valid && (reading.text.isEmpty() || reading.keepUnit);
-    }
+bool showsNumber (const Reading& reading)
+{
+    return reading.valid && (reading.text.isEmpty() || reading.keepUnit);
+}
 
-    bool containsDigit (const juce::String& text)
-    {
-        return text.containsAnyOf ("0123456789");
-    }
+bool containsDigit (const juce::String& text)
+{
+    return text.containsAnyOf ("0123456789");
+}
 
-    juce::Colour warningColour (int warning)
-    {
-        return warning == 2 ? palette::bad : palette::warn;
-    }
+juce::Colour warningColour (int warning)
+{
+    return warning == 2 ? palette::bad : palette::warn;
+}
 
-    void drawWarningMark (juce::Graphics& g, float f, float cy, juce::Colour colour)
-    {
-        juce::Path triangle;
-        triangle.startNewSubPath (f + 5.0f, cy - 4.5f);
-        triangle.lineTo (f, cy + 4.0f);
-        triangle.lineTo (f + 10.0f, cy + 4.0f);
-        triangle.closeSubPath();
+void drawWarningMark (juce::Graphics& g, float f, float cy, juce::Colour colour)
+{
+    juce::Path triangle;
+    triangle.startNewSubPath (f + 5.0f, cy - 4.5f);
+    triangle.lineTo (f, cy + 4.0f);
+    triangle.lineTo (f + 10.0f, cy + 4.0f);
+    triangle.closeSubPath();
 
-        juce::Path stem;
-        stem.startNewSubPath (f + 5.0f, cy - 1.5f);
-        stem.lineTo (f + 5.0f, cy + 1.0f);
+    juce::Path stem;
+    stem.startNewSubPath (f + 5.0f, cy - 1.5f);
+    stem.lineTo (f + 5.0f, cy + 1.0f);
 
-        g.setColour (colour);
-        g.strokePath (triangle, roundedStroke (1.4f));
-        g.strokePath (stem, roundedStroke (1.4f));
-        g.fillEllipse (f + 4.4f, cy + 2.0f, 1.2f, 1.2f);
-    }
+    g.setColour (colour);
+    g.strokePath (triangle, roundedStroke (1.4f));
+    g.strokePath (stem, roundedStroke (1.4f));
+    g.fillEllipse (f + 4.4f, cy + 2.0f, 1.2f, 1.2f);
+}
 } // namespace
 
 ReadoutStrip::ReadoutStrip()
@@ -149,8 +149,8 @@ juce::PopupMenu ReadoutStrip::makeMenu (int index) const
         menu.setLookAndFeel (menuLookAndFeel);
 
     const auto cellId = chosen != nullptr && juce::isPositiveAndBelow (index, (int) chosen->size())
-                            ? (*chosen)[(size_t) index]
-                            : -1;
+                          ? (*chosen)[(size_t) index]
+                          : -1;
     const char* lastGroup = nullptr;
 
     for (const auto id : available)
@@ -197,11 +197,10 @@ void ReadoutStrip::openMenu (int index, juce::Rectangle<int> area)
 
     juce::Component::SafePointer<ReadoutStrip> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (area)).withMinimumWidth (220),
-                        [safeThis, index] (int result)
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->applyMenuResult (index, result);
-                        });
+                        [safeThis, index] (int result) {
+        if (safeThis != nullptr)
+            safeThis->applyMenuResult (index, result);
+    });
 }
 
 void ReadoutStrip::applyMenuResult (int index, int result)
@@ -459,13 +458,15 @@ void ReadoutStrip::drawAddButton (juce::Graphics& g, const Layout& l, bool hover
     const auto open = menuFor == -1;
     const juce::Rectangle<float> area ((float) l.x0 + 0.5f, 7.5f, 15.0f, 63.0f);
 
-    g.setColour (open ? palette::accentTint : hovered ? palette::hover : palette::raised);
+    g.setColour (open ? palette::accentTint : hovered ? palette::hover
+                                                      : palette::raised);
     g.fillRoundedRectangle (area, 6.0f);
     g.setColour (open ? palette::accent : palette::outline);
     g.drawRoundedRectangle (area, 6.0f, 1.0f);
 
     const auto c = area.getCentre();
-    g.setColour (open ? palette::accent : hovered ? palette::text : palette::textSubtle);
+    g.setColour (open ? palette::accent : hovered ? palette::text
+                                                  : palette::textSubtle);
     g.drawLine (c.x - 4.0f, c.y, c.x + 4.0f, c.y, 2.0f);
     g.drawLine (c.x, c.y - 4.0f, c.x, c.y + 4.0f, 2.0f);
 }

@@ -30,10 +30,10 @@ public:
     ~ReadoutStrip() override;
 
     //==============================================================================
-    int sourceIndex = 0;            ///< 0 "Live", 1 "Test bench", 2 "Input", 3 "Audio file"
-    bool signalPresent = false;     ///< lights the lamp of the "Live" and "Input" tags
+    int sourceIndex = 0;                ///< 0 "Live", 1 "Test bench", 2 "Input", 3 "Audio file"
+    bool signalPresent = false;         ///< lights the lamp of the "Live" and "Input" tags
     std::vector<int>* chosen = nullptr; ///< the chosen ids in display order, not owned
-    std::vector<int> available;     ///< the ids offered for the source, in menu order
+    std::vector<int> available;         ///< the ids offered for the source, in menu order
     std::function<Reading (Rd)> readingFor;
     std::function<void()> onChange;
     juce::LookAndFeel* menuLookAndFeel = nullptr;
@@ -47,12 +47,12 @@ public:
     /** Where everything lies at the present width and lists. */
     struct Layout
     {
-        int visible = 0;          ///< cells shown
-        int hidden = 0;           ///< ids behind the "+N" badge
-        bool showAdd = false;     ///< the "+" button is shown
-        int blockWidth = 0;       ///< the panel behind the cells and the badge
-        int x0 = 0;               ///< left edge of the content
-        int blockX = 0;           ///< left edge of the panel (e)
+        int visible = 0;      ///< cells shown
+        int hidden = 0;       ///< ids behind the "+N" badge
+        bool showAdd = false; ///< the "+" button is shown
+        int blockWidth = 0;   ///< the panel behind the cells and the badge
+        int x0 = 0;           ///< left edge of the content
+        int blockX = 0;       ///< left edge of the panel (e)
         juce::Rectangle<int> addArea;
         juce::Rectangle<int> badge;
 

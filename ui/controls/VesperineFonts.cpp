@@ -7,15 +7,15 @@ namespace vesperine
 
 namespace
 {
-    juce::Typeface::Ptr makeTypeface (const char* data, int size)
-    {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }
+juce::Typeface::Ptr makeTypeface (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+}
 
-    // The holder of the living instance: a weak pointer, so that the
-    // typefaces go with their last user.
-    juce::SpinLock sharedLock;
-    std::weak_ptr<VesperineFonts> sharedFonts;
+// The holder of the living instance: a weak pointer, so that the
+// typefaces go with their last user.
+juce::SpinLock sharedLock;
+std::weak_ptr<VesperineFonts> sharedFonts;
 } // namespace
 
 VesperineFonts::VesperineFonts()

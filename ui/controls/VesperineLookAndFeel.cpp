@@ -12,22 +12,22 @@ namespace vesperine
 
 namespace
 {
-    // The instances that became the framework's default, oldest first, so
-    // that the default can pass back when the newest goes (message thread).
-    std::vector<VesperineLookAndFeel*>& defaultInstances()
-    {
-        static std::vector<VesperineLookAndFeel*> instances;
-        return instances;
-    }
+// The instances that became the framework's default, oldest first, so
+// that the default can pass back when the newest goes (message thread).
+std::vector<VesperineLookAndFeel*>& defaultInstances()
+{
+    static std::vector<VesperineLookAndFeel*> instances;
+    return instances;
+}
 
-    void setFrameworkDefault (juce::LookAndFeel* lookAndFeel)
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
+void setFrameworkDefault (juce::LookAndFeel* lookAndFeel)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
 
-        // Fonts made by name keep the typeface they were first resolved to;
-        // let them look it up again through the new default.
-        juce::Typeface::clearTypefaceCache();
-    }
+    // Fonts made by name keep the typeface they were first resolved to;
+    // let them look it up again through the new default.
+    juce::Typeface::clearTypefaceCache();
+}
 } // namespace
 
 VesperineLookAndFeel::VesperineLookAndFeel()
@@ -82,14 +82,12 @@ void VesperineLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
     const auto on = button.getToggleState();
     const auto r = insetHalfPixel (button.getLocalBounds().toFloat());
 
-    const auto fill = [&g] (juce::Rectangle<float> area, juce::Colour colour, float radius)
-    {
+    const auto fill = [&g] (juce::Rectangle<float> area, juce::Colour colour, float radius) {
         g.setColour (colour);
         g.fillRoundedRectangle (area, radius);
     };
 
-    const auto outline = [&g, r] (juce::Colour colour, float radius)
-    {
+    const auto outline = [&g, r] (juce::Colour colour, float radius) {
         g.setColour (colour);
         g.drawRoundedRectangle (r, radius, 1.0f);
     };
@@ -145,8 +143,7 @@ void VesperineLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
 
     // Text is never shortened: it gets a box a little wider than itself, and a
     // button narrower than its text simply clips it.
-    const auto drawTextAt = [&] (const juce::Font& font, juce::Colour colour, float x, float textW)
-    {
+    const auto drawTextAt = [&] (const juce::Font& font, juce::Colour colour, float x, float textW) {
         g.setFont (font);
         g.setColour (colour);
         g.drawText (text, juce::Rectangle<float> (x, 0.0f, textW + 2.0f, height),

@@ -12,50 +12,50 @@ namespace vesperine
 
 namespace
 {
-    // The framework sizes a section header by asking for an item's size with
-    // this standard height, then adding half the height and a quarter of the
-    // width to the answer.
-    constexpr int sectionHeaderQuery = -1;
+// The framework sizes a section header by asking for an item's size with
+// this standard height, then adding half the height and a quarter of the
+// width to the answer.
+constexpr int sectionHeaderQuery = -1;
 
-    /** The answer w for which w + w / 4 (integer division) is the first value
-        not below the wanted width: the wanted width, or one more.
-    */
-    int widthBeforeQuarterIsAdded (int wanted)
-    {
-        auto width = juce::jmax (0, wanted * 4 / 5);
+/** The answer w for which w + w / 4 (integer division) is the first value
+    not below the wanted width: the wanted width, or one more.
+*/
+int widthBeforeQuarterIsAdded (int wanted)
+{
+    auto width = juce::jmax (0, wanted * 4 / 5);
 
-        while (width + width / 4 < wanted)
-            ++width;
+    while (width + width / 4 < wanted)
+        ++width;
 
-        return width;
-    }
+    return width;
+}
 
-    /** The tick of a ticked command item, in its 14-pixel mark square. */
-    juce::Path tickPath (float sx, float sy)
-    {
-        juce::Path tick;
-        tick.startNewSubPath (sx + 11.62f, sy + 3.5f);
-        tick.lineTo (sx + 5.25f, sy + 9.94f);
-        tick.lineTo (sx + 2.38f, sy + 7.0f);
-        return tick;
-    }
+/** The tick of a ticked command item, in its 14-pixel mark square. */
+juce::Path tickPath (float sx, float sy)
+{
+    juce::Path tick;
+    tick.startNewSubPath (sx + 11.62f, sy + 3.5f);
+    tick.lineTo (sx + 5.25f, sy + 9.94f);
+    tick.lineTo (sx + 2.38f, sy + 7.0f);
+    return tick;
+}
 
-    // The typeface has no check mark, so the "✓" that a command item shows as
-    // its shortcut text is drawn as a small tick at the right of the row.
-    const juce::String checkMarkShortcut = juce::String::fromUTF8 ("\xe2\x9c\x93");
+// The typeface has no check mark, so the "✓" that a command item shows as
+// its shortcut text is drawn as a small tick at the right of the row.
+const juce::String checkMarkShortcut = juce::String::fromUTF8 ("\xe2\x9c\x93");
 
-    void drawCheckMarkShortcut (juce::Graphics& g, juce::Rectangle<float> textArea)
-    {
-        constexpr float scale = 0.7f; // to the 11-pixel shortcut text, not the 14-pixel mark square
-        const auto sx = textArea.getRight() - 12.0f * scale;
-        const auto sy = textArea.getCentreY() - 7.0f * scale;
+void drawCheckMarkShortcut (juce::Graphics& g, juce::Rectangle<float> textArea)
+{
+    constexpr float scale = 0.7f; // to the 11-pixel shortcut text, not the 14-pixel mark square
+    const auto sx = textArea.getRight() - 12.0f * scale;
+    const auto sy = textArea.getCentreY() - 7.0f * scale;
 
-        auto tick = tickPath (0.0f, 0.0f);
-        tick.applyTransform (juce::AffineTransform::scale (scale).translated (sx, sy));
+    auto tick = tickPath (0.0f, 0.0f);
+    tick.applyTransform (juce::AffineTransform::scale (scale).translated (sx, sy));
 
-        g.setColour (palette::textFaint);
-        g.strokePath (tick, roundedStroke (1.4f));
-    }
+    g.setColour (palette::textFaint);
+    g.strokePath (tick, roundedStroke (1.4f));
+}
 } // namespace
 
 //==============================================================================
@@ -126,9 +126,7 @@ void VesperineLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rec
         else
         {
             const auto scale = juce::jmin (14.0f / bounds.getWidth(), 14.0f / bounds.getHeight());
-            icon->draw (g, opacity, juce::AffineTransform::translation (-bounds.getCentre())
-                                        .scaled (scale)
-                                        .translated (sx + 7.0f, sy + 7.0f));
+            icon->draw (g, opacity, juce::AffineTransform::translation (-bounds.getCentre()).scaled (scale).translated (sx + 7.0f, sy + 7.0f));
         }
     }
     else if (isTicked)

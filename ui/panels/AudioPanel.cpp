@@ -10,57 +10,57 @@ namespace vesperine
 
 namespace
 {
-    /** 44100 reads "44.1 kHz", 48000 reads "48 kHz". */
-    juce::String kilohertzText (double rate)
-    {
-        const auto k = rate / 1000.0;
+/** 44100 reads "44.1 kHz", 48000 reads "48 kHz". */
+juce::String kilohertzText (double rate)
+{
+    const auto k = rate / 1000.0;
 
-        if (std::abs (k - std::round (k)) >= 0.000001)
-            return juce::String (k, 1) + " kHz";
+    if (std::abs (k - std::round (k)) >= 0.000001)
+        return juce::String (k, 1) + " kHz";
 
-        return juce::String (juce::roundToInt (k)) + " kHz";
-    }
+    return juce::String (juce::roundToInt (k)) + " kHz";
+}
 
-    /** One decimal below 10 ms, whole milliseconds from 10 on. */
-    juce::String latencyText (double milliseconds)
-    {
-        if (milliseconds < 10.0)
-            return juce::String (milliseconds, 1) + " ms";
+/** One decimal below 10 ms, whole milliseconds from 10 on. */
+juce::String latencyText (double milliseconds)
+{
+    if (milliseconds < 10.0)
+        return juce::String (milliseconds, 1) + " ms";
 
-        return juce::String (juce::roundToInt (milliseconds)) + " ms";
-    }
+    return juce::String (juce::roundToInt (milliseconds)) + " ms";
+}
 
-    /** Fills a box with "None" (ID 1) and the non-empty names (position + 2),
-        selecting the chosen name's ID, else "None".
-    */
-    void fillDeviceBox (juce::ComboBox& box, const juce::StringArray& names, const juce::String& chosen)
-    {
-        box.clear (juce::dontSendNotification);
-        box.addItem ("None", 1);
+/** Fills a box with "None" (ID 1) and the non-empty names (position + 2),
+    selecting the chosen name's ID, else "None".
+*/
+void fillDeviceBox (juce::ComboBox& box, const juce::StringArray& names, const juce::String& chosen)
+{
+    box.clear (juce::dontSendNotification);
+    box.addItem ("None", 1);
 
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].isNotEmpty())
-                box.addItem (names[i], i + 2);
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].isNotEmpty())
+            box.addItem (names[i], i + 2);
 
-        const auto index = chosen.isNotEmpty() ? names.indexOf (chosen) : -1;
-        box.setSelectedId (index >= 0 ? index + 2 : 1, juce::dontSendNotification);
-    }
+    const auto index = chosen.isNotEmpty() ? names.indexOf (chosen) : -1;
+    box.setSelectedId (index >= 0 ? index + 2 : 1, juce::dontSendNotification);
+}
 
-    /** The device name a device box's selection stands for; empty for "None"
-        or an ID outside the list.
-    */
-    juce::String chosenName (const juce::ComboBox& box, const juce::StringArray& names)
-    {
-        const auto id = box.getSelectedId();
-        return id < 2 ? juce::String() : names[id - 2];
-    }
+/** The device name a device box's selection stands for; empty for "None"
+    or an ID outside the list.
+*/
+juce::String chosenName (const juce::ComboBox& box, const juce::StringArray& names)
+{
+    const auto id = box.getSelectedId();
+    return id < 2 ? juce::String() : names[id - 2];
+}
 
-    const char* const playThroughTip =
-        "Play through\nOff, the output stays silent, so a microphone can't feed back into itself. On, the "
-        "speakers carry what Vesperine passes on: in Live, the plugin's output.";
+const char* const playThroughTip =
+    "Play through\nOff, the output stays silent, so a microphone can't feed back into itself. On, the "
+    "speakers carry what Vesperine passes on: in Live, the plugin's output.";
 
-    const char* const bypassTip = "Bypass\nThe input as it came in, unprocessed and in time with the plugin's "
-                                  "output, to hear what the plugin does. The same as Listen's Reference.";
+const char* const bypassTip = "Bypass\nThe input as it came in, unprocessed and in time with the plugin's "
+                              "output, to hear what the plugin does. The same as Listen's Reference.";
 } // namespace
 
 //==============================================================================
@@ -80,24 +80,21 @@ AudioPanel::AudioPanel (AppShell& s, juce::RangedAudioParameter* monitor)
     inputBox.onChange = [this] { chooseDevice (true); };
     outputBox.onChange = [this] { chooseDevice (false); };
 
-    rateBox.onChange = [this]
-    {
+    rateBox.onChange = [this] {
         const auto index = rateBox.getSelectedId() - 1;
 
         if (juce::isPositiveAndBelow (index, sampleRates.size()))
             applySetup ([rate = sampleRates[index]] (auto& setup) { setup.sampleRate = rate; });
     };
 
-    bufferBox.onChange = [this]
-    {
+    bufferBox.onChange = [this] {
         const auto index = bufferBox.getSelectedId() - 1;
 
         if (juce::isPositiveAndBelow (index, bufferSizes.size()))
             applySetup ([size = bufferSizes[index]] (auto& setup) { setup.bufferSize = size; });
     };
 
-    playThroughButton.onClick = [this]
-    {
+    playThroughButton.onClick = [this] {
         shell.setPlayThrough (playThroughButton.getToggleState());
         refresh();
     };
@@ -110,15 +107,13 @@ AudioPanel::AudioPanel (AppShell& s, juce::RangedAudioParameter* monitor)
         // Reference is the unprocessed input, so Delta shows Bypass off.
         monitorAttachment = std::make_unique<juce::ParameterAttachment> (
             *monitor,
-            [this] (float value)
-            {
-                bypassButton.setToggleState (juce::roundToInt (value) == 1, juce::dontSendNotification);
-                repaint();
+            [this] (float value) {
+            bypassButton.setToggleState (juce::roundToInt (value) == 1, juce::dontSendNotification);
+            repaint();
             },
             nullptr);
 
-        bypassButton.onClick = [this]
-        { monitorAttachment->setValueAsCompleteGesture (bypassButton.getToggleState() ? 1.0f : 0.0f); };
+        bypassButton.onClick = [this] { monitorAttachment->setValueAsCompleteGesture (bypassButton.getToggleState() ? 1.0f : 0.0f); };
 
         monitorAttachment->sendInitialUpdate();
     }
@@ -223,7 +218,7 @@ void AudioPanel::refresh()
 
     if (device != nullptr)
         summaryText = kilohertzText (currentRate) + palette::separator + juce::String (currentSize)
-                      + palette::separator + latencyText (currentSize * 1000.0 / juce::jmax (currentRate, 1.0));
+                    + palette::separator + latencyText (currentSize * 1000.0 / juce::jmax (currentRate, 1.0));
     else
         summaryText = "No device";
 
@@ -263,21 +258,20 @@ void AudioPanel::chooseDevice (bool input)
     const auto name = input ? chosenName (inputBox, inputNames) : chosenName (outputBox, outputNames);
 
     applySetup (
-        [&] (auto& setup)
+        [&] (auto& setup) {
+        // A type with one list of devices uses the same device both ways.
+        if (input || ! separateInputsAndOutputs)
         {
-            // A type with one list of devices uses the same device both ways.
-            if (input || ! separateInputsAndOutputs)
-            {
-                setup.inputDeviceName = name;
-                setup.useDefaultInputChannels = true;
-            }
+            setup.inputDeviceName = name;
+            setup.useDefaultInputChannels = true;
+        }
 
-            if (! input)
-            {
-                setup.outputDeviceName = name;
-                setup.useDefaultOutputChannels = true;
-            }
-        });
+        if (! input)
+        {
+            setup.outputDeviceName = name;
+            setup.useDefaultOutputChannels = true;
+        }
+    });
 }
 
 void AudioPanel::openDriverPanel()

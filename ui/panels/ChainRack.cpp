@@ -9,116 +9,117 @@ namespace vesperine
 
 namespace
 {
-    constexpr int maxNameLength = 48;
-    constexpr int dragThreshold = 5;
+constexpr int maxNameLength = 48;
+constexpr int dragThreshold = 5;
 
-    //==============================================================================
-    // Icons on a 24-unit square; the two empty sub-paths at the corners make
-    // every icon's bounds the full square, so all scale alike.
+//==============================================================================
+// Icons on a 24-unit square; the two empty sub-paths at the corners make
+// every icon's bounds the full square, so all scale alike.
 
-    juce::Path framed (juce::Path p)
+juce::Path framed (juce::Path p)
+{
+    p.startNewSubPath (0.0f, 0.0f);
+    p.startNewSubPath (24.0f, 24.0f);
+    return p;
+}
+
+juce::Path line (juce::Path p, float x1, float y1, float x2, float y2)
+{
+    p.startNewSubPath (x1, y1);
+    p.lineTo (x2, y2);
+    return p;
+}
+
+juce::Path subtractIcon()
+{
+    juce::Path p;
+    p.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+    return framed (line (p, 8.0f, 12.0f, 16.0f, 12.0f));
+}
+
+juce::Path crossIcon()
+{
+    return framed (line (line ({}, 18.0f, 6.0f, 6.0f, 18.0f), 6.0f, 6.0f, 18.0f, 18.0f));
+}
+
+juce::Path powerIcon()
+{
+    auto p = line ({}, 12.0f, 2.0f, 12.0f, 12.0f);
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    p.addCentredArc (12.0f, 13.0f, 8.0f, 8.0f, 0.0f, 0.22f * pi, 1.78f * pi, true);
+    return framed (p);
+}
+
+juce::Path windowIcon()
+{
+    juce::Path p;
+    p.addRoundedRectangle (2.0f, 4.0f, 20.0f, 16.0f, 2.0f);
+    p = line (p, 2.0f, 8.0f, 22.0f, 8.0f);
+    p = line (p, 6.0f, 4.0f, 6.0f, 8.0f);
+    return framed (line (p, 10.0f, 4.0f, 10.0f, 8.0f));
+}
+
+juce::Path plusIcon()
+{
+    return framed (line (line ({}, 12.0f, 5.0f, 12.0f, 19.0f), 5.0f, 12.0f, 19.0f, 12.0f));
+}
+
+juce::Path pencilIcon()
+{
+    juce::Path p;
+    p.startNewSubPath (17.0f, 3.0f);
+    p.lineTo (21.0f, 7.0f);
+    p.lineTo (7.5f, 20.5f);
+    p.lineTo (3.0f, 21.0f);
+    p.lineTo (3.5f, 16.5f);
+    p.closeSubPath();
+    return framed (line (p, 15.0f, 5.0f, 19.0f, 9.0f));
+}
+
+/** Strokes an icon fitted into a box, keeping its aspect ratio. */
+void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> box, float thickness)
+{
+    auto fitted = icon;
+    fitted.applyTransform (icon.getTransformToScaleToFit (box, true));
+    g.strokePath (fitted, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
+}
+
+/** The zone's rectangle on the half-pixel grid, so a 1 px outline is crisp. */
+juce::Rectangle<float> inset (juce::Rectangle<int> r)
+{
+    return { (float) r.getX() + 0.5f, (float) r.getY() + 0.5f, (float) juce::jmax (r.getWidth() - 1, 0),
+             (float) juce::jmax (r.getHeight() - 1, 0) };
+}
+
+/** Every square button of the rack: a tinted plate when active, a hover
+    plate under the mouse, and the icon in a 13 px box.
+*/
+void drawIconButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Path& icon, bool active,
+                     bool hovered, juce::Colour colour)
+{
+    const auto rect = inset (bounds);
+
+    if (active)
     {
-        p.startNewSubPath (0.0f, 0.0f);
-        p.startNewSubPath (24.0f, 24.0f);
-        return p;
+        g.setColour (colour.withAlpha ((juce::uint8) 0x29));
+        g.fillRoundedRectangle (rect, 5.0f);
+    }
+    else if (hovered)
+    {
+        g.setColour (palette::hover);
+        g.fillRoundedRectangle (rect, 5.0f);
     }
 
-    juce::Path line (juce::Path p, float x1, float y1, float x2, float y2)
-    {
-        p.startNewSubPath (x1, y1);
-        p.lineTo (x2, y2);
-        return p;
-    }
+    g.setColour (active ? colour : hovered ? palette::text
+                                           : palette::textSubtle);
+    strokeIcon (g, icon, juce::Rectangle<float> (13.0f, 13.0f).withCentre (rect.getCentre()), 1.4f);
+}
 
-    juce::Path subtractIcon()
-    {
-        juce::Path p;
-        p.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
-        return framed (line (p, 8.0f, 12.0f, 16.0f, 12.0f));
-    }
-
-    juce::Path crossIcon()
-    {
-        return framed (line (line ({}, 18.0f, 6.0f, 6.0f, 18.0f), 6.0f, 6.0f, 18.0f, 18.0f));
-    }
-
-    juce::Path powerIcon()
-    {
-        auto p = line ({}, 12.0f, 2.0f, 12.0f, 12.0f);
-        constexpr auto pi = juce::MathConstants<float>::pi;
-        p.addCentredArc (12.0f, 13.0f, 8.0f, 8.0f, 0.0f, 0.22f * pi, 1.78f * pi, true);
-        return framed (p);
-    }
-
-    juce::Path windowIcon()
-    {
-        juce::Path p;
-        p.addRoundedRectangle (2.0f, 4.0f, 20.0f, 16.0f, 2.0f);
-        p = line (p, 2.0f, 8.0f, 22.0f, 8.0f);
-        p = line (p, 6.0f, 4.0f, 6.0f, 8.0f);
-        return framed (line (p, 10.0f, 4.0f, 10.0f, 8.0f));
-    }
-
-    juce::Path plusIcon()
-    {
-        return framed (line (line ({}, 12.0f, 5.0f, 12.0f, 19.0f), 5.0f, 12.0f, 19.0f, 12.0f));
-    }
-
-    juce::Path pencilIcon()
-    {
-        juce::Path p;
-        p.startNewSubPath (17.0f, 3.0f);
-        p.lineTo (21.0f, 7.0f);
-        p.lineTo (7.5f, 20.5f);
-        p.lineTo (3.0f, 21.0f);
-        p.lineTo (3.5f, 16.5f);
-        p.closeSubPath();
-        return framed (line (p, 15.0f, 5.0f, 19.0f, 9.0f));
-    }
-
-    /** Strokes an icon fitted into a box, keeping its aspect ratio. */
-    void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> box, float thickness)
-    {
-        auto fitted = icon;
-        fitted.applyTransform (icon.getTransformToScaleToFit (box, true));
-        g.strokePath (fitted, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::rounded));
-    }
-
-    /** The zone's rectangle on the half-pixel grid, so a 1 px outline is crisp. */
-    juce::Rectangle<float> inset (juce::Rectangle<int> r)
-    {
-        return { (float) r.getX() + 0.5f, (float) r.getY() + 0.5f, (float) juce::jmax (r.getWidth() - 1, 0),
-                 (float) juce::jmax (r.getHeight() - 1, 0) };
-    }
-
-    /** Every square button of the rack: a tinted plate when active, a hover
-        plate under the mouse, and the icon in a 13 px box.
-    */
-    void drawIconButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::Path& icon, bool active,
-                         bool hovered, juce::Colour colour)
-    {
-        const auto rect = inset (bounds);
-
-        if (active)
-        {
-            g.setColour (colour.withAlpha ((juce::uint8) 0x29));
-            g.fillRoundedRectangle (rect, 5.0f);
-        }
-        else if (hovered)
-        {
-            g.setColour (palette::hover);
-            g.fillRoundedRectangle (rect, 5.0f);
-        }
-
-        g.setColour (active ? colour : hovered ? palette::text : palette::textSubtle);
-        strokeIcon (g, icon, juce::Rectangle<float> (13.0f, 13.0f).withCentre (rect.getCentre()), 1.4f);
-    }
-
-    bool sameZone (const ChainRack::Zone& a, const ChainRack::Zone& b)
-    {
-        return a.type == b.type && a.chain == b.chain && a.slot == b.slot;
-    }
+bool sameZone (const ChainRack::Zone& a, const ChainRack::Zone& b)
+{
+    return a.type == b.type && a.chain == b.chain && a.slot == b.slot;
+}
 } // namespace
 
 //==============================================================================
@@ -254,9 +255,9 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
     {
         case play:
             return processor->chainMode == 1 && chainCount() >= 2
-                       ? "Play\nThe chain you hear, and the one the others are subtracted from."
-                       : "Play\nThe chain you hear, measured in full: its curve is the bright one. The other chains "
-                         "are drawn in their own colours.";
+                     ? "Play\nThe chain you hear, and the one the others are subtracted from."
+                     : "Play\nThe chain you hear, measured in full: its curve is the bright one. The other chains "
+                       "are drawn in their own colours.";
         case subtract:
             return "Subtract\nDifference measures the playing chain minus this one: what one does that the other "
                    "doesn't.";
@@ -271,8 +272,8 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
                    "to bottom.";
         case bypass:
             return isBypassed (zone.chain, zone.slot)
-                       ? "Bypassed\nThis plugin is skipped. Click to put it back in the chain."
-                       : "Bypass\nSkips this plugin, so the chain plays without it.";
+                     ? "Bypassed\nThis plugin is skipped. Click to put it back in the chain."
+                     : "Bypass\nSkips this plugin, so the chain plays without it.";
         case pluginWindow:
             return "Plugin window\nOpens the plugin's own window, to change its settings while Vesperine measures.";
         case removePlugin:
@@ -322,8 +323,7 @@ void ChainRack::Content::mouseDrag (const juce::MouseEvent& e)
     int k = 0, bestDistance = std::numeric_limits<int>::max();
     const Zone* last = nullptr;
 
-    const auto consider = [&] (int gapY, int index)
-    {
+    const auto consider = [&] (int gapY, int index) {
         const auto distance = std::abs (e.getPosition().y - gapY);
 
         if (distance < bestDistance)
@@ -380,11 +380,11 @@ void ChainRack::Content::click (const Zone& zone)
 {
     switch (zone.type)
     {
-        case play:          processor->setPlayedChain (zone.chain); break;
-        case subtract:      processor->setAgainstChain (zone.chain); break;
-        case removeChain:   processor->removeChain (zone.chain); break;
-        case removePlugin:  processor->removeSlot (zone.chain, zone.slot); break;
-        case addChain:      processor->addChain(); break;
+        case play: processor->setPlayedChain (zone.chain); break;
+        case subtract: processor->setAgainstChain (zone.chain); break;
+        case removeChain: processor->removeChain (zone.chain); break;
+        case removePlugin: processor->removeSlot (zone.chain, zone.slot); break;
+        case addChain: processor->addChain(); break;
 
         case bypass:
         {
@@ -449,8 +449,7 @@ void ChainRack::Content::startRename (int chain, juce::Rectangle<int> bounds)
     // Each callback acts only while its editor is still the open one.
     const juce::Component::SafePointer<Content> self (this);
     auto* const opened = &editor;
-    const auto finish = [self, opened] (bool commit)
-    {
+    const auto finish = [self, opened] (bool commit) {
         if (self != nullptr && self->renameEditor.get() == opened)
             self->finishRename (commit);
     };
@@ -531,15 +530,16 @@ void ChainRack::Content::paint (juce::Graphics& g)
 
         g.setColour (palette::card);
         g.fillRoundedRectangle (rect, 8.0f);
-        g.setColour (i == p ? palette::accent.withAlpha ((juce::uint8) 0x8c)
+        g.setColour (i == p   ? palette::accent.withAlpha ((juce::uint8) 0x8c)
                      : i == a ? palette::pink.withAlpha ((juce::uint8) 0x80)
                               : palette::grid);
         g.drawRoundedRectangle (rect, 8.0f, 1.0f);
 
         const auto ownColour = juce::isPositiveAndBelow (i, (int) processor->chainColours.size())
-                                   ? processor->chainColours[(size_t) i]
-                                   : palette::textGhost;
-        g.setColour (i == p ? palette::accent : differenceMode ? palette::textGhost : ownColour);
+                                 ? processor->chainColours[(size_t) i]
+                                 : palette::textGhost;
+        g.setColour (i == p ? palette::accent : differenceMode ? palette::textGhost
+                                                               : ownColour);
         g.fillEllipse (11.0f, (float) b.getY() + 11.0f, 8.0f, 8.0f);
 
         if (i != renameChain)
@@ -564,15 +564,15 @@ void ChainRack::Content::paint (juce::Graphics& g)
                 strokeIcon (g, pencilIcon(), { 28.0f + n + 6.0f, (float) b.getY() + 9.5f, 11.0f, 11.0f }, 1.6f);
             }
 
-            const juce::String status = i == p ? "plays" : i == a ? "subtracted" : "";
+            const juce::String status = i == p ? "plays" : i == a ? "subtracted"
+                                                                  : "";
 
             if (status.isNotEmpty())
             {
                 const auto x = 28.0f + n + 8.0f + (hint ? 16.0f : 0.0f);
                 g.setFont (fonts.font (11.0f, 400));
                 g.setColour (palette::textDim);
-                g.drawText (status, juce::Rectangle<float> (x, (float) b.getY() + 2.0f,
-                                                            juce::jmax (0.0f, (float) w - 6.0f - x - 60.0f), 26.0f),
+                g.drawText (status, juce::Rectangle<float> (x, (float) b.getY() + 2.0f, juce::jmax (0.0f, (float) w - 6.0f - x - 60.0f), 26.0f),
                             juce::Justification::centredLeft, true);
             }
         }
@@ -599,7 +599,8 @@ void ChainRack::Content::paint (juce::Graphics& g)
                     const auto s = zone.slot;
                     const auto row = inset (zone.bounds);
                     const auto pressedRow = dragging && pressedZone.chain == i && pressedZone.slot == s;
-                    g.setColour (pressedRow ? palette::pressed : hovered (zone) ? palette::hover : palette::raised);
+                    g.setColour (pressedRow ? palette::pressed : hovered (zone) ? palette::hover
+                                                                                : palette::raised);
                     g.fillRoundedRectangle (row, 6.0f);
                     g.setColour (palette::outline);
                     g.drawRoundedRectangle (row, 6.0f, 1.0f);
@@ -623,7 +624,7 @@ void ChainRack::Content::paint (juce::Graphics& g)
                         {
                             auto* instance = instanceAt (i, s);
                             g.setFont (fonts.font (12.0f, 500));
-                            g.setColour (bypassed ? palette::textFaint
+                            g.setColour (bypassed         ? palette::textFaint
                                          : hovered (part) ? palette::text
                                                           : palette::textSoft);
                             g.drawText (instance != nullptr ? instance->getName() : juce::String(), part.bounds,
@@ -724,8 +725,7 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
     content = std::make_unique<Content> (*this, processor);
     viewport.setViewedComponent (content.get(), false);
 
-    parallelButton.onClick = [this]
-    {
+    parallelButton.onClick = [this] {
         if (processor.chainMode != 0)
         {
             processor.chainMode = 0;
@@ -733,8 +733,7 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
         }
     };
 
-    differenceButton.onClick = [this]
-    {
+    differenceButton.onClick = [this] {
         if (processor.chains.size() < 2)
             processor.addChain();
 

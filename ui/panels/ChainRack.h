@@ -51,8 +51,8 @@ public:
     struct Zone
     {
         int type = none;
-        int chain = -1;     ///< -1 for the Add chain zone
-        int slot = -1;      ///< -1 for zones of a whole chain
+        int chain = -1; ///< -1 for the Add chain zone
+        int slot = -1;  ///< -1 for zones of a whole chain
         juce::Rectangle<int> bounds;
     };
 

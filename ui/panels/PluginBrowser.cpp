@@ -13,96 +13,96 @@ namespace vesperine
 
 namespace
 {
-    constexpr int headerHeight = 52;
-    constexpr int footerHeight = 40;
-    constexpr int recentWidth = 216;
-    constexpr int segmentWidth = 148;
-    constexpr int scrollBarThickness = 8;
+constexpr int headerHeight = 52;
+constexpr int footerHeight = 40;
+constexpr int recentWidth = 216;
+constexpr int segmentWidth = 148;
+constexpr int scrollBarThickness = 8;
 
-    const char* const categoryTip =
-        "By category\nEQ, dynamics, reverb and the rest, from what each plugin says it is (or its name).";
-    const char* const makerTip = "By maker\nEach company's plugins together.";
-    const char* const rescanTip =
-        "Rescan\nLooks through every plugin folder again, the plugins that failed before included.";
-    const char* const browseTip = "Browse for a plugin file\nA plugin outside the standard folders: a .vst3 or a .so.";
+const char* const categoryTip =
+    "By category\nEQ, dynamics, reverb and the rest, from what each plugin says it is (or its name).";
+const char* const makerTip = "By maker\nEach company's plugins together.";
+const char* const rescanTip =
+    "Rescan\nLooks through every plugin folder again, the plugins that failed before included.";
+const char* const browseTip = "Browse for a plugin file\nA plugin outside the standard folders: a .vst3 or a .so.";
 
-    /** The search words: lower case, split at spaces, empty pieces dropped. */
-    juce::StringArray searchWords (const juce::String& text)
-    {
-        juce::StringArray words;
-        words.addTokens (text.toLowerCase(), " ", "");
+/** The search words: lower case, split at spaces, empty pieces dropped. */
+juce::StringArray searchWords (const juce::String& text)
+{
+    juce::StringArray words;
+    words.addTokens (text.toLowerCase(), " ", "");
 
-        for (int i = words.size(); --i >= 0;)
-            if (words[i].trim().isEmpty())
-                words.remove (i);
+    for (int i = words.size(); --i >= 0;)
+        if (words[i].trim().isEmpty())
+            words.remove (i);
 
-        return words;
-    }
+    return words;
+}
 
-    /** True when every word occurs in the lower-cased haystack. */
-    bool containsAll (const juce::String& lowerHaystack, const juce::StringArray& words)
-    {
-        for (const auto& word : words)
-            if (! lowerHaystack.contains (word))
-                return false;
+/** True when every word occurs in the lower-cased haystack. */
+bool containsAll (const juce::String& lowerHaystack, const juce::StringArray& words)
+{
+    for (const auto& word : words)
+        if (! lowerHaystack.contains (word))
+            return false;
 
+    return true;
+}
+
+bool passesWords (const juce::PluginDescription& d, const juce::StringArray& words)
+{
+    if (words.isEmpty())
         return true;
-    }
 
-    bool passesWords (const juce::PluginDescription& d, const juce::StringArray& words)
-    {
-        if (words.isEmpty())
-            return true;
+    const auto haystack = d.name + " " + d.descriptiveName + " " + d.manufacturerName + " "
+                        + PluginBrowser::categoryOf (d) + " " + d.pluginFormatName;
+    return containsAll (haystack.toLowerCase(), words);
+}
 
-        const auto haystack = d.name + " " + d.descriptiveName + " " + d.manufacturerName + " "
-                            + PluginBrowser::categoryOf (d) + " " + d.pluginFormatName;
-        return containsAll (haystack.toLowerCase(), words);
-    }
+/** "maker · format", or the format alone without a maker. */
+juce::String withFormat (const juce::String& first, const juce::String& formatName)
+{
+    return first.isEmpty() ? formatName : first + palette::separator + formatName;
+}
 
-    /** "maker · format", or the format alone without a maker. */
-    juce::String withFormat (const juce::String& first, const juce::String& formatName)
-    {
-        return first.isEmpty() ? formatName : first + palette::separator + formatName;
-    }
+/** The file name of an absolute path; any other text unchanged. */
+juce::String fileNamePart (const juce::String& text)
+{
+    return juce::File::isAbsolutePath (text) ? juce::File (text).getFileName() : text;
+}
 
-    /** The file name of an absolute path; any other text unchanged. */
-    juce::String fileNamePart (const juce::String& text)
-    {
-        return juce::File::isAbsolutePath (text) ? juce::File (text).getFileName() : text;
-    }
+/** The magnifier of the search field, in a 24-unit box. */
+juce::Path magnifierIcon()
+{
+    juce::Path path;
+    path.addEllipse (3.0f, 3.0f, 16.0f, 16.0f);
+    path.startNewSubPath (21.0f, 21.0f);
+    path.lineTo (16.65f, 16.65f);
+    return path;
+}
 
-    /** The magnifier of the search field, in a 24-unit box. */
-    juce::Path magnifierIcon()
-    {
-        juce::Path path;
-        path.addEllipse (3.0f, 3.0f, 16.0f, 16.0f);
-        path.startNewSubPath (21.0f, 21.0f);
-        path.lineTo (16.65f, 16.65f);
-        return path;
-    }
+/** The Return key's arrow, in a 24-unit box. */
+juce::Path returnIcon()
+{
+    juce::Path path;
+    path.startNewSubPath (9.0f, 10.0f);
+    path.lineTo (4.0f, 15.0f);
+    path.lineTo (9.0f, 20.0f);
+    path.startNewSubPath (20.0f, 4.0f);
+    path.lineTo (20.0f, 11.0f);
+    path.quadraticTo (20.0f, 15.0f, 16.0f, 15.0f);
+    path.lineTo (4.0f, 15.0f);
+    return path;
+}
 
-    /** The Return key's arrow, in a 24-unit box. */
-    juce::Path returnIcon()
-    {
-        juce::Path path;
-        path.startNewSubPath (9.0f, 10.0f);
-        path.lineTo (4.0f, 15.0f);
-        path.lineTo (9.0f, 20.0f);
-        path.startNewSubPath (20.0f, 4.0f);
-        path.lineTo (20.0f, 11.0f);
-        path.quadraticTo (20.0f, 15.0f, 16.0f, 15.0f);
-        path.lineTo (4.0f, 15.0f);
-        return path;
-    }
-
-    /** A key cap's box: filled, with an outline inset by half a pixel. */
-    void drawKeyBox (juce::Graphics& g, juce::Rectangle<float> box)
-    {
-        g.setColour (palette::raised);
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (palette::outline);
-        g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-    }
+/** A key cap's box: filled, with an outline inset by half a pixel. */
+void drawKeyBox (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    g.setColour (palette::raised);
+    g.fillRoundedRectangle (box, 4.0f);
+    g.setColour (palette::outline);
+    g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
+}
 } // namespace
 
 //==============================================================================
@@ -133,8 +133,7 @@ PluginBrowser::PluginBrowser (std::unique_ptr<BrowserCatalogue> owned, BrowserCa
     search.setColour (juce::TextEditor::textColourId, palette::text);
     search.setColour (juce::CaretComponent::caretColourId, palette::text);
     search.setColour (juce::TextEditor::highlightColourId, palette::hover);
-    search.onTextChange = [this]
-    {
+    search.onTextChange = [this] {
         selectedIndex = -1;
         rebuildList();
     };
@@ -161,8 +160,7 @@ PluginBrowser::PluginBrowser (std::unique_ptr<BrowserCatalogue> owned, BrowserCa
 
     setKind (rescanButton, "ghost");
     rescanButton.setTooltip (rescanTip);
-    rescanButton.onClick = [this]
-    {
+    rescanButton.onClick = [this] {
         catalogue.rescan (true);
         rebuildList();
     };
@@ -171,8 +169,7 @@ PluginBrowser::PluginBrowser (std::unique_ptr<BrowserCatalogue> owned, BrowserCa
     browseButton.setButtonText ("Browse" + palette::ellipsis);
     setKind (browseButton, "secondary");
     browseButton.setTooltip (browseTip);
-    browseButton.onClick = [this]
-    {
+    browseButton.onClick = [this] {
         if (onBrowse != nullptr)
             onBrowse();
     };
@@ -237,8 +234,7 @@ void PluginBrowser::rebuildList()
     entries.clear();
     recentEntries.clear();
 
-    const auto isCurrent = [this] (const juce::PluginDescription& d)
-    { return currentIdentifier.isNotEmpty() && d.createIdentifierString() == currentIdentifier; };
+    const auto isCurrent = [this] (const juce::PluginDescription& d) { return currentIdentifier.isNotEmpty() && d.createIdentifierString() == currentIdentifier; };
 
     juce::StringArray recentLines;
     recentLines.addLines (catalogue.getDataFolder().getChildFile ("recent.txt").loadFileAsString());
@@ -403,10 +399,14 @@ bool PluginBrowser::Search::keyPressed (const juce::KeyPress& key)
 
     const auto code = key.getKeyCode();
 
-    if (code == juce::KeyPress::upKey)          browser.moveSelection (-1);
-    else if (code == juce::KeyPress::downKey)   browser.moveSelection (1);
-    else if (code == juce::KeyPress::pageUpKey) browser.moveSelection (-8);
-    else if (code == juce::KeyPress::pageDownKey) browser.moveSelection (8);
+    if (code == juce::KeyPress::upKey)
+        browser.moveSelection (-1);
+    else if (code == juce::KeyPress::downKey)
+        browser.moveSelection (1);
+    else if (code == juce::KeyPress::pageUpKey)
+        browser.moveSelection (-8);
+    else if (code == juce::KeyPress::pageDownKey)
+        browser.moveSelection (8);
     else if (code == juce::KeyPress::returnKey)
     {
         const auto index = browser.selectedIndex;

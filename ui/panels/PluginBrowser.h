@@ -117,13 +117,13 @@ public:
     struct Entry
     {
         EntryKind kind = heading;
-        juce::String title;  ///< heading text, plug-in name, file name or message
-        juce::String detail; ///< the row's second text
+        juce::String title;                  ///< heading text, plug-in name, file name or message
+        juce::String detail;                 ///< the row's second text
         juce::PluginDescription description; ///< for plug-in rows
-        bool enabled = false; ///< can be selected and chosen
-        bool current = false; ///< the owner's current plug-in
-        int y = 0;            ///< top in the list (main list only)
-        int height = 0;       ///< px (main list only)
+        bool enabled = false;                ///< can be selected and chosen
+        bool current = false;                ///< the owner's current plug-in
+        int y = 0;                           ///< top in the list (main list only)
+        int height = 0;                      ///< px (main list only)
 
         /** An enabled plug-in row: one that can be selected and chosen. */
         bool isChoosable() const noexcept { return kind == plugin && enabled; }

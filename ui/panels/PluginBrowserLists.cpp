@@ -13,49 +13,49 @@ namespace vesperine
 
 namespace
 {
-    constexpr float iconSize = 14.0f;
+constexpr float iconSize = 14.0f;
 
-    /** The cross of a file that failed to scan, in a 24-unit box. */
-    juce::Path crossIcon()
+/** The cross of a file that failed to scan, in a 24-unit box. */
+juce::Path crossIcon()
+{
+    juce::Path path;
+    path.startNewSubPath (18.0f, 6.0f);
+    path.lineTo (6.0f, 18.0f);
+    path.startNewSubPath (6.0f, 6.0f);
+    path.lineTo (18.0f, 18.0f);
+    return path;
+}
+
+/** A row's marker in its 14 px square: the current plug-in's dot, else the
+    icon stroked in the given colour.
+*/
+void drawMarker (juce::Graphics& g, juce::Point<float> topLeft, bool current, const juce::Path& icon,
+                 juce::Colour colour)
+{
+    if (current)
     {
-        juce::Path path;
-        path.startNewSubPath (18.0f, 6.0f);
-        path.lineTo (6.0f, 18.0f);
-        path.startNewSubPath (6.0f, 6.0f);
-        path.lineTo (18.0f, 18.0f);
-        return path;
+        g.setColour (palette::good);
+        g.fillEllipse (topLeft.x + 3.5f, topLeft.y + 3.5f, 7.0f, 7.0f);
+        return;
     }
 
-    /** A row's marker in its 14 px square: the current plug-in's dot, else the
-        icon stroked in the given colour.
-    */
-    void drawMarker (juce::Graphics& g, juce::Point<float> topLeft, bool current, const juce::Path& icon,
-                     juce::Colour colour)
-    {
-        if (current)
-        {
-            g.setColour (palette::good);
-            g.fillEllipse (topLeft.x + 3.5f, topLeft.y + 3.5f, 7.0f, 7.0f);
-            return;
-        }
+    const juce::Rectangle<float> square { topLeft.x, topLeft.y, iconSize, iconSize };
+    g.setColour (colour);
+    g.strokePath (icon, roundedStroke (1.4f), fitIntoSquare (icon, square));
+}
 
-        const juce::Rectangle<float> square { topLeft.x, topLeft.y, iconSize, iconSize };
-        g.setColour (colour);
-        g.strokePath (icon, roundedStroke (1.4f), fitIntoSquare (icon, square));
-    }
-
-    /** Draws a text right-aligned in a box ending at right, as wide as the text
-        (plus 2) but at most limit and 35 % of share; returns the box's width.
-    */
-    float drawRightText (juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Colour colour,
-                         float right, float limit, float share, float y, float height)
-    {
-        const auto width = juce::jmax (0.0f, juce::jmin (limit, textWidth (font, text) + 2.0f, 0.35f * share));
-        g.setColour (colour);
-        g.drawText (text, juce::Rectangle<float> (right - width, y, width, height), juce::Justification::centredRight,
-                    true);
-        return width;
-    }
+/** Draws a text right-aligned in a box ending at right, as wide as the text
+    (plus 2) but at most limit and 35 % of share; returns the box's width.
+*/
+float drawRightText (juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Colour colour,
+                     float right, float limit, float share, float y, float height)
+{
+    const auto width = juce::jmax (0.0f, juce::jmin (limit, textWidth (font, text) + 2.0f, 0.35f * share));
+    g.setColour (colour);
+    g.drawText (text, juce::Rectangle<float> (right - width, y, width, height), juce::Justification::centredRight,
+                true);
+    return width;
+}
 } // namespace
 
 void PluginBrowser::drawSectionHeading (juce::Graphics& g, const VesperineFonts& fonts, const juce::String& text,

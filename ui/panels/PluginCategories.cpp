@@ -8,121 +8,151 @@ namespace vesperine
 
 namespace
 {
-    struct Keyword
+struct Keyword
+{
+    const char* key;
+    const char* category;
+};
+
+/** Tested in order against the words of a plug-in's own category field,
+    with "starts with".
+*/
+const Keyword categoryKeys[] = {
+    { "eq", "EQ" },
+    { "filter", "Filter" },
+    { "dynamics", "Dynamics" },
+    { "distortion", "Distortion" },
+    { "reverb", "Reverb" },
+    { "delay", "Delay" },
+    { "modulation", "Modulation" },
+    { "pitch", "Pitch" },
+    { "spatial", "Stereo & spatial" },
+    { "surround", "Stereo & spatial" },
+    { "mastering", "Mastering" },
+    { "restoration", "Restoration" },
+    { "analyzer", "Analysis" },
+    { "tools", "Tools" },
+    { "generator", "Generators" },
+    { "instrument", "Instruments" },
+    { "synth", "Instruments" },
+};
+
+/** Tested in order against " name descriptive-name " (lower case), with
+    "contains"; the spaces added around the names let " eq" find a word
+    that begins with "eq" and "verb " a word that ends with "verb". The
+    first keyword found wins, wherever it stands, so the order matters:
+    "Stereo Delay" is a delay and "Gain Meter" a meter.
+*/
+const Keyword nameKeywords[] = {
+    { "reverb", "Reverb" },
+    { "verb ", "Reverb" },
+    { "delay", "Delay" },
+    { "echo", "Delay" },
+    { "compress", "Dynamics" },
+    { "limit", "Dynamics" },
+    { "gate", "Dynamics" },
+    { "expander", "Dynamics" },
+    { "de-ess", "Dynamics" },
+    { "deess", "Dynamics" },
+    { "transient", "Dynamics" },
+    { "dynamic", "Dynamics" },
+    { " eq", "EQ" },
+    { "equaliz", "EQ" },
+    { "equalis", "EQ" },
+    { "filter", "Filter" },
+    { "saturat", "Distortion" },
+    { "distort", "Distortion" },
+    { "overdrive", "Distortion" },
+    { "fuzz", "Distortion" },
+    { "clipper", "Distortion" },
+    { "crush", "Distortion" },
+    { "tube", "Distortion" },
+    { "drive", "Distortion" },
+    { "chorus", "Modulation" },
+    { "flang", "Modulation" },
+    { "phaser", "Modulation" },
+    { "tremolo", "Modulation" },
+    { "vibrato", "Modulation" },
+    { "rotary", "Modulation" },
+    { "pitch", "Pitch" },
+    { "tune", "Pitch" },
+    { "harmoniz", "Pitch" },
+    { "stereo", "Stereo & spatial" },
+    { "imager", "Stereo & spatial" },
+    { "width", "Stereo & spatial" },
+    { "panner", "Stereo & spatial" },
+    { "meter", "Analysis" },
+    { "analy", "Analysis" },
+    { "scope", "Analysis" },
+    { "spectr", "Analysis" },
+    { "inspect", "Analysis" },
+    { "loudness", "Analysis" },
+    { "denois", "Restoration" },
+    { "de-nois", "Restoration" },
+    { "declick", "Restoration" },
+    { "restor", "Restoration" },
+    { "master", "Mastering" },
+    { "gain", "Tools" },
+    { "utility", "Tools" },
+    { "trim", "Tools" },
+};
+
+static_assert (std::size (categoryKeys) == 17 && std::size (nameKeywords) == 51);
+
+const char* const unknownMaker = "Unknown maker";
+
+/** Compares code point by code point, each upper-cased; a shorter prefix
+    comes first. Negative, 0 or positive.
+*/
+int compareIgnoringCase (const juce::String& a, const juce::String& b)
+{
+    auto p = a.getCharPointer();
+    auto q = b.getCharPointer();
+
+    for (;;)
     {
-        const char* key;
-        const char* category;
-    };
+        const auto c = juce::CharacterFunctions::toUpperCase (p.getAndAdvance());
+        const auto d = juce::CharacterFunctions::toUpperCase (q.getAndAdvance());
 
-    /** Tested in order against the words of a plug-in's own category field,
-        with "starts with".
-    */
-    const Keyword categoryKeys[] = {
-        { "eq", "EQ" },
-        { "filter", "Filter" },
-        { "dynamics", "Dynamics" },
-        { "distortion", "Distortion" },
-        { "reverb", "Reverb" },
-        { "delay", "Delay" },
-        { "modulation", "Modulation" },
-        { "pitch", "Pitch" },
-        { "spatial", "Stereo & spatial" },
-        { "surround", "Stereo & spatial" },
-        { "mastering", "Mastering" },
-        { "restoration", "Restoration" },
-        { "analyzer", "Analysis" },
-        { "tools", "Tools" },
-        { "generator", "Generators" },
-        { "instrument", "Instruments" },
-        { "synth", "Instruments" },
-    };
+        if (c != d)
+            return c < d ? -1 : 1;
 
-    /** Tested in order against " name descriptive-name " (lower case), with
-        "contains"; the spaces added around the names let " eq" find a word
-        that begins with "eq" and "verb " a word that ends with "verb". The
-        first keyword found wins, wherever it stands, so the order matters:
-        "Stereo Delay" is a delay and "Gain Meter" a meter.
-    */
-    const Keyword nameKeywords[] = {
-        { "reverb", "Reverb" },      { "verb ", "Reverb" },
-        { "delay", "Delay" },        { "echo", "Delay" },
-        { "compress", "Dynamics" },  { "limit", "Dynamics" },       { "gate", "Dynamics" },
-        { "expander", "Dynamics" },  { "de-ess", "Dynamics" },      { "deess", "Dynamics" },
-        { "transient", "Dynamics" }, { "dynamic", "Dynamics" },
-        { " eq", "EQ" },             { "equaliz", "EQ" },           { "equalis", "EQ" },
-        { "filter", "Filter" },
-        { "saturat", "Distortion" }, { "distort", "Distortion" },   { "overdrive", "Distortion" },
-        { "fuzz", "Distortion" },    { "clipper", "Distortion" },   { "crush", "Distortion" },
-        { "tube", "Distortion" },    { "drive", "Distortion" },
-        { "chorus", "Modulation" },  { "flang", "Modulation" },     { "phaser", "Modulation" },
-        { "tremolo", "Modulation" }, { "vibrato", "Modulation" },   { "rotary", "Modulation" },
-        { "pitch", "Pitch" },        { "tune", "Pitch" },           { "harmoniz", "Pitch" },
-        { "stereo", "Stereo & spatial" }, { "imager", "Stereo & spatial" },
-        { "width", "Stereo & spatial" },  { "panner", "Stereo & spatial" },
-        { "meter", "Analysis" },     { "analy", "Analysis" },       { "scope", "Analysis" },
-        { "spectr", "Analysis" },    { "inspect", "Analysis" },     { "loudness", "Analysis" },
-        { "denois", "Restoration" }, { "de-nois", "Restoration" },  { "declick", "Restoration" },
-        { "restor", "Restoration" },
-        { "master", "Mastering" },
-        { "gain", "Tools" },         { "utility", "Tools" },        { "trim", "Tools" },
-    };
-
-    static_assert (std::size (categoryKeys) == 17 && std::size (nameKeywords) == 51);
-
-    const char* const unknownMaker = "Unknown maker";
-
-    /** Compares code point by code point, each upper-cased; a shorter prefix
-        comes first. Negative, 0 or positive.
-    */
-    int compareIgnoringCase (const juce::String& a, const juce::String& b)
-    {
-        auto p = a.getCharPointer();
-        auto q = b.getCharPointer();
-
-        for (;;)
-        {
-            const auto c = juce::CharacterFunctions::toUpperCase (p.getAndAdvance());
-            const auto d = juce::CharacterFunctions::toUpperCase (q.getAndAdvance());
-
-            if (c != d)
-                return c < d ? -1 : 1;
-
-            if (c == 0)
-                return 0;
-        }
+        if (c == 0)
+            return 0;
     }
+}
 
-    /** The pieces of a text between "|" characters, each trimmed; none for an
-        empty text, an empty piece for two "|" in a row.
-    */
-    juce::StringArray categoryTokens (const juce::String& field)
+/** The pieces of a text between "|" characters, each trimmed; none for an
+    empty text, an empty piece for two "|" in a row.
+*/
+juce::StringArray categoryTokens (const juce::String& field)
+{
+    juce::StringArray tokens;
+
+    if (field.isEmpty())
+        return tokens;
+
+    int start = 0;
+
+    for (;;)
     {
-        juce::StringArray tokens;
+        const auto bar = field.indexOfChar (start, '|');
+        tokens.add (field.substring (start, bar < 0 ? field.length() : bar).trim());
 
-        if (field.isEmpty())
+        if (bar < 0)
             return tokens;
 
-        int start = 0;
-
-        for (;;)
-        {
-            const auto bar = field.indexOfChar (start, '|');
-            tokens.add (field.substring (start, bar < 0 ? field.length() : bar).trim());
-
-            if (bar < 0)
-                return tokens;
-
-            start = bar + 1;
-        }
+        start = bar + 1;
     }
+}
 } // namespace
 
 const juce::StringArray& PluginBrowser::categoryNames()
 {
-    static const juce::StringArray names { "EQ",       "Filter",      "Dynamics",         "Distortion",
-                                           "Reverb",   "Delay",       "Modulation",       "Pitch",
+    static const juce::StringArray names { "EQ", "Filter", "Dynamics", "Distortion",
+                                           "Reverb", "Delay", "Modulation", "Pitch",
                                            "Stereo & spatial", "Mastering", "Restoration", "Analysis",
-                                           "Tools",    "Generators",  "Other",            "Instruments" };
+                                           "Tools", "Generators", "Other", "Instruments" };
     return names;
 }
 

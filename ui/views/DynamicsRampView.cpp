@@ -12,19 +12,19 @@ namespace vesperine
 
 namespace
 {
-    /** Where a level (dBFS) lies between −60 and 0 dBFS, 0 to 1. */
-    float levelFraction (float level) noexcept
-    {
-        return juce::jlimit (0.0f, 1.0f, (axisValue (level) + 60.0f) / 60.0f);
-    }
+/** Where a level (dBFS) lies between −60 and 0 dBFS, 0 to 1. */
+float levelFraction (float level) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (axisValue (level) + 60.0f) / 60.0f);
+}
 
-    constexpr float inputGrid[] = { -60.0f, -48.0f, -36.0f, -24.0f, -12.0f, 0.0f };
+constexpr float inputGrid[] = { -60.0f, -48.0f, -36.0f, -24.0f, -12.0f, 0.0f };
 
-    void strokeRampCurve (ViewCanvas& canvas, const juce::Path& path)
-    {
-        if (! path.isEmpty())
-            strokeCurve (canvas, path, palette::blue, 1.8f);
-    }
+void strokeRampCurve (ViewCanvas& canvas, const juce::Path& path)
+{
+    if (! path.isEmpty())
+        strokeCurve (canvas, path, palette::blue, 1.8f);
+}
 } // namespace
 
 //==============================================================================
@@ -104,8 +104,7 @@ void paintDynamicsRampView (CardPaint& card)
     const auto right = drawPlotPanel (canvas, { c.getX() + a + gap, c.getY(), c.getWidth() - a - gap, h },
                                       "Gain at each input level, dB");
     const auto rx = right.getX(), ry = right.getY(), rw = right.getWidth(), rh = right.getHeight();
-    const auto gainY = [&] (float g)
-    { return ry + rh - juce::jlimit (0.0f, 1.0f, (axisValue (g) - lo) / (hi - lo)) * rh; };
+    const auto gainY = [&] (float g) { return ry + rh - juce::jlimit (0.0f, 1.0f, (axisValue (g) - lo) / (hi - lo)) * rh; };
     const auto rightX = [&] (float v) { return rx + levelFraction (v) * rw; };
 
     drawValueAxis (canvas, right, lo, hi, step, step < 1.0f ? 1 : 0);

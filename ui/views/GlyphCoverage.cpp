@@ -9,75 +9,75 @@ namespace vesperine
 
 namespace
 {
-    /** Big-endian reads that never pass the end of the data. */
-    struct Reader
+/** Big-endian reads that never pass the end of the data. */
+struct Reader
+{
+    const std::uint8_t* data;
+    size_t size;
+
+    bool has (size_t offset, size_t length) const noexcept { return offset <= size && length <= size - offset; }
+
+    std::uint32_t u16 (size_t offset) const noexcept
     {
-        const std::uint8_t* data;
-        size_t size;
-
-        bool has (size_t offset, size_t length) const noexcept { return offset <= size && length <= size - offset; }
-
-        std::uint32_t u16 (size_t offset) const noexcept
-        {
-            return has (offset, 2) ? (std::uint32_t) ((data[offset] << 8) | data[offset + 1]) : 0;
-        }
-
-        std::uint32_t u32 (size_t offset) const noexcept
-        {
-            return has (offset, 4) ? (u16 (offset) << 16) | u16 (offset + 2) : 0;
-        }
-    };
-
-    bool format4Has (const Reader& r, size_t table, std::uint32_t c)
-    {
-        if (c > 0xffff)
-            return false;
-
-        const auto segments = r.u16 (table + 6) / 2;
-        const auto ends = table + 14;
-        const auto starts = ends + segments * 2 + 2;
-        const auto deltas = starts + segments * 2;
-        const auto offsets = deltas + segments * 2;
-
-        if (! r.has (table, 16 + (size_t) segments * 8))
-            return false;
-
-        for (std::uint32_t s = 0; s < segments; ++s)
-        {
-            if (c > r.u16 (ends + s * 2))
-                continue;
-
-            const auto start = r.u16 (starts + s * 2);
-            if (c < start)
-                return false;
-
-            const auto delta = r.u16 (deltas + s * 2);
-            const auto rangeOffset = r.u16 (offsets + s * 2);
-
-            if (rangeOffset == 0)
-                return ((c + delta) & 0xffff) != 0;
-
-            const auto glyphAt = offsets + s * 2 + rangeOffset + (c - start) * 2;
-            const auto glyph = r.u16 (glyphAt);
-            return glyph != 0 && ((glyph + delta) & 0xffff) != 0;
-        }
-
-        return false;
+        return has (offset, 2) ? (std::uint32_t) ((data[offset] << 8) | data[offset + 1]) : 0;
     }
 
-    bool format12Has (const Reader& r, size_t table, std::uint32_t c)
+    std::uint32_t u32 (size_t offset) const noexcept
     {
-        const auto groups = r.u32 (table + 12);
-
-        for (std::uint32_t i = 0; i < groups && r.has (table + 16 + (size_t) i * 12, 12); ++i)
-        {
-            const auto at = table + 16 + (size_t) i * 12;
-            if (c >= r.u32 (at) && c <= r.u32 (at + 4))
-                return r.u32 (at + 8) + (c - r.u32 (at)) != 0;
-        }
-
-        return false;
+        return has (offset, 4) ? (u16 (offset) << 16) | u16 (offset + 2) : 0;
     }
+};
+
+bool format4Has (const Reader& r, size_t table, std::uint32_t c)
+{
+    if (c > 0xffff)
+        return false;
+
+    const auto segments = r.u16 (table + 6) / 2;
+    const auto ends = table + 14;
+    const auto starts = ends + segments * 2 + 2;
+    const auto deltas = starts + segments * 2;
+    const auto offsets = deltas + segments * 2;
+
+    if (! r.has (table, 16 + (size_t) segments * 8))
+        return false;
+
+    for (std::uint32_t s = 0; s < segments; ++s)
+    {
+        if (c > r.u16 (ends + s * 2))
+            continue;
+
+        const auto start = r.u16 (starts + s * 2);
+        if (c < start)
+            return false;
+
+        const auto delta = r.u16 (deltas + s * 2);
+        const auto rangeOffset = r.u16 (offsets + s * 2);
+
+        if (rangeOffset == 0)
+            return ((c + delta) & 0xffff) != 0;
+
+        const auto glyphAt = offsets + s * 2 + rangeOffset + (c - start) * 2;
+        const auto glyph = r.u16 (glyphAt);
+        return glyph != 0 && ((glyph + delta) & 0xffff) != 0;
+    }
+
+    return false;
+}
+
+bool format12Has (const Reader& r, size_t table, std::uint32_t c)
+{
+    const auto groups = r.u32 (table + 12);
+
+    for (std::uint32_t i = 0; i < groups && r.has (table + 16 + (size_t) i * 12, 12); ++i)
+    {
+        const auto at = table + 16 + (size_t) i * 12;
+        if (c >= r.u32 (at) && c <= r.u32 (at + 4))
+            return r.u32 (at + 8) + (c - r.u32 (at)) != 0;
+    }
+
+    return false;
+}
 } // namespace
 
 bool fontFileHasCharacter (const void* data, size_t size, juce::juce_wchar character)
@@ -141,7 +141,7 @@ juce::juce_wchar specialCharacterStandIn (juce::juce_wchar character)
         case 0x2026: return 'm';
         case 0x00b7: return 'i';
         case 0x00b0: return 'o';
-        default:     return character;
+        default: return character;
     }
 }
 

@@ -12,178 +12,180 @@ namespace vesperine
 
 namespace
 {
-    constexpr int lastPoint = HammersteinResult::numPoints - 1;
-    constexpr float harmonicFloorDb = -140.0f;
-    constexpr float filterSpanDb = 160.0f;
+constexpr int lastPoint = HammersteinResult::numPoints - 1;
+constexpr float harmonicFloorDb = -140.0f;
+constexpr float filterSpanDb = 160.0f;
 
-    juce::Colour orderColour (int k)
+juce::Colour orderColour (int k)
+{
+    static const juce::Colour colours[] = { palette::text, palette::violet, palette::pink, palette::blue,
+                                            palette::good, palette::warn, palette::yellow };
+    return colours[juce::jlimit (1, HammersteinResult::maxOrder, k) - 1];
+}
+
+juce::String ordinalSuffix (int n)
+{
+    return n == 2 ? "nd" : n == 3 ? "rd"
+                                  : "th";
+}
+
+/** Where the points of the 240-point grid and the values of one plot lie. */
+struct CurvePlot
+{
+    juce::Rectangle<float> inner;
+    float bottomDb = harmonicFloorDb;
+    float spanDb = -harmonicFloorDb;
+
+    float xOf (int point) const noexcept { return inner.getX() + inner.getWidth() * (float) point / (float) lastPoint; }
+
+    float yOf (float value) const noexcept
     {
-        static const juce::Colour colours[] = { palette::text, palette::violet, palette::pink, palette::blue,
-                                                palette::good,  palette::warn,   palette::yellow };
-        return colours[juce::jlimit (1, HammersteinResult::maxOrder, k) - 1];
+        return inner.getBottom() - inner.getHeight() * juce::jlimit (0.0f, 1.0f, (value - bottomDb) / spanDb);
     }
+};
 
-    juce::String ordinalSuffix (int n)
+/** The valid points of a curve as a path whose gaps stay open; strokes it
+    unless it has no segment.
+*/
+void strokeValidPoints (ViewCanvas& canvas, const CurvePlot& plot, const float* values, const std::uint8_t* valid,
+                        juce::Colour colour, float thickness)
+{
+    juce::Path path;
+    bool previousValid = false, hasSegment = false;
+
+    for (int i = 0; i <= lastPoint; ++i)
     {
-        return n == 2 ? "nd" : n == 3 ? "rd" : "th";
-    }
-
-    /** Where the points of the 240-point grid and the values of one plot lie. */
-    struct CurvePlot
-    {
-        juce::Rectangle<float> inner;
-        float bottomDb = harmonicFloorDb;
-        float spanDb = -harmonicFloorDb;
-
-        float xOf (int point) const noexcept { return inner.getX() + inner.getWidth() * (float) point / (float) lastPoint; }
-
-        float yOf (float value) const noexcept
+        if (valid[i] == 0)
         {
-            return inner.getBottom() - inner.getHeight() * juce::jlimit (0.0f, 1.0f, (value - bottomDb) / spanDb);
+            previousValid = false;
+            continue;
         }
-    };
 
-    /** The valid points of a curve as a path whose gaps stay open; strokes it
-        unless it has no segment.
-    */
-    void strokeValidPoints (ViewCanvas& canvas, const CurvePlot& plot, const float* values, const std::uint8_t* valid,
-                            juce::Colour colour, float thickness)
+        const juce::Point<float> p { plot.xOf (i), plot.yOf (values[i]) };
+        if (previousValid)
+        {
+            path.lineTo (p);
+            hasSegment = true;
+        }
+        else
+        {
+            path.startNewSubPath (p);
+        }
+        previousValid = true;
+    }
+
+    if (hasSegment)
+        strokeCurve (canvas, path, colour, thickness);
+}
+
+/** The order shown: the processor's setting, no higher than the result holds. */
+int shownOrder (const ViewState& state, const HammersteinResult& model)
+{
+    if (state.hammersteinOrder < 2)
+        return 2;
+
+    const auto measured = model.order < 3 ? 2 : (int) model.order;
+    return juce::jmin (state.hammersteinOrder, measured, HammersteinResult::maxOrder);
+}
+
+/** A harmonic curve that stops short of the band's top gets a tick and a tip. */
+void drawBandEdgeTicks (CardPaint& card, const CurvePlot& upper, int order)
+{
+    const auto& model = card.results.hammerstein;
+    auto& tips = card.state.hoverTips;
+    tips.clear();
+
+    for (int d = 2; d <= order; ++d)
     {
-        juce::Path path;
-        bool previousValid = false, hasSegment = false;
+        int last = -1;
+        for (int i = lastPoint; i >= 0; --i)
+            if (model.curveValid[d - 1][i] != 0)
+            {
+                last = i;
+                break;
+            }
 
+        if (last < 0 || last >= lastPoint)
+            continue;
+
+        const auto px = upper.xOf (last);
+        const auto py = upper.yOf (model.curveDb[d - 1][last]);
+
+        juce::Path tick;
+        tick.startNewSubPath (px, py - 5.0f);
+        tick.lineTo (px, py + 5.0f);
+        card.canvas.setColour (orderColour (d));
+        card.canvas.strokePath (tick, juce::PathStrokeType (1.6f));
+
+        const auto f = curveFrequency (last);
+        tips.push_back ({ { px - 6.0f, py - 8.0f, 12.0f, 16.0f },
+                          "H" + juce::String (d) + " ends here\nAt " + frequencyText (f) + " going in, the "
+                              + juce::String (d) + ordinalSuffix (d) + " harmonic lands at "
+                              + frequencyText (d * f)
+                              + ", the top of the band, just under Nyquist. Above that the plugin can't put out "
+                                "that harmonic, so there's nothing to measure." });
+    }
+}
+
+/** The largest valid filter value of the shown set, from −200 dB. */
+float largestFilterValue (const HammersteinResult& model, int order)
+{
+    auto largest = -200.0f;
+    for (int j = 1; j <= order; ++j)
         for (int i = 0; i <= lastPoint; ++i)
-        {
-            if (valid[i] == 0)
-            {
-                previousValid = false;
-                continue;
-            }
-
-            const juce::Point<float> p { plot.xOf (i), plot.yOf (values[i]) };
-            if (previousValid)
-            {
-                path.lineTo (p);
-                hasSegment = true;
-            }
-            else
-            {
-                path.startNewSubPath (p);
-            }
-            previousValid = true;
-        }
-
-        if (hasSegment)
-            strokeCurve (canvas, path, colour, thickness);
-    }
-
-    /** The order shown: the processor's setting, no higher than the result holds. */
-    int shownOrder (const ViewState& state, const HammersteinResult& model)
-    {
-        if (state.hammersteinOrder < 2)
-            return 2;
-
-        const auto measured = model.order < 3 ? 2 : (int) model.order;
-        return juce::jmin (state.hammersteinOrder, measured, HammersteinResult::maxOrder);
-    }
-
-    /** A harmonic curve that stops short of the band's top gets a tick and a tip. */
-    void drawBandEdgeTicks (CardPaint& card, const CurvePlot& upper, int order)
-    {
-        const auto& model = card.results.hammerstein;
-        auto& tips = card.state.hoverTips;
-        tips.clear();
-
-        for (int d = 2; d <= order; ++d)
-        {
-            int last = -1;
-            for (int i = lastPoint; i >= 0; --i)
-                if (model.curveValid[d - 1][i] != 0)
-                {
-                    last = i;
-                    break;
-                }
-
-            if (last < 0 || last >= lastPoint)
-                continue;
-
-            const auto px = upper.xOf (last);
-            const auto py = upper.yOf (model.curveDb[d - 1][last]);
-
-            juce::Path tick;
-            tick.startNewSubPath (px, py - 5.0f);
-            tick.lineTo (px, py + 5.0f);
-            card.canvas.setColour (orderColour (d));
-            card.canvas.strokePath (tick, juce::PathStrokeType (1.6f));
-
-            const auto f = curveFrequency (last);
-            tips.push_back ({ { px - 6.0f, py - 8.0f, 12.0f, 16.0f },
-                              "H" + juce::String (d) + " ends here\nAt " + frequencyText (f) + " going in, the "
-                                  + juce::String (d) + ordinalSuffix (d) + " harmonic lands at "
-                                  + frequencyText (d * f)
-                                  + ", the top of the band, just under Nyquist. Above that the plugin can't put out "
-                                    "that harmonic, so there's nothing to measure." });
-        }
-    }
-
-    /** The largest valid filter value of the shown set, from −200 dB. */
-    float largestFilterValue (const HammersteinResult& model, int order)
-    {
-        auto largest = -200.0f;
-        for (int j = 1; j <= order; ++j)
-            for (int i = 0; i <= lastPoint; ++i)
-                if (model.kernelValid[order - 1][j - 1][i] != 0)
-                    largest = juce::jmax (largest, model.kernelDb[order - 1][j - 1][i]);
-        return largest;
-    }
-
-    void drawReadout (CardPaint& card, const CurvePlot& upper, const CurvePlot& lower, int order)
-    {
-        const auto& model = card.results.hammerstein;
-        const auto& state = card.state;
-
-        juce::Point<float> pointer;
-        for (const auto& tip : state.hoverTips)
-            if (tip.area.contains (state.pointer))
-                return;
-
-        if (! hoverPointer (state, pointer))
-            return;
-
-        const auto* plot = upper.inner.contains (pointer) ? &upper : lower.inner.contains (pointer) ? &lower : nullptr;
-        if (plot == nullptr)
-            return;
-
-        const auto fx = juce::jlimit (0.0f, 1.0f, (pointer.x - plot->inner.getX()) / plot->inner.getWidth());
-        const auto i = juce::jlimit (0, lastPoint, (int) std::round ((float) lastPoint * fx));
-        const auto x = plot->xOf (i);
-        const auto f = curveFrequency (i);
-
-        auto& canvas = card.canvas;
-        drawHoverLine (canvas, x, upper.inner.getY(), lower.inner.getBottom());
-
-        std::vector<ReadoutRow> rows;
-        const auto valueText = [] (float v) { return formatNumber (v, 1, false) + " dB"; };
-
-        for (int k = 2; k <= order; ++k)
-            if (model.curveValid[k - 1][i] != 0)
-            {
-                const auto v = model.curveDb[k - 1][i];
-                drawMarkerDot (canvas, x, upper.yOf (v), orderColour (k));
-                rows.push_back ({ orderColour (k), "H" + juce::String (k) + " (at " + frequencyText (k * f) + ")",
-                                  valueText (v) });
-            }
-
-        for (int j = 1; j <= order; ++j)
             if (model.kernelValid[order - 1][j - 1][i] != 0)
-            {
-                const auto v = model.kernelDb[order - 1][j - 1][i];
-                drawMarkerDot (canvas, x, lower.yOf (v), orderColour (j));
-                rows.push_back ({ orderColour (j), "g" + juce::String (j), valueText (v) });
-            }
+                largest = juce::jmax (largest, model.kernelDb[order - 1][j - 1][i]);
+    return largest;
+}
 
-        drawReadoutBox (canvas, x, pointer.y, upper.inner.getUnion (lower.inner), frequencyText (f), rows);
-    }
+void drawReadout (CardPaint& card, const CurvePlot& upper, const CurvePlot& lower, int order)
+{
+    const auto& model = card.results.hammerstein;
+    const auto& state = card.state;
+
+    juce::Point<float> pointer;
+    for (const auto& tip : state.hoverTips)
+        if (tip.area.contains (state.pointer))
+            return;
+
+    if (! hoverPointer (state, pointer))
+        return;
+
+    const auto* plot = upper.inner.contains (pointer) ? &upper : lower.inner.contains (pointer) ? &lower
+                                                                                                : nullptr;
+    if (plot == nullptr)
+        return;
+
+    const auto fx = juce::jlimit (0.0f, 1.0f, (pointer.x - plot->inner.getX()) / plot->inner.getWidth());
+    const auto i = juce::jlimit (0, lastPoint, (int) std::round ((float) lastPoint * fx));
+    const auto x = plot->xOf (i);
+    const auto f = curveFrequency (i);
+
+    auto& canvas = card.canvas;
+    drawHoverLine (canvas, x, upper.inner.getY(), lower.inner.getBottom());
+
+    std::vector<ReadoutRow> rows;
+    const auto valueText = [] (float v) { return formatNumber (v, 1, false) + " dB"; };
+
+    for (int k = 2; k <= order; ++k)
+        if (model.curveValid[k - 1][i] != 0)
+        {
+            const auto v = model.curveDb[k - 1][i];
+            drawMarkerDot (canvas, x, upper.yOf (v), orderColour (k));
+            rows.push_back ({ orderColour (k), "H" + juce::String (k) + " (at " + frequencyText (k * f) + ")",
+                              valueText (v) });
+        }
+
+    for (int j = 1; j <= order; ++j)
+        if (model.kernelValid[order - 1][j - 1][i] != 0)
+        {
+            const auto v = model.kernelDb[order - 1][j - 1][i];
+            drawMarkerDot (canvas, x, lower.yOf (v), orderColour (j));
+            rows.push_back ({ orderColour (j), "g" + juce::String (j), valueText (v) });
+        }
+
+    drawReadoutBox (canvas, x, pointer.y, upper.inner.getUnion (lower.inner), frequencyText (f), rows);
+}
 } // namespace
 
 //==============================================================================

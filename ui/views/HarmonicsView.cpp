@@ -10,40 +10,39 @@ namespace vesperine
 
 namespace
 {
-    /** The lowest value of the sweep's axis: 0 dB at the top, this and below at the bottom. */
-    constexpr float sweepFloorDb = -140.0f;
+/** The lowest value of the sweep's axis: 0 dB at the top, this and below at the bottom. */
+constexpr float sweepFloorDb = -140.0f;
 
-    juce::String sweepProgress (const DistortionSweepResult& sweep)
-    {
-        if (sweep.count == 0)
-            return captionNoteSeparator() + "waiting for the bench";
-        if (sweep.count > 0 && sweep.done == sweep.count)
-            return {};
-        return captionNoteSeparator() + "sweeping, " + juce::String (sweep.done) + " of "
-               + juce::String (sweep.count);
-    }
+juce::String sweepProgress (const DistortionSweepResult& sweep)
+{
+    if (sweep.count == 0)
+        return captionNoteSeparator() + "waiting for the bench";
+    if (sweep.count > 0 && sweep.done == sweep.count)
+        return {};
+    return captionNoteSeparator() + "sweeping, " + juce::String (sweep.done) + " of "
+         + juce::String (sweep.count);
+}
 
-    /** Lines at 0, −20 … −140 dB with their labels at the left. */
-    void drawHarmonicsGrid (ViewCanvas& canvas, const juce::Font& font, float x, float width,
-                            juce::Rectangle<float> inner)
-    {
-        drawSpectrumGrid (canvas, font, x, width, sweepFloorDb, 20.0f, inner);
-    }
+/** Lines at 0, −20 … −140 dB with their labels at the left. */
+void drawHarmonicsGrid (ViewCanvas& canvas, const juce::Font& font, float x, float width,
+                        juce::Rectangle<float> inner)
+{
+    drawSpectrumGrid (canvas, font, x, width, sweepFloorDb, 20.0f, inner);
+}
 
-    void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float* values, juce::Colour colour,
-                         float thickness, bool dots)
-    {
-        const auto& sweep = card.results.distortionSweep;
-        const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, values, sweep.done, [inner] (float v)
-        {
-            return inner.getY() + juce::jlimit (0.0f, 1.0f, juce::jmax (v, sweepFloorDb) / sweepFloorDb) * inner.getHeight();
-        });
+void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float* values, juce::Colour colour,
+                     float thickness, bool dots)
+{
+    const auto& sweep = card.results.distortionSweep;
+    const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, values, sweep.done, [inner] (float v) {
+        return inner.getY() + juce::jlimit (0.0f, 1.0f, juce::jmax (v, sweepFloorDb) / sweepFloorDb) * inner.getHeight();
+    });
 
-        auto& canvas = card.canvas;
-        strokeCurve (canvas, path, colour, thickness);
-        if (dots)
-            drawDotsOnPath (canvas, path, 5.0f);
-    }
+    auto& canvas = card.canvas;
+    strokeCurve (canvas, path, colour, thickness);
+    if (dots)
+        drawDotsOnPath (canvas, path, 5.0f);
+}
 
 } // namespace
 
@@ -54,7 +53,7 @@ void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
     const auto& sweep = r.distortionSweep;
 
     const auto caption = "Swept, dB below a sine at " + formatNumber (sweep.levelDbfs, 0, false) + " dBFS"
-                         + sweepProgress (sweep);
+                       + sweepProgress (sweep);
     const auto inner = card.plotFrame (outer, caption, true);
     card.state.distortionSweepPlotArea = inner;
 
@@ -88,7 +87,7 @@ SpectrumPlotStyle harmonicsSpectrumStyle (const CardPaint& card)
     const auto& r = card.results;
     SpectrumPlotStyle style;
     style.caption = "The test sine's spectrum, dBFS, at " + formatNumber (card.snapshot.fundamentalHz, 0, false) + " Hz, "
-                    + formatNumber (r.testLevelDbfs, 0, false) + " dBFS";
+                  + formatNumber (r.testLevelDbfs, 0, false) + " dBFS";
     style.bottomDb = -140.0f;
     style.step = 35.0f;
     style.curve = emptyCurve();

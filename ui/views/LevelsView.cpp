@@ -10,70 +10,70 @@ namespace vesperine
 
 namespace
 {
-    /** A third of an octave: the half-width factor of a band's column. */
-    constexpr double bandEdge = 1.122462;
+/** A third of an octave: the half-width factor of a band's column. */
+constexpr double bandEdge = 1.122462;
 
-    constexpr int numLevels = LevelMapResult::numLevels;
+constexpr int numLevels = LevelMapResult::numLevels;
 
-    juce::String progressNote (const BenchResults& r, int count, int done)
+juce::String progressNote (const BenchResults& r, int count, int done)
+{
+    const auto& separator = captionNoteSeparator();
+    if (count == 0 || ! mainPassDone (r))
+        return separator + "after the distortion sweep" + palette::ellipsis;
+    if (done == count)
+        return {};
+    return separator + "measuring " + juce::String (done) + " of " + juce::String (count);
+}
+
+/** The colour of level k's curve, faint at −48 dBFS to the accent at 0 dBFS. */
+juce::Colour levelColour (int k)
+{
+    return palette::textFaint.interpolatedWith (palette::accent, (float) k / (float) (numLevels - 1));
+}
+
+void drawAxisLabel (CardPaint& card, float x, float y, const juce::String& text)
+{
+    card.canvas.setFont (card.axisFont());
+    card.canvas.setColour (palette::textDim);
+    card.canvas.drawText (text, { x - 38.0f, y - 6.0f, 34.0f, 12.0f }, juce::Justification::centredRight);
+}
+
+/** The key of the level curves' colours at the top right of the upper plot. */
+void drawColourKey (ViewCanvas& canvas, juce::Rectangle<float> inner)
+{
+    const auto font = canvas.fonts().font (10.5f, 500);
+    const juce::String loudest ("0 dBFS"), quietest = formatNumber (-48.0, 0, false);
+    const auto w0 = textWidth (font, loudest), w48 = textWidth (font, quietest);
+    const auto ux = inner.getX(), uy = inner.getY();
+
+    auto a = juce::jmax (inner.getWidth() - 4.0f, 0.0f);
+    const auto right = ux + a;
+
+    canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xe6));
+    canvas.fillRoundedRectangle ({ right - w0 - w48 - 70.0f - 4.0f, uy + 1.0f, juce::jmax (w0 + w48 + 78.0f, 0.0f),
+                                   16.0f },
+                                 5.0f);
+
+    canvas.setFont (font);
+    canvas.setColour (palette::textMuted);
+    const auto t0 = juce::jmin (a, w0);
+    canvas.drawText (loudest, { right - t0, uy + 2.0f, t0, 14.0f }, juce::Justification::centredRight);
+    a -= t0;
+    a -= juce::jmin (a, 6.0f);
+
+    const auto s = juce::jmin (a, 52.0f);
+    for (int k = 0; k < numLevels; ++k)
     {
-        const auto& separator = captionNoteSeparator();
-        if (count == 0 || ! mainPassDone (r))
-            return separator + "after the distortion sweep" + palette::ellipsis;
-        if (done == count)
-            return {};
-        return separator + "measuring " + juce::String (done) + " of " + juce::String (count);
+        canvas.setColour (levelColour (k));
+        canvas.fillRect ({ ux + a - s + (float) k * s / 9.0f, uy + 7.5f, s / 9.0f + 0.5f, 3.0f });
     }
+    a -= s;
+    a -= juce::jmin (a, 6.0f);
 
-    /** The colour of level k's curve, faint at −48 dBFS to the accent at 0 dBFS. */
-    juce::Colour levelColour (int k)
-    {
-        return palette::textFaint.interpolatedWith (palette::accent, (float) k / (float) (numLevels - 1));
-    }
-
-    void drawAxisLabel (CardPaint& card, float x, float y, const juce::String& text)
-    {
-        card.canvas.setFont (card.axisFont());
-        card.canvas.setColour (palette::textDim);
-        card.canvas.drawText (text, { x - 38.0f, y - 6.0f, 34.0f, 12.0f }, juce::Justification::centredRight);
-    }
-
-    /** The key of the level curves' colours at the top right of the upper plot. */
-    void drawColourKey (ViewCanvas& canvas, juce::Rectangle<float> inner)
-    {
-        const auto font = canvas.fonts().font (10.5f, 500);
-        const juce::String loudest ("0 dBFS"), quietest = formatNumber (-48.0, 0, false);
-        const auto w0 = textWidth (font, loudest), w48 = textWidth (font, quietest);
-        const auto ux = inner.getX(), uy = inner.getY();
-
-        auto a = juce::jmax (inner.getWidth() - 4.0f, 0.0f);
-        const auto right = ux + a;
-
-        canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xe6));
-        canvas.fillRoundedRectangle ({ right - w0 - w48 - 70.0f - 4.0f, uy + 1.0f, juce::jmax (w0 + w48 + 78.0f, 0.0f),
-                                       16.0f },
-                                     5.0f);
-
-        canvas.setFont (font);
-        canvas.setColour (palette::textMuted);
-        const auto t0 = juce::jmin (a, w0);
-        canvas.drawText (loudest, { right - t0, uy + 2.0f, t0, 14.0f }, juce::Justification::centredRight);
-        a -= t0;
-        a -= juce::jmin (a, 6.0f);
-
-        const auto s = juce::jmin (a, 52.0f);
-        for (int k = 0; k < numLevels; ++k)
-        {
-            canvas.setColour (levelColour (k));
-            canvas.fillRect ({ ux + a - s + (float) k * s / 9.0f, uy + 7.5f, s / 9.0f + 0.5f, 3.0f });
-        }
-        a -= s;
-        a -= juce::jmin (a, 6.0f);
-
-        const auto t1 = juce::jmin (a, w48);
-        canvas.setColour (palette::textMuted);
-        canvas.drawText (quietest, { ux + a - t1, uy + 2.0f, t1, 14.0f }, juce::Justification::centredRight);
-    }
+    const auto t1 = juce::jmin (a, w48);
+    canvas.setColour (palette::textMuted);
+    canvas.drawText (quietest, { ux + a - t1, uy + 2.0f, t1, 14.0f }, juce::Justification::centredRight);
+}
 } // namespace
 
 //==============================================================================
@@ -122,8 +122,7 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
     const auto step = hi - lo > 36.0f ? 12.0f : (hi - lo > 18.0f ? 6.0f : 3.0f);
 
     const auto upperTop = ui.getY() + 18.0f, upperBottom = ui.getBottom();
-    const auto yOf = [&] (float v)
-    { return upperBottom - (juce::jlimit (lo, hi, v) - lo) / (hi - lo) * (upperBottom - upperTop); };
+    const auto yOf = [&] (float v) { return upperBottom - (juce::jlimit (lo, hi, v) - lo) / (hi - lo) * (upperBottom - upperTop); };
 
     const auto first = step * std::ceil (lo / step);
     for (int n = 0; n < 400 && first + step * (float) n <= hi + 0.01f; ++n)
@@ -159,8 +158,7 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
     //==============================================================================
     // The change map: levels from −51 dBFS at the bottom to +3 dBFS at the top.
     const auto lowerTop = li.getY() + 18.0f, lowerBottom = li.getBottom();
-    const auto levelY = [&] (float level)
-    { return lowerBottom - (juce::jlimit (-51.0f, 3.0f, axisValue (level)) + 51.0f) / 54.0f * (lowerBottom - lowerTop); };
+    const auto levelY = [&] (float level) { return lowerBottom - (juce::jlimit (-51.0f, 3.0f, axisValue (level)) + 51.0f) / 54.0f * (lowerBottom - lowerTop); };
 
     for (int k = 0; k < numLevels; k += 2)
         drawAxisLabel (card, li.getX(), levelY (map.levelDbfs[k]), formatNumber (axisValue (map.levelDbfs[k]), 0, false));

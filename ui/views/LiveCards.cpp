@@ -12,111 +12,111 @@ namespace vesperine
 
 namespace
 {
-    /** The bottom of the harmonics card's dB scale; 0 dB is its top. */
-    constexpr float scaleBottomDb = -140.0f;
+/** The bottom of the harmonics card's dB scale; 0 dB is its top. */
+constexpr float scaleBottomDb = -140.0f;
 
-    juce::Colour withAlphaFraction (juce::Colour colour, float fraction)
+juce::Colour withAlphaFraction (juce::Colour colour, float fraction)
+{
+    if (! (fraction > 0.0f))
+        return colour.withAlpha ((juce::uint8) 0);
+    if (fraction >= 1.0f)
+        return colour.withAlpha ((juce::uint8) 255);
+    return colour.withAlpha ((juce::uint8) juce::roundToInt (fraction * 255.0f));
+}
+
+bool containsDigit (const juce::String& text)
+{
+    return text.containsAnyOf ("0123456789");
+}
+
+/** What one harmonics card paint shares with its bars. */
+struct HarmonicsPlot
+{
+    ViewCanvas& canvas;
+    juce::Rectangle<float> content; ///< C
+    juce::Rectangle<float> bars;    ///< R
+    float floorDb = scaleBottomDb;  ///< F
+
+    float yOf (float level) const noexcept
     {
-        if (! (fraction > 0.0f))
-            return colour.withAlpha ((juce::uint8) 0);
-        if (fraction >= 1.0f)
-            return colour.withAlpha ((juce::uint8) 255);
-        return colour.withAlpha ((juce::uint8) juce::roundToInt (fraction * 255.0f));
+        return bars.getY() + juce::jlimit (0.0f, 1.0f, level / scaleBottomDb) * bars.getHeight();
     }
 
-    bool containsDigit (const juce::String& text)
+    /** One bar: the level against the floor, its cap and value when it
+        stands more than 6 dB above the floor, and its name under the bars.
+    */
+    void drawHarmonicBar (float x, float width, float level, juce::Colour colour, const juce::String& name) const
     {
-        return text.containsAnyOf ("0123456789");
-    }
+        const auto above = std::isfinite (level) && level > floorDb + 6.0f;
+        const auto shown = above ? level : floorDb;
+        const auto y = yOf (shown);
+        const auto height = bars.getBottom() - y;
 
-    /** What one harmonics card paint shares with its bars. */
-    struct HarmonicsPlot
-    {
-        ViewCanvas& canvas;
-        juce::Rectangle<float> content;   ///< C
-        juce::Rectangle<float> bars;      ///< R
-        float floorDb = scaleBottomDb;    ///< F
-
-        float yOf (float level) const noexcept
+        if (height > 0.5f)
         {
-            return bars.getY() + juce::jlimit (0.0f, 1.0f, level / scaleBottomDb) * bars.getHeight();
-        }
+            juce::Path body;
+            body.addRoundedRectangle (x + 3.0f, y, width - 6.0f, height, 3.0f, 3.0f, true, true, false, false);
+            canvas.setColour (colour.withAlpha ((juce::uint8) (above ? 61 : 18)));
+            canvas.fillPath (body);
 
-        /** One bar: the level against the floor, its cap and value when it
-            stands more than 6 dB above the floor, and its name under the bars.
-        */
-        void drawHarmonicBar (float x, float width, float level, juce::Colour colour, const juce::String& name) const
-        {
-            const auto above = std::isfinite (level) && level > floorDb + 6.0f;
-            const auto shown = above ? level : floorDb;
-            const auto y = yOf (shown);
-            const auto height = bars.getBottom() - y;
-
-            if (height > 0.5f)
+            if (above)
             {
-                juce::Path body;
-                body.addRoundedRectangle (x + 3.0f, y, width - 6.0f, height, 3.0f, 3.0f, true, true, false, false);
-                canvas.setColour (colour.withAlpha ((juce::uint8) (above ? 61 : 18)));
-                canvas.fillPath (body);
+                canvas.setColour (colour);
+                canvas.fillRoundedRectangle ({ x + 3.0f, y, width - 6.0f, 2.0f }, 1.0f);
 
-                if (above)
+                if (width >= 22.0f)
                 {
-                    canvas.setColour (colour);
-                    canvas.fillRoundedRectangle ({ x + 3.0f, y, width - 6.0f, 2.0f }, 1.0f);
-
-                    if (width >= 22.0f)
-                    {
-                        canvas.setFont (canvas.fonts().font (9.0f, 500));
-                        canvas.drawText (formatNumber (level, 0, false),
-                                         { x - 4.0f, juce::jmax (content.getY() + 2.0f, y - 14.0f), width + 8.0f, 12.0f },
-                                         juce::Justification::centred);
-                    }
+                    canvas.setFont (canvas.fonts().font (9.0f, 500));
+                    canvas.drawText (formatNumber (level, 0, false),
+                                     { x - 4.0f, juce::jmax (content.getY() + 2.0f, y - 14.0f), width + 8.0f, 12.0f },
+                                     juce::Justification::centred);
                 }
             }
-
-            canvas.setFont (containsDigit (name) ? canvas.fonts().font (10.0f, 400) : canvas.fonts().font (10.5f, 500));
-            canvas.setColour (palette::textDim);
-            canvas.drawText (name, { x, bars.getBottom() + 2.0f, width, 12.0f }, juce::Justification::centred);
         }
-    };
 
-    void drawDbGrid (const HarmonicsPlot& plot)
-    {
-        auto& canvas = plot.canvas;
-        const auto r = plot.bars;
-        const auto step = 20.0f * r.getHeight() / 140.0f >= 14.0f ? 20.0f
-                        : (40.0f * r.getHeight() / 140.0f >= 14.0f ? 40.0f : 60.0f);
-
-        canvas.setFont (canvas.fonts().font (10.0f, 400));
-        for (auto level = 0.0f; level >= scaleBottomDb; level -= step)
-        {
-            const auto y = plot.yOf (level);
-            canvas.setColour (level == 0.0f ? palette::outlineHover : palette::grid);
-            if (r.getWidth() > 0.0f)
-                canvas.fillRect ({ r.getX(), std::trunc (y), r.getWidth(), 1.0f });
-
-            canvas.setColour (palette::textDim);
-            canvas.drawText (formatNumber (level, 0, false), { r.getX() - 30.0f, y - 6.0f, 26.0f, 12.0f },
-                             juce::Justification::centredRight);
-        }
+        canvas.setFont (containsDigit (name) ? canvas.fonts().font (10.0f, 400) : canvas.fonts().font (10.5f, 500));
+        canvas.setColour (palette::textDim);
+        canvas.drawText (name, { x, bars.getBottom() + 2.0f, width, 12.0f }, juce::Justification::centred);
     }
+};
 
-    juce::String staticCurveSubtitle (const AnalysisSnapshot& snapshot)
-    {
-        auto level = snapshot.waveScale > 0.0f ? 20.0f * std::log10 (snapshot.waveScale) : -100.0f;
-        if (! (level >= -100.0f) || ! std::isfinite (level))
-            level = -100.0f;
-        return formatNumber (level, 1, false) + " dBFS";
-    }
+void drawDbGrid (const HarmonicsPlot& plot)
+{
+    auto& canvas = plot.canvas;
+    const auto r = plot.bars;
+    const auto step = 20.0f * r.getHeight() / 140.0f >= 14.0f ? 20.0f
+                                                              : (40.0f * r.getHeight() / 140.0f >= 14.0f ? 40.0f : 60.0f);
 
-    juce::String dynamicCurveSubtitle (const AnalysisSnapshot& snapshot)
+    canvas.setFont (canvas.fonts().font (10.0f, 400));
+    for (auto level = 0.0f; level >= scaleBottomDb; level -= step)
     {
-        if (snapshot.probeOn != 0)
-            return "needs music";
-        if (snapshot.levelSlopeValid != 0 && std::isfinite (snapshot.levelSlope))
-            return "Slope " + formatNumber (snapshot.levelSlope, 2, false);
-        return {};
+        const auto y = plot.yOf (level);
+        canvas.setColour (level == 0.0f ? palette::outlineHover : palette::grid);
+        if (r.getWidth() > 0.0f)
+            canvas.fillRect ({ r.getX(), std::trunc (y), r.getWidth(), 1.0f });
+
+        canvas.setColour (palette::textDim);
+        canvas.drawText (formatNumber (level, 0, false), { r.getX() - 30.0f, y - 6.0f, 26.0f, 12.0f },
+                         juce::Justification::centredRight);
     }
+}
+
+juce::String staticCurveSubtitle (const AnalysisSnapshot& snapshot)
+{
+    auto level = snapshot.waveScale > 0.0f ? 20.0f * std::log10 (snapshot.waveScale) : -100.0f;
+    if (! (level >= -100.0f) || ! std::isfinite (level))
+        level = -100.0f;
+    return formatNumber (level, 1, false) + " dBFS";
+}
+
+juce::String dynamicCurveSubtitle (const AnalysisSnapshot& snapshot)
+{
+    if (snapshot.probeOn != 0)
+        return "needs music";
+    if (snapshot.levelSlopeValid != 0 && std::isfinite (snapshot.levelSlope))
+        return "Slope " + formatNumber (snapshot.levelSlope, 2, false);
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -244,8 +244,7 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
     {
         const auto scale = std::isfinite (s.waveScale) ? juce::jmax (s.waveScale, 1.0e-6f) : 1.0f;
         const auto cx = left + g / 2.0f, cy = top + g / 2.0f;
-        const auto map = [&] (float in, float out)
-        {
+        const auto map = [&] (float in, float out) {
             const auto finite = [] (float x) { return std::isfinite (x) ? juce::jlimit (-1.0e3f, 1.0e3f, x) : 0.0f; };
             return juce::Point<float> { cx + finite (in / scale) * g / 2.0f, cy - finite (out / scale) * g / 2.0f };
         };
@@ -281,8 +280,7 @@ void paintDynamicsCard (ViewCanvas& canvas, const ViewState& state, juce::Rectan
     }
     else
     {
-        const auto fraction = [] (float level)
-        { return juce::jlimit (0.0f, 1.0f, (axisValue (level) + 60.0f) / 60.0f); };
+        const auto fraction = [] (float level) { return juce::jlimit (0.0f, 1.0f, (axisValue (level) + 60.0f) / 60.0f); };
         const auto n = juce::jlimit (0, AnalysisSnapshot::numLevelEntries, (int) s.levelCount);
 
         for (int j = 0; j < n; ++j)

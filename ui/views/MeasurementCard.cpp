@@ -12,170 +12,170 @@ namespace vesperine
 
 namespace
 {
-    const juce::String& ellipsisSuffix()
+const juce::String& ellipsisSuffix()
+{
+    static const juce::String suffix = " " + palette::ellipsis;
+    return suffix;
+}
+
+juce::String withEllipsis (const char* text) { return juce::String (text) + palette::ellipsis; }
+
+juce::Font titleFont (const VesperineFonts& fonts) { return fonts.font (12.5f, 600); }
+juce::Font subtitleFont (const VesperineFonts& fonts) { return fonts.font (11.0f, 500); }
+
+juce::String toneText (const AnalysisSnapshot& snapshot)
+{
+    if (snapshot.probeOn != 0)
     {
-        static const juce::String suffix = " " + palette::ellipsis;
-        return suffix;
+        const auto f = snapshot.probeHz > 0.0f ? snapshot.probeHz : snapshot.fundamentalHz;
+        return "Test sine at " + juce::String (juce::roundToInt (f)) + " Hz, harmonics marked";
     }
 
-    juce::String withEllipsis (const char* text) { return juce::String (text) + palette::ellipsis; }
+    const auto f = snapshot.fundamentalHz;
+    return "Tone at " + formatNumber (f, f < 1000.0f ? 1 : 0, false) + " Hz, harmonics marked";
+}
 
-    juce::Font titleFont (const VesperineFonts& fonts) { return fonts.font (12.5f, 600); }
-    juce::Font subtitleFont (const VesperineFonts& fonts) { return fonts.font (11.0f, 500); }
-
-    juce::String toneText (const AnalysisSnapshot& snapshot)
-    {
-        if (snapshot.probeOn != 0)
-        {
-            const auto f = snapshot.probeHz > 0.0f ? snapshot.probeHz : snapshot.fundamentalHz;
-            return "Test sine at " + juce::String (juce::roundToInt (f)) + " Hz, harmonics marked";
-        }
-
-        const auto f = snapshot.fundamentalHz;
-        return "Tone at " + formatNumber (f, f < 1000.0f ? 1 : 0, false) + " Hz, harmonics marked";
-    }
-
-    juce::String rampSummary (const BenchResults& r)
-    {
-        if (! mainPassDone (r) || r.snapshot.levelSlopeValid == 0)
-            return {};
-
-        const auto slope = r.snapshot.levelSlope;
-        auto text = "Slope " + formatNumber (slope, 2, false) + " above -40 dBFS";
-        if (slope > 0.05f)
-            text << ", a ratio of " << formatNumber (1.0 / slope, 1, false) << ":1";
-        return text;
-    }
-
-    juce::String hammersteinSummary (const HammersteinResult& model)
-    {
-        if (model.valid == 0)
-            return {};
-
-        constexpr int pointNear1kHz = 135;
-        juce::StringArray items;
-        const auto highest = juce::jmin ((int) model.order, HammersteinResult::maxOrder);
-
-        for (int k = 2; k <= highest && items.size() < 3; ++k)
-        {
-            const auto level = model.curveDb[k - 1][pointNear1kHz];
-            if (model.curveValid[k - 1][pointNear1kHz] != 0 && level > -130.0f)
-                items.add ("H" + juce::String (k) + " " + formatNumber (level, 0, false) + " dB");
-        }
-
-        if (items.isEmpty())
-            return "No harmonics above -130 dB at 1 kHz";
-
-        return "At 1 kHz: " + items.joinIntoString (", ") + " against the fundamental";
-    }
-
-    juce::String reverbSummary (const ReverbResult& reverb)
-    {
-        if (reverb.valid == 0)
-            return {};
-
-        if (reverb.hasTail == 0)
-            return "No reverb tail: the response is over within 50 ms";
-
-        juce::String text;
-        if (reverb.midValid != 0)
-            text << "RT60 " << formatNumber (reverb.rt60MidSeconds, 2, false) << " s, EDT "
-                 << formatNumber (reverb.edtMidSeconds, 2, false) << " s at 500 Hz to 1 kHz, ";
-
-        return text + "pre-delay " + formatNumber (reverb.preDelayMs, 0, false) + " ms, C80 "
-               + formatNumber (reverb.c80Db, 1, false) + " dB";
-    }
-
-    juce::String performanceSummary (const PerformanceResult& timing)
-    {
-        const auto count = juce::jlimit (0, PerformanceResult::maxSizes, (int) timing.count);
-        for (int i = 0; i < count; ++i)
-            if (timing.blockSize[i] == 512)
-                return "At 512 samples: " + formatNumber (timing.medianMs[i], 3, false) + " ms a block, "
-                       + formatNumber (timing.shareOfBlock[i] * 100.0, 1, false) + "% of its time";
+juce::String rampSummary (const BenchResults& r)
+{
+    if (! mainPassDone (r) || r.snapshot.levelSlopeValid == 0)
         return {};
+
+    const auto slope = r.snapshot.levelSlope;
+    auto text = "Slope " + formatNumber (slope, 2, false) + " above -40 dBFS";
+    if (slope > 0.05f)
+        text << ", a ratio of " << formatNumber (1.0 / slope, 1, false) << ":1";
+    return text;
+}
+
+juce::String hammersteinSummary (const HammersteinResult& model)
+{
+    if (model.valid == 0)
+        return {};
+
+    constexpr int pointNear1kHz = 135;
+    juce::StringArray items;
+    const auto highest = juce::jmin ((int) model.order, HammersteinResult::maxOrder);
+
+    for (int k = 2; k <= highest && items.size() < 3; ++k)
+    {
+        const auto level = model.curveDb[k - 1][pointNear1kHz];
+        if (model.curveValid[k - 1][pointNear1kHz] != 0 && level > -130.0f)
+            items.add ("H" + juce::String (k) + " " + formatNumber (level, 0, false) + " dB");
     }
 
-    juce::String waveshapeSummary (const BenchResults& r)
-    {
-        if (! mainPassDone (r))
-            return {};
+    if (items.isEmpty())
+        return "No harmonics above -130 dB at 1 kHz";
 
-        const auto frequency = r.snapshot.fundamentalHz > 0.0f ? r.snapshot.fundamentalHz : r.testFrequencyHz;
-        const auto amplitude = r.snapshot.waveScale / 1.15;
-        auto peak = amplitude > 0.0 ? 20.0 * std::log10 (amplitude) : -100.0;
-        if (! (peak >= -100.0))
-            peak = -100.0;
+    return "At 1 kHz: " + items.joinIntoString (", ") + " against the fundamental";
+}
 
-        return "The test sine at " + formatNumber (frequency, 0, false) + " Hz, peaking at "
-               + formatNumber (peak, 1, false) + " dBFS";
-    }
+juce::String reverbSummary (const ReverbResult& reverb)
+{
+    if (reverb.valid == 0)
+        return {};
 
-    /** The title-row room the view's own controls take. */
-    int titleReserve (const ViewState& state)
-    {
-        if (! state.onBench)
-            return 0;
-        if (state.view == MeasurementView::hammerstein)
-            return (int) std::ceil (state.hammersteinBoxesWidth) + 12;
-        if (state.view == MeasurementView::dynamics)
-            return (int) std::ceil (state.dynamicsModeWidth) + 12;
+    if (reverb.hasTail == 0)
+        return "No reverb tail: the response is over within 50 ms";
+
+    juce::String text;
+    if (reverb.midValid != 0)
+        text << "RT60 " << formatNumber (reverb.rt60MidSeconds, 2, false) << " s, EDT "
+             << formatNumber (reverb.edtMidSeconds, 2, false) << " s at 500 Hz to 1 kHz, ";
+
+    return text + "pre-delay " + formatNumber (reverb.preDelayMs, 0, false) + " ms, C80 "
+         + formatNumber (reverb.c80Db, 1, false) + " dB";
+}
+
+juce::String performanceSummary (const PerformanceResult& timing)
+{
+    const auto count = juce::jlimit (0, PerformanceResult::maxSizes, (int) timing.count);
+    for (int i = 0; i < count; ++i)
+        if (timing.blockSize[i] == 512)
+            return "At 512 samples: " + formatNumber (timing.medianMs[i], 3, false) + " ms a block, "
+                 + formatNumber (timing.shareOfBlock[i] * 100.0, 1, false) + "% of its time";
+    return {};
+}
+
+juce::String waveshapeSummary (const BenchResults& r)
+{
+    if (! mainPassDone (r))
+        return {};
+
+    const auto frequency = r.snapshot.fundamentalHz > 0.0f ? r.snapshot.fundamentalHz : r.testFrequencyHz;
+    const auto amplitude = r.snapshot.waveScale / 1.15;
+    auto peak = amplitude > 0.0 ? 20.0 * std::log10 (amplitude) : -100.0;
+    if (! (peak >= -100.0))
+        peak = -100.0;
+
+    return "The test sine at " + formatNumber (frequency, 0, false) + " Hz, peaking at "
+         + formatNumber (peak, 1, false) + " dBFS";
+}
+
+/** The title-row room the view's own controls take. */
+int titleReserve (const ViewState& state)
+{
+    if (! state.onBench)
         return 0;
-    }
+    if (state.view == MeasurementView::hammerstein)
+        return (int) std::ceil (state.hammersteinBoxesWidth) + 12;
+    if (state.view == MeasurementView::dynamics)
+        return (int) std::ceil (state.dynamicsModeWidth) + 12;
+    return 0;
+}
 
-    void drawFrequencyLabelRow (CardPaint& card)
+void drawFrequencyLabelRow (CardPaint& card)
+{
+    auto& canvas = card.canvas;
+    canvas.setFont (card.axisFont());
+    canvas.setColour (palette::textDim);
+
+    const auto top = card.content.getBottom() - 12.0f;
+    for (auto f : frequencyGridLines (card.mapping, 40.0f))
+        canvas.drawText (frequencyLabel (f), { card.xOfFrequency (f) - 20.0f, top, 40.0f, 12.0f },
+                         juce::Justification::centred);
+}
+
+void paintSharedPlots (CardPaint& card)
+{
+    const auto content = card.content;
+
+    const auto [upper, lower] = splitPlotRows (content, card.spectrumMode(),
+                                               card.benchView (MeasurementView::harmonics)
+                                                   || card.benchView (MeasurementView::levels));
+
+    card.canvas.setFont (card.axisFont());
+
+    const auto settingSweep = card.benchView (MeasurementView::settingSweep);
+    const auto dynamics = card.benchView (MeasurementView::dynamics);
+    const auto levels = card.benchView (MeasurementView::levels);
+
+    juce::Rectangle<float> responseArea, spectrumArea;
+
+    if (settingSweep)
+        paintSettingSweepView (card, upper, lower);
+    else if (levels)
+        paintLevelsView (card, upper, lower);
+    else if (dynamics)
+        paintDynamicsView (card, upper, lower, content.getBottom() - 14.0f);
+    else if (! card.spectrumMode())
     {
-        auto& canvas = card.canvas;
-        canvas.setFont (card.axisFont());
-        canvas.setColour (palette::textDim);
-
-        const auto top = card.content.getBottom() - 12.0f;
-        for (auto f : frequencyGridLines (card.mapping, 40.0f))
-            canvas.drawText (frequencyLabel (f), { card.xOfFrequency (f) - 20.0f, top, 40.0f, 12.0f },
-                             juce::Justification::centred);
+        if (card.benchView (MeasurementView::harmonics))
+            paintDistortionSweepPlot (card, upper);
+        else
+            responseArea = paintResponsePlot (card, upper);
     }
 
-    void paintSharedPlots (CardPaint& card)
-    {
-        const auto content = card.content;
+    if (! (settingSweep || dynamics || levels))
+        spectrumArea = paintSpectrumPlot (card, lower);
 
-        const auto [upper, lower] = splitPlotRows (content, card.spectrumMode(),
-                                                   card.benchView (MeasurementView::harmonics)
-                                                       || card.benchView (MeasurementView::levels));
+    if (! (settingSweep || dynamics))
+        drawFrequencyLabelRow (card);
 
-        card.canvas.setFont (card.axisFont());
+    card.state.responsePlotArea = responseArea;
+    card.state.spectrumPlotArea = spectrumArea;
 
-        const auto settingSweep = card.benchView (MeasurementView::settingSweep);
-        const auto dynamics = card.benchView (MeasurementView::dynamics);
-        const auto levels = card.benchView (MeasurementView::levels);
-
-        juce::Rectangle<float> responseArea, spectrumArea;
-
-        if (settingSweep)
-            paintSettingSweepView (card, upper, lower);
-        else if (levels)
-            paintLevelsView (card, upper, lower);
-        else if (dynamics)
-            paintDynamicsView (card, upper, lower, content.getBottom() - 14.0f);
-        else if (! card.spectrumMode())
-        {
-            if (card.benchView (MeasurementView::harmonics))
-                paintDistortionSweepPlot (card, upper);
-            else
-                responseArea = paintResponsePlot (card, upper);
-        }
-
-        if (! (settingSweep || dynamics || levels))
-            spectrumArea = paintSpectrumPlot (card, lower);
-
-        if (! (settingSweep || dynamics))
-            drawFrequencyLabelRow (card);
-
-        card.state.responsePlotArea = responseArea;
-        card.state.spectrumPlotArea = spectrumArea;
-
-        paintHoverReadout (card);
-    }
+    paintHoverReadout (card);
+}
 } // namespace
 
 //==============================================================================
@@ -245,12 +245,12 @@ juce::String viewSummary (const ViewState& state)
 
     switch (state.view)
     {
-        case MeasurementView::dynamics:    return state.dynamicsMode == 1 ? rampSummary (r) : juce::String();
+        case MeasurementView::dynamics: return state.dynamicsMode == 1 ? rampSummary (r) : juce::String();
         case MeasurementView::hammerstein: return hammersteinSummary (r.hammerstein);
-        case MeasurementView::reverb:      return reverbSummary (r.reverb);
+        case MeasurementView::reverb: return reverbSummary (r.reverb);
         case MeasurementView::performance: return performanceSummary (r.performance);
-        case MeasurementView::waveshape:   return waveshapeSummary (r);
-        default:                           return {};
+        case MeasurementView::waveshape: return waveshapeSummary (r);
+        default: return {};
     }
 }
 
@@ -337,8 +337,7 @@ juce::Rectangle<float> drawCard (ViewCanvas& canvas, juce::Rectangle<int> bounds
         const auto tw = std::ceil (textWidth (tFont, title));
         canvas.setFont (subtitleFont (canvas.fonts()));
         canvas.setColour (palette::textDim);
-        canvas.drawText (subtitle, { x + 14.0f + tw + reserve + 12.0f, row.getY(),
-                                     juce::jmax (0.0f, w - 28.0f - tw - reserve - 12.0f), row.getHeight() },
+        canvas.drawText (subtitle, { x + 14.0f + tw + reserve + 12.0f, row.getY(), juce::jmax (0.0f, w - 28.0f - tw - reserve - 12.0f), row.getHeight() },
                          juce::Justification::centredRight);
     }
 

@@ -13,39 +13,39 @@ namespace vesperine
 
 namespace
 {
-    /** No axis draws more lines than this, whatever range and step it is given. */
-    constexpr int maxGridLines = 1000;
+/** No axis draws more lines than this, whatever range and step it is given. */
+constexpr int maxGridLines = 1000;
 
-    const juce::Font& selectFont (ViewCanvas& canvas, float height, unsigned int weight)
-    {
-        canvas.setFont (canvas.fonts().font (height, weight));
-        return canvas.getFont();
-    }
+const juce::Font& selectFont (ViewCanvas& canvas, float height, unsigned int weight)
+{
+    canvas.setFont (canvas.fonts().font (height, weight));
+    return canvas.getFont();
+}
 
-    juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
-    {
-        return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
-    }
+juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
 
-    /** A 1 px line across the plot at a value, with its label at the left. */
-    void drawGridLine (ViewCanvas& canvas, float left, float width, float y, juce::Colour lineColour,
-                       const juce::String& label)
-    {
-        canvas.setColour (lineColour);
-        if (width > 0.0f)
-            canvas.fillRect ({ left, std::round (y), width, 1.0f });
+/** A 1 px line across the plot at a value, with its label at the left. */
+void drawGridLine (ViewCanvas& canvas, float left, float width, float y, juce::Colour lineColour,
+                   const juce::String& label)
+{
+    canvas.setColour (lineColour);
+    if (width > 0.0f)
+        canvas.fillRect ({ left, std::round (y), width, 1.0f });
 
-        canvas.setColour (palette::textDim);
-        canvas.drawText (label, { left - 38.0f, y - 6.0f, 34.0f, 12.0f }, juce::Justification::centredRight);
-    }
+    canvas.setColour (palette::textDim);
+    canvas.drawText (label, { left - 38.0f, y - 6.0f, 34.0f, 12.0f }, juce::Justification::centredRight);
+}
 
-    void drawCaption (ViewCanvas& canvas, juce::Rectangle<float> inner, const juce::String& caption)
-    {
-        selectFont (canvas, 10.5f, 500);
-        canvas.setColour (palette::textDim);
-        canvas.drawText (caption, { inner.getX() + 4.0f, inner.getY() + 2.0f, inner.getWidth(), 14.0f },
-                         juce::Justification::centredLeft);
-    }
+void drawCaption (ViewCanvas& canvas, juce::Rectangle<float> inner, const juce::String& caption)
+{
+    selectFont (canvas, 10.5f, 500);
+    canvas.setColour (palette::textDim);
+    canvas.drawText (caption, { inner.getX() + 4.0f, inner.getY() + 2.0f, inner.getWidth(), 14.0f },
+                     juce::Justification::centredLeft);
+}
 } // namespace
 
 //==============================================================================
@@ -56,8 +56,7 @@ double curveFrequency (int point) noexcept
 
 const float* emptyCurve() noexcept
 {
-    static const auto curve = []
-    {
+    static const auto curve = [] {
         std::array<float, numCurvePoints> values;
         values.fill (-300.0f);
         return values;
@@ -99,15 +98,14 @@ SpectrumMapping buildSpectrumPath (float top, float height, float bottomDb) noex
 std::vector<double> frequencyGridLines (const FrequencyMapping& mapping, float minSpacing)
 {
     static constexpr double coarse[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
-    static constexpr double fine[] = { 20,   30,   40,   50,   60,   70,   80,   90,   100,   150,   200,
-                                       300,  400,  500,  600,  700,  800,  900,  1000,  1500,  2000,  3000,
+    static constexpr double fine[] = { 20, 30, 40, 50, 60, 70, 80, 90, 100, 150, 200,
+                                       300, 400, 500, 600, 700, 800, 900, 1000, 1500, 2000, 3000,
                                        4000, 5000, 6000, 7000, 8000, 9000, 10000, 15000, 20000 };
 
     std::vector<double> accepted;
     std::vector<float> acceptedX;
 
-    const auto consider = [&] (double f)
-    {
+    const auto consider = [&] (double f) {
         const auto x = mapping.xOf (f);
         if (x < mapping.plotLeft - 1.0f || x > mapping.plotLeft + mapping.plotWidth + 1.0f)
             return;
@@ -247,8 +245,7 @@ void drawBinSpectrum (juce::Path& path, const FineSpectrum& spectrum, bool close
     float largest = 0.0f;
     float lastX = 0.0f;
 
-    const auto emit = [&]
-    {
+    const auto emit = [&] {
         const auto x = (float) column + 0.5f;
         const auto y = yOf (largest);
 
@@ -431,8 +428,7 @@ void drawValueAxis (ViewCanvas& canvas, juce::Rectangle<float> inner, float min,
 
 std::vector<std::pair<double, juce::String>> frequencyAxisLabels()
 {
-    return { { 20, "20" },     { 50, "50" },     { 100, "100" },  { 200, "200" },   { 500, "500" },
-             { 1000, "1k" },   { 2000, "2k" },   { 5000, "5k" },  { 10000, "10k" }, { 20000, "20k" } };
+    return { { 20, "20" }, { 50, "50" }, { 100, "100" }, { 200, "200" }, { 500, "500" }, { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" }, { 10000, "10k" }, { 20000, "20k" } };
 }
 
 void drawFrequencyAxis (ViewCanvas& canvas, juce::Rectangle<float> inner, double low, double high,

@@ -13,345 +13,339 @@ namespace vesperine
 
 namespace
 {
-    constexpr int pointNear1kHz = 135;
-    constexpr int lastPoint = numCurvePoints - 1;
+constexpr int pointNear1kHz = 135;
+constexpr int lastPoint = numCurvePoints - 1;
 
-    /** Half a grid step (1000^(1/478)): how far a hatched band reaches beyond its end points. */
-    constexpr double halfGridStep = 1.0145562887191772;
+/** Half a grid step (1000^(1/478)): how far a hatched band reaches beyond its end points. */
+constexpr double halfGridStep = 1.0145562887191772;
 
-    /** An alpha fraction as the colour's alpha byte. */
-    juce::uint8 alphaByte (float fraction) noexcept
+/** An alpha fraction as the colour's alpha byte. */
+juce::uint8 alphaByte (float fraction) noexcept
+{
+    if (! (fraction > 0.0f))
+        return 0;
+    if (fraction >= 1.0f)
+        return 255;
+    return (juce::uint8) juce::roundToInt (fraction * 255.0f);
+}
+
+bool phaseMode (const CardPaint& card) noexcept { return card.benchView (MeasurementView::phase); }
+
+const float* displayedCurve (const CardPaint& card) noexcept
+{
+    return phaseMode (card) ? card.snapshot.phaseDeg : card.snapshot.magnitudeDb;
+}
+
+const float* storedValues (const CardPaint& card, const StoredCurve& curve) noexcept
+{
+    return phaseMode (card) ? curve.phaseDeg.data() : curve.magnitudeDb.data();
+}
+
+/** The normalisation offset of a magnitude curve: its level near 1 kHz when
+    "normalise" is on, nothing in phase mode.
+*/
+float offsetOf (const CardPaint& card, const float* magnitude, const std::uint8_t* valid)
+{
+    return card.state.normalise && ! phaseMode (card) ? levelNear1kHz (magnitude, valid) : 0.0f;
+}
+
+float storedOffset (const CardPaint& card, const StoredCurve& curve)
+{
+    return offsetOf (card, curve.magnitudeDb.data(), curve.pointValid.data());
+}
+
+template <typename Visit>
+void forEachVisibleStoredCurve (const CardPaint& card, Visit&& visit)
+{
+    for (const auto* curve : card.state.storedCurves)
+        if (curve != nullptr && curve->visible)
+            visit (*curve);
+}
+
+float largestDeviation (const float* values, const std::uint8_t* valid, float offset, float m)
+{
+    for (int i = 0; i < numCurvePoints; ++i)
+        if (valid[i] != 0)
+            m = juce::jmax (m, std::abs (values[i] - offset));
+    return m;
+}
+
+int firstValid (const std::uint8_t* valid) noexcept
+{
+    for (int i = 0; i < numCurvePoints; ++i)
+        if (valid[i] != 0)
+            return i;
+    return -1;
+}
+
+int lastValid (const std::uint8_t* valid) noexcept
+{
+    for (int i = lastPoint; i >= 0; --i)
+        if (valid[i] != 0)
+            return i;
+    return -1;
+}
+
+bool eqFitApplies (const CardPaint& card)
+{
+    const auto& fit = card.state.eqFit;
+    return card.state.showEqFit && ! phaseMode (card) && fit.valid && ! fit.bands.empty();
+}
+
+bool loudSineApplies (const CardPaint& card)
+{
+    return card.state.onBench && ! phaseMode (card) && card.results.distortionSweep.done >= 2;
+}
+
+juce::String caption (const CardPaint& card)
+{
+    if (phaseMode (card))
+        return "Phase, degrees, latency removed";
+    if (card.benchView (MeasurementView::response))
+        return "Magnitude, dB, pink noise at " + formatNumber (card.results.testLevelDbfs, 0, false) + " dBFS";
+    return "Response";
+}
+
+//==============================================================================
+/** Hatched bands where the output is mostly added, each recorded, clipped or empty. */
+void drawMostlyAddedBands (CardPaint& card, juce::Rectangle<float> inner)
+{
+    auto& canvas = card.canvas;
+    const auto* flags = card.snapshot.lowCoherence;
+
+    for (int i = 0; i < numCurvePoints;)
     {
-        if (! (fraction > 0.0f))
-            return 0;
-        if (fraction >= 1.0f)
-            return 255;
-        return (juce::uint8) juce::roundToInt (fraction * 255.0f);
-    }
-
-    bool phaseMode (const CardPaint& card) noexcept { return card.benchView (MeasurementView::phase); }
-
-    const float* displayedCurve (const CardPaint& card) noexcept
-    {
-        return phaseMode (card) ? card.snapshot.phaseDeg : card.snapshot.magnitudeDb;
-    }
-
-    const float* storedValues (const CardPaint& card, const StoredCurve& curve) noexcept
-    {
-        return phaseMode (card) ? curve.phaseDeg.data() : curve.magnitudeDb.data();
-    }
-
-    /** The normalisation offset of a magnitude curve: its level near 1 kHz when
-        "normalise" is on, nothing in phase mode.
-    */
-    float offsetOf (const CardPaint& card, const float* magnitude, const std::uint8_t* valid)
-    {
-        return card.state.normalise && ! phaseMode (card) ? levelNear1kHz (magnitude, valid) : 0.0f;
-    }
-
-    float storedOffset (const CardPaint& card, const StoredCurve& curve)
-    {
-        return offsetOf (card, curve.magnitudeDb.data(), curve.pointValid.data());
-    }
-
-    template <typename Visit>
-    void forEachVisibleStoredCurve (const CardPaint& card, Visit&& visit)
-    {
-        for (const auto* curve : card.state.storedCurves)
-            if (curve != nullptr && curve->visible)
-                visit (*curve);
-    }
-
-    float largestDeviation (const float* values, const std::uint8_t* valid, float offset, float m)
-    {
-        for (int i = 0; i < numCurvePoints; ++i)
-            if (valid[i] != 0)
-                m = juce::jmax (m, std::abs (values[i] - offset));
-        return m;
-    }
-
-    int firstValid (const std::uint8_t* valid) noexcept
-    {
-        for (int i = 0; i < numCurvePoints; ++i)
-            if (valid[i] != 0)
-                return i;
-        return -1;
-    }
-
-    int lastValid (const std::uint8_t* valid) noexcept
-    {
-        for (int i = lastPoint; i >= 0; --i)
-            if (valid[i] != 0)
-                return i;
-        return -1;
-    }
-
-    bool eqFitApplies (const CardPaint& card)
-    {
-        const auto& fit = card.state.eqFit;
-        return card.state.showEqFit && ! phaseMode (card) && fit.valid && ! fit.bands.empty();
-    }
-
-    bool loudSineApplies (const CardPaint& card)
-    {
-        return card.state.onBench && ! phaseMode (card) && card.results.distortionSweep.done >= 2;
-    }
-
-    juce::String caption (const CardPaint& card)
-    {
-        if (phaseMode (card))
-            return "Phase, degrees, latency removed";
-        if (card.benchView (MeasurementView::response))
-            return "Magnitude, dB, pink noise at " + formatNumber (card.results.testLevelDbfs, 0, false) + " dBFS";
-        return "Response";
-    }
-
-    //==============================================================================
-    /** Hatched bands where the output is mostly added, each recorded, clipped or empty. */
-    void drawMostlyAddedBands (CardPaint& card, juce::Rectangle<float> inner)
-    {
-        auto& canvas = card.canvas;
-        const auto* flags = card.snapshot.lowCoherence;
-
-        for (int i = 0; i < numCurvePoints;)
+        if (flags[i] == 0)
         {
-            if (flags[i] == 0)
-            {
-                ++i;
-                continue;
-            }
-
-            auto j = i;
-            while (j < numCurvePoints && flags[j] != 0)
-                ++j;
-
-            const auto left = juce::jmax (card.xOfFrequency (curveFrequency (i) / halfGridStep), inner.getX());
-            const auto right = juce::jmin (card.xOfFrequency (curveFrequency (j - 1) * halfGridStep), inner.getRight());
-            juce::Rectangle<float> band;
-            if (right - left >= 0.0f && inner.getHeight() >= 0.0f)
-                band = { left, inner.getY(), right - left, inner.getHeight() };
-
-            card.state.mostlyAddedAreas.push_back (band);
-            i = j;
-
-            if (band.isEmpty())
-                continue;
-
-            canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x0d));
-            canvas.fillRect (band);
-
-            juce::Path hatching;
-            const auto h = band.getHeight();
-            for (auto x = band.getX() - h; x < band.getRight(); x += 8.0f)
-            {
-                hatching.startNewSubPath (x, band.getBottom());
-                hatching.lineTo (x + h, band.getY());
-            }
-
-            canvas.saveState();
-            canvas.reduceClipRegion (band);
-            canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x21));
-            canvas.strokePath (hatching, { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
-            canvas.restoreState();
+            ++i;
+            continue;
         }
-    }
 
-    void drawStoredCurves (CardPaint& card, const LevelMapping& yOfLevel)
-    {
-        auto& canvas = card.canvas;
-        forEachVisibleStoredCurve (card, [&] (const StoredCurve& curve)
+        auto j = i;
+        while (j < numCurvePoints && flags[j] != 0)
+            ++j;
+
+        const auto left = juce::jmax (card.xOfFrequency (curveFrequency (i) / halfGridStep), inner.getX());
+        const auto right = juce::jmin (card.xOfFrequency (curveFrequency (j - 1) * halfGridStep), inner.getRight());
+        juce::Rectangle<float> band;
+        if (right - left >= 0.0f && inner.getHeight() >= 0.0f)
+            band = { left, inner.getY(), right - left, inner.getHeight() };
+
+        card.state.mostlyAddedAreas.push_back (band);
+        i = j;
+
+        if (band.isEmpty())
+            continue;
+
+        canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x0d));
+        canvas.fillRect (band);
+
+        juce::Path hatching;
+        const auto h = band.getHeight();
+        for (auto x = band.getX() - h; x < band.getRight(); x += 8.0f)
         {
-            const auto offset = storedOffset (card, curve);
-            const auto path = validPointsPath (card.mapping, storedValues (card, curve), curve.pointValid.data(),
-                                               [&] (float v) { return yOfLevel (v - offset); });
-            strokeCurve (canvas, path, curve.colour.withAlpha (alphaByte (0.9f * curve.opacity)), 1.4f);
-        });
-    }
-
-    juce::String bandLabel (const EqBand& band)
-    {
-        if (band.type == EqBand::highPass)
-            return "HP";
-        if (band.type == EqBand::lowPass)
-            return "LP";
-
-        auto text = formatNumber (band.gainDb, 1, true);
-        if (band.type == EqBand::lowShelf || band.type == EqBand::highShelf)
-            text << " shelf";
-        return text;
-    }
-
-    /** The dashed fit curve over the measured span, and a marker with its label per band. */
-    void drawEqFit (CardPaint& card, juce::Rectangle<float> inner, const LevelMapping& yOfLevel, float offset)
-    {
-        const auto* valid = card.snapshot.pointValid;
-        const auto a = firstValid (valid), b = lastValid (valid);
-        if (a < 0)
-            return;
-
-        auto& canvas = card.canvas;
-        const auto& fit = card.state.eqFit;
-        card.eqFitDrawn = true;
-
-        juce::Path curve;
-        auto started = false;
-        for (int i = a; i <= b; ++i)
-            addLinePoint (curve, { card.xOfFrequency (curveFrequency (i)),
-                                   yOfLevel (eqResponseAt (fit, curveFrequency (i)) - offset) }, started);
-
-        juce::Path dashed;
-        const float dashes[] = { 5.0f, 4.0f };
-        juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curve, dashes, 2);
-        canvas.setColour (palette::text.withAlpha ((juce::uint8) 0x8c));
-        canvas.fillPath (dashed);
-
-        const auto font = canvas.fonts().font (10.0f, 500);
-        const auto fLowest = curveFrequency (a), fHighest = curveFrequency (b);
-        auto lastRight = -1.0e9f;
-
-        for (const auto& band : fit.bands)
-        {
-            if (! (band.frequencyHz >= fLowest && band.frequencyHz <= fHighest))
-                continue;
-
-            const auto x = card.xOfFrequency (band.frequencyHz);
-            const auto y = yOfLevel (eqResponseAt (fit, band.frequencyHz) - offset);
-
-            canvas.setColour (palette::plot);
-            canvas.fillEllipse ({ x - 4.5f, y - 4.5f, 9.0f, 9.0f });
-            juce::Path ring;
-            ring.addEllipse (x - 3.5f, y - 3.5f, 7.0f, 7.0f);
-            canvas.setColour (palette::text.withAlpha ((juce::uint8) 0xbf));
-            canvas.strokePath (ring, juce::PathStrokeType (1.3f));
-
-            const auto label = bandLabel (band);
-            const auto w = textWidth (font, label) + 8.0f;
-            const auto left = x - w / 2.0f;
-            if (left < lastRight)
-                continue;
-            lastRight = left + w + 4.0f;
-
-            const auto above = band.type == EqBand::highPass || band.type == EqBand::lowPass || band.gainDb >= 0.0f;
-            const auto top = juce::jmax (inner.getY() + 14.0f, juce::jmin (above ? y - 20.0f : y + 8.0f,
-                                                                           inner.getBottom() - 14.0f));
-            const juce::Rectangle<float> box { left, top, w, 13.0f };
-            canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xd9));
-            canvas.fillRoundedRectangle (box, 4.0f);
-            canvas.setFont (font);
-            canvas.setColour (palette::textMuted);
-            canvas.drawText (label, box, juce::Justification::centred);
+            hatching.startNewSubPath (x, band.getBottom());
+            hatching.lineTo (x + h, band.getY());
         }
-    }
 
-    void drawLoudSine (CardPaint& card, const LevelMapping& yOfLevel, float offset)
-    {
-        auto& canvas = card.canvas;
-        const auto& sweep = card.results.distortionSweep;
-        const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, sweep.gainDb, sweep.done,
+        canvas.saveState();
+        canvas.reduceClipRegion (band);
+        canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x21));
+        canvas.strokePath (hatching, { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
+        canvas.restoreState();
+    }
+}
+
+void drawStoredCurves (CardPaint& card, const LevelMapping& yOfLevel)
+{
+    auto& canvas = card.canvas;
+    forEachVisibleStoredCurve (card, [&] (const StoredCurve& curve) {
+        const auto offset = storedOffset (card, curve);
+        const auto path = validPointsPath (card.mapping, storedValues (card, curve), curve.pointValid.data(),
                                            [&] (float v) { return yOfLevel (v - offset); });
-        strokeCurve (canvas, path, palette::blue.withAlpha ((juce::uint8) 0xd9), 1.3f);
-        drawDotsOnPath (canvas, path, 4.0f);
-    }
+        strokeCurve (canvas, path, curve.colour.withAlpha (alphaByte (0.9f * curve.opacity)), 1.4f);
+    });
+}
 
-    /** The legend row at the top of the plot, laid out from its right edge, each entry on a backing box. */
-    void drawLegend (CardPaint& card, juce::Rectangle<float> inner, bool loudSine, bool mostlyAdded)
+juce::String bandLabel (const EqBand& band)
+{
+    if (band.type == EqBand::highPass)
+        return "HP";
+    if (band.type == EqBand::lowPass)
+        return "LP";
+
+    auto text = formatNumber (band.gainDb, 1, true);
+    if (band.type == EqBand::lowShelf || band.type == EqBand::highShelf)
+        text << " shelf";
+    return text;
+}
+
+/** The dashed fit curve over the measured span, and a marker with its label per band. */
+void drawEqFit (CardPaint& card, juce::Rectangle<float> inner, const LevelMapping& yOfLevel, float offset)
+{
+    const auto* valid = card.snapshot.pointValid;
+    const auto a = firstValid (valid), b = lastValid (valid);
+    if (a < 0)
+        return;
+
+    auto& canvas = card.canvas;
+    const auto& fit = card.state.eqFit;
+    card.eqFitDrawn = true;
+
+    juce::Path curve;
+    auto started = false;
+    for (int i = a; i <= b; ++i)
+        addLinePoint (curve, { card.xOfFrequency (curveFrequency (i)), yOfLevel (eqResponseAt (fit, curveFrequency (i)) - offset) }, started);
+
+    juce::Path dashed;
+    const float dashes[] = { 5.0f, 4.0f };
+    juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, curve, dashes, 2);
+    canvas.setColour (palette::text.withAlpha ((juce::uint8) 0x8c));
+    canvas.fillPath (dashed);
+
+    const auto font = canvas.fonts().font (10.0f, 500);
+    const auto fLowest = curveFrequency (a), fHighest = curveFrequency (b);
+    auto lastRight = -1.0e9f;
+
+    for (const auto& band : fit.bands)
     {
-        auto& canvas = card.canvas;
-        const auto font = canvas.fonts().font (10.5f, 500);
-        const auto top = inner.getY() + 2.0f;
-        auto room = inner.getWidth();
+        if (! (band.frequencyHz >= fLowest && band.frequencyHz <= fHighest))
+            continue;
 
-        const auto entry = [&] (const juce::String& name, auto&& drawSwatch)
-        {
-            const auto w = juce::jmin (room, textWidth (font, name) + 18.0f);
-            const auto left = inner.getX() + room - w;
+        const auto x = card.xOfFrequency (band.frequencyHz);
+        const auto y = yOfLevel (eqResponseAt (fit, band.frequencyHz) - offset);
 
-            canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xe6));
-            canvas.fillRoundedRectangle ({ left - 5.0f, top - 1.0f, w + 10.0f, 16.0f }, 5.0f);
-            drawSwatch (left);
-            canvas.setFont (font);
-            canvas.setColour (palette::textMuted);
-            canvas.drawText (name, { left + 14.0f, top, juce::jmax (0.0f, w - 14.0f), 14.0f },
-                             juce::Justification::centredLeft);
+        canvas.setColour (palette::plot);
+        canvas.fillEllipse ({ x - 4.5f, y - 4.5f, 9.0f, 9.0f });
+        juce::Path ring;
+        ring.addEllipse (x - 3.5f, y - 3.5f, 7.0f, 7.0f);
+        canvas.setColour (palette::text.withAlpha ((juce::uint8) 0xbf));
+        canvas.strokePath (ring, juce::PathStrokeType (1.3f));
 
-            room -= w;
-            room -= juce::jmin (room, 12.0f);
+        const auto label = bandLabel (band);
+        const auto w = textWidth (font, label) + 8.0f;
+        const auto left = x - w / 2.0f;
+        if (left < lastRight)
+            continue;
+        lastRight = left + w + 4.0f;
+
+        const auto above = band.type == EqBand::highPass || band.type == EqBand::lowPass || band.gainDb >= 0.0f;
+        const auto top = juce::jmax (inner.getY() + 14.0f, juce::jmin (above ? y - 20.0f : y + 8.0f,
+                                                                       inner.getBottom() - 14.0f));
+        const juce::Rectangle<float> box { left, top, w, 13.0f };
+        canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xd9));
+        canvas.fillRoundedRectangle (box, 4.0f);
+        canvas.setFont (font);
+        canvas.setColour (palette::textMuted);
+        canvas.drawText (label, box, juce::Justification::centred);
+    }
+}
+
+void drawLoudSine (CardPaint& card, const LevelMapping& yOfLevel, float offset)
+{
+    auto& canvas = card.canvas;
+    const auto& sweep = card.results.distortionSweep;
+    const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, sweep.gainDb, sweep.done,
+                                       [&] (float v) { return yOfLevel (v - offset); });
+    strokeCurve (canvas, path, palette::blue.withAlpha ((juce::uint8) 0xd9), 1.3f);
+    drawDotsOnPath (canvas, path, 4.0f);
+}
+
+/** The legend row at the top of the plot, laid out from its right edge, each entry on a backing box. */
+void drawLegend (CardPaint& card, juce::Rectangle<float> inner, bool loudSine, bool mostlyAdded)
+{
+    auto& canvas = card.canvas;
+    const auto font = canvas.fonts().font (10.5f, 500);
+    const auto top = inner.getY() + 2.0f;
+    auto room = inner.getWidth();
+
+    const auto entry = [&] (const juce::String& name, auto&& drawSwatch) {
+        const auto w = juce::jmin (room, textWidth (font, name) + 18.0f);
+        const auto left = inner.getX() + room - w;
+
+        canvas.setColour (palette::plot.withAlpha ((juce::uint8) 0xe6));
+        canvas.fillRoundedRectangle ({ left - 5.0f, top - 1.0f, w + 10.0f, 16.0f }, 5.0f);
+        drawSwatch (left);
+        canvas.setFont (font);
+        canvas.setColour (palette::textMuted);
+        canvas.drawText (name, { left + 14.0f, top, juce::jmax (0.0f, w - 14.0f), 14.0f },
+                         juce::Justification::centredLeft);
+
+        room -= w;
+        room -= juce::jmin (room, 12.0f);
+    };
+
+    const auto lineSwatch = [&] (juce::Colour colour) {
+        return [&canvas, colour, top] (float left) {
+            canvas.setColour (colour);
+            canvas.fillRoundedRectangle ({ left, top + 5.5f, 10.0f, 3.0f }, 1.5f);
         };
+    };
 
-        const auto lineSwatch = [&] (juce::Colour colour)
-        {
-            return [&canvas, colour, top] (float left)
-            {
-                canvas.setColour (colour);
-                canvas.fillRoundedRectangle ({ left, top + 5.5f, 10.0f, 3.0f }, 1.5f);
-            };
-        };
-
-        if (loudSine)
-        {
-            entry ("Loud sine", lineSwatch (palette::blue));
-            entry ("Pink noise", lineSwatch (palette::accent));
-        }
-
-        if (mostlyAdded)
-            entry ("Mostly added", [&] (float left)
-            {
-                const juce::Rectangle<float> swatch { left, top + 3.0f, 10.0f, 8.0f };
-                canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x40));
-                canvas.fillRoundedRectangle (swatch, 1.5f);
-                canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0xb2));
-                canvas.drawRoundedRectangle (swatch, 1.5f, 1.0f);
-            });
-    }
-
-    void drawPlaceholderText (CardPaint& card, juce::Rectangle<float> inner)
+    if (loudSine)
     {
-        const auto& state = card.state;
-        juce::String text;
-        if (state.onBench)
-            text = state.benchProblem ? juce::String() : "Measuring" + palette::ellipsis;
-        else if (state.onAudioFile)
-            text = state.status;
-        else
-            text = "Needs broadband input. Play music through the chain.";
-
-        if (text.isEmpty())
-            return;
-
-        auto& canvas = card.canvas;
-        canvas.setFont (canvas.fonts().font (11.5f, 400));
-        canvas.setColour (palette::textFaint);
-        const juce::Rectangle<float> box { inner.getX() + 40.0f, inner.getY(), juce::jmax (0.0f, inner.getWidth() - 80.0f),
-                                           inner.getHeight() };
-        canvas.drawFittedText (text, box.toNearestInt(), juce::Justification::centred, 3, 1.0f);
+        entry ("Loud sine", lineSwatch (palette::blue));
+        entry ("Pink noise", lineSwatch (palette::accent));
     }
 
-    //==============================================================================
-    juce::String levelText (const CardPaint& card, float v)
+    if (mostlyAdded)
+        entry ("Mostly added", [&] (float left) {
+            const juce::Rectangle<float> swatch { left, top + 3.0f, 10.0f, 8.0f };
+            canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0x40));
+            canvas.fillRoundedRectangle (swatch, 1.5f);
+            canvas.setColour (palette::pink.withAlpha ((juce::uint8) 0xb2));
+            canvas.drawRoundedRectangle (swatch, 1.5f, 1.0f);
+        });
+}
+
+void drawPlaceholderText (CardPaint& card, juce::Rectangle<float> inner)
+{
+    const auto& state = card.state;
+    juce::String text;
+    if (state.onBench)
+        text = state.benchProblem ? juce::String() : "Measuring" + palette::ellipsis;
+    else if (state.onAudioFile)
+        text = state.status;
+    else
+        text = "Needs broadband input. Play music through the chain.";
+
+    if (text.isEmpty())
+        return;
+
+    auto& canvas = card.canvas;
+    canvas.setFont (canvas.fonts().font (11.5f, 400));
+    canvas.setColour (palette::textFaint);
+    const juce::Rectangle<float> box { inner.getX() + 40.0f, inner.getY(), juce::jmax (0.0f, inner.getWidth() - 80.0f),
+                                       inner.getHeight() };
+    canvas.drawFittedText (text, box.toNearestInt(), juce::Justification::centred, 3, 1.0f);
+}
+
+//==============================================================================
+juce::String levelText (const CardPaint& card, float v)
+{
+    return phaseMode (card) ? formatNumber (v, 0, true) + juce::String::fromUTF8 ("\xc2\xb0")
+                            : formatNumber (v, 2, true) + " dB";
+}
+
+/** The loud sine's gain at f, interpolated on a log axis between its two
+    neighbouring sweep points; false when f lies outside the sweep.
+*/
+bool loudSineAt (const DistortionSweepResult& sweep, double f, float& value)
+{
+    for (int k = 0; k + 1 < sweep.done; ++k)
     {
-        return phaseMode (card) ? formatNumber (v, 0, true) + juce::String::fromUTF8 ("\xc2\xb0")
-                                : formatNumber (v, 2, true) + " dB";
-    }
+        const double f0 = sweep.frequencyHz[k], f1 = sweep.frequencyHz[k + 1];
+        if (! (f0 > 0.0 && f1 > 0.0 && f0 <= f && f <= f1))
+            continue;
 
-    /** The loud sine's gain at f, interpolated on a log axis between its two
-        neighbouring sweep points; false when f lies outside the sweep.
-    */
-    bool loudSineAt (const DistortionSweepResult& sweep, double f, float& value)
-    {
-        for (int k = 0; k + 1 < sweep.done; ++k)
-        {
-            const double f0 = sweep.frequencyHz[k], f1 = sweep.frequencyHz[k + 1];
-            if (! (f0 > 0.0 && f1 > 0.0 && f0 <= f && f <= f1))
-                continue;
-
-            const auto g0 = sweep.gainDb[k], g1 = sweep.gainDb[k + 1];
-            const auto t = f1 > f0 ? std::log (f / f0) / std::log (f1 / f0) : 0.0;
-            value = (float) (g0 + (g1 - g0) * t);
-            return true;
-        }
-        return false;
+        const auto g0 = sweep.gainDb[k], g1 = sweep.gainDb[k + 1];
+        const auto t = f1 > f0 ? std::log (f / f0) / std::log (f1 / f0) : 0.0;
+        value = (float) (g0 + (g1 - g0) * t);
+        return true;
     }
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -434,8 +428,7 @@ juce::Rectangle<float> paintResponsePlot (CardPaint& card, juce::Rectangle<float
     const auto offset = offsetOf (card, snapshot.magnitudeDb, snapshot.pointValid);
 
     auto m = largestDeviation (curve, snapshot.pointValid, offset, 0.0f);
-    forEachVisibleStoredCurve (card, [&] (const StoredCurve& stored)
-    {
+    forEachVisibleStoredCurve (card, [&] (const StoredCurve& stored) {
         m = largestDeviation (storedValues (card, stored), stored.pointValid.data(), storedOffset (card, stored), m);
     });
 
@@ -551,8 +544,7 @@ void paintHoverReadout (CardPaint& card)
             rows.push_back ({ palette::blue, "Loud sine", levelText (card, v) });
         }
 
-        forEachVisibleStoredCurve (card, [&] (const StoredCurve& stored)
-        {
+        forEachVisibleStoredCurve (card, [&] (const StoredCurve& stored) {
             if (stored.pointValid[(size_t) i] == 0)
                 return;
             const auto v = storedValues (card, stored)[i] - storedOffset (card, stored);

@@ -24,13 +24,19 @@ struct DrawingLog
         juce::Colour colour;
         juce::Font font;
         juce::Justification justification { juce::Justification::centredLeft };
-        int maxLines = 1;                   ///< above 1 for fitted texts
+        int maxLines = 1; ///< above 1 for fitted texts
         juce::Rectangle<float> clip;
     };
 
     struct Fill
     {
-        enum class Shape { rectangle, roundedRectangle, ellipse, path };
+        enum class Shape
+        {
+            rectangle,
+            roundedRectangle,
+            ellipse,
+            path
+        };
 
         Shape shape = Shape::rectangle;
         juce::Rectangle<float> bounds;
@@ -41,7 +47,7 @@ struct DrawingLog
 
     struct Stroke
     {
-        juce::Path path;                    ///< a rounded-rectangle outline is recorded as its path
+        juce::Path path; ///< a rounded-rectangle outline is recorded as its path
         juce::Colour colour;
         float thickness = 1.0f;
         juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::mitered;

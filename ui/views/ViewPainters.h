@@ -18,8 +18,8 @@ struct SpectrumPlotStyle
     juce::String caption;
     float bottomDb = -120.0f;
     float step = 30.0f;
-    const float* curve = nullptr;       ///< 240 points; the empty curve when nothing may be shown
-    bool binSpectrum = false;           ///< draw the record's fine spectrum instead of curve
+    const float* curve = nullptr; ///< 240 points; the empty curve when nothing may be shown
+    bool binSpectrum = false;     ///< draw the record's fine spectrum instead of curve
     float strokeWidth = 1.2f;
 };
 

@@ -70,11 +70,11 @@ struct ViewState
 
     //==============================================================================
     // Inputs: the mode flags.
-    bool soloWithoutPlugin = false;     ///< Solo role, nothing measured: the input's spectrum alone
-    bool onBench = false;               ///< Solo role, a plug-in, the "Test bench" source: the ten views
-    bool onAudioFile = false;           ///< Solo role, a plug-in, the "Audio file" source
-    bool hasData = false;               ///< the displayed data holds results
-    bool benchProblem = false;          ///< the bench reported a failure; status carries its text
+    bool soloWithoutPlugin = false; ///< Solo role, nothing measured: the input's spectrum alone
+    bool onBench = false;           ///< Solo role, a plug-in, the "Test bench" source: the ten views
+    bool onAudioFile = false;       ///< Solo role, a plug-in, the "Audio file" source
+    bool hasData = false;           ///< the displayed data holds results
+    bool benchProblem = false;      ///< the bench reported a failure; status carries its text
     MeasurementView view = MeasurementView::response;
 
     /** No harmonic of the displayed tone stands out of its floor: the
@@ -94,16 +94,16 @@ struct ViewState
 
     //==============================================================================
     // Inputs: the zoom of the frequency axis.
-    double fLow = 20.0;                 ///< Hz
-    double fHigh = 20000.0;             ///< Hz
-    float dbSpan = 0.0f;                ///< half-range of the magnitude plot, dB; 0 automatic
-    float dbOffset = 0.0f;              ///< dB at the middle of the magnitude plot
+    double fLow = 20.0;     ///< Hz
+    double fHigh = 20000.0; ///< Hz
+    float dbSpan = 0.0f;    ///< half-range of the magnitude plot, dB; 0 automatic
+    float dbOffset = 0.0f;  ///< dB at the middle of the magnitude plot
 
     //==============================================================================
     // Inputs: the copies the views draw.
-    AnalysisSnapshot snapshot;          ///< the displayed snapshot (see takeSnapshot)
+    AnalysisSnapshot snapshot;             ///< the displayed snapshot (see takeSnapshot)
     std::unique_ptr<BenchResults> results; ///< the editor's record copy (see takeBenchResults); never null
-    juce::String status;                ///< the editor's one-line status text
+    juce::String status;                   ///< the editor's one-line status text
 
     /** The main mouse source in editor coordinates, and whether it is over the
         editor or one of its children; hover read-outs draw only while it is.
@@ -115,9 +115,9 @@ struct ViewState
 
     //==============================================================================
     // Inputs: what the response plot draws around the curve.
-    EqFit eqFit;                        ///< the fit the editor's timer made of the displayed curve
-    bool showEqFit = false;             ///< the processor's EQ-fit flag (the "EQ fit" toggle)
-    bool normalise = false;             ///< the "normalise" parameter is on (raw value above 0.5)
+    EqFit eqFit;            ///< the fit the editor's timer made of the displayed curve
+    bool showEqFit = false; ///< the processor's EQ-fit flag (the "EQ fit" toggle)
+    bool normalise = false; ///< the "normalise" parameter is on (raw value above 0.5)
 
     /** The stored comparison curves, the editor's first, then the processor's;
         the pointers only have to live through one paint.
@@ -126,13 +126,13 @@ struct ViewState
 
     //==============================================================================
     // Inputs: the processor values the bench views read.
-    int hammersteinOrder = 6;           ///< the order box's setting, normally 2 to 7
-    double sampleRate = 0.0;            ///< Hz; 0 until the host prepares the processor
+    int hammersteinOrder = 6; ///< the order box's setting, normally 2 to 7
+    double sampleRate = 0.0;  ///< Hz; 0 until the host prepares the processor
 
     //==============================================================================
     // Written at paint.
     juce::Rectangle<float> responsePlotArea, spectrumPlotArea, distortionSweepPlotArea,
-                           settingSweepPlotArea, settingSweepLowerPlotArea;
+        settingSweepPlotArea, settingSweepLowerPlotArea;
     std::vector<juce::Rectangle<float>> mostlyAddedAreas;
     juce::Rectangle<float> sidechainPlotArea;
     std::array<StepPanelTip, 3> stepPanels;
