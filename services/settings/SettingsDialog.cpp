@@ -95,14 +95,7 @@ void NavButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 //==============================================================================
 juce::Path SettingsDialog::crossIcon()
 {
-    juce::Path cross;
-    cross.startNewSubPath (18.0f, 6.0f);
-    cross.lineTo (6.0f, 18.0f);
-    cross.startNewSubPath (6.0f, 6.0f);
-    cross.lineTo (18.0f, 18.0f);
-    cross.startNewSubPath (0.0f, 0.0f);
-    cross.startNewSubPath (24.0f, 24.0f);
-    return cross;
+    return vesperine::crossIcon();
 }
 
 SettingsDialog::SettingsDialog (wendmoor::Updater& u, SettingsPage pageToShow)

@@ -317,12 +317,7 @@ void CurveChips::paint (juce::Graphics& g)
 //==============================================================================
 std::unique_ptr<juce::Drawable> makeCrossIcon()
 {
-    juce::Path cross;
-    cross.startNewSubPath (18.0f, 6.0f);
-    cross.lineTo (6.0f, 18.0f);
-    cross.startNewSubPath (6.0f, 6.0f);
-    cross.lineTo (18.0f, 18.0f);
-    return makeIconDrawable (std::move (cross));
+    return makeIconDrawable (crossIcon());
 }
 
 } // namespace vesperine

@@ -34,6 +34,18 @@ juce::Path plugIcon()
     return p;
 }
 
+juce::Path crossIcon()
+{
+    juce::Path p;
+    p.startNewSubPath (18.0f, 6.0f);
+    p.lineTo (6.0f, 18.0f);
+    p.startNewSubPath (6.0f, 6.0f);
+    p.lineTo (18.0f, 18.0f);
+    p.startNewSubPath (0.0f, 0.0f);
+    p.startNewSubPath (24.0f, 24.0f);
+    return p;
+}
+
 juce::Path speakerIcon()
 {
     juce::Path p;

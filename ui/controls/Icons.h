@@ -23,6 +23,9 @@ juce::Path plugIcon();
 /** A loudspeaker with two sound waves, with the frame points. */
 juce::Path speakerIcon();
 
+/** A cross from (6, 6) to (18, 18), with the frame points: close and delete. */
+juce::Path crossIcon();
+
 /** One path from SVG path data texts, in order, each text's first move starting
     a new sub-path, with the frame points added (an empty list gives only them).
 

@@ -37,11 +37,6 @@ juce::Path subtractIcon()
     return framed (line (p, 8.0f, 12.0f, 16.0f, 12.0f));
 }
 
-juce::Path crossIcon()
-{
-    return framed (line (line ({}, 18.0f, 6.0f, 6.0f, 18.0f), 6.0f, 6.0f, 18.0f, 18.0f));
-}
-
 juce::Path powerIcon()
 {
     auto p = line ({}, 12.0f, 2.0f, 12.0f, 12.0f);

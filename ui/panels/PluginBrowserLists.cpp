@@ -16,7 +16,7 @@ namespace
 constexpr float iconSize = 14.0f;
 
 /** The cross of a file that failed to scan, in a 24-unit box. */
-juce::Path crossIcon()
+juce::Path failedFileCross()
 {
     juce::Path path;
     path.startNewSubPath (18.0f, 6.0f);
@@ -113,7 +113,7 @@ void PluginBrowser::List::paint (juce::Graphics& g)
     const auto textRight = textLeft + w;
     const auto clip = g.getClipBounds();
     const auto plug = plugIcon();
-    const auto cross = crossIcon();
+    const auto cross = failedFileCross();
     const auto sideFont = fonts.font (11.5f, 400);
 
     for (size_t i = 0; i < browser.entries.size(); ++i)
