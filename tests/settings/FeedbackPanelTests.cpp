@@ -194,29 +194,32 @@ TEST (FeedbackOverlay, TheHeaderButtonToggles_EscapeAndAPressBesideCloseLater)
     toggleFeedback (editor, editor.feedbackOverlay);
     EXPECT_TRUE (editor.feedbackOverlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (closed()) << "closed inside its own handler";
-    EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
+    ASSERT_TRUE (test::runMessageLoopUntil (closed, 2000));
 
     // Escape typed into a field reaches the overlay; with Shift it does not close.
-    editor.addToDesktop (0);
-    editor.setVisible (true);
+    // The key is routed as a window routes it to the focused field: up the
+    // parents until one uses it (no real window, so X focus cannot interfere).
+    const auto typeInto = [] (juce::Component& focused, const juce::KeyPress& key) {
+        for (auto* target = &focused; target != nullptr; target = target->getParentComponent())
+            if (target->keyPressed (key))
+                return true;
+        return false;
+    };
     toggleFeedback (editor, editor.feedbackOverlay);
     auto& typing = dynamic_cast<wendmoor::FeedbackPanel&> (editor.feedbackOverlay->getContent()).messageField;
-    typing.grabKeyboardFocus();
-    ASSERT_TRUE (typing.hasKeyboardFocus (false));
-    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FALSE (typeInto (typing, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (test::runMessageLoopUntil (closed, 200));
-    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
-    editor.removeFromDesktop();
+    EXPECT_TRUE (typeInto (typing, juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (test::runMessageLoopUntil (closed, 2000));
 
     toggleFeedback (editor, editor.feedbackOverlay);
     const juce::Point<float> beside (5.0f, 5.0f);
     editor.feedbackOverlay->mouseDown (mouseEvent (*editor.feedbackOverlay, beside, beside));
-    EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
+    ASSERT_TRUE (test::runMessageLoopUntil (closed, 2000));
 
     toggleFeedback (editor, editor.feedbackOverlay);
     dynamic_cast<wendmoor::FeedbackPanel&> (editor.feedbackOverlay->getContent()).cancelButton.triggerClick();
-    EXPECT_TRUE (test::runMessageLoopUntil (closed, 2000));
+    ASSERT_TRUE (test::runMessageLoopUntil (closed, 2000));
 }
 
 TEST (FeedbackOverlay, ClosingWhileSendingIgnoresTheLateResult)
