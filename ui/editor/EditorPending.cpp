@@ -8,8 +8,6 @@ namespace vesperine
 
 //==============================================================================
 // Timer and readings.
-void VesperineEditor::timerCallback() {}
-Reading VesperineEditor::readingFor (Rd) const { return {}; }
 
 //==============================================================================
 // Painting, navigation and tooltips.
@@ -31,9 +29,6 @@ void VesperineEditor::mouseUp (const juce::MouseEvent&) {}
 void VesperineEditor::mouseDoubleClick (const juce::MouseEvent&) {}
 void VesperineEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
 juce::String VesperineEditor::getTooltip() { return {}; }
-float VesperineEditor::responseDeviation() const { return 0.0f; }
-juce::String VesperineEditor::benchSummary() const { return {}; }
-juce::String VesperineEditor::liveSummary (const LiveReadings&) const { return {}; }
 
 //==============================================================================
 // Actions and the texts of the controls.

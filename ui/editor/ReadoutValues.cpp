@@ -1,6 +1,7 @@
 #include "ui/editor/ReadoutValues.h"
 
 #include "ui/controls/NumberText.h"
+#include "ui/editor/VesperineEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +53,8 @@ struct Conditions
         harmonicsReady = s.snapshot.harmonicsValid != 0 && (! s.fromBench || measured);
         benchData = s.fromBench && s.hasData;
         levelPresent = (s.hasData && ! s.fromBench)
-                           ? (readings.inputLufs > -70.0f || readings.outputLufs > -70.0f)
-                           : benchData;
+                         ? (readings.inputLufs > -70.0f || readings.outputLufs > -70.0f)
+                         : benchData;
         benchRecord = s.fromBench && measured;
         stepMeasured = benchRecord && s.results.stepResponse.valid != 0;
         inputPresent = s.inputMeters[2] > -100.0f;
@@ -125,7 +126,8 @@ Reading attackOrRelease (Rd id, const ReadoutSources& s, const Conditions& c)
 {
     const auto& step = s.results.stepResponse;
     Reading r;
-    r.value = id == Rd::attack ? step.attackMs : id == Rd::release ? step.releaseMs : step.burstReleaseMs;
+    r.value = id == Rd::attack ? step.attackMs : id == Rd::release ? step.releaseMs
+                                                                   : step.burstReleaseMs;
 
     if (! c.stepMeasured)
         return r;
@@ -190,7 +192,8 @@ Reading detector (const ReadoutSources& s, const Conditions& c)
         // Both are gains, so the extra reduction on noise is the sine's gain
         // minus the noise's.
         const auto d = (double) step.sineGainDb - (double) step.noiseGainDb;
-        r.text = d > 1.5 ? "Peaks" : d < 1.0 ? "Average" : "Between";
+        r.text = d > 1.5 ? "Peaks" : d < 1.0 ? "Average"
+                                             : "Between";
         r.detail = "Pink noise at the same average level as a sine is turned down "
                  + formatNumber (std::abs (d), 1, false) + " dB " + (d >= 0.0 ? "more." : "less.");
     }
@@ -480,6 +483,19 @@ Reading readoutValue (Rd id, const ReadoutSources& sources)
         return sources.inputOnly ? inputReading (id, sources, conditions) : Reading();
 
     return sharedReading (id, sources, conditions);
+}
+
+//==============================================================================
+Reading VesperineEditor::readingFor (Rd id) const
+{
+    ReadoutSources sources { shownSnapshot, shownResults, shownReadings };
+    sources.inputMeters = inputMeters;
+    sources.inputOnly = inputOnly;
+    sources.fromBench = fromBench;
+    sources.hasData = hasData;
+    sources.harmonicsClean = harmonicsClean;
+    sources.sampleRate = processorRef.getSampleRate();
+    return readoutValue (id, sources);
 }
 
 } // namespace vesperine

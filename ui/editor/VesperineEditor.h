@@ -29,6 +29,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -318,6 +319,16 @@ public:
     bool sweepComplete = false;
     bool retryShown = false;
 
+    /** Where the timer copies results from: a bench's latest record and the
+        analyser's publication. Tests point them at known records.
+    */
+    std::function<void (const Bench&, BenchResults&)> copyBenchRecord { [] (const Bench& bench, BenchResults& out) {
+        bench.copyResults (out);
+    } };
+    std::function<void (AnalysisSnapshot&)> copyLiveSnapshot { [this] (AnalysisSnapshot& out) {
+        processorRef.analyzer.copyPublished (out);
+    } };
+
     //==============================================================================
     // Layout (written by resized()).
     int headerToolsX = 0; ///< 8 px left of the leftmost header icon button
@@ -334,6 +345,12 @@ public:
     juce::String sweepListSignature;
 
 private:
+    /** The timer's work in roles B and Solo: copies what to draw, keeps the
+        chain curves, readings, EQ fit and summary.
+    */
+    void followResults (int role);
+    void followLiveSummary();
+
     /** Sets the resize limits and the size the editor opens at. */
     void applyRestoredSize();
 

@@ -1,0 +1,337 @@
+#include "ui/editor/VesperineEditor.h"
+
+#include "results/BenchSummary.h"
+#include "results/LiveSummary.h"
+#include "results/ReadoutInputs.h"
+#include "ui/editor/EqFitSearch.h"
+
+#include <algorithm>
+
+namespace vesperine
+{
+
+namespace
+{
+/** The long measurement an open bench view needs: the Hammerstein model,
+    the impulse response or the processing time.
+*/
+int longMeasurementFor (int view) noexcept
+{
+    switch (view)
+    {
+        case 6: return 1;
+        case 7: return 2;
+        case 8: return 4;
+        default: return 0;
+    }
+}
+
+LiveReadings readingsOf (float levelChangeDb, float nullDepthDb, float inputLufs, float outputLufs)
+{
+    LiveReadings r;
+    r.levelChangeDb = levelChangeDb;
+    r.nullDepthDb = nullDepthDb;
+    r.inputLufs = inputLufs;
+    r.outputLufs = outputLufs;
+    return r;
+}
+
+void moveToward (LiveReadings& smoothed, const LiveReadings& raw) noexcept
+{
+    auto move = [] (float& s, float target) { s += (target - s) * 0.08f; };
+    move (smoothed.levelChangeDb, raw.levelChangeDb);
+    move (smoothed.nullDepthDb, raw.nullDepthDb);
+    move (smoothed.inputLufs, raw.inputLufs);
+    move (smoothed.outputLufs, raw.outputLufs);
+    move (smoothed.nonlinearDb, raw.nonlinearDb);
+    move (smoothed.slope, raw.slope);
+    move (smoothed.deviationDb, raw.deviationDb);
+}
+
+bool hasLevel (const LiveReadings& r, float thresholdDb) noexcept
+{
+    return r.inputLufs > thresholdDb || r.outputLufs > thresholdDb;
+}
+
+/** What the plain-language readouts read: the editor's copies and flags. */
+ReadoutInputs readoutInputsOf (const VesperineEditor& e)
+{
+    ReadoutInputs in { e.shownResults, e.shownSnapshot, e.eqFit };
+    in.harmonicsBelowFloor = e.harmonicsClean;
+    in.showingBench = e.fromBench;
+    in.showingAudioFile = e.fromFile;
+    in.hasResult = e.hasData;
+    in.benchProblemShown = e.retryShown;
+
+    if (e.retryShown)
+        in.benchProblem = e.processorRef.bench.getProblemText();
+
+    in.programFile = e.processorRef.programFile;
+    in.summaryText = e.summaryText;
+    return in;
+}
+} // namespace
+
+//==============================================================================
+float VesperineEditor::responseDeviation() const
+{
+    return vesperine::responseDeviation (shownSnapshot);
+}
+
+juce::String VesperineEditor::benchSummary() const
+{
+    return vesperine::benchSummary (readoutInputsOf (*this));
+}
+
+juce::String VesperineEditor::liveSummary (const LiveReadings& readings) const
+{
+    return vesperine::liveSummary (readoutInputsOf (*this), readings);
+}
+
+//==============================================================================
+void VesperineEditor::timerCallback()
+{
+    auto& p = processorRef;
+    const auto role = ParameterValues::nearest (p.getValues().role);
+    const auto source = ParameterValues::nearest (p.getValues().source);
+    const auto hasRig = p.measured != nullptr;
+
+    // Mode flags: a change of role, source or plug-in presence restarts the
+    // readings and the summary and brings the controls in line.
+    {
+        const bool shows = role >= 1, isSolo = role >= 2;
+        const bool onInput = isSolo && ! hasRig;
+        const bool onBench = isSolo && hasRig && source == 0;
+        const bool onFile = isSolo && hasRig && source == 2;
+
+        if (shows != showsMeasurements || isSolo != solo || onInput != inputOnly || onBench != fromBench
+            || onFile != fromFile)
+        {
+            showsMeasurements = shows;
+            solo = isSolo;
+            inputOnly = onInput;
+            fromBench = onBench;
+            fromFile = onFile;
+            readingsReady = false;
+            summaryText.clear();
+            refreshControls();
+        }
+    }
+
+    // Written every tick, so that leaving the bench or its long views stops
+    // the long measurements at once.
+    p.benchViews.exchange (fromBench ? longMeasurementFor (currentView) : 0);
+
+    // The selectors follow their parameters silently.
+    {
+        const auto monitor = juce::roundToInt (p.parameters.getRawParameterValue ("monitor")->load());
+        const auto quiet = juce::dontSendNotification;
+        benchButton.setToggleState (source == 0, quiet);
+        liveButton.setToggleState (source == 1, quiet);
+        fileButton.setToggleState (source == 2, quiet);
+        soloButton.setToggleState (role >= 2, quiet);
+        preButton.setToggleState (role <= 0, quiet);
+        postButton.setToggleState (role == 1, quiet);
+        monitorButtons[0].setToggleState (monitor == 1, quiet);
+        monitorButtons[1].setToggleState (monitor == 0, quiet);
+        monitorButtons[2].setToggleState (monitor == 2, quiet);
+    }
+
+    // Retry is offered only when the bench program itself went wrong.
+    {
+        const auto showRetry = (fromBench || fromFile) && p.bench.isMeasuringInBenchExecutable()
+                            && p.bench.getProblemText().isNotEmpty();
+
+        if (showRetry != retryShown)
+        {
+            retryShown = showRetry;
+            retryButton.setVisible (showRetry);
+            repaint();
+        }
+    }
+
+    if (inputOnly && tickCount % 6 == 0)
+    {
+        const auto& m = p.meters;
+        inputMeters = { p.comparison.referenceLoudness.load(), m.inputPeakDb.load(), m.inputRmsDb.load(),
+                        m.inputCrestDb.load(), m.inputCorrelation.load(), m.inputDcDb.load() };
+    }
+
+    if (showsMeasurements)
+        followResults (role);
+
+    readoutStrip.signalPresent = inputOnly ? inputMeters[2] > -100.0f
+                                           : hasData && hasLevel (shownReadings, -70.0f);
+    repaint();
+}
+
+//==============================================================================
+void VesperineEditor::followResults (int role)
+{
+    auto& p = processorRef;
+
+    // What to draw.
+    if (fromBench || fromFile)
+    {
+        copyBenchRecord (p.bench, shownResults);
+        makeBenchResultsSafe (shownResults);
+
+        if (fromBench)
+            shownSnapshot = shownResults.measured != 0 ? shownResults.snapshot : AnalysisSnapshot();
+        else
+            shownSnapshot = shownResults.audioFile.valid != 0 ? shownResults.audioFile.snapshot : AnalysisSnapshot();
+    }
+    else
+    {
+        copyLiveSnapshot (shownSnapshot);
+        boundSnapshotCounts (shownSnapshot);
+    }
+
+    // One comparison curve per chain that the bench has measured, refreshed
+    // every sixth tick.
+    if (tickCount % 6 == 0 || ! fromBench)
+    {
+        chainCurves.clear();
+
+        if (fromBench)
+        {
+            for (size_t i = 0; i < p.chains.size(); ++i)
+            {
+                auto* chainBench = i < p.chainBenches.size() ? p.chainBenches[i].bench.get() : nullptr;
+
+                if (chainBench == nullptr)
+                    continue;
+
+                copyBenchRecord (*chainBench, chainScratch);
+                makeBenchResultsSafe (chainScratch);
+
+                if (chainScratch.measured == 0)
+                    continue;
+
+                StoredCurve curve;
+                curve.name = p.chains[i]->getName();
+                curve.colour = i < p.chainColours.size() ? p.chainColours[i] : VesperineProcessor::chainPaletteColour ((int) i);
+                curve.visible = true;
+                curve.opacity = 1.0f;
+                std::copy (std::begin (chainScratch.snapshot.magnitudeDb), std::end (chainScratch.snapshot.magnitudeDb), curve.magnitudeDb.begin());
+                std::copy (std::begin (chainScratch.snapshot.phaseDeg), std::end (chainScratch.snapshot.phaseDeg), curve.phaseDeg.begin());
+                std::copy (std::begin (chainScratch.snapshot.pointValid), std::end (chainScratch.snapshot.pointValid), curve.pointValid.begin());
+                chainCurves.push_back (std::move (curve));
+            }
+        }
+    }
+
+    harmonicsClean = updateHarmonicsBelowFloor (harmonicsClean, shownSnapshot);
+
+    // A live B instance has data only while A's signal arrives over the link.
+    const auto referenceArriving = role >= 2 || p.linkEndpoint.linkFresh.load();
+    hasData = fromBench ? shownResults.measured != 0
+            : fromFile  ? shownResults.audioFile.valid != 0
+                        : referenceArriving;
+
+    if (! hasData)
+    {
+        readingsReady = false;
+        summaryText.clear();
+        return;
+    }
+
+    // Readings.
+    const auto& file = shownResults.audioFile;
+    auto raw = fromBench  ? readingsOf (shownResults.levelChangeDb, shownResults.nullDepthDb, shownResults.inputLufs, shownResults.outputLufs)
+             : fromFile   ? readingsOf (file.levelChangeDb, file.nullDepthDb, file.inputLufs, file.outputLufs)
+                          : readingsOf (p.comparison.loudnessDifferenceDb.load(), p.comparison.nullDepthDb.load(),
+                                        p.comparison.referenceLoudness.load(), p.comparison.processedLoudness.load());
+    raw.nonlinearDb = shownSnapshot.nonlinearDb;
+    raw.slope = shownSnapshot.levelSlopeValid != 0 ? shownSnapshot.levelSlope : 1.0f;
+    raw.deviationDb = responseDeviation();
+
+    if (! readingsReady)
+    {
+        smoothedReadings = shownReadings = raw;
+        readingsReady = true;
+    }
+
+    moveToward (smoothedReadings, raw);
+
+    // The EQ fit follows each new result.
+    const auto generation = fromBench ? shownResults.publication : fromFile ? file.sequence : tickCount / 30;
+
+    if (generation != fitGeneration)
+    {
+        fitGeneration = generation;
+        eqFit = fitEqBands (shownSnapshot, p.getSampleRate());
+    }
+
+    ++tickCount;
+
+    if (tickCount % 6 == 0)
+        shownReadings = smoothedReadings;
+
+    // The summary.
+    if (fromBench)
+    {
+        const auto& sweep = shownResults.distortionSweep;
+        const auto complete = sweep.done > 0 && sweep.done == sweep.count;
+
+        if (generation != lastBenchGeneration || summaryText.isEmpty() || complete != sweepComplete)
+        {
+            lastBenchGeneration = generation;
+            sweepComplete = complete;
+            smoothedReadings = shownReadings = raw;
+            summaryText = benchSummary();
+        }
+    }
+    else if (fromFile)
+    {
+        if (generation != lastFileGeneration || summaryText.isEmpty())
+        {
+            lastFileGeneration = generation;
+            smoothedReadings = shownReadings = raw;
+            summaryText = liveSummary (shownReadings);
+        }
+    }
+    else
+    {
+        followLiveSummary();
+    }
+}
+
+void VesperineEditor::followLiveSummary()
+{
+    // Once the text is steady, a new one has to come out twice in a row before
+    // it replaces the shown one, so that a reading hovering at an edge does
+    // not make the paragraph flicker between two wordings.
+    const auto steady = shownSnapshot.probeOn == 0 && shownSnapshot.latencyFound != 0
+                     && (shownReadings.inputLufs >= -70.0f || shownReadings.outputLufs >= -70.0f)
+                     && summaryText.isNotEmpty();
+
+    if (! steady)
+    {
+        summaryText = liveSummary (shownReadings);
+        pendingRepeats = 0;
+        return;
+    }
+
+    if (tickCount % 30 != 0)
+        return;
+
+    const auto candidate = liveSummary (shownReadings);
+
+    if (candidate == summaryText)
+    {
+        pendingRepeats = 0;
+    }
+    else if (candidate != pendingSummary)
+    {
+        pendingSummary = candidate;
+        pendingRepeats = 1;
+    }
+    else if (pendingRepeats++ >= 1)
+    {
+        summaryText = candidate;
+        pendingRepeats = 0;
+    }
+}
+
+} // namespace vesperine
