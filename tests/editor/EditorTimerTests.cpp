@@ -481,6 +481,8 @@ TEST (EditorTimer, HarmonicsCleanHasHysteresis)
     t.addGain (0);
     t.live->harmonicsValid = 1;
     t.live->noiseFloorDb = -200.0f;
+    std::fill (std::begin (t.live->harmonicDb), std::end (t.live->harmonicDb), -250.0f);
+    t.live->harmonicDb[0] = 0.0f; // the fundamental
 
     const std::pair<float, bool> steps[] = { { -110.0f, false }, { -121.0f, true }, { -115.0f, true }, { -113.0f, false }, { -119.0f, false } };
 

@@ -49,8 +49,7 @@ TEST (EqFitSearch, FindsTheBandsOfKnownCurves)
         { "a second-order high-pass at 80 Hz", { { EqBand::highPass, 80.0f, 0.0f, 0.707f } }, { EqBand::highPass } },
         { "two coincident bells explain no more than one", { { EqBand::bell, 1000.0f, 3.0f, 1.0f }, { EqBand::bell, 1000.0f, 3.0f, 1.0f } }, { EqBand::bell } },
         { "a broad boost of 0.2 dB", { { EqBand::bell, 1000.0f, 0.2f, 0.4f } }, {} },
-        { "three bands come back sorted", { { EqBand::highShelf, 6000.0f, 4.0f, 0.707f }, { EqBand::bell, 300.0f, -5.0f, 2.0f }, { EqBand::highPass, 40.0f, 0.0f, 0.707f } },
-          { EqBand::highPass, EqBand::bell, EqBand::highShelf } },
+        { "three bands come back sorted", { { EqBand::highShelf, 6000.0f, 4.0f, 0.707f }, { EqBand::bell, 300.0f, -5.0f, 2.0f }, { EqBand::highPass, 40.0f, 0.0f, 0.707f } }, { EqBand::highPass, EqBand::bell, EqBand::highShelf } },
     };
 
     for (auto& c : cases)

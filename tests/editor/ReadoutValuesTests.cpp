@@ -227,7 +227,7 @@ TEST (ReadoutValues, DynamicsReadingsExplainThemselves)
         { "burst release at 1.6 R", burst (100.0f, 160.0f), Rd::burstRelease, { 160.0f, true, {}, false, 0, "About the same as after a long hit." } },
         { "burst release faster", burst (100.0f, 59.0f), Rd::burstRelease, { 59.0f, true, {}, false, 0, "Faster than after a long hit (100 ms): program-dependent." } },
         { "burst release slower", burst (1250.0f, 2100.0f), Rd::burstRelease, { 2100.0f, true, {}, false, 0, "Slower than after a long hit (1.25 s)." } },
-        { "a burst that moved nothing", [] (Copies& c) { burst (100.0f, -1.0f) (c); c.results->stepResponse.burstGainChangeDb = -0.2f; }, Rd::burstRelease, { -1.0f, true, "n/a", false, 0, "The 50 ms burst didn't move the gain." } },
+        { "a burst that moved nothing", [burst] (Copies& c) { burst (100.0f, -1.0f) (c); c.results->stepResponse.burstGainChangeDb = -0.2f; }, Rd::burstRelease, { -1.0f, true, "n/a", false, 0, "The 50 ms burst didn't move the gain." } },
         { "an attack the test did not reach", [] (Copies& c) { c.compressor(); c.results->stepResponse.attackMs = -1.0f; }, Rd::attack, { -1.0f, true, ">2 s", false, 0, "Not reached within the test." } },
         { "an attack with its 90 % time", [] (Copies& c) { c.compressor(); c.results->stepResponse.attackMs = 12.0f; c.results->stepResponse.attack90Ms = 4.2f; }, Rd::attack, { 12.0f, true, {}, false, 0, "90% of the way at 4.2 ms." } },
         { "no attack when the gain does not move", [] (Copies& c) { c.compressor(); c.results->stepResponse.levelDependent = 0; c.results->stepResponse.attackMs = 12.0f; }, Rd::attack, { 12.0f, false } },
