@@ -1,6 +1,7 @@
 #include "engine/dsp/EqFit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vesperine
@@ -39,7 +40,55 @@ struct Biquad
                        / std::sqrt (denRe * denRe + denIm * denIm);
         return 20.0 * std::log10 (magnitude + 1e-12);
     }
+
+    /** magnitudeDbAt() to within quickDbTolerance, several times faster: for
+        ruling out trials that cannot win, never for a result.
+    */
+    double quickDbAt (const UnitCirclePoint& z) const noexcept
+    {
+        auto numRe = b0 + b1 * z.cos1 + b2 * z.cos2;
+        auto numIm = -(b1 * z.sin1 + b2 * z.sin2);
+        auto denRe = a0 + a1 * z.cos1 + a2 * z.cos2;
+        auto denIm = -(a1 * z.sin1 + a2 * z.sin2);
+        auto power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
+
+        // Below a magnitude of 1e-6 the 1e-12 that magnitudeDbAt() adds starts
+        // to count; such deep notches are rare, so they take the slow road.
+        if (! (power >= 1.0e-12 && power < 1.0e300))
+            return magnitudeDbAt (z);
+
+        return 10.0 * quickLog10 (power);
+    }
+
+    /** log10 of a positive normal number, within 1e-9. */
+    static double quickLog10 (double x) noexcept
+    {
+        // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
+        // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
+        auto bits = std::bit_cast<std::uint64_t> (x);
+        auto e = (int) ((bits >> 52) & 0x7ff) - 1023;
+        auto m = std::bit_cast<double> ((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+
+        if (m > 1.4142135623730951)
+        {
+            m *= 0.5;
+            ++e;
+        }
+
+        auto t = (m - 1.0) / (m + 1.0);
+        auto t2 = t * t;
+        auto lnM = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0)))));
+        return (lnM + e * 0.69314718055994531) * 0.43429448190325182;
+    }
 };
+
+/** How far a quick response may stray from the exact one at one point, once
+    it is also read in float (as the error sums read it), with room to spare:
+    the 1e-12 that quickDbAt() ignores above a magnitude of 1e-6 is worth under
+    1e-5 dB, its logarithm under 1e-8 dB, a float's step under 3e-5 dB at
+    250 dB, and adding the bands in another order under 1e-10 dB.
+*/
+constexpr double quickDbTolerance = 1.0e-3;
 
 Biquad makeBiquad (const EqBand& band, double fs) noexcept
 {
@@ -142,6 +191,48 @@ double rmsError (const std::vector<double>& responseDb, const EqFit::Points& poi
     return std::sqrt (sum / (double) points.size());
 }
 
+/** Sums the squared differences of a trial response, point by point, and
+    gives up as soon as the sum shows that the trial's RMS error cannot come
+    out below a limit. The sum runs in the same order as rmsError(), so a
+    trial that is not given up on gets exactly rmsError()'s value.
+*/
+class TrialError
+{
+public:
+    /** With a tolerance, the trial's responses may each be off by up to that
+        much: it is given up only when even the truest responses within the
+        tolerance could not meet the limit.
+    */
+    TrialError (const EqFit::Points& fitPoints, double mustBeBelow, double tolerance = 0.0) noexcept
+        : points (fitPoints),
+          // A margin far above rounding keeps "given up" a sure "not below".
+          giveUpAbove (mustBeBelow > 0.0 ? (mustBeBelow + tolerance) * (mustBeBelow + tolerance)
+                                               * (double) fitPoints.size() * (1.0 + 1.0e-9)
+                                         : -1.0)
+    {
+    }
+
+    /** Adds point i's response; false once the limit cannot be met. */
+    bool add (size_t i, double responseDb) noexcept
+    {
+        // The response is read as eqResponseAt() gives it, in float.
+        auto difference = points[i].targetDb - (double) (float) responseDb;
+        sum += difference * difference;
+        return sum <= giveUpAbove;
+    }
+
+    /** The RMS error of a trial that was added whole. */
+    double rms() const noexcept { return points.empty() ? 0.0 : std::sqrt (sum / (double) points.size()); }
+
+    /** True when not even an empty trial could meet the limit. */
+    bool hopeless() const noexcept { return giveUpAbove < 0.0; }
+
+private:
+    const EqFit::Points& points;
+    double giveUpAbove;
+    double sum = 0.0;
+};
+
 /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
 double meanOver (const EqFit::Points& points, const std::vector<double>& residual, double lo, double hi)
 {
@@ -240,13 +331,25 @@ EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoint
 void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
 {
     // The trial's response is the current fit's plus the candidate's, added in
-    // the same order as eqResponseAt() adds them.
-    auto trialDb = bandCurve (candidate, evaluationRate (search.current), search.unitCircle);
+    // the same order as eqResponseAt() adds them. Most candidates are worse
+    // than the best so far, and show it long before the last point.
+    auto biquad = makeBiquad (candidate, evaluationRate (search.current));
+    TrialError quick (search.points, search.bestError, quickDbTolerance);
 
-    for (size_t i = 0; i < trialDb.size(); ++i)
-        trialDb[i] = search.currentDb[i] + trialDb[i];
+    if (quick.hopeless())
+        return;
 
-    auto error = rmsError (trialDb, search.points);
+    for (size_t i = 0; i < search.points.size(); ++i)
+        if (! quick.add (i, search.currentDb[i] + biquad.quickDbAt (search.unitCircle[i])))
+            return;
+
+    TrialError trial (search.points, search.bestError);
+
+    for (size_t i = 0; i < search.points.size(); ++i)
+        if (! trial.add (i, search.currentDb[i] + biquad.magnitudeDbAt (search.unitCircle[i])))
+            return;
+
+    auto error = trial.rms();
 
     if (error < search.bestError)
     {
@@ -268,28 +371,33 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
     for (auto& band : fit.bands)
         curves.push_back (bandCurve (band, fs, z));
 
-    auto errorOf = [&] (float levelDb, size_t replacedBand, const std::vector<double>* replacement) {
-        std::vector<double> response (points.size(), (double) levelDb);
+    auto responseAt = [&] (size_t i, float levelDb, size_t replacedBand, double replacementDb) {
+        auto response = (double) levelDb;
 
         for (size_t b = 0; b < curves.size(); ++b)
-        {
-            auto& curve = b == replacedBand ? *replacement : curves[b];
+            response += b == replacedBand ? replacementDb : curves[b][i];
 
-            for (size_t i = 0; i < response.size(); ++i)
-                response[i] += curve[i];
-        }
-
-        return rmsError (response, points);
+        return response;
     };
 
-    auto error = errorOf (fit.levelDb, curves.size(), nullptr);
+    auto error = eqFitError (fit, points);
     auto topHz = 0.45 * sampleRate;
 
     // A move is kept only when it lowers the error by more than a hair, so
-    // that rounding noise never counts as progress.
+    // that rounding noise never counts as progress. A trial is given up as
+    // soon as it cannot be kept.
     auto tryLevel = [&] (double delta) {
         auto level = (float) (fit.levelDb + delta);
-        auto trialError = errorOf (level, curves.size(), nullptr);
+        TrialError trial (points, error - 1e-6);
+
+        if (trial.hopeless())
+            return false;
+
+        for (size_t i = 0; i < points.size(); ++i)
+            if (! trial.add (i, responseAt (i, level, curves.size(), 0.0)))
+                return false;
+
+        auto trialError = trial.rms();
 
         if (trialError >= error - 1e-6)
             return false;
@@ -299,17 +407,47 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
         return true;
     };
 
+    std::vector<double> trialCurve (points.size());
+
+    // The level and every band but the one being moved, for the quick pass:
+    // they hold still while one band is tried three ways.
+    std::vector<double> othersDb (points.size());
+
+    auto holdOthers = [&] (size_t b) {
+        for (size_t i = 0; i < points.size(); ++i)
+            othersDb[i] = responseAt (i, fit.levelDb, b, 0.0);
+    };
+
     auto tryBand = [&] (size_t b, auto&& change) {
         auto band = fit.bands[b];
         change (band);
-        auto curve = bandCurve (band, fs, z);
-        auto trialError = errorOf (fit.levelDb, b, &curve);
+        auto biquad = makeBiquad (band, fs);
+        TrialError quick (points, error - 1e-6, quickDbTolerance);
+
+        if (quick.hopeless())
+            return false;
+
+        for (size_t i = 0; i < points.size(); ++i)
+            if (! quick.add (i, othersDb[i] + biquad.quickDbAt (z[i])))
+                return false;
+
+        TrialError trial (points, error - 1e-6);
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            trialCurve[i] = biquad.magnitudeDbAt (z[i]);
+
+            if (! trial.add (i, responseAt (i, fit.levelDb, b, trialCurve[i])))
+                return false;
+        }
+
+        auto trialError = trial.rms();
 
         if (trialError >= error - 1e-6)
             return false;
 
         fit.bands[b] = band;
-        curves[b] = std::move (curve);
+        std::swap (curves[b], trialCurve);
         error = trialError;
         return true;
     };
@@ -327,6 +465,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
         {
             auto lowestHz = fit.bands[b].type == EqBand::bell ? 30.0 : 15.0;
             auto highestHz = std::max (lowestHz, topHz);
+            holdOthers (b);
 
             auto scaleFrequency = [&] (double by) {
                 return tryBand (b, [&] (EqBand& band) { band.frequencyHz = (float) std::clamp (band.frequencyHz * by, lowestHz, highestHz); });

@@ -238,10 +238,10 @@ void VesperineEditor::followResults (int role)
 
     // Readings.
     const auto& file = shownResults.audioFile;
-    auto raw = fromBench  ? readingsOf (shownResults.levelChangeDb, shownResults.nullDepthDb, shownResults.inputLufs, shownResults.outputLufs)
-             : fromFile   ? readingsOf (file.levelChangeDb, file.nullDepthDb, file.inputLufs, file.outputLufs)
-                          : readingsOf (p.comparison.loudnessDifferenceDb.load(), p.comparison.nullDepthDb.load(),
-                                        p.comparison.referenceLoudness.load(), p.comparison.processedLoudness.load());
+    auto raw = fromBench ? readingsOf (shownResults.levelChangeDb, shownResults.nullDepthDb, shownResults.inputLufs, shownResults.outputLufs)
+             : fromFile  ? readingsOf (file.levelChangeDb, file.nullDepthDb, file.inputLufs, file.outputLufs)
+                         : readingsOf (p.comparison.loudnessDifferenceDb.load(), p.comparison.nullDepthDb.load(),
+                                       p.comparison.referenceLoudness.load(), p.comparison.processedLoudness.load());
     raw.nonlinearDb = shownSnapshot.nonlinearDb;
     raw.slope = shownSnapshot.levelSlopeValid != 0 ? shownSnapshot.levelSlope : 1.0f;
     raw.deviationDb = responseDeviation();
@@ -255,7 +255,8 @@ void VesperineEditor::followResults (int role)
     moveToward (smoothedReadings, raw);
 
     // The EQ fit follows each new result.
-    const auto generation = fromBench ? shownResults.publication : fromFile ? file.sequence : tickCount / 30;
+    const auto generation = fromBench ? shownResults.publication : fromFile ? file.sequence
+                                                                            : tickCount / 30;
 
     if (generation != fitGeneration)
     {
