@@ -191,19 +191,33 @@ TEST (EditorTimer, OnlyTheBenchsLongViewsAskForLongMeasurements)
     EXPECT_EQ (t.benchCopies + t.liveCopies, 0);
 }
 
-TEST (EditorTimer, LeavingTheBenchForLiveClearsWhatBelongsToTheBench)
+TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
 {
     TimerRig t;
+    auto& e = t.editor();
     t.set (ParameterIds::source, 0.0f);
     t.addGain (0);
+    t.processor().readoutsBench = { 0, 12, 9 };
     t.main->measured = 1;
     t.main->levelChangeDb = -6.0f;
-    t.tick();
-    ASSERT_TRUE (t.editor().fromBench);
-    EXPECT_TRUE (t.editor().hasData);
-    EXPECT_EQ (t.editor().shownReadings.levelChangeDb, -6.0f);
+    ASSERT_FALSE (e.fromBench);
 
-    auto& e = t.editor();
+    // The first tick finds the plug-in on the bench and brings the controls
+    // in line: the ten views, the bench's caption, the graph across the whole
+    // width, and only readings the bench offers.
+    t.tick();
+    ASSERT_TRUE (e.fromBench);
+    EXPECT_TRUE (e.hasData);
+    EXPECT_EQ (e.shownReadings.levelChangeDb, -6.0f);
+
+    for (auto& tab : e.viewTabs)
+        EXPECT_TRUE (tab.isVisible()) << tab.getButtonText();
+
+    EXPECT_EQ (e.testSignalRow.caption, "Live test signal");
+    EXPECT_TRUE (e.sideCards[0].isEmpty());
+    EXPECT_EQ (t.processor().readoutsBench, (std::vector<int> { 0, 9 }));
+    const auto benchGraphWidth = e.graphArea.getWidth();
+
     e.chainCurves.push_back ({});
     e.currentView = 7;
     t.processor().comparison.loudnessDifferenceDb = 2.0f;
@@ -214,6 +228,8 @@ TEST (EditorTimer, LeavingTheBenchForLiveClearsWhatBelongsToTheBench)
     EXPECT_FALSE (e.fromBench);
     EXPECT_TRUE (e.chainCurves.empty());
     EXPECT_EQ (t.processor().benchViews.load(), 0);
+    EXPECT_FALSE (e.viewTabs[0].isVisible());
+    EXPECT_LT (e.graphArea.getWidth(), benchGraphWidth);
 
     // The readings start again from the live values, and the summary is the
     // live one.
