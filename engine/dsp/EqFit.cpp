@@ -83,12 +83,13 @@ struct Biquad
 };
 
 /** How far a quick response may stray from the exact one at one point, once
-    it is also read in float (as the error sums read it), with room to spare:
+    both are read in float (as the error sums read them), with room to spare:
     the 1e-12 that quickDbAt() ignores above a magnitude of 1e-6 is worth under
-    1e-5 dB, its logarithm under 1e-8 dB, a float's step under 3e-5 dB at
-    250 dB, and adding the bands in another order under 1e-10 dB.
+    1e-5 dB, its logarithm under 1e-8 dB, and a float's step is at most
+    6.1e-5 dB below quickRangeDb.
 */
-constexpr double quickDbTolerance = 1.0e-3;
+constexpr double quickDbTolerance = 1.0e-4;
+constexpr double quickRangeDb = 512.0;
 
 Biquad makeBiquad (const EqBand& band, double fs) noexcept
 {
@@ -233,6 +234,33 @@ private:
     double sum = 0.0;
 };
 
+/** The quick pass of a trial: false when the trial's RMS error surely
+    cannot come out below the limit, true when only the exact pass can tell.
+    responseAt (i) gives point i's quick response.
+*/
+template <typename ResponseAt>
+bool mightComeBelow (const EqFit::Points& points, double limit, ResponseAt&& responseAt)
+{
+    TrialError quick (points, limit, quickDbTolerance);
+
+    if (quick.hopeless())
+        return false;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        auto responseDb = responseAt (i);
+
+        // Far out a float's step outgrows the tolerance: the exact pass judges.
+        if (! (std::abs (responseDb) < quickRangeDb))
+            return true;
+
+        if (! quick.add (i, responseDb))
+            return false;
+    }
+
+    return true;
+}
+
 /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
 double meanOver (const EqFit::Points& points, const std::vector<double>& residual, double lo, double hi)
 {
@@ -334,14 +362,10 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
     // the same order as eqResponseAt() adds them. Most candidates are worse
     // than the best so far, and show it long before the last point.
     auto biquad = makeBiquad (candidate, evaluationRate (search.current));
-    TrialError quick (search.points, search.bestError, quickDbTolerance);
 
-    if (quick.hopeless())
+    if (! mightComeBelow (search.points, search.bestError,
+                          [&] (size_t i) { return search.currentDb[i] + biquad.quickDbAt (search.unitCircle[i]); }))
         return;
-
-    for (size_t i = 0; i < search.points.size(); ++i)
-        if (! quick.add (i, search.currentDb[i] + biquad.quickDbAt (search.unitCircle[i])))
-            return;
 
     TrialError trial (search.points, search.bestError);
 
@@ -409,29 +433,14 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 
     std::vector<double> trialCurve (points.size());
 
-    // The level and every band but the one being moved, for the quick pass:
-    // they hold still while one band is tried three ways.
-    std::vector<double> othersDb (points.size());
-
-    auto holdOthers = [&] (size_t b) {
-        for (size_t i = 0; i < points.size(); ++i)
-            othersDb[i] = responseAt (i, fit.levelDb, b, 0.0);
-    };
-
     auto tryBand = [&] (size_t b, auto&& change) {
         auto band = fit.bands[b];
         change (band);
         auto biquad = makeBiquad (band, fs);
-        TrialError quick (points, error - 1e-6, quickDbTolerance);
-
-        if (quick.hopeless())
-            return false;
-
-        for (size_t i = 0; i < points.size(); ++i)
-            if (! quick.add (i, othersDb[i] + biquad.quickDbAt (z[i])))
-                return false;
-
         TrialError trial (points, error - 1e-6);
+
+        if (trial.hopeless())
+            return false;
 
         for (size_t i = 0; i < points.size(); ++i)
         {
@@ -465,7 +474,6 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
         {
             auto lowestHz = fit.bands[b].type == EqBand::bell ? 30.0 : 15.0;
             auto highestHz = std::max (lowestHz, topHz);
-            holdOthers (b);
 
             auto scaleFrequency = [&] (double by) {
                 return tryBand (b, [&] (EqBand& band) { band.frequencyHz = (float) std::clamp (band.frequencyHz * by, lowestHz, highestHz); });
