@@ -124,7 +124,7 @@ void VesperineEditor::timerCallback()
 
     // The selectors follow their parameters silently.
     {
-        const auto monitor = juce::roundToInt (p.parameters.getRawParameterValue ("monitor")->load());
+        const auto monitor = ParameterValues::nearest (p.getValues().monitor);
         const auto quiet = juce::dontSendNotification;
         benchButton.setToggleState (source == 0, quiet);
         liveButton.setToggleState (source == 1, quiet);
