@@ -37,7 +37,7 @@ double octavesBetween (double a, double b)
 } // namespace
 
 //==============================================================================
-TEST (EqFitSearch, FindsTheBandsOfKnownCurves)
+TEST (EditorEqFit, FindsTheBandsOfKnownCurves)
 {
     const struct
     {
@@ -74,7 +74,7 @@ TEST (EqFitSearch, FindsTheBandsOfKnownCurves)
     EXPECT_NEAR (bell.bands[0].gainDb, 6.0, 0.5);
 }
 
-TEST (EqFitSearch, FlatCurvesAndUnusableOnes)
+TEST (EditorEqFit, FlatCurvesAndUnusableOnes)
 {
     // Flat within 0.1 dB: the level is the median and no band is needed.
     auto flat = snapshotOf ({});
@@ -115,7 +115,7 @@ TEST (EqFitSearch, FlatCurvesAndUnusableOnes)
     }
 }
 
-TEST (EqFitSearch, NothingAtOrAboveFortyFivePercentOfTheRateTakesPart)
+TEST (EditorEqFit, NothingAtOrAboveFortyFivePercentOfTheRateTakesPart)
 {
     // Flat up to 19845 Hz (0.45 x 44100), then a cliff: at 44100 the cliff is
     // out of reach and the curve is flat; at 48000 it is in and calls for a band.
