@@ -546,3 +546,46 @@ TEST (EditorTimer, TheEqFitFollowsEachNewResult)
     EXPECT_EQ (e.eqFit.bands.size(), 1u);
     EXPECT_EQ (e.summaryText, e.benchSummary());
 }
+
+TEST (EditorTimer, AnAudioFileIsShownFromItsOwnBlock)
+{
+    TimerRig t;
+    auto& e = t.editor();
+    t.set (ParameterIds::source, 2.0f);
+    t.addGain (0);
+    t.main->measured = 1;
+    fillCurve (t.main->snapshot, -1.0f);
+
+    // The bench's own result is not the file's.
+    t.tick();
+    ASSERT_TRUE (e.fromFile);
+    EXPECT_FALSE (e.hasData);
+    EXPECT_TRUE (e.summaryText.isEmpty());
+    EXPECT_EQ (e.shownSnapshot.pointValid[10], 0);
+
+    auto& file = t.main->audioFile;
+    file.valid = 1;
+    file.sequence = 3;
+    file.levelChangeDb = 2.0f;
+    file.inputLufs = file.outputLufs = -18.0f;
+    fillCurve (file.snapshot, -5.0f);
+    t.tick();
+    EXPECT_TRUE (e.hasData);
+    EXPECT_EQ (e.shownSnapshot.magnitudeDb[10], -5.0f);
+    EXPECT_EQ (e.shownReadings.levelChangeDb, 2.0f);
+    EXPECT_EQ (e.fitGeneration, 3);
+    EXPECT_FLOAT_EQ (e.eqFit.levelDb, -5.0f);
+    const auto firstSummary = e.summaryText;
+    EXPECT_EQ (firstSummary, e.liveSummary (e.shownReadings));
+
+    // The summary and readings wait for the file's next step, then take its readings whole.
+    file.levelChangeDb = -4.0f;
+    t.tick (2);
+    EXPECT_EQ (e.summaryText, firstSummary);
+    EXPECT_EQ (e.shownReadings.levelChangeDb, 2.0f);
+
+    file.sequence = 4;
+    t.tick();
+    EXPECT_EQ (e.shownReadings.levelChangeDb, -4.0f);
+    EXPECT_EQ (e.summaryText, e.liveSummary (e.shownReadings));
+}
