@@ -72,7 +72,7 @@ TEST (HostedWindows, TitleContentAndResizingFollowThePlugin)
 TEST (HostedWindows, CloseButtonOnlyCallsItsOwnerAndEraseFindsAnEntryOnce)
 {
     fixtures::GainFixture a (0.5f), b (0.5f), c (0.5f);
-    HostedWindowList windows;
+    std::vector<std::pair<juce::AudioPluginInstance*, std::unique_ptr<HostedWindow>>> windows;
 
     for (auto* plugin : { &a, &b, &c })
         windows.emplace_back (plugin, makeHostedWindow (*plugin));

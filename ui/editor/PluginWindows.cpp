@@ -2,8 +2,6 @@
 
 #include "ui/controls/Palette.h"
 
-#include <algorithm>
-
 namespace vesperine
 {
 
@@ -43,28 +41,6 @@ std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& insta
     window->centreWithSize (window->getWidth(), window->getHeight());
     window->setVisible (true);
     return window;
-}
-
-HostedWindow* findHostedWindow (const HostedWindowList& windows, const juce::AudioPluginInstance* instance)
-{
-    for (const auto& [shown, window] : windows)
-        if (shown == instance)
-            return window.get();
-
-    return nullptr;
-}
-
-bool eraseHostedWindow (HostedWindowList& windows, const juce::AudioPluginInstance* instance)
-{
-    const auto entry = std::find_if (windows.begin(), windows.end(), [instance] (const auto& e) { return e.first == instance; });
-
-    if (entry == windows.end())
-        return false;
-
-    auto window = std::move (entry->second);
-    windows.erase (entry);
-    window.reset();
-    return true;
 }
 
 //==============================================================================

@@ -33,11 +33,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedWindow)
 };
 
-/** The open plug-in windows in opening order, at most one per instance. The
-    instances belong to the processor's chains; the windows to the list.
-*/
-using HostedWindowList = std::vector<std::pair<juce::AudioPluginInstance*, std::unique_ptr<HostedWindow>>>;
-
 /** "<plug-in name> — in Vesperine". */
 juce::String hostedWindowTitle (const juce::String& pluginName);
 
@@ -47,15 +42,40 @@ juce::String hostedWindowTitle (const juce::String& pluginName);
 */
 std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& instance);
 
-/** The window that shows this instance, or null. */
-HostedWindow* findHostedWindow (const HostedWindowList& windows, const juce::AudioPluginInstance* instance);
+/** The window that shows this instance, or null. List is a sequence of pairs of
+    an instance pointer and an owning pointer to its window, in opening order.
+*/
+template <typename List>
+HostedWindow* findHostedWindow (const List& windows, const juce::AudioPluginInstance* instance)
+{
+    for (const auto& entry : windows)
+        if (entry.first == instance)
+            return entry.second.get();
+
+    return nullptr;
+}
 
 /** Erases the first entry for this instance, keeping the others in order, and
     deletes its window after the entry has left the list (so nothing reached
     from the window's teardown sees a half-erased list). False when there is no
     entry, which makes a second close of the same window harmless.
 */
-bool eraseHostedWindow (HostedWindowList& windows, const juce::AudioPluginInstance* instance);
+template <typename List>
+bool eraseHostedWindow (List& windows, const juce::AudioPluginInstance* instance)
+{
+    for (auto entry = windows.begin(); entry != windows.end(); ++entry)
+    {
+        if (entry->first == instance)
+        {
+            auto window = std::move (entry->second);
+            windows.erase (entry);
+            window.reset();
+            return true;
+        }
+    }
+
+    return false;
+}
 
 //==============================================================================
 /** What a user's pick in the plug-in file chooser loads: the outermost folder
