@@ -106,9 +106,9 @@ void VesperineEditor::showExportMenu()
     // that late call away from a deleted editor.
     showPopupMenu (menu, juce::PopupMenu::Options().withTargetComponent (&exportButton),
                    [safe = juce::Component::SafePointer<VesperineEditor> (this)] (int result) {
-                       if (safe != nullptr)
-                           safe->handleExportMenuResult (result);
-                   });
+        if (safe != nullptr)
+            safe->handleExportMenuResult (result);
+    });
 }
 
 void VesperineEditor::handleExportMenuResult (int result)
@@ -119,17 +119,17 @@ void VesperineEditor::handleExportMenuResult (int result)
             [this] { return processorRef.measured != nullptr ? processorRef.measured->getName() : juce::String(); },
             [this] { return currentView; },
             [this] {
-                ExportInputs inputs (shownSnapshot, shownResults);
-                inputs.eqFit = &eqFit;
-                inputs.curves = collectCurves();
-                inputs.showingBench = fromBench;
-                inputs.showingAudioFile = fromFile;
-                inputs.sampleRate = processorRef.getPreparedSampleRate();
-                inputs.hammersteinOrders = processorRef.hammersteinOrders;
-                return inputs;
+            ExportInputs inputs (shownSnapshot, shownResults);
+            inputs.eqFit = &eqFit;
+            inputs.curves = collectCurves();
+            inputs.showingBench = fromBench;
+            inputs.showingAudioFile = fromFile;
+            inputs.sampleRate = processorRef.getPreparedSampleRate();
+            inputs.hammersteinOrders = processorRef.hammersteinOrders;
+            return inputs;
             },
             [this] { return takeExportSnapshot (*this); },
-        };
+            };
 
         exports = std::make_unique<ExportRunner> (
             std::move (reads), [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
@@ -153,13 +153,13 @@ void VesperineEditor::chooseProgramFile()
     openFileDialog ("Audio file to play through the plugin", start, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                     [safe = juce::Component::SafePointer<VesperineEditor> (this)] (const juce::File& chosen) {
-                        if (safe == nullptr || chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
-                            return;
+        if (safe == nullptr || chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
+            return;
 
-                        safe->processorRef.programFile = chosen.getFullPathName();
-                        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, 2);
-                        safe->refreshControls();
-                    });
+        safe->processorRef.programFile = chosen.getFullPathName();
+        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, 2);
+        safe->refreshControls();
+    });
 }
 
 } // namespace vesperine

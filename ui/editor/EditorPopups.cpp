@@ -241,24 +241,24 @@ void VesperineEditor::browseForPluginFile()
     openFileDialog ("Choose a plugin (VST3 or VST2)", start, "*.vst3;*.so",
                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                     [safe = SafeEditor (this)] (const juce::File& picked) {
-                        if (safe == nullptr)
-                            return;
+        if (safe == nullptr)
+            return;
 
-                        const auto file = pluginFileToLoad (picked);
+        const auto file = pluginFileToLoad (picked);
 
-                        if (file.getFullPathName().isEmpty() || ! file.exists())
-                            return;
+        if (file.getFullPathName().isEmpty() || ! file.exists())
+            return;
 
-                        const juce::String title ("Couldn't load the plugin");
-                        const juce::String fallback ("It may not be a VST3 or VST2 effect, or it failed to start.");
-                        juce::String error;
+        const juce::String title ("Couldn't load the plugin");
+        const juce::String fallback ("It may not be a VST3 or VST2 effect, or it failed to start.");
+        juce::String error;
 
-                        // A plug-in from a file stays out of the recent list.
-                        if (const auto description = pluginInFile (safe->processorRef.formatManager, file, error))
-                            loadIntoBrowserChain (*safe, *description, title, fallback);
-                        else
-                            showLoadFailure (title, error, fallback);
-                    });
+        // A plug-in from a file stays out of the recent list.
+        if (const auto description = pluginInFile (safe->processorRef.formatManager, file, error))
+            loadIntoBrowserChain (*safe, *description, title, fallback);
+        else
+            showLoadFailure (title, error, fallback);
+    });
 }
 
 //==============================================================================
