@@ -15,23 +15,25 @@ namespace vesperine::test
 {
 
 //==============================================================================
-/** A pass-through fixture with a given name that logs its own deletion. */
+using DeletionHook = std::function<void (const juce::AudioPluginInstance&)>;
+
+/** A pass-through fixture with a given name that reports its own deletion. */
 class LoggedFixture final : public fixtures::FixtureInstance
 {
 public:
-    LoggedFixture (const juce::String& fixtureName, std::vector<juce::String>* eventLog)
-        : FixtureInstance (fixtureName), log (eventLog)
+    LoggedFixture (const juce::String& fixtureName, DeletionHook onDeletion)
+        : FixtureInstance (fixtureName), hook (std::move (onDeletion))
     {
     }
 
     ~LoggedFixture() override
     {
-        if (log != nullptr)
-            log->push_back ("deleted " + getName());
+        if (hook)
+            hook (*this);
     }
 
 private:
-    std::vector<juce::String>* log;
+    DeletionHook hook;
 };
 
 /** An instrument: audio out, none in. */
@@ -59,7 +61,7 @@ public:
 /** Adds a format of in-process fixtures to the processor and describes them. */
 struct Fixtures
 {
-    explicit Fixtures (VesperineProcessor& processor, std::vector<juce::String>* eventLog = nullptr) : log (eventLog)
+    explicit Fixtures (VesperineProcessor& processor, DeletionHook onDeletion = {}) : hook (std::move (onDeletion))
     {
         format = new FixtureFormat();
         processor.formatManager.addFormat (format);
@@ -68,7 +70,7 @@ struct Fixtures
     /** Makes a fixture of this name available (logging its deletion). */
     juce::PluginDescription add (const juce::String& name)
     {
-        format->add (name, [name, this] { return std::make_unique<LoggedFixture> (name, log); });
+        format->add (name, [name, this] { return std::make_unique<LoggedFixture> (name, hook); });
         return describe (name);
     }
 
@@ -82,7 +84,7 @@ struct Fixtures
     }
 
     FixtureFormat* format = nullptr; // owned by the processor's format manager
-    std::vector<juce::String>* log;
+    DeletionHook hook;
 };
 
 //==============================================================================
@@ -159,7 +161,8 @@ inline std::vector<std::pair<juce::String, juce::String>> openAlerts()
 
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            alerts.emplace_back (alert->getName(), alert->getMessage());
+            alerts.emplace_back (alert->getName(), // the description reads "<title>. <message>"
+                                 alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false));
 
     return alerts;
 }

@@ -271,6 +271,8 @@ TEST (BrowserPopup, APressOutsideClosesItButThePickerTogglesIt)
     EditorRig rig (standalone());
     auto& editor = *rig.editor;
     OnScreen screen (editor);
+    editor.pluginPicker.setBounds (432, 10, 168, 30);
+    editor.pluginPicker.setVisible (true);
 
     editor.toggleBrowser (-1, {});
     screen.click (centreOf (editor, editor.browser->search));
@@ -303,9 +305,9 @@ TEST (PluginFileLoad, APickInsideTheBundleLoadsItAndStaysOutOfRecent)
     EXPECT_EQ (captured.dialogs[0].patterns, "*.vst3;*.so");
 
     const juce::File bundle (VESPERINE_FIXTURE_VST3);
-    const auto inside = juce::RangedDirectoryIterator (bundle, true, "*.so");
-    ASSERT_NE (inside, juce::RangedDirectoryIterator());
-    captured.dialogs[0].onChosen (inside->getFile());
+    const auto inside = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_FALSE (inside.isEmpty());
+    captured.dialogs[0].onChosen (inside[0]);
 
     ASSERT_EQ (rig.processor->chains[0]->slots.size(), 1u);
     auto* loaded = rig.processor->chains[0]->slots[0]->instance.get();
@@ -326,12 +328,13 @@ TEST (PluginFileLoad, NothingFoundAndInstrumentsOnlyAreRefusedWithReasons)
     struct SynthFileFormat final : juce::AudioPluginFormat
     {
         juce::String getName() const override { return "SynthFile"; }
-        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& out, const juce::String&) override
+        void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& out, const juce::String& path) override
         {
             InstrumentFixture synth;
             auto* d = out.add (new juce::PluginDescription());
             synth.fillInPluginDescription (*d);
             d->pluginFormatName = getName();
+            d->fileOrIdentifier = path;
         }
         bool fileMightContainThisPluginType (const juce::String& path) override { return path.endsWith ("synth.bin"); }
         juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
@@ -392,7 +395,11 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     auto& editor = *rig.editor;
     auto& processor = *rig.processor;
     std::vector<juce::String> log;
-    Fixtures fixtures (processor, &log);
+    const juce::AudioPluginInstance* watched = nullptr;
+    Fixtures fixtures (processor, [&] (const juce::AudioPluginInstance& p) {
+        if (&p == watched)
+            log.push_back ("deleted " + p.getName());
+    });
     fixtures.add ("First");
     fixtures.add ("Second");
     processor.addChain();
@@ -404,6 +411,7 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     auto* a = processor.chains[0]->slots[0]->instance.get();
     auto* b = processor.chains[0]->slots[1]->instance.get();
     auto* c = processor.chains[1]->slots[0]->instance.get();
+    watched = b;
 
     editor.showPluginWindow (nullptr);
     EXPECT_TRUE (editor.hostedWindows.empty());

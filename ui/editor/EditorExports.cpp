@@ -69,7 +69,7 @@ void VesperineEditor::openFileDialog (const juce::String& title, const juce::Fil
     });
 }
 
-void VesperineEditor::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+void VesperineEditor::showPopupMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                      std::function<void (int)> onResult)
 {
     if (menuShower)
