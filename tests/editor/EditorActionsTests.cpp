@@ -177,9 +177,8 @@ TEST (EditorActions, TheBareHeaderStripIsBackground)
     EXPECT_FALSE (editor.isBackgroundAt ({ -1, 10 }));
     EXPECT_FALSE (editor.isBackgroundAt ({ editor.getWidth(), 10 }));
 
-    editor.settingsButton.setBounds (200, 10, 28, 28);
-    editor.settingsButton.setVisible (true);
     const auto centre = editor.settingsButton.getBounds().getCentre();
+    ASSERT_TRUE (editor.settingsButton.isVisible());
     EXPECT_FALSE (editor.isBackgroundAt (centre));
     editor.settingsButton.setVisible (false);
     EXPECT_TRUE (editor.isBackgroundAt (centre));

@@ -128,13 +128,11 @@ TEST (AudioPanelPopup, APressElsewhereClosesItAfterThePressAndTheBrowserClosesIt
     OnScreen screen (editor);
 
     editor.toggleAudioPanel();
-    screen.click (centreOf (editor, editor.audioPanel->typeBox.isVisible() ? (juce::Component&) editor.audioPanel->typeBox
-                                                                           : (juce::Component&) *editor.audioPanel));
+    screen.click (centreOf (editor, *editor.audioPanel));
     runMessageLoopFor (50);
     EXPECT_NE (editor.audioPanel, nullptr) << "a press inside the panel keeps it";
 
-    screen.click (centreOf (editor, editor.storeButton.isVisible() ? (juce::Component&) editor.storeButton
-                                                                   : (juce::Component&) editor.readoutStrip));
+    screen.click ({ 20, editor.getHeight() - 20 });
     EXPECT_NE (editor.audioPanel, nullptr) << "closed only by the posted call";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.audioPanel == nullptr; }, 2000));
 
