@@ -100,23 +100,16 @@ TEST (AudioPanelPopup, SizedByItsRowsAndHungUnderTheAudioButton)
         EXPECT_EQ (panel.getRight(), editor.audioButton.getRight());
         EXPECT_EQ (panel.getY(), 48);
 
+        // A refresh that shows an error grows the panel at its place.
+        editor.audioPanel->errorText = "The audio device is busy.";
+        editor.audioPanel->refresh();
+        EXPECT_EQ (panel.getHeight(), c.height + 32);
+        EXPECT_EQ (panel.getRight(), editor.audioButton.getRight());
+        EXPECT_EQ (panel.getY(), 48);
+
         editor.toggleAudioPanel();
         EXPECT_EQ (editor.audioPanel, nullptr);
     }
-
-    // An error text grows the panel at its place.
-    EditorRig rig (standalone (false));
-    ui_test::FakeAudio audio ({ ui_test::failingType(), ui_test::separateType() });
-    rig.openEditor();
-    auto& editor = *rig.editor;
-    editor.toggleAudioPanel();
-    auto& panel = *editor.audioPanel;
-    const auto index = panel.outputBox.indexOfItemId (panel.outputBox.getItemId (panel.outputBox.getNumItems() - 1));
-    panel.outputBox.setSelectedItemIndex (index, juce::sendNotificationSync);
-    ASSERT_TRUE (panel.errorText.isNotEmpty());
-    EXPECT_EQ (panel.getHeight(), 139 + 5 * 36 + 32);
-    EXPECT_EQ (panel.getRight(), editor.audioButton.getRight());
-    EXPECT_EQ (panel.getY(), 48);
 }
 
 TEST (AudioPanelPopup, APressElsewhereClosesItAfterThePressAndTheBrowserClosesIt)
@@ -199,6 +192,12 @@ TEST (BrowserPopup, SizeAndPlace)
         EXPECT_EQ (editor.browser->getPosition(), juce::Point<int> (176, y)) << top;
         editor.toggleBrowser (0, {});
     }
+
+    // The rack's "Add plugin" zone arrives in the rack's own coordinates.
+    const juce::Rectangle<int> zone { 10, 300, 100, 20 };
+    editor.browseSlot (0, zone);
+    ASSERT_NE (editor.browser, nullptr);
+    EXPECT_EQ (editor.browser->getX(), editor.getLocalArea (editor.chainRack.get(), zone).getRight() + 16);
 }
 
 TEST (BrowserPopup, AChoiceLoadsOpensTheWindowAndGoesFirstInRecent)
@@ -458,6 +457,50 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     rig.editor.reset();
     EXPECT_EQ (hostedWindowsOnDesktop(), 0);
     EXPECT_EQ (processor.chains[0]->slots.size(), 1u);
+}
+
+} // namespace vesperine::test
+
+namespace vesperine::test
+{
+namespace
+{
+void writeScreenshot (juce::Component& component, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, false);
+    }
+
+    const juce::File folder (VESPERINE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST (EditorPopupScreenshots, AudioPanelAndBrowserOverTheEditor)
+{
+    EditorRig rig (standalone (false));
+    auto withPanel = ui_test::separateType();
+    withPanel.controlPanel = true;
+    ui_test::FakeAudio audio ({ withPanel, ui_test::singleListType() });
+    rig.openEditor();
+    auto& editor = *rig.editor;
+
+    editor.toggleAudioPanel();
+    writeScreenshot (editor, "editor-audio-panel");
+
+    editor.toggleBrowser (-1, {});
+    writeScreenshot (editor, "editor-browser-header");
+
+    rig.processor->addChain();
+    editor.toggleBrowser (1, { 40, 300, 120, 24 });
+    writeScreenshot (editor, "editor-browser-chain");
+    EXPECT_NE (editor.browser, nullptr);
 }
 
 } // namespace vesperine::test
