@@ -134,8 +134,7 @@ void VesperineEditor::storeCurve()
 //==============================================================================
 void VesperineEditor::openCurrentPluginWindow()
 {
-    auto& chain = *processorRef.chains[(size_t) processorRef.playedIndex()];
-    showPluginWindow (chain.slots.empty() ? nullptr : chain.slots.front()->instance.get());
+    showPluginWindow (firstPluginOf (processorRef.chains, processorRef.playedIndex()));
 }
 
 void VesperineEditor::removeChainPlugins()

@@ -60,29 +60,13 @@ void showLoadFailure (const juce::String& title, const juce::String& error, cons
                                             error.isNotEmpty() ? error : fallback);
 }
 
-/** The first plug-in of a chain, or null for an empty or missing chain. */
-juce::AudioPluginInstance* firstPluginOf (VesperineProcessor& processor, int chain)
-{
-    if (! juce::isPositiveAndBelow (chain, (int) processor.chains.size()) || processor.chains[(size_t) chain]->slots.empty())
-        return nullptr;
-
-    return processor.chains[(size_t) chain]->slots.front()->instance.get();
-}
-
-juce::AudioPluginInstance* lastPluginOf (VesperineProcessor& processor, int chain)
-{
-    if (! juce::isPositiveAndBelow (chain, (int) processor.chains.size()) || processor.chains[(size_t) chain]->slots.empty())
-        return nullptr;
-
-    return processor.chains[(size_t) chain]->slots.back()->instance.get();
-}
-
 /** Loads a plug-in where the browser was last opened for (in place of the
     played chain's plug-ins from the header, else at the end of that chain),
-    then opens its window; false after showing why it failed.
+    puts it first in the recent list when asked, then opens its window; shows
+    why when it fails.
 */
-bool loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescription& description,
-                           const juce::String& failureTitle, const juce::String& fallback)
+void loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescription& description,
+                           const juce::String& failureTitle, const juce::String& fallback, bool remember)
 {
     auto& processor = editor.processorRef;
     const auto chain = editor.browserChain;
@@ -94,12 +78,14 @@ bool loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescriptio
     if (! loaded)
     {
         showLoadFailure (failureTitle, error, fallback);
-        return false;
+        return;
     }
 
-    editor.showPluginWindow (chain < 0 ? firstPluginOf (processor, processor.playedIndex())
-                                       : lastPluginOf (processor, chain));
-    return true;
+    if (remember)
+        editor.catalogue->addRecent (description);
+
+    editor.showPluginWindow (chain < 0 ? firstPluginOf (processor.chains, processor.playedIndex())
+                                       : lastPluginOf (processor.chains, chain));
 }
 } // namespace
 
@@ -162,7 +148,7 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
     juce::String current;
 
     if (chain < 0)
-        if (auto* first = firstPluginOf (processorRef, processorRef.playedIndex()))
+        if (auto* first = firstPluginOf (processorRef.chains, processorRef.playedIndex()))
             current = first->getPluginDescription().createIdentifierString();
 
     browser = std::make_unique<PluginBrowser> (*catalogue, current);
@@ -181,8 +167,7 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
             if (safe->browser != nullptr)
                 safe->toggleBrowser (-1, {});
 
-            if (loadIntoBrowserChain (*safe, description, "Couldn't load " + description.name, "It failed to start."))
-                safe->catalogue->addRecent (description);
+            loadIntoBrowserChain (*safe, description, "Couldn't load " + description.name, "It failed to start.", true);
         });
     };
 
@@ -255,7 +240,7 @@ void VesperineEditor::browseForPluginFile()
 
         // A plug-in from a file stays out of the recent list.
         if (const auto description = pluginInFile (safe->processorRef.formatManager, file, error))
-            loadIntoBrowserChain (*safe, *description, title, fallback);
+            loadIntoBrowserChain (*safe, *description, title, fallback, false);
         else
             showLoadFailure (title, error, fallback);
     });

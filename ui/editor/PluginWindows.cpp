@@ -43,6 +43,30 @@ std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& insta
     return window;
 }
 
+namespace
+{
+ChainSlot* endSlotOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index, bool last)
+{
+    if (! juce::isPositiveAndBelow (index, (int) chains.size()) || chains[(size_t) index]->slots.empty())
+        return nullptr;
+
+    const auto& slots = chains[(size_t) index]->slots;
+    return last ? slots.back().get() : slots.front().get();
+}
+} // namespace
+
+juce::AudioPluginInstance* firstPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index)
+{
+    auto* slot = endSlotOf (chains, index, false);
+    return slot != nullptr ? slot->instance.get() : nullptr;
+}
+
+juce::AudioPluginInstance* lastPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index)
+{
+    auto* slot = endSlotOf (chains, index, true);
+    return slot != nullptr ? slot->instance.get() : nullptr;
+}
+
 //==============================================================================
 juce::File pluginFileToLoad (const juce::File& picked)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/ChainInstance.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,6 +78,12 @@ bool eraseHostedWindow (List& windows, const juce::AudioPluginInstance* instance
 
     return false;
 }
+
+/** The first plug-in of chain `index`, or null for an empty or missing chain. */
+juce::AudioPluginInstance* firstPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index);
+
+/** The last plug-in of chain `index`, or null for an empty or missing chain. */
+juce::AudioPluginInstance* lastPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index);
 
 //==============================================================================
 /** What a user's pick in the plug-in file chooser loads: the outermost folder
