@@ -8,6 +8,7 @@
 #include "processor/StoredCurve.h"
 #include "processor/VesperineProcessor.h"
 #include "results/CurveRef.h"
+#include "results/ExportRunner.h"
 #include "results/LiveSummary.h"
 #include "services/Updater.h"
 #include "services/settings/SettingsDialog.h"
@@ -280,6 +281,29 @@ public:
     std::vector<std::pair<juce::AudioPluginInstance*, std::unique_ptr<HostedWindow, HostedWindowDeleter>>>
         hostedWindows;
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    /** Opens a file dialog and later hands over the chosen file (an empty one
+        when cancelled): fileDialog when set, else the platform's dialog held in
+        fileChooser, which destroys any dialog still held with its callback.
+    */
+    void openFileDialog (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
+                         std::function<void (const juce::File&)> onChosen);
+
+    /** Replaces the platform's file dialogs when set (tests hand over files). */
+    std::function<void (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
+                        std::function<void (const juce::File&)> onChosen)>
+        fileDialog;
+
+    /** Shows a pop-up menu and later hands over the chosen id, 0 when dismissed:
+        menuShower when set (tests), else the framework's asynchronous menu.
+    */
+    void showPopupMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                        std::function<void (int)> onResult);
+
+    std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)> menuShower;
+
+    /** Runs the chosen exports; made at the first one. */
+    std::unique_ptr<ExportRunner> exports;
 
     juce::ComboBox linkBox;
     std::array<juce::TextButton, 3> monitorButtons;

@@ -1,0 +1,183 @@
+#include "editor/EditorActionKit.h"
+
+namespace vesperine::test
+{
+namespace
+{
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+struct ItemSeen
+{
+    int id;
+    juce::String text, note;
+    bool isSubMenu;
+};
+
+std::vector<ItemSeen> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<ItemSeen> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.subMenu != nullptr });
+    }
+
+    return items;
+}
+
+const juce::PopupMenu* frdSubmenu (const juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr && it.getItem().text == "A curve as FRD")
+            return it.getItem().subMenu.get();
+
+    return nullptr;
+}
+
+StoredCurve storedCurve (const juce::String& name)
+{
+    StoredCurve curve;
+    curve.name = name;
+    return curve;
+}
+} // namespace
+
+TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    CapturedDialogs captured (editor);
+
+    struct Case
+    {
+        bool fromBench;
+        int view;
+        bool viewItem;
+    } cases[] = { { true, 6, true }, { true, 0, false }, { false, 7, false }, { true, 8, true } };
+
+    for (const auto& c : cases)
+    {
+        editor.fromBench = c.fromBench;
+        editor.currentView = c.view;
+        editor.showExportMenu();
+        ASSERT_FALSE (captured.menus.empty());
+        const auto& shown = captured.menus.back();
+        EXPECT_EQ (shown.target, &editor.exportButton);
+
+        const auto items = itemsOf (shown.menu);
+        std::vector<int> ids;
+        for (const auto& item : items)
+            ids.push_back (item.isSubMenu ? -1 : item.id);
+
+        const auto expected = c.viewItem ? std::vector<int> { 3, 1, 2, 5, -1 } : std::vector<int> { 3, 1, 2, -1 };
+        EXPECT_EQ (ids, expected) << c.fromBench << " " << c.view;
+    }
+
+    editor.fromBench = true;
+    editor.currentView = 6;
+    editor.showExportMenu();
+    const auto items = itemsOf (captured.menus.back().menu);
+    ASSERT_EQ (items.size(), 5u);
+    EXPECT_EQ (items[0].text, "Image as PNG" + ellipsis);
+    EXPECT_EQ (items[0].note, "to share");
+    EXPECT_EQ (items[2].note, "for code");
+    EXPECT_EQ (items[3].text, "The Hammerstein model as CSV" + ellipsis);
+    EXPECT_EQ (items[3].note, "this view");
+    EXPECT_EQ (items[4].text, "A curve as FRD");
+}
+
+TEST (ExportMenu, OneFrdItemPerCurveAndTheResultReachesTheExports)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    CapturedDialogs captured (editor);
+    rig.processor->storedCurves = { storedCurve ("Warm"), storedCurve ("Bright") };
+
+    editor.showExportMenu();
+    ASSERT_EQ (captured.menus.size(), 1u);
+    const auto* submenu = frdSubmenu (captured.menus[0].menu);
+    ASSERT_NE (submenu, nullptr);
+
+    const auto frd = itemsOf (*submenu);
+    ASSERT_EQ (frd.size(), 3u);
+    const std::pair<int, juce::String> expected[] = { { 100, "Current" + ellipsis },
+                                                      { 101, "Warm" + ellipsis },
+                                                      { 102, "Bright" + ellipsis } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (frd[i].id, expected[i].first);
+        EXPECT_EQ (frd[i].text, expected[i].second);
+    }
+
+    captured.menus[0].onResult (0);
+    EXPECT_TRUE (captured.dialogs.empty()) << "a dismissed menu exports nothing";
+
+    captured.menus[0].onResult (1);
+    ASSERT_EQ (captured.dialogs.size(), 1u);
+    EXPECT_EQ (captured.dialogs[0].flags, ExportDialog::flags);
+    EXPECT_TRUE (captured.dialogs[0].patterns.contains ("csv"));
+
+    // A menu answered after its editor has gone reaches nothing.
+    auto late = captured.menus[0].onResult;
+    rig.editor.reset();
+    late (1);
+    EXPECT_EQ (captured.dialogs.size(), 1u);
+}
+
+//==============================================================================
+TEST (AudioFileChooser, AChosenFileBecomesTheSourceInOneGesture)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    auto& processor = *rig.processor;
+    CapturedDialogs captured (editor);
+    rig.setParameter (ParameterIds::source, 1.0f);
+
+    editor.setSource (2);
+    ASSERT_EQ (captured.dialogs.size(), 1u) << "File with no file set opens the chooser";
+    const auto& dialog = captured.dialogs[0];
+    EXPECT_EQ (dialog.title, "Audio file to play through the plugin");
+    EXPECT_EQ (dialog.patterns, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
+    EXPECT_EQ (dialog.start, juce::File());
+    EXPECT_EQ (dialog.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+
+    // Cancelling leaves the source on Live.
+    rig.setParameter (ParameterIds::source, 1.0f);
+    dialog.onChosen (juce::File());
+    EXPECT_EQ (choiceOf (processor, ParameterIds::source), 1);
+    EXPECT_TRUE (processor.programFile.isEmpty());
+
+    const juce::TemporaryFile flac ("song.flac");
+    ASSERT_TRUE (flac.getFile().replaceWithText ("fLaC"));
+    GestureLog log (processor);
+    dialog.onChosen (flac.getFile());
+    EXPECT_EQ (processor.programFile, flac.getFile().getFullPathName());
+    EXPECT_EQ (choiceOf (processor, ParameterIds::source), 2);
+    EXPECT_EQ (log.begun, std::vector<int> { parameterIndex (processor, ParameterIds::source) });
+
+    // With a file set, choosing File opens nothing; the chooser starts at the file.
+    editor.setSource (2);
+    EXPECT_EQ (captured.dialogs.size(), 1u);
+    editor.chooseProgramFile();
+    ASSERT_EQ (captured.dialogs.size(), 2u);
+    EXPECT_EQ (captured.dialogs[1].start, flac.getFile());
+}
+
+TEST (AudioFileChooser, AStoredFolderOrDeletedFileGivesNoStartingFile)
+{
+    EditorRig rig;
+    CapturedDialogs captured (*rig.editor);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    for (const auto& stored : { folder.getFullPathName(), folder.getChildFile ("gone-long-ago.wav").getFullPathName(),
+                                juce::String ("relative.wav") })
+    {
+        rig.processor->programFile = stored;
+        rig.editor->chooseProgramFile();
+        ASSERT_FALSE (captured.dialogs.empty());
+        EXPECT_EQ (captured.dialogs.back().start, juce::File()) << stored;
+    }
+}
+
+} // namespace vesperine::test

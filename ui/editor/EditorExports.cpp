@@ -1,0 +1,165 @@
+#include "results/ExportRunner.h"
+#include "ui/controls/Icons.h"
+#include "ui/editor/ParameterGesture.h"
+#include "ui/editor/VesperineEditor.h"
+
+namespace vesperine
+{
+
+namespace
+{
+/** A table: a rounded frame, two rows of lines and two columns below the header row. */
+juce::Path tableIcon()
+{
+    juce::Path p;
+    p.addRoundedRectangle (3.0f, 3.0f, 18.0f, 18.0f, 2.0f);
+    p.startNewSubPath (3.0f, 9.0f);
+    p.lineTo (21.0f, 9.0f);
+    p.startNewSubPath (3.0f, 15.0f);
+    p.lineTo (21.0f, 15.0f);
+    p.startNewSubPath (9.0f, 9.0f);
+    p.lineTo (9.0f, 21.0f);
+    p.startNewSubPath (15.0f, 9.0f);
+    p.lineTo (15.0f, 21.0f);
+    return p;
+}
+
+/** A pair of curly braces. */
+juce::Path bracesIcon()
+{
+    juce::Path p;
+    p.startNewSubPath (8.0f, 3.0f);
+    p.lineTo (7.0f, 3.0f);
+    p.quadraticTo (5.0f, 3.0f, 5.0f, 5.0f);
+    p.lineTo (5.0f, 10.0f);
+    p.quadraticTo (5.0f, 12.0f, 3.0f, 12.0f);
+    p.quadraticTo (5.0f, 12.0f, 5.0f, 14.0f);
+    p.lineTo (5.0f, 19.0f);
+    p.quadraticTo (5.0f, 21.0f, 7.0f, 21.0f);
+    p.lineTo (8.0f, 21.0f);
+
+    p.startNewSubPath (16.0f, 21.0f);
+    p.lineTo (17.0f, 21.0f);
+    p.quadraticTo (19.0f, 21.0f, 19.0f, 19.0f);
+    p.lineTo (19.0f, 14.0f);
+    p.quadraticTo (19.0f, 12.0f, 21.0f, 12.0f);
+    p.quadraticTo (19.0f, 12.0f, 19.0f, 10.0f);
+    p.lineTo (19.0f, 5.0f);
+    p.quadraticTo (19.0f, 3.0f, 17.0f, 3.0f);
+    p.lineTo (16.0f, 3.0f);
+    return p;
+}
+} // namespace
+
+//==============================================================================
+void VesperineEditor::openFileDialog (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                      int flags, std::function<void (const juce::File&)> onChosen)
+{
+    if (fileDialog)
+    {
+        fileDialog (title, start, patterns, flags, std::move (onChosen));
+        return;
+    }
+
+    // Replacing the held chooser destroys the earlier one with its callback, so
+    // an earlier dialog can never deliver a result.
+    fileChooser = std::make_unique<juce::FileChooser> (title, start, patterns, true);
+    fileChooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) {
+        onChosen (chooser.getResult());
+    });
+}
+
+void VesperineEditor::showPopupMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                     std::function<void (int)> onResult)
+{
+    if (menuShower)
+        menuShower (menu, options, std::move (onResult));
+    else
+        menu.showMenuAsync (options, std::move (onResult));
+}
+
+//==============================================================================
+std::vector<CurveRef> VesperineEditor::collectCurves() const
+{
+    return vesperine::collectCurves (shownSnapshot, chainCurves, processorRef.storedCurves);
+}
+
+void VesperineEditor::showExportMenu()
+{
+    juce::PopupMenu menu, frdMenu;
+    menu.setLookAndFeel (&menuLook);
+    frdMenu.setLookAndFeel (&menuLook);
+
+    for (const auto& item : exportMenuItems (fromBench, currentView, collectCurves()))
+    {
+        if (item.inFrdSubmenu)
+            frdMenu.addItem (item.id, item.text, true, false);
+        else
+            addMenuItem (menu, item.id, item.text,
+                         makeIconDrawable (item.id == exportMenuIds::measurementsJson ? bracesIcon() : tableIcon()),
+                         item.subtitle, true);
+    }
+
+    menu.addSubMenu (frdSubmenuName, frdMenu, true);
+
+    // The menu is dismissed with 0 when the editor goes; the safe pointer keeps
+    // that late call away from a deleted editor.
+    showPopupMenu (menu, juce::PopupMenu::Options().withTargetComponent (&exportButton),
+                   [safe = juce::Component::SafePointer<VesperineEditor> (this)] (int result) {
+        if (safe != nullptr)
+            safe->handleExportMenuResult (result);
+    });
+}
+
+void VesperineEditor::handleExportMenuResult (int result)
+{
+    if (exports == nullptr)
+    {
+        ExportRunner::Editor reads {
+            [this] { return processorRef.measured != nullptr ? processorRef.measured->getName() : juce::String(); },
+            [this] { return currentView; },
+            [this] {
+            ExportInputs inputs (shownSnapshot, shownResults);
+            inputs.eqFit = &eqFit;
+            inputs.curves = collectCurves();
+            inputs.showingBench = fromBench;
+            inputs.showingAudioFile = fromFile;
+            inputs.sampleRate = processorRef.getPreparedSampleRate();
+            inputs.hammersteinOrders = processorRef.hammersteinOrders;
+            return inputs;
+            },
+            [this] { return takeExportSnapshot (*this); },
+            };
+
+        exports = std::make_unique<ExportRunner> (
+            std::move (reads), [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
+                openFileDialog (dialog.title, dialog.initialFile, dialog.pattern, ExportDialog::flags,
+                                std::move (onChosen));
+            });
+    }
+
+    exports->handleExportMenuResult (result);
+}
+
+//==============================================================================
+void VesperineEditor::chooseProgramFile()
+{
+    const auto& stored = processorRef.programFile;
+    juce::File start;
+
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).existsAsFile())
+        start = juce::File (stored);
+
+    openFileDialog ("Audio file to play through the plugin", start, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    [safe = juce::Component::SafePointer<VesperineEditor> (this)] (const juce::File& chosen) {
+        if (safe == nullptr || chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
+            return;
+
+        safe->processorRef.programFile = chosen.getFullPathName();
+        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, 2);
+        safe->refreshControls();
+    });
+}
+
+} // namespace vesperine

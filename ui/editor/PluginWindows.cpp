@@ -1,0 +1,122 @@
+#include "ui/editor/PluginWindows.h"
+
+#include "ui/controls/Palette.h"
+
+namespace vesperine
+{
+
+HostedWindow::HostedWindow (const juce::String& title)
+    : juce::DocumentWindow (title, palette::card, juce::DocumentWindow::closeButton, true)
+{
+}
+
+HostedWindow::~HostedWindow()
+{
+    // The callback goes first, so nothing torn down with the content can call it.
+    onClose = nullptr;
+}
+
+void HostedWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}
+
+juce::String hostedWindowTitle (const juce::String& pluginName)
+{
+    return pluginName + juce::String::fromUTF8 (" \xe2\x80\x94 in Vesperine");
+}
+
+std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& instance)
+{
+    juce::AudioProcessorEditor* content = instance.hasEditor() ? instance.createEditorIfNeeded() : nullptr;
+
+    if (content == nullptr)
+        content = new juce::GenericAudioProcessorEditor (instance);
+
+    auto window = std::make_unique<HostedWindow> (hostedWindowTitle (instance.getName()));
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (content, true);
+    window->setResizable (content->isResizable(), false);
+    window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    return window;
+}
+
+namespace
+{
+ChainSlot* endSlotOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index, bool last)
+{
+    if (! juce::isPositiveAndBelow (index, (int) chains.size()) || chains[(size_t) index]->slots.empty())
+        return nullptr;
+
+    const auto& slots = chains[(size_t) index]->slots;
+    return last ? slots.back().get() : slots.front().get();
+}
+} // namespace
+
+juce::AudioPluginInstance* firstPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index)
+{
+    auto* slot = endSlotOf (chains, index, false);
+    return slot != nullptr ? slot->instance.get() : nullptr;
+}
+
+juce::AudioPluginInstance* lastPluginOf (const std::vector<std::unique_ptr<ChainInstance>>& chains, int index)
+{
+    auto* slot = endSlotOf (chains, index, true);
+    return slot != nullptr ? slot->instance.get() : nullptr;
+}
+
+//==============================================================================
+juce::File pluginFileToLoad (const juce::File& picked)
+{
+    auto chosen = picked;
+
+    // Walk all the way up, so the outermost bundle wins over one nested in it.
+    for (auto folder = picked.getParentDirectory(); folder.getFullPathName().isNotEmpty();)
+    {
+        if (folder.isDirectory() && folder.hasFileExtension ("vst3"))
+            chosen = folder;
+
+        const auto parent = folder.getParentDirectory();
+
+        if (parent == folder)
+            break;
+
+        folder = parent;
+    }
+
+    return chosen;
+}
+
+std::unique_ptr<juce::PluginDescription> pluginInFile (juce::AudioPluginFormatManager& formats, const juce::File& file,
+                                                       juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    const auto path = file.getFullPathName();
+
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType (path))
+            format->findAllTypesForFile (found, path);
+
+    if (found.isEmpty())
+    {
+        error = "No VST3 or VST2 plugin found in " + file.getFileName() + ".";
+        return {};
+    }
+
+    auto* pick = found.getFirst();
+
+    for (auto* description : found)
+    {
+        if (! description->isInstrument)
+        {
+            pick = description;
+            break;
+        }
+    }
+
+    return std::make_unique<juce::PluginDescription> (*pick);
+}
+
+} // namespace vesperine
