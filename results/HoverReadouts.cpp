@@ -123,7 +123,8 @@ juce::String dynamicsReadout (const ViewState& state, juce::Point<float> p)
         const auto t = panel.fromSeconds
                      + (p.x - panel.area.getX()) * (panel.toSeconds - panel.fromSeconds) / panel.area.getWidth();
         const auto i = juce::jlimit (0, points - 1, (int) std::round ((t * 1000.0f - 1.0f) * 0.5f));
-        const auto eventSeconds = panel.name == "Attack" ? 1.0f : panel.name == "Release" ? 2.5f : 4.55f;
+        const auto eventSeconds = panel.name == "Attack" ? 1.0f : panel.name == "Release" ? 2.5f
+                                                                                          : 4.55f;
 
         return panel.name + ", " + formatNumber ((t - eventSeconds) * 1000.0f, 0, true) + " ms\nGain "
              + plusDb (step.gainDb[i], 2) + ", output " + formatNumber (step.outputDb[i], 1, false) + " dBFS.";

@@ -38,13 +38,14 @@ struct QuietHome
 {
     QuietHome()
     {
-        const auto dataFolder = folder.getFile().getChildFile (".config").getChildFile ("Wendmoor").getChildFile ("Vesperine");
+        const auto dataFolder = folder.getFile().getChildFile (".config").getChildFile ("Wendmoor").getChildFile (
+            "Vesperine");
         dataFolder.createDirectory();
         dataFolder.getChildFile ("updates.json").replaceWithText (R"({"automatic": false})");
     }
 
     juce::TemporaryFile folder { juce::File(), juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                   .getNonexistentChildFile ("vesperine-editor-home", "") };
+                                                    .getNonexistentChildFile ("vesperine-editor-home", "") };
     ScopedEnv home { "HOME", folder.getFile().getFullPathName() };
 };
 

@@ -130,8 +130,8 @@ TEST (EditorTooltips, BenchHeaderTabStripAndViewHelp)
 
     c.bench (MeasurementView::settingSweep);
     EXPECT_EQ (c.at (25, 65), "Verdict\nThe plugin cuts the highs."); // above the strip, inside the band
-    EXPECT_EQ (c.at (900, 100), "");                                 // right of the main card
-    EXPECT_EQ (c.at (400, 700), "");                                 // below it
+    EXPECT_EQ (c.at (900, 100), "");                                  // right of the main card
+    EXPECT_EQ (c.at (400, 700), "");                                  // below it
 
     // Views 0 to 2 leave the plot bodies to the views' own read-outs; from 3
     // on, a plot without a read-out gives the view's help.
