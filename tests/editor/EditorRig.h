@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fixtures/FixtureProcessors.h"
 #include "support/ScopedEnv.h"
 
 #include "app/AppShell.h"
@@ -31,6 +32,44 @@ struct FakeShell final : AppShell
     juce::AudioDeviceManager deviceManager;
 };
 
+/** A plug-in parameter with a name, automatable or not. */
+class NamedParameter final : public juce::HostedAudioProcessorParameter
+{
+public:
+    NamedParameter (juce::String parameterName, bool automatable)
+        : name (std::move (parameterName)), canAutomate (automatable)
+    {
+    }
+
+    float getValue() const override { return value; }
+    void setValue (float v) override { value = v; }
+    float getDefaultValue() const override { return 0.5f; }
+    juce::String getName (int maximumLength) const override { return name.substring (0, maximumLength); }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    juce::String getParameterID() const override { return name; }
+    bool isAutomatable() const override { return canAutomate; }
+
+private:
+    juce::String name;
+    bool canAutomate;
+    float value = 0.5f;
+};
+
+/** A pass-through plug-in with the given parameters; a name starting with
+    "~" makes a parameter that the host cannot automate.
+*/
+class SettingsFixture final : public fixtures::FixtureInstance
+{
+public:
+    SettingsFixture (juce::String fixtureName, const juce::StringArray& parameterNames)
+        : FixtureInstance (std::move (fixtureName))
+    {
+        for (const auto& n : parameterNames)
+            addHostedParameter (std::make_unique<NamedParameter> (n.trimCharactersAtStart ("~"), ! n.startsWith ("~")));
+    }
+};
+
 /** A home folder of its own for the life of the object, whose "updates.json"
     has automatic update checks off, so that no editor reaches the network.
 */
@@ -38,14 +77,13 @@ struct QuietHome
 {
     QuietHome()
     {
-        const auto dataFolder = folder.getFile().getChildFile (".config").getChildFile ("Wendmoor").getChildFile (
-            "Vesperine");
+        const auto dataFolder = folder.getFile().getChildFile (".config").getChildFile ("Wendmoor").getChildFile ("Vesperine");
         dataFolder.createDirectory();
         dataFolder.getChildFile ("updates.json").replaceWithText (R"({"automatic": false})");
     }
 
     juce::TemporaryFile folder { juce::File(), juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                    .getNonexistentChildFile ("vesperine-editor-home", "") };
+                                                   .getNonexistentChildFile ("vesperine-editor-home", "") };
     ScopedEnv home { "HOME", folder.getFile().getFullPathName() };
 };
 
@@ -87,6 +125,7 @@ struct EditorRig
         }
 
         processor->analyzer.stopThread (3000);
+        processor->prepareToPlay (48000.0, 64);
 
         if (options.role.has_value())
             setParameter (ParameterIds::role, (float) *options.role);
@@ -105,6 +144,21 @@ struct EditorRig
     void openEditor()
     {
         editor.reset (dynamic_cast<VesperineEditor*> (processor->createEditor()));
+    }
+
+    /** Hosts a plug-in in the played chain, as the browser does. */
+    void load (std::unique_ptr<juce::AudioPluginInstance> plugin)
+    {
+        juce::String error;
+        const auto loaded = processor->hostInstance (std::move (plugin), error, {});
+        jassert (loaded);
+        juce::ignoreUnused (loaded);
+    }
+
+    /** Hosts a pass-through plug-in with the given parameters. */
+    void load (const juce::String& name, const juce::StringArray& parameterNames = { "Drive" })
+    {
+        load (std::make_unique<SettingsFixture> (name, parameterNames));
     }
 
     /** Sets a parameter to a value in its own range, notifying the host. */

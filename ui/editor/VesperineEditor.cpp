@@ -443,9 +443,9 @@ void VesperineEditor::configureBody()
 
     // Rows.
     for (auto dialRow : { std::pair<Labelled*, Dial*> { &matchTimeRow, &matchTimeDial },
-                           std::pair<Labelled*, Dial*> { &deltaTrimRow, &deltaTrimDial },
-                           std::pair<Labelled*, Dial*> { &frequencyRow, &toneDial },
-                           std::pair<Labelled*, Dial*> { &levelRow, &probeLevelDial } })
+                          std::pair<Labelled*, Dial*> { &deltaTrimRow, &deltaTrimDial },
+                          std::pair<Labelled*, Dial*> { &frequencyRow, &toneDial },
+                          std::pair<Labelled*, Dial*> { &levelRow, &probeLevelDial } })
     {
         auto* dial = dialRow.second;
         dialRow.first->valueText = [dial] { return dial->formatter (dial->currentValue()); };
