@@ -27,13 +27,13 @@ struct HeaderBadge
 /** What the badge is chosen from. */
 struct HeaderBadgeInputs
 {
-    int role = 2;                  ///< 0 A, 1 B, 2 Solo (without a plug-in)
-    int countA = 0, countB = 0;    ///< instances of each role on the link
-    bool bListening = false;       ///< A: a B has read the link since A's last block
+    int role = 2;                   ///< 0 A, 1 B, 2 Solo (without a plug-in)
+    int countA = 0, countB = 0;     ///< instances of each role on the link
+    bool bListening = false;        ///< A: a B has read the link since A's last block
     bool referenceArriving = false; ///< B: A's signal arrives
-    bool inSync = false;           ///< B: and in step with B's blocks
-    bool hasShell = false;         ///< the standalone program, which opens its own input
-    juce::String inputDevice;      ///< its open input device; empty when none is open with an input
+    bool inSync = false;            ///< B: and in step with B's blocks
+    bool hasShell = false;          ///< the standalone program, which opens its own input
+    juce::String inputDevice;       ///< its open input device; empty when none is open with an input
 };
 
 HeaderBadge headerBadge (const HeaderBadgeInputs& inputs);
