@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "ui_views/DynamicsFixtures.h"
 
 #include "ui/controls/Palette.h"
 #include "ui/editor/EditorSurface.h"
@@ -261,6 +262,26 @@ TEST (EditorSurface, SetupPanelOfTheTapInstance)
     ASSERT_NE (track, narrow.log.fills.end());
     EXPECT_LT ((float) e.setupArea.getWidth() - 48.0f, 490.0f);
     EXPECT_LT (track->bounds.getX(), label->box.getRight());
+}
+
+TEST (EditorSurface, LiveComparisonDrawsTheCardAndThreeLiveCards)
+{
+    EditorRig rig (roleOptions (Role::b));
+    auto& e = *rig.editor;
+    view_test::fillMusic (e.shownSnapshot);
+    view_test::fillLiveDynamics (e.shownSnapshot);
+    e.hasData = true;
+
+    const Painted painted (e);
+    painted.save ("editor-live-b.png");
+
+    std::vector<juce::String> titles;
+    for (const auto& text : painted.log.texts)
+        for (const auto* title : { "Transfer function", "Static curve", "Dynamic curve", "Harmonics" })
+            if (text.text == title)
+                titles.push_back (title);
+
+    EXPECT_EQ (titles, (std::vector<juce::String> { "Transfer function", "Static curve", "Dynamic curve", "Harmonics" }));
 }
 
 //==============================================================================
