@@ -2,6 +2,8 @@
 
 #include "results/StatusLine.h"
 #include "ui/controls/NumberText.h"
+#include "ui/controls/Palette.h"
+#include "ui/views/BenchViewKit.h"
 
 #include <cmath>
 #include <limits>
@@ -74,7 +76,7 @@ juce::String settingSweepReadout (const ViewState& state, juce::Point<float> p)
                                                       : juce::String::fromUTF8 ("\xe2\x80\x94")));
 
         return hoverFrequencyLabel (f, false) + ", " + sweep.parameterName + "\n"
-             + steps.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
+             + steps.joinIntoString (palette::separator);
     }
 
     if (const auto& plot = state.settingSweepLowerPlotArea; plot.contains (p))
@@ -174,10 +176,10 @@ juce::String hammersteinReadout (const ViewState& state, juce::Point<float> p)
 //==============================================================================
 juce::String hoverFrequencyLabel (double frequency, bool oneDecimalBelow100)
 {
-    if (frequency < 1000.0)
-        return formatNumber (frequency, oneDecimalBelow100 && frequency < 100.0 ? 1 : 0, false) + " Hz";
+    if (frequency < 100.0 && ! oneDecimalBelow100)
+        return formatNumber (frequency, 0, false) + " Hz";
 
-    return formatNumber (frequency / 1000.0, frequency < 10000.0 ? 2 : 1, false) + " kHz";
+    return frequencyText (frequency);
 }
 
 juce::String hoverReadout (const ViewState& state, juce::Point<int> pointer)

@@ -12,11 +12,6 @@ namespace
 const double lnLowest = std::log (PlotNavigation::lowestHz);
 const double lnHighest = std::log (PlotNavigation::highestHz);
 
-bool hasArea (juce::Rectangle<float> r) noexcept
-{
-    return r.getWidth() > 0.0f && r.getHeight() > 0.0f;
-}
-
 /** The span the main plot shows now: the chosen one, or the automatic one. */
 float shownSpan (const ViewState& state) noexcept
 {
@@ -42,7 +37,7 @@ void PlotNavigation::press (const ViewState& state, juce::Point<float> position,
     *this = {};
 
     const auto plot = plotAreaAt (state, position);
-    if (! hasArea (plot))
+    if (plot.isEmpty())
         return;
 
     dragging = true;
@@ -94,7 +89,7 @@ bool PlotNavigation::drag (ViewState& state, juce::Point<float> position) const
 
 bool PlotNavigation::reset (ViewState& state, juce::Point<float> position)
 {
-    if (! hasArea (plotAreaAt (state, position)))
+    if (plotAreaAt (state, position).isEmpty())
         return false;
 
     state.fLow = lowestHz;
@@ -108,7 +103,7 @@ bool PlotNavigation::wheel (ViewState& state, juce::Point<float> position, float
                             bool levelGestures)
 {
     const auto plot = plotAreaAt (state, position);
-    if (! hasArea (plot) || deltaY == 0.0f)
+    if (plot.isEmpty() || deltaY == 0.0f)
         return false;
 
     if (shift && levelGestures && plot == state.responsePlotArea)
