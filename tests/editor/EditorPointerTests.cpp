@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "ui_views/DynamicsFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,33 @@ TEST (EditorPointer, TooltipReadsTheLayoutAndTheRole)
     paintOnce (*rig.editor);
     for (const auto p : { juce::Point<int> { 20, 20 }, rig.editor->getLocalBounds().getCentre() })
         EXPECT_EQ (rig.editor->tooltipAt (p), "") << p.toString();
+}
+
+TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
+{
+    EditorRig rig (asRole (Role::solo));
+    auto& e = *rig.editor;
+    e.inputOnly = false;
+    e.fromBench = true;
+    e.hasData = true;
+    e.currentView = (int) MeasurementView::levels;
+    e.shownResults.measured = 1;
+    e.shownResults.preliminary = 0;
+    view_test::fillLevelMap (e.shownResults.levelMap, 24);
+    e.resized();
+    paintOnce (e);
+
+    const auto area = e.viewState.levelMapChangeArea;
+    ASSERT_FALSE (area.isEmpty());
+
+    // The 1 kHz column, where the view drew it.
+    const auto x = juce::roundToInt (e.viewState.levelMapBandX[17]);
+    const auto tip = e.tooltipAt ({ x, juce::roundToInt (area.getCentreY()) });
+    EXPECT_TRUE (tip.startsWith ("1.00 kHz\nA sine at 0 dBFS comes out ")) << tip;
+    EXPECT_TRUE (tip.endsWith ("Its gain doesn't move with level here.")) << tip;
+
+    // Beside the plots, the card gives the view's help.
+    EXPECT_TRUE (e.tooltipAt ({ e.graphArea.getX() + 4, e.graphArea.getBottom() - 4 }).startsWith ("Levels\n"));
 }
 
 } // namespace
