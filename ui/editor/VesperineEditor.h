@@ -24,6 +24,8 @@
 #include "ui/panels/AudioPanel.h"
 #include "ui/panels/ChainRack.h"
 #include "ui/panels/PluginBrowser.h"
+#include "ui/editor/PlotNavigation.h"
+#include "ui/views/ViewCanvas.h"
 #include "ui/views/ViewState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -217,6 +219,15 @@ public:
                                      const juce::String& subtitle);
     juce::Rectangle<float> plotAreaAt (juce::Point<float> point) const;
 
+    /** The editor's own tooltip with the pointer at point (editor coordinates). */
+    juce::String tooltipAt (juce::Point<int> point) const;
+
+    /** Everything paint() draws, through a canvas that tests can record. */
+    void paintSurface (ViewCanvas& canvas);
+
+    /** Hands the views this paint's copies, mode flags, status and pointer. */
+    void prepareViewState();
+
     //==============================================================================
     // Members, in the order they are built.
 
@@ -364,6 +375,7 @@ public:
     // Painting and navigation: what the views read and leave behind.
     ViewState viewState;
     float peakHold = 0.1f;
+    PlotNavigation navigation; ///< the drag under way; the zoom itself is in viewState
 
     /** The measured chain's signature the setting list was last filled for. */
     juce::String sweepListSignature;

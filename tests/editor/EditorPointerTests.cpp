@@ -1,0 +1,154 @@
+#include "EditorRig.h"
+#include "ui_views/DynamicsFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace vesperine::test
+{
+namespace
+{
+
+/** Paints the editor once, so that the views record their plots. */
+void paintOnce (VesperineEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paint (g);
+}
+
+juce::MouseEvent eventAt (VesperineEditor& editor, juce::Point<float> position, juce::ModifierKeys mods = {},
+                          int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &editor,
+             &editor,
+             now,
+             position,
+             now,
+             clicks,
+             false };
+}
+
+juce::MouseWheelDetails wheelBy (float deltaY)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = deltaY;
+    return wheel;
+}
+
+EditorRig::Options asRole (Role role)
+{
+    EditorRig::Options options;
+    options.role = role;
+    return options;
+}
+
+TEST (EditorPointer, WheelDragAndDoubleClickActOnlyOverThePlots)
+{
+    EditorRig rig (asRole (Role::b));
+    auto& e = *rig.editor;
+    paintOnce (e);
+    const auto plot = e.viewState.responsePlotArea;
+    ASSERT_FALSE (plot.isEmpty());
+    const auto header = juce::Point<float> (20.0f, 20.0f);
+
+    e.mouseWheelMove (eventAt (e, header), wheelBy (1.0f));
+    e.mouseDoubleClick (eventAt (e, header));
+    e.mouseDown (eventAt (e, header));
+    e.mouseDrag (eventAt (e, header + juce::Point<float> (200.0f, 0.0f)));
+    e.mouseUp (eventAt (e, header));
+    EXPECT_EQ (e.viewState.fLow, 20.0);
+    EXPECT_EQ (e.viewState.fHigh, 20000.0);
+
+    e.mouseWheelMove (eventAt (e, plot.getCentre()), wheelBy (1.0f));
+    EXPECT_GT (e.viewState.fLow, 20.0);
+    e.mouseWheelMove (eventAt (e, plot.getCentre(), juce::ModifierKeys::shiftModifier), wheelBy (-1.0f));
+    EXPECT_GT (e.viewState.dbSpan, 0.0f);
+
+    e.mouseDown (eventAt (e, plot.getCentre()));
+    e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (0.0f, plot.getHeight() / 2.0f)));
+    e.mouseUp (eventAt (e, plot.getCentre()));
+    EXPECT_EQ (e.viewState.dbOffset, e.viewState.dbSpan);
+
+    e.mouseDoubleClick (eventAt (e, plot.getCentre(), {}, 2));
+    EXPECT_EQ (e.viewState.fLow, 20.0);
+    EXPECT_EQ (e.viewState.dbSpan, 0.0f);
+    EXPECT_EQ (e.viewState.dbOffset, 0.0f);
+}
+
+TEST (EditorPointer, BenchPhaseViewKeepsItsLevel)
+{
+    EditorRig rig (asRole (Role::solo));
+    auto& e = *rig.editor;
+    e.inputOnly = false;
+    e.fromBench = true;
+    e.currentView = 1;
+    e.resized();
+    paintOnce (e);
+    const auto plot = e.viewState.responsePlotArea;
+    ASSERT_FALSE (plot.isEmpty());
+
+    e.mouseDown (eventAt (e, plot.getCentre()));
+    e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (0.0f, 50.0f)));
+    e.mouseWheelMove (eventAt (e, plot.getCentre(), juce::ModifierKeys::shiftModifier), wheelBy (1.0f));
+    EXPECT_EQ (e.viewState.dbOffset, 0.0f);
+    EXPECT_EQ (e.viewState.dbSpan, 0.0f);
+    EXPECT_GT (e.viewState.fLow, 20.0);
+}
+
+TEST (EditorPointer, TooltipReadsTheLayoutAndTheRole)
+{
+    {
+        EditorRig rig (asRole (Role::b));
+        auto& e = *rig.editor;
+        paintOnce (e);
+        const auto card = e.graphArea;
+        EXPECT_EQ (e.tooltipAt ({ card.getX() + 4, card.getY() + 4 }),
+                   "Verdict\nWaiting for instance A on this link.");
+        EXPECT_TRUE (e.tooltipAt (e.sideCards[1].getCentre()).startsWith ("Dynamic curve\n"));
+        EXPECT_EQ (e.tooltipAt (e.viewState.responsePlotArea.getCentre().toInt()), "");
+    }
+
+    EditorRig rig (asRole (Role::a));
+    paintOnce (*rig.editor);
+    for (const auto p : { juce::Point<int> { 20, 20 }, rig.editor->getLocalBounds().getCentre() })
+        EXPECT_EQ (rig.editor->tooltipAt (p), "") << p.toString();
+}
+
+TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
+{
+    EditorRig rig (asRole (Role::solo));
+    auto& e = *rig.editor;
+    e.inputOnly = false;
+    e.fromBench = true;
+    e.hasData = true;
+    e.currentView = (int) MeasurementView::levels;
+    e.shownResults.measured = 1;
+    e.shownResults.preliminary = 0;
+    view_test::fillLevelMap (e.shownResults.levelMap, 24);
+    e.resized();
+    paintOnce (e);
+
+    const auto area = e.viewState.levelMapChangeArea;
+    ASSERT_FALSE (area.isEmpty());
+
+    // The 1 kHz column, where the view drew it.
+    const auto x = juce::roundToInt (e.viewState.levelMapBandX[17]);
+    const auto tip = e.tooltipAt ({ x, juce::roundToInt (area.getCentreY()) });
+    EXPECT_TRUE (tip.startsWith ("1.00 kHz\nA sine at 0 dBFS comes out ")) << tip;
+    EXPECT_TRUE (tip.endsWith ("Its gain doesn't move with level here.")) << tip;
+
+    // Beside the plots, the card gives the view's help.
+    EXPECT_TRUE (e.tooltipAt ({ e.graphArea.getX() + 4, e.graphArea.getBottom() - 4 }).startsWith ("Levels\n"));
+}
+
+} // namespace
+} // namespace vesperine::test

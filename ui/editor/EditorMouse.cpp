@@ -1,0 +1,81 @@
+// The editor's own mouse handling: zooming and panning the plots, and the
+// tooltip of what it paints itself. Presses over child controls go to them.
+
+#include "ui/editor/VesperineEditor.h"
+
+#include "results/EditorTooltips.h"
+#include "ui/views/MeasurementCard.h"
+
+namespace vesperine
+{
+
+namespace
+{
+juce::Point<float> positionIn (VesperineEditor& editor, const juce::MouseEvent& e)
+{
+    return e.getEventRelativeTo (&editor).position;
+}
+
+/** The main plot's dB gestures apply everywhere but on the bench's phase view,
+    whose plot has no dB scale to change.
+*/
+bool levelGestures (const VesperineEditor& editor) noexcept
+{
+    return ! (editor.fromBench && editor.currentView == (int) MeasurementView::phase);
+}
+} // namespace
+
+//==============================================================================
+juce::Rectangle<float> VesperineEditor::plotAreaAt (juce::Point<float> point) const
+{
+    return vesperine::plotAreaAt (viewState, point);
+}
+
+void VesperineEditor::mouseDown (const juce::MouseEvent& e)
+{
+    navigation.press (viewState, positionIn (*this, e), levelGestures (*this));
+}
+
+void VesperineEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (navigation.drag (viewState, positionIn (*this, e)))
+        repaint();
+}
+
+void VesperineEditor::mouseUp (const juce::MouseEvent&)
+{
+    navigation.release();
+}
+
+void VesperineEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (PlotNavigation::reset (viewState, positionIn (*this, e)))
+        repaint();
+}
+
+void VesperineEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (PlotNavigation::wheel (viewState, positionIn (*this, e), wheel.deltaY, e.mods.isShiftDown(),
+                               levelGestures (*this)))
+        repaint();
+}
+
+//==============================================================================
+juce::String VesperineEditor::getTooltip()
+{
+    const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    return tooltipAt (getLocalPoint (nullptr, screen).roundToInt());
+}
+
+juce::String VesperineEditor::tooltipAt (juce::Point<int> point) const
+{
+    TooltipInputs in (viewState);
+    in.notRoleA = showsMeasurements;
+    in.mainCard = graphArea;
+    if (! fromBench)
+        in.liveCards = sideCards;
+    in.status = viewState.status;
+    return editorTooltip (in, point);
+}
+
+} // namespace vesperine
