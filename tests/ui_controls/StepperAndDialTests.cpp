@@ -99,7 +99,9 @@ TEST_F (Stepper, ChoosingFromTheMenuIsOneGestureAndTheTickedItemNone)
         for (int i = 0; i < downs; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        test::runMessageLoopFor (50);
+        // The menu answers asynchronously: wait for it to go, however busy the machine.
+        EXPECT_TRUE (test::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+        test::runMessageLoopFor (20);
     };
 
     // The first Down highlights the first item.
