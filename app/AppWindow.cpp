@@ -119,14 +119,12 @@ void ShellContent::installSplash (std::unique_ptr<Splash> newSplash)
         return;
 
     // The splash finishes inside its own timer call: remove it later.
-    splash->onFinished = [safeThis = juce::WeakReference<ShellContent> (this)]
-    {
+    splash->onFinished = [safeThis = juce::WeakReference<ShellContent> (this)] {
         juce::MessageManager::callAsync (
-            [safeThis]
-            {
-                if (auto* self = safeThis.get())
-                    self->removeSplash();
-            });
+            [safeThis] {
+            if (auto* self = safeThis.get())
+                self->removeSplash();
+        });
     };
 
     addAndMakeVisible (*splash);
@@ -264,15 +262,22 @@ AppWindow::AppWindow (juce::PropertySet& userSettings, std::unique_ptr<Splash> s
     setContentNonOwned (content.get(), true);
 
     // Only a sound saved place is handed to the framework, which also pulls a
-    // place off every display back onto one.
-    if (const auto saved = parseWindowState (settings.getValue (windowStateKey)))
-        stateRestored = restoreWindowStateFromString (formatWindowState (*saved));
+    // place off every display back onto one. Full screen follows once the
+    // window shows: before that the framework would remember the window's
+    // first bounds, not the saved ones, as the place to return to.
+    const auto saved = parseWindowState (settings.getValue (windowStateKey));
+
+    if (saved.has_value())
+        stateRestored = restoreWindowStateFromString (formatWindowState ({ false, saved->bounds }));
 
     if (! stateRestored)
         centreWithSize (getWidth(), getHeight());
 
     content->installSplash (std::move (splash));
     setVisible (true);
+
+    if (stateRestored && saved->fullScreen)
+        toggleFullScreen();
 }
 
 AppWindow::~AppWindow()
@@ -290,10 +295,14 @@ AppWindow::~AppWindow()
 
 void AppWindow::attachEditor (AudioHost& host)
 {
-    audioHost = &host;
+    setAudioHost (host);
+    adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.getProcessor().createEditorIfNeeded()));
+}
 
+void AppWindow::adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> newEditor)
+{
     content->setEditor (nullptr);
-    editor.reset (host.getProcessor().createEditorIfNeeded());
+    editor = std::move (newEditor);
 
     if (editor == nullptr)
         return;
@@ -377,7 +386,7 @@ int AppWindow::getDesktopWindowStyleFlags() const
         flags |= juce::ComponentPeer::windowIsResizable;
 
     return flags | juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton
-           | juce::ComponentPeer::windowHasCloseButton;
+         | juce::ComponentPeer::windowHasCloseButton;
 }
 
 } // namespace vesperine

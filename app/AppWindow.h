@@ -113,6 +113,14 @@ public:
     */
     void attachEditor (AudioHost& host);
 
+    /** The host the AppShell operations reach from now on. */
+    void setAudioHost (AudioHost& host) noexcept { audioHost = &host; }
+
+    /** The editor part of attachEditor: owns the editor (deleting any earlier
+        one), copies its size limits, centres on it unless restored, shows it.
+    */
+    void adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> newEditor);
+
     /** The hit test of the own title bar, in window coordinates. */
     WindowControlKind findControlAtPoint (juce::Point<float> point) const;
 

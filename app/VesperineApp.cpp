@@ -67,11 +67,10 @@ public:
         if (dismissModalComponents())
         {
             juce::Timer::callAfterDelay (quitRetryDelayMs,
-                                         []
-                                         {
-                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
-                                                 app->systemRequestedQuit();
-                                         });
+                                         [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
             return;
         }
 
@@ -88,31 +87,28 @@ private:
     std::vector<Splash::Step> startUpSteps (juce::PropertiesFile& user)
     {
         std::vector<Splash::Step> steps;
-        steps.push_back ({ "Starting the audio engine", "Engine", [this, &user]
-                           {
-                               audioHost.reset();
-                               audioHost = std::make_unique<AudioHost> (user);
-                           },
-                           {}, true });
+        steps.push_back ({ "Starting the audio engine", "Engine", [this, &user] {
+                              audioHost.reset();
+                              audioHost = std::make_unique<AudioHost> (user);
+                          },
+                           {},
+                           true });
         steps.push_back ({ "Opening your audio device", "Audio", [this] { audioHost->start(); }, {}, true });
         steps.push_back ({ "Restoring your session", "Session", [this] { audioHost->restoreSession(); }, {}, true });
-        steps.push_back ({ "Loading the interface", "Interface", [this] { window->attachEditor (*audioHost); }, {},
-                           true });
+        steps.push_back ({ "Loading the interface", "Interface", [this] { window->attachEditor (*audioHost); }, {}, true });
         steps.push_back ({ "Checking for updates", "Updates",
-                           [this]
-                           {
-                               updater = wendmoor::Updater::instance();
-                               updater->checkIfDue();
-                           },
-                           [this]
-                           {
-                               if (updater == nullptr)
-                                   return true;
+                           [this] {
+            updater = wendmoor::Updater::instance();
+            updater->checkIfDue();
+                          },
+                           [this] {
+            if (updater == nullptr)
+                return true;
 
-                               const juce::ScopedLock sl (updater->lock);
-                               return updater->state != wendmoor::Updater::checking;
-                           },
-                           false });
+            const juce::ScopedLock sl (updater->lock);
+            return updater->state != wendmoor::Updater::checking;
+        },
+                         false });
         return steps;
     }
 
