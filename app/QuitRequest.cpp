@@ -1,5 +1,7 @@
 #include "app/QuitRequest.h"
 
+#include "app/AudioHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesperine
@@ -15,6 +17,19 @@ bool dismissModalComponents()
             top->exitModalState (0);
 
     return count > 0;
+}
+
+void handleQuitRequest (AudioHost* host, const std::function<void()>& quit, std::function<void()> retry)
+{
+    if (host != nullptr)
+        host->saveState();
+
+    // A dismissed dialog goes on the next message-loop turns; ask again once
+    // it has, rather than ending the loop under it.
+    if (dismissModalComponents())
+        juce::Timer::callAfterDelay (quitRetryDelayMs, std::move (retry));
+    else
+        quit();
 }
 
 } // namespace vesperine

@@ -61,20 +61,12 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (audioHost != nullptr)
-            audioHost->saveState();
-
-        if (dismissModalComponents())
-        {
-            juce::Timer::callAfterDelay (quitRetryDelayMs,
-                                         [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
+        handleQuitRequest (
+            audioHost.get(), [this] { quit(); },
+            [] {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
             });
-            return;
-        }
-
-        quit();
     }
 
     void anotherInstanceStarted (const juce::String&) override {}

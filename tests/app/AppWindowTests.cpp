@@ -38,8 +38,7 @@ void dragOn (juce::Component& target, juce::MouseListener& listener, juce::Point
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
-    const auto event = [&] (juce::Point<float> at, bool dragged)
-    {
+    const auto event = [&] (juce::Point<float> at, bool dragged) {
         return juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier,
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
                                  from, now, 1, dragged);
@@ -214,21 +213,36 @@ TEST_F (AppWindowTest, PlayThroughGoesToTheHostAndAlwaysSaves)
     EXPECT_TRUE (settings.getBoolValue (AudioHost::playThroughKey));
 }
 
-TEST (QuitRequest, ModalComponentsAreDismissedWithResultZero)
+TEST (QuitRequest, ModalComponentsAreDismissedAndTheRequestRepeated)
 {
-    EXPECT_FALSE (dismissModalComponents());
+    juce::PropertySet settings;
+    AudioHost host (settings);
+    int quits = 0, retries = 0;
+    const auto request = [&] { handleQuitRequest (
+                                   &host, [&] { ++quits; }, [&] { ++retries; }); };
 
     juce::Component lower, upper;
     int lowerResult = -1, upperResult = -1;
     lower.enterModalState (false, juce::ModalCallbackFunction::create ([&] (int r) { lowerResult = r; }));
     upper.enterModalState (false, juce::ModalCallbackFunction::create ([&] (int r) { upperResult = r; }));
 
-    EXPECT_TRUE (dismissModalComponents());
-    EXPECT_FALSE (lower.isCurrentlyModal());
-    EXPECT_FALSE (upper.isCurrentlyModal());
-    runMessageLoopFor (50);
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    request();
+    EXPECT_TRUE (settings.containsKey (AudioHost::playThroughKey)) << "the host saved at the request";
+    EXPECT_FALSE (lower.isCurrentlyModal (false));
+    EXPECT_FALSE (upper.isCurrentlyModal (false));
+    EXPECT_EQ (quits, 0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return retries == 1; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - asked, 95.0) << "asked again about 100 ms later";
     EXPECT_EQ (lowerResult, 0);
     EXPECT_EQ (upperResult, 0);
+
+    settings.clear();
+    request();
+    EXPECT_EQ (quits, 1) << "nothing modal left: the loop ends";
+    EXPECT_TRUE (settings.containsKey (AudioHost::playThroughKey));
+    runMessageLoopFor (150);
+    EXPECT_EQ (retries, 1);
 }
 
 } // namespace vesperine::test

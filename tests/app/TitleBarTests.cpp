@@ -24,8 +24,7 @@ TEST (TitleBarHitTest, AnswersInItsOrder)
 {
     // The editor's header: bare background left of x = 600, controls beyond.
     std::vector<juce::Point<int>> asked;
-    const auto header = [&asked] (juce::Point<int> p)
-    {
+    const auto header = [&asked] (juce::Point<int> p) {
         asked.push_back (p);
         return p.x < 600;
     };
@@ -48,8 +47,7 @@ TEST (TitleBarHitTest, AnswersInItsOrder)
         { "minimise, its left edge inside", { 1205.0f, 4.0f }, false, false, true, true, Kind::minimise },
         { "maximise, its left edge inside", { 1250.0f, 10.0f }, false, false, true, true, Kind::maximise },
         { "close", { 1339.5f, 50.9f }, false, false, true, true, Kind::close },
-        { "below the buttons: their bottom edge is outside", { 1300.0f, 51.0f }, false, false, true, true,
-          Kind::client },
+        { "below the buttons: their bottom edge is outside", { 1300.0f, 51.0f }, false, false, true, true, Kind::client },
         { "splash: caption everywhere else", { 700.0f, 700.0f }, true, false, true, true, Kind::caption },
         { "splash: buttons still win", { 1300.0f, 20.0f }, true, false, true, true, Kind::close },
         { "bare header", { 100.4f, 51.4f }, false, false, true, true, Kind::caption },
