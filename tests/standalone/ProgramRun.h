@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+#include <map>
+#include <optional>
+
+struct _XDisplay;
+
+namespace vesperine::test
+{
+
+/** An X window id (the X library's Window), kept out of this header so that
+    the X library's macros stay away from the framework's names.
+*/
+using XWindowId = unsigned long;
+
+/** The built standalone program, started as a process of its own with a
+    temporary home folder and an environment of the test's choosing.
+*/
+class ProgramRun final
+{
+public:
+    /** Starts the program with HOME = home and the given variables changed
+        (an empty value removes the variable).
+    */
+    ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment = {});
+
+    /** Ends the program if it still runs. */
+    ~ProgramRun();
+
+    bool started() const noexcept { return pid > 0; }
+
+    /** Waits for the program's end; its exit code, or nothing if it still
+        runs after the time given (or ended by a signal).
+    */
+    std::optional<int> waitForExit (int timeoutMs);
+
+    void sendSignal (int signal) const;
+
+private:
+    int pid = -1;
+    bool reaped = false;
+    int status = 0;
+};
+
+/** The X server of the test, through its own connection. */
+class XScreen final
+{
+public:
+    XScreen();
+    ~XScreen();
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    /** The viewable window named "Vesperine" (searched through the whole tree,
+        so that a window manager's frame does not hide it), or 0.
+    */
+    XWindowId findProgramWindow() const;
+
+    /** Polls for the program's window. */
+    XWindowId waitForProgramWindow (int timeoutMs) const;
+
+    /** The window's place on the screen. */
+    juce::Rectangle<int> boundsOf (XWindowId window) const;
+
+    juce::Rectangle<int> screenBounds() const;
+
+    /** Asks the window to close as the platform's close command does. */
+    void closeWindow (XWindowId window) const;
+
+    void moveWindow (XWindowId window, juce::Point<int> topLeft) const;
+
+    /** Polls until the window's place satisfies the condition. */
+    bool waitForBounds (XWindowId window, const std::function<bool (juce::Rectangle<int>)>& condition,
+                        int timeoutMs) const;
+
+    _XDisplay* display = nullptr;
+};
+
+/** The standalone settings file under a home folder. */
+juce::File userSettingsFileIn (const juce::File& home);
+
+} // namespace vesperine::test
