@@ -46,6 +46,17 @@ std::pair<juce::Path, float> windowButtonGlyph (int kind)
 }
 
 constexpr int resizeBorderWidth = titlebar::sizingEdge;
+
+/** The left, right and bottom sizing edges: they only take the mouse, the
+    editor beneath draws the window's edge.
+*/
+class EdgeResizer final : public juce::ResizableBorderComponent
+{
+public:
+    using juce::ResizableBorderComponent::ResizableBorderComponent;
+
+    void paint (juce::Graphics&) override {}
+};
 } // namespace
 
 //==============================================================================
@@ -91,7 +102,7 @@ ShellContent::ShellContent (AppWindow& ownerWindow)
 {
     // Left, right and bottom: the window's own border sits behind the content,
     // so this one lies on top of it. The top edge is the hit test's.
-    resizeBorder = std::make_unique<juce::ResizableBorderComponent> (&owner, owner.getConstrainer());
+    resizeBorder = std::make_unique<EdgeResizer> (&owner, owner.getConstrainer());
     resizeBorder->setBorderThickness ({ 0, resizeBorderWidth, resizeBorderWidth, resizeBorderWidth });
     addAndMakeVisible (*resizeBorder);
 

@@ -3,6 +3,7 @@
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
 #include "processor/VesperineProcessor.h"
+#include "ui/controls/Palette.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,17 @@ struct LimitedEditor final : public juce::AudioProcessorEditor
         setResizeLimits (700, 500, 1600, 1200);
         setSize (900, 600);
     }
+
+    void paint (juce::Graphics& g) override { g.fillAll (palette::card); }
 };
+
+void writePng (const juce::Image& image, const char* name)
+{
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
 
 std::unique_ptr<Splash> noStepSplash()
 {
@@ -96,6 +107,7 @@ TEST_F (AppWindowTest, FirstStartIsCentredUnderTheSplashThenOnTheEditor)
     auto& content = window->getShellContent();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content.getSplash() == nullptr; }, 8000));
     EXPECT_EQ (window->findControlAtPoint ({ 600.0f, 20.0f }), WindowControlKind::client) << "the editor's test now";
+    writePng (content.createComponentSnapshot (content.getLocalBounds()), "standalone-window.png");
     window->isCaptionAt = [] (juce::Point<int> p) { return p.x < 700; };
     EXPECT_EQ (window->findControlAtPoint ({ 600.0f, 20.0f }), WindowControlKind::caption);
     EXPECT_EQ (window->findControlAtPoint ({ 600.0f, 60.0f }), WindowControlKind::client);
@@ -211,6 +223,47 @@ TEST_F (AppWindowTest, PlayThroughGoesToTheHostAndAlwaysSaves)
     EXPECT_TRUE (host.isPlayThroughOn());
     EXPECT_TRUE (window.isPlayThroughOn());
     EXPECT_TRUE (settings.getBoolValue (AudioHost::playThroughKey));
+}
+
+TEST (WindowButtons, DrawTheirStates)
+{
+    // Each button at rest, under the mouse and held down, side by side.
+    juce::Image strip (juce::Image::ARGB, 3 * 135, 51, true);
+    {
+        juce::Graphics g (strip);
+        g.fillAll (palette::window);
+
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            WindowButton button (kind);
+            button.setBounds (0, 0, 45, 51);
+
+            for (int state = 0; state < 3; ++state)
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.setOrigin (state * 135 + kind * 45, 0);
+                g.reduceClipRegion (button.getLocalBounds());
+                button.paintButton (g, state >= 1, state == 2);
+            }
+        }
+    }
+
+    writePng (strip, "window-buttons.png");
+
+    EXPECT_EQ (strip.getPixelAt (2, 2), palette::window) << "no fill at rest";
+    EXPECT_EQ (strip.getPixelAt (135 + 2, 2), palette::hover);
+    EXPECT_EQ (strip.getPixelAt (135 + 90 + 2, 2), palette::bad) << "close under the mouse";
+    EXPECT_EQ (strip.getPixelAt (270 + 2, 2), palette::pressed);
+    EXPECT_NE (strip.getPixelAt (270 + 90 + 2, 2), palette::bad) << "close held down is darker";
+    // The glyphs: a light line on the window's dark, a dark cross on the red.
+    const auto brightestIn = [&strip] (int x, int from, int to) {
+        float brightest = 0.0f;
+        for (int y = from; y < to; ++y)
+            brightest = juce::jmax (brightest, strip.getPixelAt (x, y).getPerceivedBrightness());
+        return brightest;
+    };
+    EXPECT_GT (brightestIn (22, 20, 30), 0.5f) << "the minimise line at rest";
+    EXPECT_LT (strip.getPixelAt (135 + 90 + 22, 25).getPerceivedBrightness(), 0.4f) << "the close cross on red";
 }
 
 TEST (QuitRequest, ModalComponentsAreDismissedAndTheRequestRepeated)

@@ -89,13 +89,13 @@ TEST_F (Lifecycle, FirstStartIsCentredAndALaterStartKeepsThePlace)
     juce::Rectangle<int> size;
 
     const auto first = runAndClose (
-        [&] (XWindowId window)
-        {
-            size = screen.boundsOf (window);
-            screen.moveWindow (window, movedTo);
-            EXPECT_TRUE (
-                screen.waitForBounds (window, [&] (auto b) { return b.getPosition() == movedTo; }, 5000));
-        });
+        [&] (XWindowId window) {
+        size = screen.boundsOf (window);
+        screen.moveWindow (window, movedTo);
+        EXPECT_TRUE (
+            screen.waitForBounds (
+                window, [&] (auto b) { return b.getPosition() == movedTo; }, 5000));
+    });
 
     EXPECT_EQ (first.first, screenArea.withSizeKeepingCentre (1340, 860)) << "under the splash";
     EXPECT_EQ (first.started, screenArea.withSizeKeepingCentre (first.started.getWidth(), first.started.getHeight()))

@@ -106,8 +106,7 @@ namespace
 std::string nameOf (Display* display, Window window)
 {
     std::string name;
-    const auto read = [&] (Atom property)
-    {
+    const auto read = [&] (Atom property) {
         XTextProperty text {};
 
         if (property != None && XGetTextProperty (display, window, &text, property) != 0 && text.value != nullptr)
