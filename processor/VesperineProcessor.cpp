@@ -1,7 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "hosting/Vst2Format.h"
-#include "processor/PlaceholderEditor.h"
+#include "ui/editor/VesperineEditor.h"
 #include "hosting/OutsideText.h"
 
 namespace vesperine
@@ -190,7 +190,7 @@ void VesperineProcessor::handleAsyncUpdate()
 //==============================================================================
 juce::AudioProcessorEditor* VesperineProcessor::createEditor()
 {
-    return new PlaceholderEditor (*this);
+    return new VesperineEditor (*this);
 }
 
 } // namespace vesperine

@@ -204,11 +204,3 @@ TEST (ProcessorCore, PrepareSizesTheGatheredStreamsForTheLargerOf4096AndTheBlock
         EXPECT_GE (rig->scratch.getNumChannels(), 2);
     }
 }
-
-TEST (ProcessorCore, PlaceholderEditorOpens)
-{
-    VesperineProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
-}

@@ -82,6 +82,15 @@ Labelled::Labelled (juce::String captionText, juce::Component& controlToWrap, in
     addAndMakeVisible (control);
 }
 
+void Labelled::setCaption (const juce::String& newCaption)
+{
+    if (caption != newCaption)
+    {
+        caption = newCaption;
+        repaint();
+    }
+}
+
 juce::Font Labelled::captionFont() const
 {
     return fonts->font (11.0f, 500);

@@ -84,7 +84,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    const juce::String caption;
+    /** Replaces the caption and repaints when it changes; the owner lays the
+        row out again, as its preferred width may change.
+    */
+    void setCaption (const juce::String& newCaption);
+
+    juce::String caption;
 
     /** When set, its text is drawn under the control at every paint. */
     std::function<juce::String()> valueText;

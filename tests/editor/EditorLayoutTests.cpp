@@ -1,0 +1,172 @@
+#include "EditorRig.h"
+
+#include <gtest/gtest.h>
+
+namespace vesperine::test
+{
+
+TEST (EditorLayout, HeaderInADawAt1080)
+{
+    EditorRig rig ({ .role = Role::b });
+    auto& e = *rig.editor;
+    ASSERT_EQ (e.getWidth(), 1080);
+
+    EXPECT_EQ (e.settingsButton.getBounds(), juce::Rectangle<int> (1036, 12, 28, 28));
+    EXPECT_EQ (e.feedbackButton.getX(), 1000);
+    EXPECT_EQ (e.headerToolsX, 992);
+    EXPECT_EQ (e.sourceArea, juce::Rectangle<int> (770, 12, 222, 28));
+    EXPECT_EQ (e.retryButton.getBounds(), juce::Rectangle<int> (692, 12, 64, 28));
+    EXPECT_EQ (e.roleArea, juce::Rectangle<int> (184, 12, 240, 28));
+    EXPECT_EQ (e.linkBox.getX(), 432);
+    EXPECT_EQ (e.pluginPicker.getX(), 432);
+    EXPECT_EQ (e.brandX, 16);
+
+    // The segments share their width inside a 2 px frame, the last taking the rest.
+    EXPECT_EQ (e.soloButton.getBounds(), juce::Rectangle<int> (186, 14, 78, 24));
+    EXPECT_EQ (e.postButton.getRight(), e.roleArea.getRight() - 2);
+    EXPECT_EQ (e.benchButton.getBounds(), juce::Rectangle<int> (772, 14, 94, 24));
+    EXPECT_EQ (e.liveButton.getRight(), e.sourceArea.getRight() - 2);
+    EXPECT_EQ (e.audioButton.getParentComponent(), nullptr);
+}
+
+TEST (EditorLayout, ShellKeepsRoomForTheWindowButtons)
+{
+    EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .withShell = true });
+    auto& e = *rig.editor;
+    const auto W = e.getWidth();
+    ASSERT_EQ (W, 1340);
+
+    EXPECT_EQ (e.settingsButton.getX(), W - 171);
+    EXPECT_EQ (e.audioButton.getX(), e.feedbackButton.getX() - 36);
+    EXPECT_EQ (e.headerToolsX, e.audioButton.getX() - 8);
+    EXPECT_TRUE (e.roleArea.isEmpty());
+    EXPECT_EQ (e.pickerArea.getX(), 16 + 151);
+
+    rig.shell->rightInset = 0;
+    rig.shell->leftInset = 40;
+    e.resized();
+    EXPECT_EQ (e.settingsButton.getRight(), W - 16) << "without window buttons the usual margin";
+    EXPECT_EQ (e.brandX, 56);
+}
+
+TEST (EditorLayout, SoloWithoutAPluginHasNoControlStrip)
+{
+    EditorRig rig ({ .role = Role::solo });
+    auto& e = *rig.editor;
+    ASSERT_TRUE (e.inputOnly);
+
+    EXPECT_TRUE (e.controlStripArea.isEmpty());
+    EXPECT_TRUE (e.groupDividers.empty());
+    EXPECT_EQ (e.graphArea.getBottom(), e.getHeight() - 12);
+    EXPECT_EQ (e.readoutArea, juce::Rectangle<int> (12, 64, 1056, 71));
+    EXPECT_EQ (e.graphArea.getY(), 64 + 71 + 12);
+    EXPECT_TRUE (e.readoutStrip.rightAligned);
+}
+
+TEST (EditorLayout, PickerWidthFollowsThePluginAndTheRack)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioProcessor::WrapperType wrapper;
+        bool plugin;
+        int width;
+        int pickerWidth;
+    };
+
+    const Case cases[] = {
+        { "no plug-in", juce::AudioProcessor::wrapperType_VST3, false, 1080, 168 },
+        { "no plug-in, wide", juce::AudioProcessor::wrapperType_VST3, false, 2000, 168 },
+        { "plug-in, narrow: up to 178 px before the source", juce::AudioProcessor::wrapperType_VST3, true, 1080, 160 },
+        { "plug-in, wide", juce::AudioProcessor::wrapperType_VST3, true, 2000, 214 },
+        { "plug-in in the rack", juce::AudioProcessor::wrapperType_Standalone, true, 2000, 168 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig ({ .wrapper = c.wrapper, .openEditor = false, .role = Role::solo });
+
+        if (c.plugin)
+            rig.load ("Fixture");
+
+        rig.openEditor();
+        auto& e = *rig.editor;
+        e.setSize (c.width, e.getHeight());
+
+        EXPECT_EQ (e.pluginPicker.getWidth(), c.pickerWidth) << c.name;
+        EXPECT_LE (e.pluginPicker.getWidth(), c.plugin && e.chainRack == nullptr ? 214 : 168) << c.name;
+
+        if (c.plugin && e.chainRack == nullptr)
+        {
+            EXPECT_LE (e.pluginPicker.getRight(), e.sourceArea.getX() - 178) << c.name;
+            EXPECT_EQ (e.pickerArea.getWidth(), c.pickerWidth + 68) << c.name;
+            EXPECT_EQ (e.removeButton.getRight(), e.pickerArea.getRight()) << c.name;
+        }
+    }
+}
+
+TEST (EditorLayout, BodyMakesRoomForTheRackAndTheLiveCards)
+{
+    EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .openEditor = false,
+                     .role = Role::solo });
+    rig.load ("Fixture");
+    rig.openEditor();
+    auto& e = *rig.editor;
+
+    ASSERT_NE (e.chainRack, nullptr);
+    EXPECT_EQ (e.chainRack->getBounds(), juce::Rectangle<int> (12, 64, 248, e.getHeight() - 52 - 76 - 24));
+    EXPECT_EQ (e.graphArea.getX(), 12 + 248 + 12);
+
+    e.fromBench = true;
+    e.resized();
+    const auto benchWidth = e.graphArea.getWidth();
+    EXPECT_EQ (e.graphArea.getRight(), e.getWidth() - 12);
+    EXPECT_TRUE (e.sideCards[0].isEmpty());
+
+    e.fromBench = false;
+    e.resized();
+    EXPECT_EQ (e.graphArea.getWidth(), benchWidth - 212);
+    EXPECT_EQ (e.sideCards[0], juce::Rectangle<int> (e.getWidth() - 212, e.graphArea.getY(), 200, 200));
+    EXPECT_EQ (e.sideCards[2].getBottom(), e.graphArea.getBottom());
+
+    // The toolbar sits 10 px above the card's bottom; export at its right end.
+    EXPECT_EQ (e.toolbarArea.getBottom(), e.graphArea.getBottom() - 10);
+    EXPECT_EQ (e.exportButton.getRight(), e.toolbarArea.getRight());
+    EXPECT_EQ (e.curveChips.getRight(), e.exportButton.getX() - 10);
+
+    // The tabs in their own order: Hammerstein fourth, Performance last.
+    EXPECT_LT (e.viewTabs[2].getX(), e.viewTabs[6].getX());
+    EXPECT_LT (e.viewTabs[6].getX(), e.viewTabs[9].getX());
+    EXPECT_EQ (e.viewTabs[8].getRight(), e.tabsArea.getRight() - 2);
+}
+
+TEST (EditorLayout, ControlStripGroupsAreCentredWithDividersBetweenThem)
+{
+    for (auto role : { Role::a, Role::b })
+    {
+        EditorRig rig ({ .role = role });
+        auto& e = *rig.editor;
+        const auto strip = e.controlStripArea;
+        EXPECT_EQ (strip, juce::Rectangle<int> (0, e.getHeight() - 76, e.getWidth(), 76));
+
+        const auto first = role == Role::a ? e.testSignalRow.getBounds() : e.listenRow.getBounds();
+        const auto last = e.levelRow.getBounds();
+        EXPECT_EQ (first.getY(), strip.getY() + 8);
+        EXPECT_NEAR ((first.getX() + last.getRight()) / 2, strip.getCentreX(), 1);
+        EXPECT_EQ (e.frequencyRow.getX(), e.testSignalRow.getRight() + 20);
+        EXPECT_EQ (e.groupDividers.size(), role == Role::a ? 0u : 3u);
+
+        if (role == Role::b)
+        {
+            EXPECT_EQ (e.gainMatchRow.getX(), e.groupDividers[0] + 21);
+            EXPECT_EQ (e.groupDividers[0], e.listenRow.getRight() + 20);
+        }
+        else
+        {
+            EXPECT_EQ (e.setupArea.getWidth(), 720);
+            EXPECT_EQ (e.setupArea.getCentreX(), e.getWidth() / 2);
+        }
+    }
+}
+
+} // namespace vesperine::test
