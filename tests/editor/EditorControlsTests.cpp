@@ -120,8 +120,7 @@ TEST (EditorControls, StandaloneHidesTheRolesAndSwitchesARestoredRoleToSolo)
 {
     for (auto role : { Role::a, Role::b, Role::solo })
     {
-        EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .withShell = true,
-                         .openEditor = false, .role = role });
+        EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .withShell = true, .openEditor = false, .role = role });
         GestureCounter counter (*rig.processor, roleIndex (*rig.processor));
         rig.openEditor();
         auto& e = *rig.editor;

@@ -107,8 +107,7 @@ TEST (EditorLayout, PickerWidthFollowsThePluginAndTheRack)
 
 TEST (EditorLayout, BodyMakesRoomForTheRackAndTheLiveCards)
 {
-    EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .openEditor = false,
-                     .role = Role::solo });
+    EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .openEditor = false, .role = Role::solo });
     rig.load ("Fixture");
     rig.openEditor();
     auto& e = *rig.editor;

@@ -37,13 +37,16 @@ TEST (EditorSize, RestoredSizeKeepsTheSavedSizeWithinTheLimitsAndTheDisplay)
         { "display below the minimum", { display (0, 1000, 1040) }, { 10, 10 }, 1500, 0, false, 1080, 863 },
         { "below the minimum height", { display (0, 1920, 1040) }, { 10, 10 }, 500, 500, false, 1080, 783 },
         { "no display", {}, { 10, 10 }, 3000, 2000, false, 2560, 1600 },
-        { "under the pointer", { display (0, 1920, 1040), display (1920, 1366, 728) }, { 2000, 10 }, 0, 0, false,
-          1080, 783 },
-        { "nearest to the pointer", { display (0, 1920, 1040), display (1920, 1366, 728) }, { 9000, 400 }, 0, 0,
-          false, 1080, 783 },
+        { "under the pointer", { display (0, 1920, 1040), display (1920, 1366, 728) }, { 2000, 10 }, 0, 0, false, 1080, 783 },
+        { "nearest to the pointer", { display (0, 1920, 1040), display (1920, 1366, 728) }, { 9000, 400 }, 0, 0, false, 1080, 783 },
         { "a tie goes to the later display",
           { { { 0, 0, 1000, 1080 }, { 0, 0, 1000, 1040 } }, { { 2000, 0, 1000, 1080 }, { 2000, 0, 1000, 728 } } },
-          { 1500, 5000 }, 0, 0, false, 1080, 783 },
+          { 1500, 5000 },
+          0,
+          0,
+          false,
+          1080,
+          783 },
     };
 
     for (const auto& c : cases)

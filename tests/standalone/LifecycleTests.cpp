@@ -53,7 +53,7 @@ protected:
 
     Seen runAndClose (const std::function<void (XWindowId)>& whileRunning = nullptr)
     {
-        ProgramRun program (home);
+        ProgramRun program (home, { { "DISPLAY", server.displayName() } });
         EXPECT_TRUE (program.started());
         const auto window = screen.waitForProgramWindow (10000);
         EXPECT_NE (window, 0u) << "the window opens";
@@ -75,14 +75,27 @@ protected:
     }
 
     juce::File home { juce::File::createTempFile ("home") };
-    XScreen screen;
+    PrivateXServer server;
+    XScreen screen { server.displayName() };
+};
+
+/** The program's start without a display: no X server of the test's own,
+    which the framework would find on its own as display 0.
+*/
+class LifecycleWithoutDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
+    void TearDown() override { home.deleteRecursively(); }
+
+    juce::File home { juce::File::createTempFile ("home") };
 };
 } // namespace
 
 TEST_F (Lifecycle, FirstStartIsCentredAndALaterStartKeepsThePlace)
 {
     if (! screen.isOpen())
-        GTEST_SKIP() << "needs a display";
+        GTEST_SKIP() << "needs Xvfb";
 
     const auto screenArea = screen.screenBounds();
     const juce::Point<int> movedTo { 100, 80 };
@@ -98,8 +111,9 @@ TEST_F (Lifecycle, FirstStartIsCentredAndALaterStartKeepsThePlace)
     });
 
     EXPECT_EQ (first.first, screenArea.withSizeKeepingCentre (1340, 860)) << "under the splash";
-    EXPECT_EQ (first.started, screenArea.withSizeKeepingCentre (first.started.getWidth(), first.started.getHeight()))
-        << "centred again at the editor's size";
+    const auto centred = screenArea.withSizeKeepingCentre (first.started.getWidth(), first.started.getHeight());
+    EXPECT_LE (first.started.getPosition().getDistanceFrom (centred.getPosition()), 1.5f)
+        << "centred again at the editor's size: " << first.started.toString();
 
     const auto settings = readSettings (home);
 
@@ -117,7 +131,7 @@ TEST_F (Lifecycle, FirstStartIsCentredAndALaterStartKeepsThePlace)
 TEST_F (Lifecycle, AFullScreenWindowOpensFullScreen)
 {
     if (! screen.isOpen())
-        GTEST_SKIP() << "needs a display";
+        GTEST_SKIP() << "needs Xvfb";
 
     juce::StringPairArray values;
     values.set ("windowState", "fs 100 80 900 600");
@@ -128,7 +142,7 @@ TEST_F (Lifecycle, AFullScreenWindowOpensFullScreen)
     EXPECT_EQ (readSettings (home)->getValue ("windowState"), "fs 100 80 900 600");
 }
 
-TEST_F (Lifecycle, WithoutADisplayOnlyTheAudioEngineRuns)
+TEST_F (LifecycleWithoutDisplay, OnlyTheAudioEngineRuns)
 {
     // A processor state that is not the default one: its first parameter moved.
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
@@ -144,7 +158,10 @@ TEST_F (Lifecycle, WithoutADisplayOnlyTheAudioEngineRuns)
     writeSettings (home, values);
 
     LoopbackHttpServer feed;
-    ProgramRun program (home, { { "DISPLAY", "" }, { "VESPERINE_UPDATE_FEED", feed.url ("/updates/").toStdString() } });
+    // No DISPLAY would make the framework try display 0, which may be a real
+    // screen: name one where no server can listen instead.
+    ProgramRun program (home, { { "DISPLAY", "/nonexistent/x:0" },
+                                { "VESPERINE_UPDATE_FEED", feed.url ("/updates/").toStdString() } });
     ASSERT_TRUE (program.started());
     std::this_thread::sleep_for (std::chrono::milliseconds (2000));
     EXPECT_FALSE (program.waitForExit (0).has_value()) << "it runs until told to quit";

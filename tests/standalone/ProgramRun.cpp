@@ -8,6 +8,7 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -86,10 +87,112 @@ void ProgramRun::sendSignal (int signal) const
 }
 
 //==============================================================================
-XScreen::XScreen()
+namespace
 {
-    if (std::getenv ("DISPLAY") != nullptr)
-        display = XOpenDisplay (nullptr);
+int spawn (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+           posix_spawn_file_actions_t* actions = nullptr)
+{
+    std::vector<std::string> entries;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        entries.emplace_back (*entry);
+
+    entries.insert (entries.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp, argv;
+
+    for (auto& e : entries)
+        envp.push_back (e.data());
+
+    envp.push_back (nullptr);
+    auto args = arguments;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+    int pid = -1;
+
+    if (posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+
+    return pid;
+}
+
+void stop (int& pid)
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+    }
+}
+} // namespace
+
+PrivateXServer::PrivateXServer()
+{
+    int fds[2];
+
+    if (::pipe (fds) != 0)
+        return;
+
+    // The server picks a free display and writes its number to the pipe.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclose (&actions, fds[0]);
+    serverPid = spawn ({ "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24", "-nolisten",
+                         "tcp" },
+                       {}, &actions);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    std::string number;
+    char c = 0;
+
+    while (serverPid > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+
+    ::close (fds[0]);
+
+    if (! number.empty())
+        name = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer()
+{
+    stop (managerPid);
+    stop (serverPid);
+}
+
+bool PrivateXServer::startWindowManager()
+{
+    if (name.empty() || ! juce::File ("/usr/bin/openbox").existsAsFile())
+        return false;
+
+    managerPid = spawn ({ "openbox" }, { "DISPLAY=" + name });
+    // Give it the time to take over the screen.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    return managerPid > 0;
+}
+
+//==============================================================================
+XScreen::XScreen (const std::string& displayName)
+{
+    if (displayName.empty())
+        return;
+
+    display = XOpenDisplay (displayName.c_str());
+
+    if (display == nullptr)
+        return;
+
+    // Under a bare server the framework would ask for atoms that do not exist yet.
+    for (const auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_NAME" })
+        XInternAtom (display, atom, False);
+
+    XSync (display, False);
 }
 
 XScreen::~XScreen()
@@ -224,6 +327,24 @@ bool XScreen::waitForBounds (XWindowId window, const std::function<bool (juce::R
 
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
+}
+
+juce::Image XScreen::grab() const
+{
+    const auto area = screenBounds();
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    auto* xImage = XGetImage (display, DefaultRootWindow (display), 0, 0, (unsigned) area.getWidth(),
+                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (xImage == nullptr)
+        return {};
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (xImage, x, y) | 0xff000000u)));
+
+    XDestroyImage (xImage);
+    return image;
 }
 
 juce::File userSettingsFileIn (const juce::File& home)

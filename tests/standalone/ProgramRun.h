@@ -46,11 +46,36 @@ private:
     int status = 0;
 };
 
-/** The X server of the test, through its own connection. */
+/** An X server of the test's own (Xvfb, 1920 x 1080), so that no other test's
+    window is taken for the program's and no window manager of one test
+    reaches another's windows.
+*/
+class PrivateXServer final
+{
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+
+    /** ":<number>", or empty when the server did not start. */
+    const std::string& displayName() const noexcept { return name; }
+
+    /** Starts a window manager on the server (openbox); false when there is
+        none installed.
+    */
+    bool startWindowManager();
+
+private:
+    int serverPid = -1, managerPid = -1;
+    std::string name;
+};
+
+/** An X server, through a connection of the test's own. It makes the atoms
+    that a window manager would define, as a window manager would.
+*/
 class XScreen final
 {
 public:
-    XScreen();
+    explicit XScreen (const std::string& displayName);
     ~XScreen();
 
     bool isOpen() const noexcept { return display != nullptr; }
@@ -72,6 +97,9 @@ public:
     void closeWindow (XWindowId window) const;
 
     void moveWindow (XWindowId window, juce::Point<int> topLeft) const;
+
+    /** The screen's pixels, as a framework image. */
+    juce::Image grab() const;
 
     /** Polls until the window's place satisfies the condition. */
     bool waitForBounds (XWindowId window, const std::function<bool (juce::Rectangle<int>)>& condition,
