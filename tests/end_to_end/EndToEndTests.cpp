@@ -8,13 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace vesperine::test
 {
@@ -40,32 +34,10 @@ protected:
     void TearDown() override { home.deleteRecursively(); }
 
     /** Runs xdotool on the test's server with the given arguments (no shell). */
-    void xdotool (const std::vector<std::string>& arguments) const
+    void xdotool (std::vector<std::string> arguments) const
     {
-        std::vector<std::string> args { "xdotool" };
-        args.insert (args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-
-        for (auto& a : args)
-            argv.push_back (a.data());
-
-        argv.push_back (nullptr);
-        std::vector<std::string> entries { "DISPLAY=" + server.displayName() };
-
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp (*entry, "DISPLAY=", 8) != 0)
-                entries.emplace_back (*entry);
-
-        std::vector<char*> envp;
-
-        for (auto& e : entries)
-            envp.push_back (e.data());
-
-        envp.push_back (nullptr);
-        int pid = -1, status = 0;
-        ASSERT_EQ (posix_spawnp (&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()), 0);
-        ::waitpid (pid, &status, 0);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << args[1];
+        arguments.insert (arguments.begin(), "xdotool");
+        EXPECT_EQ (runProcess (arguments, { { "DISPLAY", server.displayName() } }), 0) << arguments[1];
     }
 
     void click (juce::Point<int> at) const
@@ -145,7 +117,8 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
         xdotool ({ "search", "--name", "^Vesperine$", "windowmove", "--sync", std::to_string (placeLeft.x),
                    std::to_string (placeLeft.y) });
         ASSERT_TRUE (
-            screen.waitForBounds (window, [&] (auto b) { return b.getPosition() == placeLeft; }, 5000));
+            screen.waitForBounds (
+                window, [&] (auto b) { return b.getPosition() == placeLeft; }, 5000));
         sizeLeft = screen.boundsOf (window);
         click ({ sizeLeft.getRight() - 22, sizeLeft.getY() + 25 });
         EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0)) << "the close button ends the program";

@@ -17,19 +17,16 @@ extern char** environ;
 namespace vesperine::test
 {
 
-ProgramRun::ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment)
+int startProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
+                  posix_spawn_file_actions_t* actions)
 {
-    auto changes = environment;
-    changes["HOME"] = home.getFullPathName().toStdString();
-
     std::vector<std::string> entries;
 
     for (auto** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string text (*entry);
-        const auto name = text.substr (0, text.find ('='));
 
-        if (changes.count (name) == 0)
+        if (changes.count (text.substr (0, text.find ('='))) == 0)
             entries.push_back (text);
     }
 
@@ -37,18 +34,38 @@ ProgramRun::ProgramRun (const juce::File& home, const std::map<std::string, std:
         if (! value.empty())
             entries.push_back (name + "=" + value);
 
-    std::vector<char*> envp;
+    std::vector<char*> envp, argv;
 
     for (auto& e : entries)
         envp.push_back (e.data());
 
     envp.push_back (nullptr);
+    auto args = arguments;
 
-    std::string program (VESPERINE_STANDALONE_PROGRAM);
-    char* argv[] { program.data(), nullptr };
+    for (auto& a : args)
+        argv.push_back (a.data());
 
-    if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        pid = -1;
+    argv.push_back (nullptr);
+    int pid = -1;
+    return posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes)
+{
+    const auto pid = startProcess (arguments, changes);
+    int status = 0;
+
+    if (pid <= 0 || ::waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
+        return -1;
+
+    return WEXITSTATUS (status);
+}
+
+ProgramRun::ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment)
+{
+    auto changes = environment;
+    changes["HOME"] = home.getFullPathName().toStdString();
+    pid = startProcess ({ VESPERINE_STANDALONE_PROGRAM }, changes);
 }
 
 ProgramRun::~ProgramRun()
@@ -89,35 +106,6 @@ void ProgramRun::sendSignal (int signal) const
 //==============================================================================
 namespace
 {
-int spawn (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-           posix_spawn_file_actions_t* actions = nullptr)
-{
-    std::vector<std::string> entries;
-
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-        entries.emplace_back (*entry);
-
-    entries.insert (entries.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> envp, argv;
-
-    for (auto& e : entries)
-        envp.push_back (e.data());
-
-    envp.push_back (nullptr);
-    auto args = arguments;
-
-    for (auto& a : args)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
-    int pid = -1;
-
-    if (posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-
-    return pid;
-}
-
 void stop (int& pid)
 {
     if (pid > 0)
@@ -141,9 +129,9 @@ PrivateXServer::PrivateXServer()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addclose (&actions, fds[0]);
-    serverPid = spawn ({ "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24", "-nolisten",
-                         "tcp" },
-                       {}, &actions);
+    serverPid = startProcess ({ "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24",
+                                "-nolisten", "tcp" },
+                              {}, &actions);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
@@ -170,7 +158,7 @@ bool PrivateXServer::startWindowManager()
     if (name.empty() || ! juce::File ("/usr/bin/openbox").existsAsFile())
         return false;
 
-    managerPid = spawn ({ "openbox" }, { "DISPLAY=" + name });
+    managerPid = startProcess ({ "openbox" }, { { "DISPLAY", name } });
     // Give it the time to take over the screen.
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
     return managerPid > 0;

@@ -6,6 +6,9 @@
 
 #include <map>
 #include <optional>
+#include <spawn.h>
+#include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -16,6 +19,16 @@ namespace vesperine::test
     the X library's macros stay away from the framework's names.
 */
 using XWindowId = unsigned long;
+
+/** Starts a program (looked for on the PATH unless the first argument is a
+    path) with this process's environment, the given variables changed (an
+    empty value removes one). Its process id, or -1.
+*/
+int startProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
+                  posix_spawn_file_actions_t* actions = nullptr);
+
+/** Runs a program to its end: its exit code, or -1. */
+int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes);
 
 /** The built standalone program, started as a process of its own with a
     temporary home folder and an environment of the test's choosing.
