@@ -206,6 +206,19 @@ TEST_F (AppWindowTest, EdgesResizeWithinTheEditorsLimitsAndTheCaptionDrags)
     ASSERT_NE (content.getSplash(), nullptr);
     dragOn (*content.getSplash(), content, { 300.0f, 300.0f }, { 330.0f, 320.0f });
     EXPECT_EQ (window.getBounds(), sized.translated (30, 20));
+
+    // A double-click on the caption toggles full screen; in full screen the caption does not drag.
+    const auto event = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 300.0f, 300.0f }, {},
+                                         1.0f, 0.0f, 0.0f, 0.0f, 0.0f, content.getSplash(), content.getSplash(),
+                                         juce::Time::getCurrentTime(), { 300.0f, 300.0f }, juce::Time::getCurrentTime(),
+                                         2, false);
+    content.mouseDoubleClick (event);
+    ASSERT_TRUE (window.isFullScreen());
+    const auto fullScreen = window.getBounds();
+    dragOn (*content.getSplash(), content, { 300.0f, 300.0f }, { 330.0f, 320.0f });
+    EXPECT_EQ (window.getBounds(), fullScreen);
+    content.mouseDoubleClick (event);
+    EXPECT_FALSE (window.isFullScreen());
 }
 
 TEST_F (AppWindowTest, PlayThroughGoesToTheHostAndAlwaysSaves)
