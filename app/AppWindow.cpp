@@ -200,6 +200,26 @@ void ShellContent::resized()
         button->toFront (false);
 }
 
+void ShellContent::mouseMove (const juce::MouseEvent& e)
+{
+    // The top sizing edge lies over the editor: show its cursor there, and give
+    // the editor's own back on the way out.
+    const auto kind = owner.findControlAtPoint (e.getEventRelativeTo (&owner).position);
+    const auto sizing = kind == WindowControlKind::sizeTop || kind == WindowControlKind::sizeTopLeft
+                     || kind == WindowControlKind::sizeTopRight;
+
+    auto source = e.source;
+
+    if (sizing)
+        source.showMouseCursor (kind == WindowControlKind::sizeTopLeft    ? juce::MouseCursor::TopLeftCornerResizeCursor
+                                : kind == WindowControlKind::sizeTopRight ? juce::MouseCursor::TopRightCornerResizeCursor
+                                                                          : juce::MouseCursor::TopEdgeResizeCursor);
+    else if (showingSizingCursor)
+        source.showMouseCursor (e.eventComponent->getMouseCursor());
+
+    showingSizingCursor = sizing;
+}
+
 void ShellContent::mouseDown (const juce::MouseEvent& e)
 {
     const auto inWindow = e.getEventRelativeTo (&owner).position;

@@ -63,6 +63,7 @@ public:
 
     void resized() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<juce::ResizableBorderComponent> resizeBorder;
 
     WindowControlKind dragKind = WindowControlKind::client;
+    bool showingSizingCursor = false;
     juce::Rectangle<int> boundsAtDragStart;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ShellContent)

@@ -299,7 +299,7 @@ TEST (QuitRequest, ModalComponentsAreDismissedAndTheRequestRepeated)
     EXPECT_FALSE (upper.isCurrentlyModal (false));
     EXPECT_EQ (quits, 0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return retries == 1; }, 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - asked, 95.0) << "asked again about 100 ms later";
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - asked, 100.0) << "asked again 100 ms later";
     EXPECT_EQ (lowerResult, 0);
     EXPECT_EQ (upperResult, 0);
 
