@@ -26,15 +26,11 @@ juce::AudioParameterChoice& choiceOf (VesperineProcessor& processor, const char*
     return *choice;
 }
 
-void addFramePoints (juce::Path& icon)
-{
-    icon.startNewSubPath (0.0f, 0.0f);
-    icon.startNewSubPath (24.0f, 24.0f);
-}
-
+// The icons drawn here start from iconPath's frame points, so that their
+// bounds are the whole 24 by 24 box like every other icon's.
 juce::Path windowIcon()
 {
-    juce::Path p;
+    auto p = iconPath ({});
     p.addRoundedRectangle (2.0f, 4.0f, 20.0f, 16.0f, 2.0f);
     p.startNewSubPath (2.0f, 8.0f);
     p.lineTo (22.0f, 8.0f);
@@ -42,7 +38,6 @@ juce::Path windowIcon()
     p.lineTo (6.0f, 8.0f);
     p.startNewSubPath (10.0f, 4.0f);
     p.lineTo (10.0f, 8.0f);
-    addFramePoints (p);
     return p;
 }
 
@@ -65,7 +60,7 @@ juce::Path speechBubbleIcon()
 
 juce::Path turningArrowIcon()
 {
-    juce::Path p;
+    auto p = iconPath ({});
     p.addCentredArc (12.0f, 12.0f, 9.0f, 9.0f, 0.0f, juce::degreesToRadians (-45.0f), juce::degreesToRadians (270.0f),
                      true);
     p.startNewSubPath (5.64f, 5.64f);
@@ -73,7 +68,6 @@ juce::Path turningArrowIcon()
     p.startNewSubPath (3.0f, 3.0f);
     p.lineTo (3.0f, 8.0f);
     p.lineTo (8.0f, 8.0f);
-    addFramePoints (p);
     return p;
 }
 

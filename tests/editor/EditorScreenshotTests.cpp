@@ -1,0 +1,101 @@
+#include "EditorRig.h"
+
+#include "ui/controls/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace vesperine::test
+{
+
+namespace
+{
+/** The editor's controls over the window colour (the editor paints nothing of
+    its own here), written as a PNG into the build tree.
+*/
+juce::Image screenshot (VesperineEditor& editor, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (palette::window);
+        editor.paintEntireComponent (g, false);
+    }
+
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile ("editor-" + name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return image;
+}
+
+bool drawsSomethingIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y) != palette::window)
+                return true;
+
+    return false;
+}
+} // namespace
+
+TEST (EditorScreenshots, ControlsOfEachRoleAndTheStandaloneWindow)
+{
+    struct Case
+    {
+        const char* name;
+        EditorRig::Options options;
+        bool plugin;
+    };
+
+    const Case cases[] = {
+        { "role-a", { .role = Role::a }, false },
+        { "role-b", { .role = Role::b }, false },
+        { "solo-input", { .role = Role::solo }, false },
+        { "solo-plugin", { .role = Role::solo }, true },
+        { "standalone-1340",
+          { .wrapper = juce::AudioProcessor::wrapperType_Standalone, .withShell = true, .role = Role::solo },
+          true },
+    };
+
+    for (auto c : cases)
+    {
+        c.options.openEditor = false;
+        EditorRig rig (c.options);
+
+        if (c.plugin)
+            rig.load ("Tape Saturator", { "Drive", "Bias", "Mix" });
+
+        rig.openEditor();
+        auto& e = *rig.editor;
+        e.fromBench = c.plugin;
+        e.refreshControls();
+
+        const auto image = screenshot (e, c.name);
+        EXPECT_TRUE (drawsSomethingIn (image, e.settingsButton.getBounds())) << c.name;
+        EXPECT_EQ (drawsSomethingIn (image, e.readoutStrip.getBounds()), e.readoutStrip.isVisible()) << c.name;
+    }
+}
+
+TEST (EditorScreenshots, SettingsAndFeedbackButtonsToggleTheirOverlays)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+
+    e.openSettings();
+    ASSERT_NE (e.settingsDialog, nullptr);
+    EXPECT_EQ (e.settingsDialog->getParentComponent(), &e);
+    EXPECT_EQ (e.settingsDialog->getBounds(), e.getLocalBounds());
+    screenshot (e, "settings");
+    e.openSettings();
+    EXPECT_EQ (e.settingsDialog, nullptr);
+
+    e.showFeedback();
+    ASSERT_NE (e.feedbackOverlay, nullptr);
+    EXPECT_EQ (e.feedbackOverlay->getBounds(), e.getLocalBounds());
+    e.showFeedback();
+    EXPECT_EQ (e.feedbackOverlay, nullptr);
+}
+
+} // namespace vesperine::test
