@@ -108,10 +108,10 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
 
         // The own title bar: the close button turns red under the mouse.
         xdotool ({ "mousemove", "--sync", std::to_string (bounds.getRight() - 22), std::to_string (bounds.getY() + 25) });
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_TRUE (screen.waitForPixel ({ bounds.getRight() - 40, bounds.getY() + 5 }, palette::bad, 5000));
         const auto hovered = screenshot ("end-to-end-close-hovered.png");
-        EXPECT_EQ (hovered.getPixelAt (bounds.getRight() - 40, bounds.getY() + 5), palette::bad);
-        EXPECT_NE (hovered.getPixelAt (bounds.getRight() - 40 - 45, bounds.getY() + 5), palette::bad);
+        EXPECT_NE (hovered.getPixelAt (bounds.getRight() - 40 - 45, bounds.getY() + 5), palette::bad)
+            << "only the button under the mouse";
 
         // Moved by the window manager; then closed by its own close button.
         xdotool ({ "search", "--name", "^Vesperine$", "windowmove", "--sync", std::to_string (placeLeft.x),

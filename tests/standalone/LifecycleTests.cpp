@@ -14,7 +14,7 @@ namespace
 /** Every start-up step has run ("Loading the interface" is the fourth, each
     shows for at least 600 ms).
 */
-constexpr int startUpMs = 3500;
+constexpr int startUpMs = 5000;
 
 std::unique_ptr<juce::PropertiesFile> readSettings (const juce::File& home)
 {

@@ -317,15 +317,18 @@ bool XScreen::waitForBounds (XWindowId window, const std::function<bool (juce::R
     }
 }
 
-juce::Image XScreen::grab() const
+juce::Image XScreen::grab (juce::Rectangle<int> area) const
 {
-    const auto area = screenBounds();
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    auto* xImage = XGetImage (display, DefaultRootWindow (display), 0, 0, (unsigned) area.getWidth(),
-                              (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (area.isEmpty())
+        area = screenBounds();
+
+    auto* xImage = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                              (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
 
     if (xImage == nullptr)
         return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
 
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
@@ -333,6 +336,24 @@ juce::Image XScreen::grab() const
 
     XDestroyImage (xImage);
     return image;
+}
+
+bool XScreen::waitForPixel (juce::Point<int> point, juce::Colour colour, int timeoutMs) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        const auto pixel = grab ({ point.x, point.y, 1, 1 });
+
+        if (pixel.isValid() && pixel.getPixelAt (0, 0) == colour)
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 }
 
 juce::File userSettingsFileIn (const juce::File& home)

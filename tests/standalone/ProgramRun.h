@@ -111,8 +111,11 @@ public:
 
     void moveWindow (XWindowId window, juce::Point<int> topLeft) const;
 
-    /** The screen's pixels, as a framework image. */
-    juce::Image grab() const;
+    /** The screen's pixels (or those of an area of it), as a framework image. */
+    juce::Image grab (juce::Rectangle<int> area = {}) const;
+
+    /** Polls until the screen's pixel at the point has the colour. */
+    bool waitForPixel (juce::Point<int> point, juce::Colour colour, int timeoutMs) const;
 
     /** Polls until the window's place satisfies the condition. */
     bool waitForBounds (XWindowId window, const std::function<bool (juce::Rectangle<int>)>& condition,
