@@ -140,11 +140,7 @@ void ShellContent::installSplash (std::unique_ptr<Splash> newSplash)
 
     addAndMakeVisible (*splash);
     splash->addMouseListener (this, true);
-
-    for (auto* button : { &minimiseButton, &maximiseButton, &closeButton })
-        button->toFront (false);
-
-    resized();
+    resized(); // brings the edges and the buttons back above it
     splash->begin();
 }
 
@@ -163,7 +159,10 @@ void ShellContent::removeSplash()
 void ShellContent::setEditor (juce::Component* newEditor)
 {
     if (editor != nullptr)
+    {
         editor->removeMouseListener (this);
+        removeChildComponent (editor);
+    }
 
     editor = newEditor;
 

@@ -8,6 +8,7 @@
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
 #include "app/StandaloneSettings.h"
+#include "processor/ProductConfig.h"
 #include "services/Updater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,7 @@ public:
     }
 
     const juce::String getApplicationName() override { return "Vesperine"; }
-    const juce::String getApplicationVersion() override { return "0.5.0"; }
+    const juce::String getApplicationVersion() override { return productConfig().version; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override
@@ -46,7 +47,7 @@ public:
             return;
         }
 
-        auto splash = std::make_unique<Splash> ("0.5.0", startUpSteps (user));
+        auto splash = std::make_unique<Splash> (productConfig().version, startUpSteps (user));
         window = std::make_unique<AppWindow> (user, std::move (splash));
     }
 

@@ -114,8 +114,7 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
             << "only the button under the mouse";
 
         // Moved by the window manager; then closed by its own close button.
-        xdotool ({ "search", "--name", "^Vesperine$", "windowmove", "--sync", std::to_string (placeLeft.x),
-                   std::to_string (placeLeft.y) });
+        xdotool ({ "windowmove", std::to_string (window), std::to_string (placeLeft.x), std::to_string (placeLeft.y) });
         ASSERT_TRUE (
             screen.waitForBounds (
                 window, [&] (auto b) { return b.getPosition() == placeLeft; }, 5000));

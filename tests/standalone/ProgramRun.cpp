@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ namespace vesperine::test
 {
 
 int startProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
-                  posix_spawn_file_actions_t* actions)
+                  const std::string& outputFile, const std::vector<int>& closed)
 {
     std::vector<std::string> entries;
 
@@ -46,26 +47,47 @@ int startProcess (const std::vector<std::string>& arguments, const std::map<std:
         argv.push_back (a.data());
 
     argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    for (const auto fd : closed)
+        posix_spawn_file_actions_addclose (&actions, fd);
+
     int pid = -1;
-    return posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
 }
 
 int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes)
 {
     const auto pid = startProcess (arguments, changes);
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
     int status = 0;
 
-    if (pid <= 0 || ::waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
-        return -1;
+    while (pid > 0 && ::waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            return -1;
+        }
 
-    return WEXITSTATUS (status);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return pid > 0 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 ProgramRun::ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment)
 {
     auto changes = environment;
     changes["HOME"] = home.getFullPathName().toStdString();
-    pid = startProcess ({ VESPERINE_STANDALONE_PROGRAM }, changes);
+    pid = startProcess ({ VESPERINE_STANDALONE_PROGRAM }, changes, home.getChildFile ("program.log").getFullPathName().toStdString());
 }
 
 ProgramRun::~ProgramRun()
@@ -126,13 +148,9 @@ PrivateXServer::PrivateXServer()
         return;
 
     // The server picks a free display and writes its number to the pipe.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addclose (&actions, fds[0]);
     serverPid = startProcess ({ "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24",
                                 "-nolisten", "tcp" },
-                              {}, &actions);
-    posix_spawn_file_actions_destroy (&actions);
+                              {}, "/dev/null", { fds[0] });
     ::close (fds[1]);
 
     std::string number;
@@ -170,6 +188,9 @@ XScreen::XScreen (const std::string& displayName)
     if (displayName.empty())
         return;
 
+    // A window may go while the tree is walked: such an error is no reason to
+    // end the test (the X library's own handler would).
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     display = XOpenDisplay (displayName.c_str());
 
     if (display == nullptr)

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,16 @@ using XWindowId = unsigned long;
 
 /** Starts a program (looked for on the PATH unless the first argument is a
     path) with this process's environment, the given variables changed (an
-    empty value removes one). Its process id, or -1.
+    empty value removes one), its output and errors going to the file named
+    (so that a program left running never holds the test's own output open),
+    and the descriptors listed closed in it. Its process id, or -1.
 */
 int startProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
-                  posix_spawn_file_actions_t* actions = nullptr);
+                  const std::string& outputFile = "/dev/null", const std::vector<int>& closed = {});
 
-/** Runs a program to its end: its exit code, or -1. */
+/** Runs a program to its end: its exit code, or -1 (also when it has not
+    ended within 20 s, when it is ended).
+*/
 int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes);
 
 /** The built standalone program, started as a process of its own with a
