@@ -525,7 +525,7 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     EXPECT_GT (width, 0u);
     EXPECT_GT (height, 0u);
 
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 600, 0, 0, 0xffffff);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 900, 0, 0, 0xffffff);
     XMapWindow (display, parent);
     XSync (display, False);
 
@@ -533,7 +533,12 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
     ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
-    ASSERT_TRUE (gui->set_size (instance.plugin, 800, 500));
+    // A size below the editor's limits is raised to them; one within them is taken.
+    uint32_t small[] = { 800, 500 };
+    ASSERT_TRUE (gui->adjust_size (instance.plugin, &small[0], &small[1]));
+    EXPECT_EQ (small[0], 1340u);
+    EXPECT_EQ (small[1], 783u);
+    ASSERT_TRUE (gui->set_size (instance.plugin, 1400, 850));
     ASSERT_TRUE (gui->show (instance.plugin));
 
     // As an XEmbed embedder does: map the client window that asks to be mapped
@@ -571,8 +576,8 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     };
 
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
-    EXPECT_EQ (width, 800u);
-    EXPECT_EQ (height, 500u);
+    EXPECT_EQ (width, 1400u);
+    EXPECT_EQ (height, 850u);
 
     // The editor's window becomes a child of the host's window. (What it
     // paints there depends on the X server's window-manager atoms, so the
@@ -593,13 +598,13 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
 
     // The host's window as a picture (PPM), to look at.
-    if (auto* image = XGetImage (display, parent, 0, 0, 900, 600, AllPlanes, ZPixmap))
+    if (auto* image = XGetImage (display, parent, 0, 0, 1500, 900, AllPlanes, ZPixmap))
     {
         std::ofstream picture (VESPERINE_SCREENSHOT_DIR "/clap-editor.ppm", std::ios::binary);
-        picture << "P6\n900 600\n255\n";
+        picture << "P6\n1500 900\n255\n";
 
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 900; ++x)
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1500; ++x)
             {
                 const auto pixel = XGetPixel (image, x, y);
                 const char rgb[] = { (char) (pixel >> 16), (char) (pixel >> 8), (char) pixel };

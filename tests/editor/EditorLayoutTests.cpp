@@ -168,4 +168,30 @@ TEST (EditorLayout, ControlStripGroupsAreCentredWithDividersBetweenThem)
     }
 }
 
+TEST (EditorLayout, HeaderBrowserHangsUnderThePickerWithinTheWindow)
+{
+    EditorRig rig ({ .role = Role::solo });
+    auto& e = *rig.editor;
+    e.browser = std::make_unique<PluginBrowser> (*e.catalogue, juce::String());
+    e.browserChain = -1;
+    e.addAndMakeVisible (*e.browser);
+    auto contentChanges = 0;
+    e.browser->onContentChanged = [&contentChanges] { ++contentChanges; };
+
+    for (auto [height, maxHeight] : { std::pair { 900, 832 }, std::pair { 200, 200 } })
+    {
+        contentChanges = 0;
+        e.setSize (1200, height);
+        EXPECT_EQ (e.browser->maxHeight, maxHeight) << height;
+        EXPECT_EQ (e.browser->getPosition(), juce::Point<int> (e.pluginPicker.getX(), 48)) << height;
+        EXPECT_EQ (contentChanges, 1) << "the owner resizes the browser for the new limit";
+    }
+
+    // A browser opened for a chain of the rack is placed by its opener.
+    e.browserChain = 0;
+    e.browser->setTopLeftPosition (5, 5);
+    e.setSize (1300, 900);
+    EXPECT_EQ (e.browser->getPosition(), juce::Point<int> (5, 5));
+}
+
 } // namespace vesperine::test

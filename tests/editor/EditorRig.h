@@ -77,7 +77,9 @@ struct QuietHome
 {
     QuietHome()
     {
-        const auto dataFolder = folder.getFile().getChildFile (".config").getChildFile ("Wendmoor").getChildFile ("Vesperine");
+        const auto dataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Wendmoor")
+                                    .getChildFile ("Vesperine");
         dataFolder.createDirectory();
         dataFolder.getChildFile ("updates.json").replaceWithText (R"({"automatic": false})");
     }
@@ -85,6 +87,7 @@ struct QuietHome
     juce::TemporaryFile folder { juce::File(), juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                    .getNonexistentChildFile ("vesperine-editor-home", "") };
     ScopedEnv home { "HOME", folder.getFile().getFullPathName() };
+    ScopedEnv config { "XDG_CONFIG_HOME", folder.getFile().getChildFile (".config").getFullPathName() };
 };
 
 /** Sets the wrapper type of the next processor made in its lifetime. */

@@ -78,6 +78,38 @@ TEST (EditorScreenshots, ControlsOfEachRoleAndTheStandaloneWindow)
     }
 }
 
+TEST (EditorScreenshots, BrandArtFillsItsHeaderBoxes)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    ASSERT_NE (e.markDrawable, nullptr);
+    ASSERT_NE (e.wordmarkDrawable, nullptr);
+
+    // The word mark's outlines span its whole 496.1 by 94 box, less a margin
+    // above and below for the glyphs' own proportions.
+    const auto bounds = e.wordmarkDrawable->getDrawableBounds();
+    EXPECT_NEAR (bounds.getX(), 0.0f, 0.01f);
+    EXPECT_NEAR (bounds.getRight(), 496.1f, 0.01f);
+    EXPECT_GT (bounds.getHeight(), 90.0f);
+    EXPECT_LE (bounds.getBottom(), 94.0f);
+
+    juce::Image image (juce::Image::ARGB, 160, 52, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (palette::window);
+        e.markDrawable->drawWithin (g, { 16.0f, 14.0f, 24.0f, 24.0f }, juce::RectanglePlacement::centred, 1.0f);
+        e.wordmarkDrawable->drawWithin (g, { 49.0f, 17.5f, 89.72f, 17.0f }, juce::RectanglePlacement::centred, 1.0f);
+    }
+
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile ("editor-brand.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image.rescaled (640, 208), out);
+
+    const auto middle = image.getPixelAt (28, 26);
+    EXPECT_GT (middle.getRed(), middle.getBlue() + 0x60) << "the amber wave crosses the mark's middle";
+}
+
 TEST (EditorScreenshots, SettingsAndFeedbackButtonsToggleTheirOverlays)
 {
     EditorRig rig;
