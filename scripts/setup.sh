@@ -30,6 +30,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
     libgtest-dev xvfb xauth fonts-dejavu-core valgrind
+    xdotool openbox
     lsp-plugins-vst dpf-plugins-vst
 )
 
