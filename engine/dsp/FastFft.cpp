@@ -3,6 +3,10 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
+#include <complex>
+#include <numbers>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +80,93 @@ fftw_plan planFor (Kind kind, size_t size)
 
     return entry.get();
 }
+
+//==============================================================================
+// Above 2^20 points FFTW's estimated plans run from main memory and slow down
+// by half per point; a real transform of N points is then done as two of N / 2
+// (the even and the odd samples) and one pass of twiddles, which also spares
+// making plans for the larger size.
+constexpr int largestDirectOrder = 20;
+} // namespace
+
+/** e^(sign 2 pi i k / size) for k = 0 .. size / 2, from two tables of 1024
+    factors (their product is good to a few units in the last place), so that
+    no transform of a million points needs a million sines and cosines.
+*/
+class Twiddles
+{
+public:
+    Twiddles (size_t transformSize, double sign)
+    {
+        const auto step = sign * 2.0 * std::numbers::pi / (double) transformSize;
+
+        for (size_t i = 0; i < fine.size(); ++i)
+            fine[i] = std::polar (1.0, step * (double) i);
+
+        coarse.resize (transformSize / 2 / fine.size() + 1);
+
+        for (size_t i = 0; i < coarse.size(); ++i)
+            coarse[i] = std::polar (1.0, step * (double) (i * fine.size()));
+    }
+
+    std::complex<double> operator[] (size_t k) const noexcept { return coarse[k / fine.size()] * fine[k % fine.size()]; }
+
+private:
+    std::array<std::complex<double>, 1024> fine;
+    std::vector<std::complex<double>> coarse;
+};
+
+namespace
+{
+/** Runs the in-place forward plan of a size FFTW does at once on the samples
+    that fill (double*) writes, and copies out the N / 2 + 1 bins.
+*/
+template <typename Fill>
+void directForward (Fill&& fill, size_t size, std::complex<double>* bins)
+{
+    FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
+    auto* samples = reinterpret_cast<double*> (spectrum.data);
+    fill (samples);
+    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
+
+    const auto* result = reinterpret_cast<const std::complex<double>*> (spectrum.data);
+    std::copy (result, result + size / 2 + 1, bins);
+}
+
+
+/** The N / 2 + 1 bins of N real samples (unscaled, as FFTW's r2c), into bins. */
+void forwardReal (const double* samples, size_t size, std::complex<double>* bins)
+{
+    if (size <= ((size_t) 1 << largestDirectOrder))
+    {
+        directForward ([samples, size] (double* target) { std::copy (samples, samples + size, target); }, size, bins);
+        return;
+    }
+
+    const auto half = size / 2, quarter = size / 4;
+    std::vector<double> even (half), odd (half);
+
+    for (size_t m = 0; m < half; ++m)
+    {
+        even[m] = samples[2 * m];
+        odd[m] = samples[2 * m + 1];
+    }
+
+    std::vector<std::complex<double>> e (quarter + 1), o (quarter + 1);
+    forwardReal (even.data(), half, e.data());
+    forwardReal (odd.data(), half, o.data());
+
+    // X[k] = E[k] + W^k O[k], W = e^(-2 pi i / N); past N / 4 through the
+    // half transforms' symmetry: X[N/2 - k] = conj (E[k] - W^k O[k]).
+    const Twiddles w (size, -1.0);
+
+    for (size_t k = 0; k <= quarter; ++k)
+    {
+        const auto t = w[k] * o[k];
+        bins[k] = e[k] + t;
+        bins[half - k] = std::conj (e[k] - t);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -104,15 +195,23 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 
     const auto size = (size_t) 1 << order;
     const auto used = std::min (signal.size(), size);
-    FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
-    auto* samples = reinterpret_cast<double*> (spectrum.data);
+    std::vector<std::complex<double>> bins (size / 2 + 1);
 
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples);
-    std::fill (samples + used, samples + size, 0.0);
-    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
+    if (order <= largestDirectOrder)
+    {
+        // Straight into FFTW's aligned memory, without a second copy.
+        const auto fill = [&] (double* samples) {
+            std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples);
+            std::fill (samples + used, samples + size, 0.0);
+        };
+        directForward (fill, size, bins.data());
+        return bins;
+    }
 
-    const auto* bins = reinterpret_cast<const std::complex<double>*> (spectrum.data);
-    return std::vector<std::complex<double>> (bins, bins + size / 2 + 1);
+    std::vector<double> samples (size, 0.0);
+    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples.begin());
+    forwardReal (samples.data(), size, bins.data());
+    return bins;
 }
 
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order)
@@ -149,7 +248,16 @@ InverseRealFftBuffer::InverseRealFftBuffer (int order)
     samples = (size_t) 1 << order;
     memory = reinterpret_cast<std::complex<double>*> (fftw_malloc (sizeof (fftw_complex) * (samples / 2 + 1)));
     output = static_cast<double*> (fftw_malloc (sizeof (double) * samples));
-    plan = planFor (Kind::realInverse, samples);
+
+    if (order <= largestDirectOrder)
+    {
+        plan = planFor (Kind::realInverse, samples);
+        return;
+    }
+
+    even = std::make_unique<InverseRealFftBuffer> (order - 1);
+    odd = std::make_unique<InverseRealFftBuffer> (order - 1);
+    twiddles = std::make_unique<Twiddles> (samples, 1.0);
 }
 
 InverseRealFftBuffer::~InverseRealFftBuffer()
@@ -168,7 +276,34 @@ std::span<const double> InverseRealFftBuffer::perform() noexcept
     if (samples == 0)
         return {};
 
-    fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
+    if (plan != nullptr)
+    {
+        fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
+        return { output, samples };
+    }
+
+    // The even samples are the half-size inverse of Y[k] + Y[k + N/2], the odd
+    // ones that of (Y[k] - Y[k + N/2]) e^(2 pi i k / N); Y[k + N/2] is
+    // conj (Y[N/2 - k]) for the bins k = 0 .. N/4 that a half-size inverse reads.
+    const auto half = samples / 2, quarter = samples / 4;
+    auto evenBins = even->bins(), oddBins = odd->bins();
+
+    for (size_t k = 0; k <= quarter; ++k)
+    {
+        const auto upper = std::conj (memory[half - k]);
+        evenBins[k] = memory[k] + upper;
+        oddBins[k] = (memory[k] - upper) * (*twiddles)[k];
+    }
+
+    const auto evenSamples = even->perform();
+    const auto oddSamples = odd->perform();
+
+    for (size_t m = 0; m < half; ++m)
+    {
+        output[2 * m] = evenSamples[m];
+        output[2 * m + 1] = oddSamples[m];
+    }
+
     return { output, samples };
 }
 

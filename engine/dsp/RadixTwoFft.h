@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,8 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
 */
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order);
 
+class Twiddles;
+
 /** inverseRealFft() done again and again in one buffer of its own: fill bins(),
     call perform(), read the N samples it returns (N times those of
     inverseRealFft(), which scales them). Nothing is allocated after
@@ -78,6 +81,11 @@ private:
     std::complex<double>* memory = nullptr;
     double* output = nullptr;
     void* plan = nullptr;
+
+    // Above a size where FFTW's plans slow down: the two half-size inverses
+    // that the transform is made of, and its twiddles.
+    std::unique_ptr<InverseRealFftBuffer> even, odd;
+    std::unique_ptr<Twiddles> twiddles;
 };
 
 //==============================================================================

@@ -93,6 +93,8 @@ std::optional<double> decayTime (const SchroederCurve& decay, float fromDb, floa
     return -60.0 / slope;
 }
 
+} // namespace
+
 std::optional<double> reverberationTime (const SchroederCurve& decayDb, double sampleRate)
 {
     // T30 where the decay reaches -35 dB, else T20.
@@ -102,6 +104,8 @@ std::optional<double> reverberationTime (const SchroederCurve& decayDb, double s
     return decayTime (decayDb, -5.0f, -25.0f, sampleRate, 3.0);
 }
 
+namespace
+{
 std::optional<double> earlyDecayTime (const SchroederCurve& decayDb, double sampleRate)
 {
     return decayTime (decayDb, -0.01f, -10.0f, sampleRate, 6.006006143610182);
