@@ -118,53 +118,55 @@ private:
 
 namespace
 {
-/** Runs the in-place forward plan of a size FFTW does at once on the samples
-    that fill (double*) writes, and copies out the N / 2 + 1 bins.
+/** Every stride-th sample of a float signal from offset on, zero past its end:
+    the signal as a half transform of it sees it.
 */
-template <typename Fill>
-void directForward (Fill&& fill, size_t size, std::complex<double>* bins)
+struct Samples
 {
-    FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
-    auto* samples = reinterpret_cast<double*> (spectrum.data);
-    fill (samples);
-    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
+    const float* data;
+    size_t count, offset, stride;
 
-    const auto* result = reinterpret_cast<const std::complex<double>*> (spectrum.data);
-    std::copy (result, result + size / 2 + 1, bins);
-}
+    Samples even() const noexcept { return { data, count, offset, 2 * stride }; }
+    Samples odd() const noexcept { return { data, count, offset + stride, 2 * stride }; }
+};
 
-
-/** The N / 2 + 1 bins of N real samples (unscaled, as FFTW's r2c), into bins. */
-void forwardReal (const double* samples, size_t size, std::complex<double>* bins)
+/** The N / 2 + 1 bins (unscaled, as FFTW's r2c) of the first N samples, into bins. */
+void forwardReal (const Samples& signal, size_t size, std::complex<double>* bins)
 {
     if (size <= ((size_t) 1 << largestDirectOrder))
     {
-        directForward ([samples, size] (double* target) { std::copy (samples, samples + size, target); }, size, bins);
+        // In place in FFTW's aligned memory, as the plan was made.
+        FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
+        auto* samples = reinterpret_cast<double*> (spectrum.data);
+
+        for (size_t j = 0, index = signal.offset; j < size; ++j, index += signal.stride)
+            samples[j] = index < signal.count ? (double) signal.data[index] : 0.0;
+
+        fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
+
+        const auto* result = reinterpret_cast<const std::complex<double>*> (spectrum.data);
+        std::copy (result, result + size / 2 + 1, bins);
         return;
     }
 
+    // E, the even samples' bins 0 .. N/4, straight into the first bins; O
+    // beside them.
     const auto half = size / 2, quarter = size / 4;
-    std::vector<double> even (half), odd (half);
-
-    for (size_t m = 0; m < half; ++m)
-    {
-        even[m] = samples[2 * m];
-        odd[m] = samples[2 * m + 1];
-    }
-
-    std::vector<std::complex<double>> e (quarter + 1), o (quarter + 1);
-    forwardReal (even.data(), half, e.data());
-    forwardReal (odd.data(), half, o.data());
+    std::vector<std::complex<double>> odd (quarter + 1);
+    forwardReal (signal.even(), half, bins);
+    forwardReal (signal.odd(), half, odd.data());
 
     // X[k] = E[k] + W^k O[k], W = e^(-2 pi i / N); past N / 4 through the
-    // half transforms' symmetry: X[N/2 - k] = conj (E[k] - W^k O[k]).
+    // half transforms' symmetry: X[N/2 - k] = conj (E[k] - W^k O[k]), which
+    // lands beyond the E still to be read (at N / 4 both give the same).
     const Twiddles w (size, -1.0);
 
     for (size_t k = 0; k <= quarter; ++k)
     {
-        const auto t = w[k] * o[k];
-        bins[k] = e[k] + t;
-        bins[half - k] = std::conj (e[k] - t);
+        const auto e = bins[k];
+        const auto t = w[k] * odd[k];
+        bins[k] = e + t;
+        bins[half - k] = std::conj (e - t);
     }
 }
 } // namespace
@@ -194,23 +196,8 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
         return {};
 
     const auto size = (size_t) 1 << order;
-    const auto used = std::min (signal.size(), size);
     std::vector<std::complex<double>> bins (size / 2 + 1);
-
-    if (order <= largestDirectOrder)
-    {
-        // Straight into FFTW's aligned memory, without a second copy.
-        const auto fill = [&] (double* samples) {
-            std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples);
-            std::fill (samples + used, samples + size, 0.0);
-        };
-        directForward (fill, size, bins.data());
-        return bins;
-    }
-
-    std::vector<double> samples (size, 0.0);
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples.begin());
-    forwardReal (samples.data(), size, bins.data());
+    forwardReal ({ signal.data(), std::min (signal.size(), size), 0, 1 }, size, bins.data());
     return bins;
 }
 
@@ -271,15 +258,17 @@ std::span<std::complex<double>> InverseRealFftBuffer::bins() noexcept
     return { memory, samples == 0 ? 0 : samples / 2 + 1 };
 }
 
-std::span<const double> InverseRealFftBuffer::perform() noexcept
+std::span<const double> InverseRealFftBuffer::perform (size_t firstSamples) noexcept
 {
     if (samples == 0)
         return {};
 
+    const auto wanted = std::min (firstSamples, samples);
+
     if (plan != nullptr)
     {
         fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
-        return { output, samples };
+        return { output, wanted };
     }
 
     // The even samples are the half-size inverse of Y[k] + Y[k + N/2], the odd
@@ -295,16 +284,19 @@ std::span<const double> InverseRealFftBuffer::perform() noexcept
         oddBins[k] = (memory[k] - upper) * (*twiddles)[k];
     }
 
-    const auto evenSamples = even->perform();
-    const auto oddSamples = odd->perform();
+    const auto evenSamples = even->perform ((wanted + 1) / 2);
+    const auto oddSamples = odd->perform (wanted / 2);
 
-    for (size_t m = 0; m < half; ++m)
+    for (size_t m = 0; m < wanted / 2; ++m)
     {
         output[2 * m] = evenSamples[m];
         output[2 * m + 1] = oddSamples[m];
     }
 
-    return { output, samples };
+    if (wanted % 2 != 0)
+        output[wanted - 1] = evenSamples[wanted / 2];
+
+    return { output, wanted };
 }
 
 } // namespace vesperine

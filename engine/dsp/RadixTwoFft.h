@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,8 +74,10 @@ public:
     /** The N/2 + 1 bins to transform. */
     std::span<std::complex<double>> bins() noexcept;
 
-    /** Transforms the bins (which it overwrites) and returns the N unscaled samples. */
-    std::span<const double> perform() noexcept;
+    /** Transforms the bins (which it overwrites) and returns the first
+        firstSamples (all N by default) of the unscaled samples.
+    */
+    std::span<const double> perform (size_t firstSamples = std::numeric_limits<size_t>::max()) noexcept;
 
 private:
     size_t samples = 0;

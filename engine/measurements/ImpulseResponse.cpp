@@ -268,7 +268,7 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
 
         // Each sample rounded to float on the way, as the band's response
         // always was.
-        const auto y = inverse.perform();
+        const auto y = inverse.perform ((size_t) analysed);
 
         for (int j = 0; j < analysed; ++j)
         {
