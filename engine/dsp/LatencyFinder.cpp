@@ -264,21 +264,34 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, con
         const int centre = first + centreOffset;
         double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
 
-        for (int bin = first; bin <= last; ++bin)
-        {
-            const auto c = crossAt (bin);
-
+        const auto add = [&] (int bin, std::complex<double> c, double y) {
             if (std::norm (c) < squaredThreshold)
-                continue;
+                return;
 
             const double x = (bin - centre) * twoPi / size;
-            const double y = phaseOf (c.real(), c.imag());
             k += 1.0;
             sx += x;
             sy += y;
             sxx += x * x;
             sxy += x * y;
             syy += y * y;
+        };
+
+        // The phases two bins at a time (the sums still run bin by bin, in order).
+        int bin = first;
+
+        for (; bin + 1 <= last; bin += 2)
+        {
+            const auto c0 = crossAt (bin), c1 = crossAt (bin + 1);
+            const auto y = phasesOf (c0.real(), c0.imag(), c1.real(), c1.imag());
+            add (bin, c0, y[0]);
+            add (bin + 1, c1, y[1]);
+        }
+
+        if (bin <= last)
+        {
+            const auto c = crossAt (bin);
+            add (bin, c, phaseOf (c.real(), c.imag()));
         }
 
         const double spread = k * sxx - sx * sx;
