@@ -89,33 +89,6 @@ fftw_plan planFor (Kind kind, size_t size)
 constexpr int largestDirectOrder = 20;
 } // namespace
 
-/** e^(sign 2 pi i k / size) for k = 0 .. size / 2, from two tables of 1024
-    factors (their product is good to a few units in the last place), so that
-    no transform of a million points needs a million sines and cosines.
-*/
-class Twiddles
-{
-public:
-    Twiddles (size_t transformSize, double sign)
-    {
-        const auto step = sign * 2.0 * std::numbers::pi / (double) transformSize;
-
-        for (size_t i = 0; i < fine.size(); ++i)
-            fine[i] = std::polar (1.0, step * (double) i);
-
-        coarse.resize (transformSize / 2 / fine.size() + 1);
-
-        for (size_t i = 0; i < coarse.size(); ++i)
-            coarse[i] = std::polar (1.0, step * (double) (i * fine.size()));
-    }
-
-    std::complex<double> operator[] (size_t k) const noexcept { return coarse[k / fine.size()] * fine[k % fine.size()]; }
-
-private:
-    std::array<std::complex<double>, 1024> fine;
-    std::vector<std::complex<double>> coarse;
-};
-
 namespace
 {
 /** Every stride-th sample of a float signal from offset on, zero past its end:
@@ -260,30 +233,25 @@ std::span<std::complex<double>> InverseRealFftBuffer::bins() noexcept
 
 std::span<const double> InverseRealFftBuffer::perform (size_t firstSamples) noexcept
 {
+    if (plan == nullptr)
+        return performScaled (
+            bins(), [] (size_t) { return 1.0; }, firstSamples);
+
+    return executeDirect (firstSamples);
+}
+
+std::span<const double> InverseRealFftBuffer::executeDirect (size_t firstSamples) noexcept
+{
     if (samples == 0)
         return {};
 
+    fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
+    return { output, std::min (firstSamples, samples) };
+}
+
+std::span<const double> InverseRealFftBuffer::combineHalves (size_t firstSamples) noexcept
+{
     const auto wanted = std::min (firstSamples, samples);
-
-    if (plan != nullptr)
-    {
-        fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
-        return { output, wanted };
-    }
-
-    // The even samples are the half-size inverse of Y[k] + Y[k + N/2], the odd
-    // ones that of (Y[k] - Y[k + N/2]) e^(2 pi i k / N); Y[k + N/2] is
-    // conj (Y[N/2 - k]) for the bins k = 0 .. N/4 that a half-size inverse reads.
-    const auto half = samples / 2, quarter = samples / 4;
-    auto evenBins = even->bins(), oddBins = odd->bins();
-
-    for (size_t k = 0; k <= quarter; ++k)
-    {
-        const auto upper = std::conj (memory[half - k]);
-        evenBins[k] = memory[k] + upper;
-        oddBins[k] = (memory[k] - upper) * (*twiddles)[k];
-    }
-
     const auto evenSamples = even->perform ((wanted + 1) / 2);
     const auto oddSamples = odd->perform (wanted / 2);
 

@@ -253,22 +253,16 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
         // f = k x binWidth; bin 0 stands at 0.001 Hz.
         const auto binOverCentre = binWidth / fc;
         const auto centreOverBin = fc / binWidth;
-        const auto* in = reinterpret_cast<const double*> (spectrum.data());
-        auto* out = reinterpret_cast<double*> (inverse.bins().data());
-
-        for (size_t k = 0; k < numBins; ++k)
-        {
+        const auto gainAt = [&] (size_t k) {
             const auto shape = k == 0 ? 1.414 * (0.001 / fc - fc / 0.001)
                                       : 1.414 * ((double) k * binOverCentre - centreOverBin * reciprocalBins[k]);
             const auto squared = shape * shape;
-            const auto gain = 1.0 / std::sqrt (1.0 + squared * squared * squared);
-            out[2 * k] = in[2 * k] * gain;
-            out[2 * k + 1] = in[2 * k + 1] * gain;
-        }
+            return 1.0 / std::sqrt (1.0 + squared * squared * squared);
+        };
 
         // Each sample rounded to float on the way, as the band's response
         // always was.
-        const auto y = inverse.perform ((size_t) analysed);
+        const auto y = inverse.performScaled (spectrum, gainAt, (size_t) analysed);
 
         for (int j = 0; j < analysed; ++j)
         {
