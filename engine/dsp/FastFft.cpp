@@ -3,13 +3,11 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <array>
 #include <complex>
-#include <numbers>
-#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vesperine
 {
@@ -87,10 +85,7 @@ fftw_plan planFor (Kind kind, size_t size)
 // (the even and the odd samples) and one pass of twiddles, which also spares
 // making plans for the larger size.
 constexpr int largestDirectOrder = 20;
-} // namespace
 
-namespace
-{
 /** Every stride-th sample of a float signal from offset on, zero past its end:
     the signal as a half transform of it sees it.
 */
