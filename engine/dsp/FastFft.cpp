@@ -3,9 +3,11 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <complex>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vesperine
 {
@@ -76,6 +78,65 @@ fftw_plan planFor (Kind kind, size_t size)
 
     return entry.get();
 }
+
+//==============================================================================
+// Above 2^20 points FFTW's estimated plans run from main memory and slow down
+// by half per point; a real transform of N points is then done as two of N / 2
+// (the even and the odd samples) and one pass of twiddles, which also spares
+// making plans for the larger size.
+constexpr int largestDirectOrder = 20;
+
+/** Every stride-th sample of a float signal from offset on, zero past its end:
+    the signal as a half transform of it sees it.
+*/
+struct Samples
+{
+    const float* data;
+    size_t count, offset, stride;
+
+    Samples even() const noexcept { return { data, count, offset, 2 * stride }; }
+    Samples odd() const noexcept { return { data, count, offset + stride, 2 * stride }; }
+};
+
+/** The N / 2 + 1 bins (unscaled, as FFTW's r2c) of the first N samples, into bins. */
+void forwardReal (const Samples& signal, size_t size, std::complex<double>* bins)
+{
+    if (size <= ((size_t) 1 << largestDirectOrder))
+    {
+        // In place in FFTW's aligned memory, as the plan was made.
+        FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
+        auto* samples = reinterpret_cast<double*> (spectrum.data);
+
+        for (size_t j = 0, index = signal.offset; j < size; ++j, index += signal.stride)
+            samples[j] = index < signal.count ? (double) signal.data[index] : 0.0;
+
+        fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
+
+        const auto* result = reinterpret_cast<const std::complex<double>*> (spectrum.data);
+        std::copy (result, result + size / 2 + 1, bins);
+        return;
+    }
+
+    // E, the even samples' bins 0 .. N/4, straight into the first bins; O
+    // beside them.
+    const auto half = size / 2, quarter = size / 4;
+    std::vector<std::complex<double>> odd (quarter + 1);
+    forwardReal (signal.even(), half, bins);
+    forwardReal (signal.odd(), half, odd.data());
+
+    // X[k] = E[k] + W^k O[k], W = e^(-2 pi i / N); past N / 4 through the
+    // half transforms' symmetry: X[N/2 - k] = conj (E[k] - W^k O[k]), which
+    // lands beyond the E still to be read (at N / 4 both give the same).
+    const Twiddles w (size, -1.0);
+
+    for (size_t k = 0; k <= quarter; ++k)
+    {
+        const auto e = bins[k];
+        const auto t = w[k] * odd[k];
+        bins[k] = e + t;
+        bins[half - k] = std::conj (e - t);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -103,16 +164,9 @@ std::vector<std::complex<double>> realFft (std::span<const float> signal, int or
         return {};
 
     const auto size = (size_t) 1 << order;
-    const auto used = std::min (signal.size(), size);
-    FftwBuffer<fftw_complex> spectrum (size / 2 + 1);
-    auto* samples = reinterpret_cast<double*> (spectrum.data);
-
-    std::copy (signal.begin(), signal.begin() + (std::ptrdiff_t) used, samples);
-    std::fill (samples + used, samples + size, 0.0);
-    fftw_execute_dft_r2c (planFor (Kind::realForward, size), samples, spectrum.data);
-
-    const auto* bins = reinterpret_cast<const std::complex<double>*> (spectrum.data);
-    return std::vector<std::complex<double>> (bins, bins + size / 2 + 1);
+    std::vector<std::complex<double>> bins (size / 2 + 1);
+    forwardReal ({ signal.data(), std::min (signal.size(), size), 0, 1 }, size, bins.data());
+    return bins;
 }
 
 std::vector<float> inverseRealFft (std::span<const std::complex<double>> bins, int order)
@@ -149,7 +203,16 @@ InverseRealFftBuffer::InverseRealFftBuffer (int order)
     samples = (size_t) 1 << order;
     memory = reinterpret_cast<std::complex<double>*> (fftw_malloc (sizeof (fftw_complex) * (samples / 2 + 1)));
     output = static_cast<double*> (fftw_malloc (sizeof (double) * samples));
-    plan = planFor (Kind::realInverse, samples);
+
+    if (order <= largestDirectOrder)
+    {
+        plan = planFor (Kind::realInverse, samples);
+        return;
+    }
+
+    even = std::make_unique<InverseRealFftBuffer> (order - 1);
+    odd = std::make_unique<InverseRealFftBuffer> (order - 1);
+    twiddles = std::make_unique<Twiddles> (samples, 1.0);
 }
 
 InverseRealFftBuffer::~InverseRealFftBuffer()
@@ -163,13 +226,40 @@ std::span<std::complex<double>> InverseRealFftBuffer::bins() noexcept
     return { memory, samples == 0 ? 0 : samples / 2 + 1 };
 }
 
-std::span<const double> InverseRealFftBuffer::perform() noexcept
+std::span<const double> InverseRealFftBuffer::perform (size_t firstSamples) noexcept
+{
+    if (plan == nullptr)
+        return performScaled (
+            bins(), [] (size_t) { return 1.0; }, firstSamples);
+
+    return executeDirect (firstSamples);
+}
+
+std::span<const double> InverseRealFftBuffer::executeDirect (size_t firstSamples) noexcept
 {
     if (samples == 0)
         return {};
 
     fftw_execute_dft_c2r (static_cast<fftw_plan> (plan), reinterpret_cast<fftw_complex*> (memory), output);
-    return { output, samples };
+    return { output, std::min (firstSamples, samples) };
+}
+
+std::span<const double> InverseRealFftBuffer::combineHalves (size_t firstSamples) noexcept
+{
+    const auto wanted = std::min (firstSamples, samples);
+    const auto evenSamples = even->perform ((wanted + 1) / 2);
+    const auto oddSamples = odd->perform (wanted / 2);
+
+    for (size_t m = 0; m < wanted / 2; ++m)
+    {
+        output[2 * m] = evenSamples[m];
+        output[2 * m + 1] = oddSamples[m];
+    }
+
+    if (wanted % 2 != 0)
+        output[wanted - 1] = evenSamples[wanted / 2];
+
+    return { output, wanted };
 }
 
 } // namespace vesperine

@@ -1,10 +1,14 @@
 #include "engine/dsp/LatencyFinder.h"
 
+#include "engine/dsp/Phase.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
+
+#include <fftw3.h>
 
 namespace vesperine
 {
@@ -12,11 +16,6 @@ namespace vesperine
 namespace
 {
 constexpr double twoPi = 2.0 * std::numbers::pi;
-
-std::complex<double> binOf (const std::vector<float>& spectrum, int k) noexcept
-{
-    return { spectrum[(size_t) (2 * k)], spectrum[(size_t) (2 * k + 1)] };
-}
 
 double meanOf (const float* samples, int count) noexcept
 {
@@ -27,21 +26,91 @@ double meanOf (const float* samples, int count) noexcept
 
     return sum / count;
 }
+
+/** The two transforms every workspace runs, out of place on aligned memory.
+    FFTW's planner is not thread-safe, and the framework's FFT plans under a
+    lock of its own that this code cannot take, so the plans are made once,
+    while the program (or the plug-in's library) starts and nothing else runs,
+    and shared: executing a plan on other arrays of the same alignment is safe
+    from any thread.
+*/
+struct Plans
+{
+    Plans()
+    {
+        constexpr int n = SpectrumWorkspace::size;
+        float* real = fftwf_alloc_real ((size_t) n);
+        fftwf_complex* complex = fftwf_alloc_complex ((size_t) (n / 2 + 1));
+        forward = fftwf_plan_dft_r2c_1d (n, real, complex, FFTW_ESTIMATE);
+        inverse = fftwf_plan_dft_c2r_1d (n, complex, real, FFTW_ESTIMATE);
+        fftwf_free (real);
+        fftwf_free (complex);
+    }
+
+    ~Plans()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+    }
+
+    Plans (const Plans&) = delete;
+    Plans& operator= (const Plans&) = delete;
+
+    fftwf_plan forward, inverse;
+};
+
+const Plans& plans()
+{
+    static const Plans shared;
+    return shared;
+}
+
+[[maybe_unused]] const Plans& plansMadeAtStart = plans();
+
+void forwardTransform (const float* frame, std::complex<float>* spectrum) noexcept
+{
+    // An out-of-place real forward transform leaves its input as it was.
+    fftwf_execute_dft_r2c (plans().forward, const_cast<float*> (frame), reinterpret_cast<fftwf_complex*> (spectrum));
+}
+
+void inverseTransform (std::complex<float>* spectrum, float* samples) noexcept
+{
+    // Unscaled (N times the inverse), and it overwrites the spectrum.
+    fftwf_execute_dft_c2r (plans().inverse, reinterpret_cast<fftwf_complex*> (spectrum), samples);
+}
 } // namespace
 
 //==============================================================================
-SpectrumWorkspace::SpectrumWorkspace()
-    : bufferA ((size_t) (2 * size), 0.0f),
-      bufferB ((size_t) (2 * size), 0.0f),
-      crossSpectrum ((size_t) (2 * size), 0.0f),
-      window ((size_t) stretch, 0.0f)
+template <typename T>
+SpectrumWorkspace::AlignedArray<T>::AlignedArray (size_t count)
+    : data (static_cast<T*> (fftwf_malloc (sizeof (T) * count)))
 {
-    for (int j = 0; j < stretch; ++j)
-        window[(size_t) j] = (float) (0.5 - 0.5 * std::cos (twoPi * (j + 0.5) / stretch));
+    std::fill (data, data + count, T());
 }
 
-double SpectrumWorkspace::fillStretch (std::vector<float>& buffer, const float* samples, double mean,
-                                       const float* windowToUse) noexcept
+template <typename T>
+SpectrumWorkspace::AlignedArray<T>::~AlignedArray()
+{
+    fftwf_free (data);
+}
+
+template struct SpectrumWorkspace::AlignedArray<float>;
+template struct SpectrumWorkspace::AlignedArray<std::complex<float>>;
+
+SpectrumWorkspace::SpectrumWorkspace()
+    : frameA ((size_t) size),
+      frameB ((size_t) size),
+      spectrumA ((size_t) (size / 2 + 1)),
+      spectrumB ((size_t) (size / 2 + 1)),
+      crossSpectrum ((size_t) (size / 2 + 1)),
+      correlation ((size_t) size),
+      window ((size_t) stretch)
+{
+    for (int j = 0; j < stretch; ++j)
+        window.data[j] = (float) (0.5 - 0.5 * std::cos (twoPi * (j + 0.5) / stretch));
+}
+
+double SpectrumWorkspace::fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept
 {
     double sumOfSquares = 0.0;
 
@@ -49,10 +118,9 @@ double SpectrumWorkspace::fillStretch (std::vector<float>& buffer, const float* 
     {
         const double value = samples[j] - mean;
         sumOfSquares += value * value;
-        buffer[(size_t) j] = (float) (windowToUse != nullptr ? value * windowToUse[j] : value);
+        frame[j] = (float) (windowToUse != nullptr ? value * windowToUse[j] : value);
     }
 
-    std::fill (buffer.begin() + stretch, buffer.end(), 0.0f);
     return sumOfSquares / stretch;
 }
 
@@ -74,31 +142,28 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
     const double referenceMean = meanOf (reference + start, stretch);
     const double processedMean = meanOf (processed + start, stretch);
 
-    if (fillStretch (bufferA, reference + start, referenceMean, nullptr) < 1e-7
-        || fillStretch (bufferB, processed + start, processedMean, nullptr) < 1e-7)
+    if (fillStretch (frameA.data, reference + start, referenceMean, nullptr) < 1e-7
+        || fillStretch (frameB.data, processed + start, processedMean, nullptr) < 1e-7)
         return;
 
-    fft.performRealOnlyForwardTransform (bufferA.data(), true);
-    fft.performRealOnlyForwardTransform (bufferB.data(), true);
+    forwardTransform (frameA.data, spectrumA.data);
+    forwardTransform (frameB.data, spectrumB.data);
 
     // A partial phase transform: each bin keeps the quarter power of its
     // magnitude, which sharpens the peak without letting empty bins' noise
     // count as much as full ones.
-    std::fill (crossSpectrum.begin(), crossSpectrum.end(), 0.0f);
-
     for (int k = 0; k <= size / 2; ++k)
     {
-        auto c = std::conj (binOf (bufferA, k)) * binOf (bufferB, k);
+        const auto a = spectrumA.data[k], b = spectrumB.data[k];
+        const std::complex<double> c (std::conj (std::complex<double> (a)) * std::complex<double> (b));
         const double magnitude = std::sqrt (std::norm (c));
         const double rootOfRoot = std::sqrt (std::sqrt (magnitude));
 
         // magnitude^0.75 as square roots, which cost far less than pow
-        c = magnitude > 1e-20 ? c / (rootOfRoot * rootOfRoot * rootOfRoot) : std::complex<double>();
-        crossSpectrum[(size_t) (2 * k)] = (float) c.real();
-        crossSpectrum[(size_t) (2 * k + 1)] = (float) c.imag();
+        crossSpectrum.data[k] = magnitude > 1e-20 ? Complex (c / (rootOfRoot * rootOfRoot * rootOfRoot)) : Complex();
     }
 
-    fft.performRealOnlyInverseTransform (crossSpectrum.data());
+    inverseTransform (crossSpectrum.data, correlation.data);
 
     // r[L] is the weighted correlation with the processed signal L samples
     // behind the reference. Negative lags are not searched.
@@ -108,7 +173,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 
     for (int lag = 0; lag <= lastLag; ++lag)
     {
-        const double value = std::abs ((double) crossSpectrum[(size_t) lag]);
+        const double value = std::abs ((double) correlation.data[lag]);
         sum += value;
         sumOfSquares += value * value;
 
@@ -129,14 +194,14 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 
     for (int lag = 0; lag <= lastLag; ++lag)
         if (std::abs (lag - peakLag) > peakNeighbourhood)
-            nextPeak = std::max (nextPeak, std::abs ((double) crossSpectrum[(size_t) lag]));
+            nextPeak = std::max (nextPeak, std::abs ((double) correlation.data[lag]));
 
     peakRatio = nextPeak > 0.0 ? peak / nextPeak : 1.0e30;
 
     if (! (confidence >= detectionThreshold))
         return;
 
-    result.polarityInverted = crossSpectrum[(size_t) peakLag] < 0.0f;
+    result.polarityInverted = correlation.data[peakLag] < 0.0f;
     const double sign = result.polarityInverted ? -1.0 : 1.0;
     double lag = peakLag;
 
@@ -158,12 +223,14 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
                                                 double referenceMean, double processedMean, double sign) noexcept
 {
-    fillStretch (bufferA, referenceStart, referenceMean, window.data());
-    fillStretch (bufferB, processedStart, processedMean, window.data());
-    fft.performRealOnlyForwardTransform (bufferA.data(), true);
-    fft.performRealOnlyForwardTransform (bufferB.data(), true);
+    fillStretch (frameA.data, referenceStart, referenceMean, window.data);
+    fillStretch (frameB.data, processedStart, processedMean, window.data);
+    forwardTransform (frameA.data, spectrumA.data);
+    forwardTransform (frameB.data, spectrumB.data);
 
-    const auto crossAt = [this, sign] (int k) { return sign * std::conj (binOf (bufferA, k)) * binOf (bufferB, k); };
+    const auto crossAt = [this, sign] (int k) {
+        return sign * std::conj (std::complex<double> (spectrumA.data[k])) * std::complex<double> (spectrumB.data[k]);
+    };
 
     double largest = 0.0;
 
@@ -197,21 +264,34 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, con
         const int centre = first + centreOffset;
         double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
 
-        for (int bin = first; bin <= last; ++bin)
-        {
-            const auto c = crossAt (bin);
-
+        const auto add = [&] (int bin, std::complex<double> c, double y) {
             if (std::norm (c) < squaredThreshold)
-                continue;
+                return;
 
             const double x = (bin - centre) * twoPi / size;
-            const double y = std::atan2 (c.imag(), c.real());
             k += 1.0;
             sx += x;
             sy += y;
             sxx += x * x;
             sxy += x * y;
             syy += y * y;
+        };
+
+        // The phases two bins at a time (the sums still run bin by bin, in order).
+        int bin = first;
+
+        for (; bin + 1 <= last; bin += 2)
+        {
+            const auto c0 = crossAt (bin), c1 = crossAt (bin + 1);
+            const auto y = phasesOf (c0.real(), c0.imag(), c1.real(), c1.imag());
+            add (bin, c0, y[0]);
+            add (bin + 1, c1, y[1]);
+        }
+
+        if (bin <= last)
+        {
+            const auto c = crossAt (bin);
+            add (bin, c, phaseOf (c.real(), c.imag()));
         }
 
         const double spread = k * sxx - sx * sx;

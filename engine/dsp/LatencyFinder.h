@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
-#include <vector>
+#include <complex>
+#include <cstddef>
 
 namespace vesperine
 {
@@ -78,11 +79,10 @@ public:
 
 private:
     /** Writes n samples minus mean (times the window when one is given) to the
-        start of buffer, zeroes the rest and returns the mean square of the
-        unwindowed values.
+        start of frame and returns the mean square of the unwindowed values.
+        The rest of the frame is zero from construction on and stays so.
     */
-    static double fillStretch (std::vector<float>& buffer, const float* samples, double mean,
-                               const float* windowToUse) noexcept;
+    static double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
 
     /** The delay left after aligning the streams by integerLag, from the slope
         of the cross-spectrum's phase; 0 when too few frequency groups agree.
@@ -90,10 +90,28 @@ private:
     double phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
                                  double referenceMean, double processedMean, double sign) noexcept;
 
-    juce::dsp::FFT fft { order };
-    std::vector<float> bufferA, bufferB; // reference and processed frames, transformed in place
-    std::vector<float> crossSpectrum;    // the weighted cross-spectrum, transformed back in place
-    std::vector<float> window;           // Hann, N / 2 points
+    /** Memory from FFTW's allocator: aligned as its vector code needs, which
+        lets the transforms use it (the framework's FFT plans for any
+        alignment and pays for it).
+    */
+    template <typename T>
+    struct AlignedArray
+    {
+        explicit AlignedArray (size_t count);
+        ~AlignedArray();
+        AlignedArray (const AlignedArray&) = delete;
+        AlignedArray& operator= (const AlignedArray&) = delete;
+
+        T* data;
+    };
+
+    using Complex = std::complex<float>;
+
+    AlignedArray<float> frameA, frameB;         // reference and processed frames, N samples
+    AlignedArray<Complex> spectrumA, spectrumB; // their N / 2 + 1 bins
+    AlignedArray<Complex> crossSpectrum;        // the weighted cross-spectrum, N / 2 + 1 bins
+    AlignedArray<float> correlation;            // its inverse transform, N samples
+    AlignedArray<float> window;                 // Hann, N / 2 points
     double peakRatio = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumWorkspace)

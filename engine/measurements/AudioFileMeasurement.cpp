@@ -60,6 +60,7 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
 
     juce::AudioBuffer<float> buffer (channels, chunk);
     std::vector<float> mono ((size_t) length, 0.0f);
+    bool ranOut = false;
 
     for (juce::int64 start = 0; start < length; start += chunk)
     {
@@ -76,6 +77,19 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
             for (int j = 0; j < count; ++j)
                 mono[(size_t) (start + j)] += source[j] / (float) channels;
         }
+
+        ranOut = ranOut || (reader.input != nullptr && reader.input->isExhausted() && start + count < length);
+    }
+
+    // A file cut short (an interrupted download or copy) still announces its
+    // whole length, and the framework's readers give silence for what is
+    // missing. When the file ran out with samples still to come, the silence
+    // at its end is that filling, not the file's: only what the file holds is
+    // measured (or found too short).
+    if (ranOut)
+    {
+        while (! mono.empty() && mono.back() == 0.0f)
+            mono.pop_back();
     }
 
     return mono;

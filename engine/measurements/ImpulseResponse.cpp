@@ -93,6 +93,8 @@ std::optional<double> decayTime (const SchroederCurve& decay, float fromDb, floa
     return -60.0 / slope;
 }
 
+} // namespace
+
 std::optional<double> reverberationTime (const SchroederCurve& decayDb, double sampleRate)
 {
     // T30 where the decay reaches -35 dB, else T20.
@@ -102,6 +104,8 @@ std::optional<double> reverberationTime (const SchroederCurve& decayDb, double s
     return decayTime (decayDb, -5.0f, -25.0f, sampleRate, 3.0);
 }
 
+namespace
+{
 std::optional<double> earlyDecayTime (const SchroederCurve& decayDb, double sampleRate)
 {
     return decayTime (decayDb, -0.01f, -10.0f, sampleRate, 6.006006143610182);
@@ -249,22 +253,16 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
         // f = k x binWidth; bin 0 stands at 0.001 Hz.
         const auto binOverCentre = binWidth / fc;
         const auto centreOverBin = fc / binWidth;
-        const auto* in = reinterpret_cast<const double*> (spectrum.data());
-        auto* out = reinterpret_cast<double*> (inverse.bins().data());
-
-        for (size_t k = 0; k < numBins; ++k)
-        {
+        const auto gainAt = [&] (size_t k) {
             const auto shape = k == 0 ? 1.414 * (0.001 / fc - fc / 0.001)
                                       : 1.414 * ((double) k * binOverCentre - centreOverBin * reciprocalBins[k]);
             const auto squared = shape * shape;
-            const auto gain = 1.0 / std::sqrt (1.0 + squared * squared * squared);
-            out[2 * k] = in[2 * k] * gain;
-            out[2 * k + 1] = in[2 * k + 1] * gain;
-        }
+            return 1.0 / std::sqrt (1.0 + squared * squared * squared);
+        };
 
         // Each sample rounded to float on the way, as the band's response
         // always was.
-        const auto y = inverse.perform();
+        const auto y = inverse.performScaled (spectrum, gainAt, (size_t) analysed);
 
         for (int j = 0; j < analysed; ++j)
         {

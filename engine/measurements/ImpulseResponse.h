@@ -23,6 +23,13 @@ namespace vesperine
 */
 void analyseReverb (std::span<const float> impulseResponse, double sampleRate, ReverbResult& result);
 
+/** The RT60 that a Schroeder decay gives (seconds): -60 dB over the slope of a
+    line fitted from -5 dB to -35 dB (T30) or, when the decay does not get to
+    -35 dB or the line does not fall, from -5 dB to -25 dB (T20). Nothing when
+    neither fit works. analyseReverb reads every band's decay by it.
+*/
+std::optional<double> reverberationTime (const SchroederCurve& decayDb, double sampleRate);
+
 //==============================================================================
 /**
     The impulse-response measurement of the measuring thread: a 2.7 s

@@ -18,8 +18,15 @@ namespace vesperine
 namespace
 {
 
-// The queue's positions are plain atomics: the producer cannot block on them.
-static_assert (std::atomic<int>::is_always_lock_free);
+// The queue's read and write positions are the framework's AbstractFifo's:
+// two Atomic<int> beside its size (it keeps them private, so their type is
+// checked through the object's size, which a debug build's leak counter pads
+// by one int). Each wraps a std::atomic that must be
+// lock-free, or the producer could block on it.
+static_assert (sizeof (juce::AbstractFifo) == sizeof (int) + 2 * sizeof (juce::Atomic<int>)
+                   || sizeof (juce::AbstractFifo) == 4 * sizeof (int),
+               "AbstractFifo holds other positions than two Atomic<int>");
+static_assert (decltype (juce::Atomic<int>::value)::is_always_lock_free);
 
 /** The value that sample n of stream s carries: exact in a float, and
     different in every stream, so that a slip between streams shows.

@@ -471,31 +471,85 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
 void expectReadableOutcome (const AudioFileResult& block)
 {
     const bool analysed = block.valid == 1 && block.message.isEmpty();
-    const bool refused = block.valid == 0 && (block.message == "Vesperine can't read that file." || block.message == "That file is too short: it needs two seconds or more.");
+    const bool refused = block.valid == 0 && (block.message == audioFileMessages::cannotRead || block.message == audioFileMessages::tooShort);
     EXPECT_TRUE (analysed || refused) << block.message;
 }
 
-TEST (AudioFileMeasurement, TruncatedFilesGiveAReasonOrAnAnalysis)
+TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 {
+    // Four seconds of music, cut to a number of bytes. The readers announce
+    // the whole length and fill what is missing with silence; only what the
+    // file holds may be measured.
     TempFolder temp;
     const auto music = musicLike (4 * 48000, 48000.0);
+    const juce::String cannotRead (audioFileMessages::cannotRead), tooShort (audioFileMessages::tooShort);
 
-    for (auto [format, name] : { std::pair { Format::wav, "cut.wav" }, { Format::aiff, "cut.aiff" }, { Format::flac, "cut.flac" }, { Format::ogg, "cut.ogg" } })
+    enum Cut
     {
-        const auto whole = temp.file (juce::String ("whole-") + name);
-        writeMono (whole, format, 48000.0, music);
+        twelveBytes, // not even a header
+        sixtyBytes,  // a header and a few samples at most
+        aThird,      // about 1.3 s
+        twoThirds,   // about 2.7 s, a little less where compressed
+        allButOne
+    };
+
+    struct Case
+    {
+        Format format;
+        const char* name;
+        Cut cut;
+        juce::String message; // empty: analysed
+        double fewestSeconds = 0.0, mostSeconds = 0.0;
+    };
+
+    const Case cases[] = {
+        { Format::wav, "cut.wav", twelveBytes, cannotRead },
+        { Format::wav, "cut.wav", sixtyBytes, cannotRead },
+        { Format::wav, "cut.wav", aThird, tooShort },
+        { Format::wav, "cut.wav", twoThirds, {}, 2.6, 2.7 },
+        { Format::wav, "cut.wav", allButOne, {}, 3.99, 4.0 },
+        { Format::aiff, "cut.aiff", twelveBytes, cannotRead },
+        { Format::aiff, "cut.aiff", sixtyBytes, tooShort },
+        { Format::aiff, "cut.aiff", aThird, tooShort },
+        { Format::aiff, "cut.aiff", twoThirds, {}, 2.6, 2.7 },
+        { Format::aiff, "cut.aiff", allButOne, {}, 3.99, 4.0 },
+        { Format::flac, "cut.flac", twelveBytes, cannotRead },
+        { Format::flac, "cut.flac", sixtyBytes, cannotRead },
+        { Format::flac, "cut.flac", aThird, tooShort },
+        { Format::flac, "cut.flac", twoThirds, {}, 2.4, 2.7 },
+        { Format::flac, "cut.flac", allButOne, {}, 3.9, 4.0 },
+        { Format::ogg, "cut.ogg", twelveBytes, cannotRead },
+        { Format::ogg, "cut.ogg", sixtyBytes, cannotRead },
+        { Format::ogg, "cut.ogg", aThird, tooShort },
+        { Format::ogg, "cut.ogg", twoThirds, {}, 2.0, 2.7 },
+        { Format::ogg, "cut.ogg", allButOne, {}, 3.7, 4.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto whole = temp.file (juce::String ("whole-") + c.name);
+
+        if (! whole.existsAsFile())
+            writeMono (whole, c.format, 48000.0, music);
+
         const auto size = whole.getSize();
+        const juce::int64 keep[] = { 12, 60, size / 3, size * 2 / 3, size - 1 };
+        SCOPED_TRACE (juce::String (c.name) + " cut to " + juce::String (keep[c.cut]) + " of " + juce::String (size) + " bytes");
 
-        for (auto keep : { (juce::int64) 12, (juce::int64) 60, size / 3, size * 2 / 3, size - 1 })
+        const auto cut = temp.file (c.name);
+        ASSERT_TRUE (whole.copyFileTo (cut));
+        std::filesystem::resize_file (cut.getFullPathName().toStdString(), (std::uintmax_t) keep[c.cut]);
+
+        FileRig rig (std::make_unique<GainFixture>());
+        EXPECT_TRUE (rig.measure (cut));
+        EXPECT_EQ (rig.block().message, c.message);
+        EXPECT_EQ (rig.block().valid, c.message.isEmpty() ? 1 : 0);
+
+        if (c.message.isEmpty())
         {
-            SCOPED_TRACE (juce::String (name) + " cut to " + juce::String (keep));
-            const auto cut = temp.file (name);
-            ASSERT_TRUE (whole.copyFileTo (cut));
-            std::filesystem::resize_file (cut.getFullPathName().toStdString(), (std::uintmax_t) keep);
-
-            FileRig rig (std::make_unique<GainFixture>());
-            EXPECT_TRUE (rig.measure (cut));
-            expectReadableOutcome (rig.block());
+            EXPECT_GE (rig.block().seconds, c.fewestSeconds);
+            EXPECT_LE (rig.block().seconds, c.mostSeconds);
+            EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f) << "unity gain";
         }
     }
 }

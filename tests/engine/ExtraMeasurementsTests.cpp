@@ -167,10 +167,19 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     StatusLog log (inspector);
     startWithGain (inspector, log);
 
-    // Opening all three views measures each once, in order, without a new pass.
-    inspector.setViews (ViewBits::all, -6.0f);
+    // Opening a view measures once without a new pass.
+    inspector.setViews (hammersteinView, -6.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));
-    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep", "the impulse response", "processing time" }));
+    EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
+
+    // A level move too small to count is stored but starts nothing: the same
+    // call opens the other two views, whose measurements are the events to
+    // wait for, and the model is not among them.
+    const auto generation = inspector.getGeneration();
+    inspector.setViews (ViewBits::all, -6.0005f);
+    ASSERT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_EQ (log.take(), texts ({ "the impulse response", "processing time" }));
+    EXPECT_EQ (inspector.getGeneration(), generation);
 
     auto r = resultsOf (inspector);
     EXPECT_EQ (r->hammerstein.valid, 1);
@@ -179,11 +188,6 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     EXPECT_EQ (r->reverb.valid, 1);
     EXPECT_EQ (r->performance.valid, 1);
     EXPECT_EQ (r->performance.count, 16);
-
-    // A level move too small to count is stored but starts nothing.
-    inspector.setViews (ViewBits::all, -6.0005f);
-    juce::Thread::sleep (300);
-    EXPECT_EQ (log.take(), "");
 
     inspector.setViews (ViewBits::all, -12.0f);
     ASSERT_TRUE (waitForQuiet (inspector, log));

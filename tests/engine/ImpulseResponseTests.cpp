@@ -139,6 +139,79 @@ TEST (ImpulseResponse, MidBandsWithoutADecayTimeLeaveTheMidFiguresOut)
     EXPECT_EQ (r.hasTail, 0) << "the broadband early decay, 5 ms, is no tail";
 }
 
+namespace
+{
+/** The energies whose Schroeder decay follows straight lines in dB through
+    the given (seconds, dB) corners, starting at (0, 0); the last corner is the
+    curve's last point, so the decay goes no lower than its level.
+*/
+std::vector<double> energiesForDecay (std::initializer_list<std::pair<double, double>> corners, double sampleRate)
+{
+    std::vector<std::pair<double, double>> points { { 0.0, 0.0 } };
+    points.insert (points.end(), corners);
+    const auto length = (int) std::lround (points.back().first * sampleRate) + 1;
+
+    std::vector<double> remaining ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / sampleRate;
+        size_t segment = 1;
+
+        while (segment + 1 < points.size() && t > points[segment].first)
+            ++segment;
+
+        const auto [t0, db0] = points[segment - 1];
+        const auto [t1, db1] = points[segment];
+        remaining[(size_t) i] = std::pow (10.0, (db0 + (db1 - db0) * (t - t0) / (t1 - t0)) / 10.0);
+    }
+
+    std::vector<double> energy ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+        energy[(size_t) i] = remaining[(size_t) i] - (i + 1 < length ? remaining[(size_t) i + 1] : 0.0);
+
+    return energy;
+}
+} // namespace
+
+TEST (ImpulseResponse, DecayTimeFallsBackToTheTwentyDecibelFit)
+{
+    // 60 dB a second down to -25 dB (RT60 1 s), then a slow 12.6 dB a second:
+    // a fit that reaches -35 dB sees the slow part, one that stops at -25 dB does not.
+    constexpr double fast = 25.0 / 60.0;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<double> energy;
+        double lowest, highest; // the RT60 expected; none when both are 0
+    };
+
+    const Case cases[] = {
+        { "down to -45 dB: the 30 dB fit", energiesForDecay ({ { fast, -25.0 }, { fast + 20.0 / 12.6, -45.0 } }, rate), 1.5, 5.0 },
+        { "down to -30 dB: the 20 dB fit", energiesForDecay ({ { fast, -25.0 }, { fast + 5.0 / 12.6, -30.0 } }, rate), 0.99, 1.01 },
+        { "down to -20 dB: no fit", energiesForDecay ({ { 20.0 / 60.0, -20.0 } }, rate), 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SchroederCurve decay;
+        decay.assign (c.energy, 0, (int) c.energy.size());
+        const auto rt60 = reverberationTime (decay, rate);
+
+        if (c.highest == 0.0)
+        {
+            EXPECT_FALSE (rt60.has_value()) << c.name;
+            continue;
+        }
+
+        ASSERT_TRUE (rt60.has_value()) << c.name;
+        EXPECT_GE (*rt60, c.lowest) << c.name;
+        EXPECT_LE (*rt60, c.highest) << c.name;
+    }
+}
+
 TEST (ImpulseResponse, NothingToAnalyseLeavesTheBlockInvalid)
 {
     struct Case

@@ -1,10 +1,13 @@
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/LatencyFinder.h"
+#include "engine/dsp/Phase.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -239,3 +242,39 @@ TEST (FindLatencyInput, TheLargestLagLimitsTheSearch)
 
 } // namespace
 } // namespace vesperine
+
+TEST (Phase, AgreesWithTheLibrarysAtan2)
+{
+    // The axes, signed zeros and diagonals, where a quadrant slip would show, exactly.
+    const double special[][2] = { { 0.0, 0.0 }, { -0.0, 0.0 }, { 0.0, -0.0 }, { -0.0, -0.0 }, { 1.0, 0.0 }, { -1.0, 0.0 }, { -1.0, -0.0 }, { 0.0, 1.0 }, { 0.0, -1.0 }, { -0.0, 1.0 }, { 1.0, 1.0 }, { -1.0, 1.0 }, { 1.0, -1.0 }, { -1.0, -1.0 }, { 1.0e-300, 1.0e300 }, { -1.0e300, 1.0e-300 } };
+
+    for (const auto& [re, im] : special)
+    {
+        EXPECT_DOUBLE_EQ (vesperine::phaseOf (re, im), std::atan2 (im, re)) << re << ", " << im;
+        EXPECT_EQ (std::signbit (vesperine::phaseOf (re, im)), std::signbit (std::atan2 (im, re))) << re << ", " << im;
+    }
+
+    // Everywhere else within rounding, over many decades of magnitude.
+    juce::Random random (11);
+
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const auto re = (random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt (24) - 12);
+        const auto im = (random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt (24) - 12);
+        ASSERT_NEAR (vesperine::phaseOf (re, im), std::atan2 (im, re), 1.0e-15) << re << ", " << im;
+
+        const auto both = vesperine::phasesOf (re, im, -im, re);
+        ASSERT_EQ (both[0], vesperine::phaseOf (re, im)) << re << ", " << im;
+        ASSERT_EQ (both[1], vesperine::phaseOf (-im, re)) << re << ", " << im;
+    }
+
+    // Two at a time, each exactly as on its own, including the signed zeros.
+    for (size_t i = 0; i + 1 < std::size (special); ++i)
+    {
+        const auto [re0, im0] = special[i];
+        const auto [re1, im1] = special[i + 1];
+        const auto both = vesperine::phasesOf (re0, im0, re1, im1);
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (both[0]), std::bit_cast<std::uint64_t> (vesperine::phaseOf (re0, im0))) << i;
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (both[1]), std::bit_cast<std::uint64_t> (vesperine::phaseOf (re1, im1))) << i;
+    }
+}

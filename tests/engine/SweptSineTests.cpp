@@ -217,7 +217,7 @@ TEST (RadixTwoFft, TheFastTransformsAgreeWithTheRadixTwoReference)
         return largest;
     };
 
-    for (int order : { 1, 2, 3, 10, 15, 20 })
+    for (int order : { 1, 2, 3, 10, 15, 20, 21, 22 })
     {
         SCOPED_TRACE ("order " + std::to_string (order));
         const auto size = (size_t) 1 << order;
