@@ -6,6 +6,7 @@
 #include "platform/PlatformInfo.h"
 
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 namespace vesperine
@@ -34,6 +35,12 @@ bool sameValues (const std::vector<float>& a, const std::vector<float>& b) noexc
             return false;
 
     return true;
+}
+
+/** The framework's own comparison hands memcmp the null data of an empty block. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) noexcept
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 std::vector<float> parameterValuesOf (juce::AudioProcessor& plugin)
@@ -240,7 +247,7 @@ void Bench::mirrorState (juce::AudioProcessor& plugin)
         return;
     }
 
-    if (bytes == state)
+    if (sameBytes (bytes, state))
         return;
 
     state = std::move (bytes);

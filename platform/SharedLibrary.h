@@ -5,7 +5,8 @@
 namespace vesperine::platform
 {
 
-/** Loads a shared library (dlopen with RTLD_NOW | RTLD_LOCAL). Returns its handle,
+/** Loads a shared library (dlopen with RTLD_NOW | RTLD_LOCAL; under AddressSanitizer
+    also RTLD_NODELETE, see the source). Returns its handle,
     or null with a plain-words error that carries the system's own reason.
     Thread-safe.
 */

@@ -21,7 +21,9 @@ namespace vesperine::test
         results BUSY PROGRESS   a results message whose record is empty (so rejected)
 
     It never reads what it is sent; the pipe's buffer takes it. When the body
-    ends the script waits to be ended, holding the link open.
+    ends the script waits to be ended, holding the link open. Like the bench
+    executable, it ends when the process that started it ends (a test program
+    that stopped at a failure leaves nothing behind to hold its output open).
 */
 class FakeBenchExecutable final
 {
@@ -34,6 +36,8 @@ public:
 
         const juce::String script = R"SCRIPT(#!/bin/bash
 link="${1#--wendmoor-vesperine-bench:}"
+parent=$PPID
+( while kill -0 "$parent" && kill -0 $$; do sleep 0.2; done; kill $$ ) >/dev/null 2>&1 &
 exec 3<>"${link}_out" 4<>"${link}_in"
 le32() { local n=$(( $1 & 0xffffffff )); printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255)); }
 frame() { printf "\x04\xaf\x2b\x71$(le32 $2)$1" >&4; }

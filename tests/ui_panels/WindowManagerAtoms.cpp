@@ -1,3 +1,0 @@
-// The browser's focus test puts a window on screen; under a bare X server that
-// needs the window manager's atoms, made the same way as for the controls.
-#include "ui_controls/WindowManagerAtoms.cpp"
