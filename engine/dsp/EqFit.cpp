@@ -1,8 +1,8 @@
 #include "engine/dsp/EqFit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace vesperine
 {
@@ -40,56 +40,7 @@ struct Biquad
                        / std::sqrt (denRe * denRe + denIm * denIm);
         return 20.0 * std::log10 (magnitude + 1e-12);
     }
-
-    /** magnitudeDbAt() to within quickDbTolerance, several times faster: for
-        ruling out trials that cannot win, never for a result.
-    */
-    double quickDbAt (const UnitCirclePoint& z) const noexcept
-    {
-        auto numRe = b0 + b1 * z.cos1 + b2 * z.cos2;
-        auto numIm = -(b1 * z.sin1 + b2 * z.sin2);
-        auto denRe = a0 + a1 * z.cos1 + a2 * z.cos2;
-        auto denIm = -(a1 * z.sin1 + a2 * z.sin2);
-        auto power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
-
-        // Below a magnitude of 1e-6 the 1e-12 that magnitudeDbAt() adds starts
-        // to count; such deep notches are rare, so they take the slow road.
-        if (! (power >= 1.0e-12 && power < 1.0e300))
-            return magnitudeDbAt (z);
-
-        return 10.0 * quickLog10 (power);
-    }
-
-    /** log10 of a positive normal number, within 1e-9. */
-    static double quickLog10 (double x) noexcept
-    {
-        // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
-        // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
-        auto bits = std::bit_cast<std::uint64_t> (x);
-        auto e = (int) ((bits >> 52) & 0x7ff) - 1023;
-        auto m = std::bit_cast<double> ((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
-
-        if (m > 1.4142135623730951)
-        {
-            m *= 0.5;
-            ++e;
-        }
-
-        auto t = (m - 1.0) / (m + 1.0);
-        auto t2 = t * t;
-        auto lnM = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0)))));
-        return (lnM + e * 0.69314718055994531) * 0.43429448190325182;
-    }
 };
-
-/** How far a quick response may stray from the exact one at one point, once
-    both are read in float (as the error sums read them), with room to spare:
-    the 1e-12 that quickDbAt() ignores above a magnitude of 1e-6 is worth under
-    1e-5 dB, its logarithm under 1e-8 dB, and a float's step is at most
-    6.1e-5 dB below quickRangeDb.
-*/
-constexpr double quickDbTolerance = 1.0e-4;
-constexpr double quickRangeDb = 512.0;
 
 Biquad makeBiquad (const EqBand& band, double fs) noexcept
 {
@@ -200,15 +151,10 @@ double rmsError (const std::vector<double>& responseDb, const EqFit::Points& poi
 class TrialError
 {
 public:
-    /** With a tolerance, the trial's responses may each be off by up to that
-        much: it is given up only when even the truest responses within the
-        tolerance could not meet the limit.
-    */
-    TrialError (const EqFit::Points& fitPoints, double mustBeBelow, double tolerance = 0.0) noexcept
+    TrialError (const EqFit::Points& fitPoints, double mustBeBelow) noexcept
         : points (fitPoints),
           // A margin far above rounding keeps "given up" a sure "not below".
-          giveUpAbove (mustBeBelow > 0.0 ? (mustBeBelow + tolerance) * (mustBeBelow + tolerance)
-                                               * (double) fitPoints.size() * (1.0 + 1.0e-9)
+          giveUpAbove (mustBeBelow > 0.0 ? mustBeBelow * mustBeBelow * (double) fitPoints.size() * (1.0 + 1.0e-9)
                                          : -1.0)
     {
     }
@@ -234,31 +180,129 @@ private:
     double sum = 0.0;
 };
 
-/** The quick pass of a trial: false when the trial's RMS error surely
-    cannot come out below the limit, true when only the exact pass can tell.
-    responseAt (i) gives point i's quick response.
-*/
-template <typename ResponseAt>
-bool mightComeBelow (const EqFit::Points& points, double limit, ResponseAt&& responseAt)
+//==============================================================================
+// Screening. Most trials of the search lose, and a cheap, bounded response
+// shows it: a quick logarithm of the power ratio, four points at a time. A
+// trial that the screen cannot rule out is then scored exactly, as
+// eqResponseAt() would, so the screen changes the cost, never the result.
+
+using Block = double __attribute__ ((vector_size (32)));
+using BlockBits = std::int64_t __attribute__ ((vector_size (32)));
+using FloatBlock = float __attribute__ ((vector_size (16)));
+constexpr size_t blockSize = 4;
+
+Block splat (double x) noexcept { return Block { x, x, x, x }; }
+
+Block load (const double* p) noexcept
 {
-    TrialError quick (points, limit, quickDbTolerance);
+    Block b;
+    std::memcpy (&b, p, sizeof (b));
+    return b;
+}
 
-    if (quick.hopeless())
-        return false;
+double sumOf (Block b) noexcept { return (b[0] + b[1]) + (b[2] + b[3]); }
 
-    for (size_t i = 0; i < points.size(); ++i)
+/** log10 of positive normal numbers, within 1e-9. */
+Block quickLog10 (Block x) noexcept
+{
+    // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
+    // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
+    auto bits = (BlockBits) x;
+    auto exponentField = (bits >> 52) & 0x7ff;
+
+    // The field set into the mantissa of 2^52 reads as 2^52 plus the field.
+    auto e = (Block) (exponentField | 0x4330000000000000ll) - splat (4503599627370496.0 + 1023.0);
+    auto m = (Block) ((bits & 0x000fffffffffffffll) | 0x3ff0000000000000ll);
+
+    auto high = m > splat (1.4142135623730951);
+    m = (Block) (((BlockBits) (m * 0.5) & high) | ((BlockBits) m & ~high));
+    e += (Block) ((BlockBits) splat (1.0) & high);
+
+    auto t = (m - 1.0) / (m + 1.0);
+    auto t2 = t * t;
+    auto lnM = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0)))));
+    return (lnM + e * 0.69314718055994531) * 0.43429448190325182;
+}
+
+/** Where the power ratio is at least this, the 1e-12 that magnitudeDbAt()
+    adds to the magnitude is worth under 1e-7 dB; below it (deep notches, far
+    stop bands) a point takes the exact road.
+*/
+constexpr double quickPowerFloor = 1.0e-8;
+
+/** A biquad's response at the four points from i: within 1e-7 dB of
+    magnitudeDbAt() (1e-8 from the logarithm, under 1e-7 from the ignored
+    1e-12), and exactly magnitudeDbAt() at points outside the quick range.
+*/
+Block quickDbBlock (const Biquad& q, const EqFitSearch::PointTable& table, size_t i) noexcept
+{
+    auto c1 = load (&table.cos1[i]);
+    auto s1 = load (&table.sin1[i]);
+    auto c2 = load (&table.cos2[i]);
+    auto s2 = load (&table.sin2[i]);
+
+    auto numRe = q.b0 + q.b1 * c1 + q.b2 * c2;
+    auto numIm = q.b1 * s1 + q.b2 * s2;
+    auto denRe = q.a0 + q.a1 * c1 + q.a2 * c2;
+    auto denIm = q.a1 * s1 + q.a2 * s2;
+    auto power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
+    auto db = 10.0 * quickLog10 (power);
+
+    // Not-a-number fails both tests, and so takes the exact road too.
+    auto quick = (power >= splat (quickPowerFloor)) & (power < splat (1.0e300));
+
+    for (size_t lane = 0; lane < blockSize; ++lane)
+        if (quick[lane] == 0)
+            db[lane] = q.magnitudeDbAt ({ c1[lane], s1[lane], c2[lane], s2[lane] });
+
+    return db;
+}
+
+/** True when a trial's RMS error is surely at least limit, so that it cannot
+    win; false when only the exact score can tell.
+
+    The trial's response is base (padded as the table) plus, when given, a
+    band's quick response. Read in float as the exact score reads it, a quick
+    response differs from the exact one by at most its slack: its difference
+    before the rounding (1e-7 dB, with the base's own rounding) plus one float
+    step. The exact error is then at least the quick one less the RMS of the
+    slacks, over any leading part of the points too, so most losers show it
+    long before the last point.
+*/
+bool surelyNotBelow (const EqFitSearch::PointTable& table, const double* base, const Biquad* band, double limit) noexcept
+{
+    // The exact score gives up on such a limit at once.
+    if (! (limit > 0.0))
+        return true;
+
+    auto limitOfNorm = std::sqrt ((double) table.size) * limit * (1.0 + 1.0e-9);
+    auto limitOfSum = limitOfNorm * limitOfNorm;
+    auto sum = splat (0.0);
+    auto slack = splat (0.0);
+
+    for (size_t i = 0; i < table.paddedSize; i += blockSize)
     {
-        auto responseDb = responseAt (i);
+        auto response = load (base + i);
 
-        // Far out a float's step outgrows the tolerance: the exact pass judges.
-        if (! (std::abs (responseDb) < quickRangeDb))
+        if (band != nullptr)
+            response += quickDbBlock (*band, table, i);
+
+        auto read = __builtin_convertvector (__builtin_convertvector (response, FloatBlock), Block);
+        auto weight = load (&table.weight[i]);
+        auto difference = (load (&table.targetDb[i]) - read) * weight;
+        auto magnitude = (Block) ((BlockBits) response & 0x7fffffffffffffffll);
+        auto pointSlack = (magnitude * 0x1p-22 + 2.0e-7) * weight;
+
+        sum += difference * difference;
+        slack += pointSlack * pointSlack;
+
+        auto total = sumOf (sum);
+
+        if (total > limitOfSum && std::sqrt (total) - std::sqrt (sumOf (slack)) > limitOfNorm)
             return true;
-
-        if (! quick.add (i, responseDb))
-            return false;
     }
 
-    return true;
+    return false;
 }
 
 /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
@@ -346,11 +390,47 @@ double eqFitError (const EqFit& fit, const EqFit::Points& points)
 }
 
 //==============================================================================
+EqFitSearch::PointTable::PointTable (const EqFit::Points& points, double sampleRate)
+    : size (points.size()),
+      paddedSize ((points.size() + blockSize - 1) / blockSize * blockSize)
+{
+    for (auto* v : { &cos1, &sin1, &cos2, &sin2, &targetDb, &weight })
+        v->reserve (paddedSize);
+
+    // Padding repeats the last point, so that it stays finite, at weight 0.
+    for (size_t i = 0; i < paddedSize; ++i)
+    {
+        auto& point = points[std::min (i, size - 1)];
+        auto z = unitCirclePoint (point.frequencyHz, sampleRate);
+        cos1.push_back (z.cos1);
+        sin1.push_back (z.sin1);
+        cos2.push_back (z.cos2);
+        sin2.push_back (z.sin2);
+        targetDb.push_back (point.targetDb);
+        weight.push_back (i < size ? 1.0 : 0.0);
+    }
+}
+
+namespace
+{
+/** The fit's response at the points of a table, padded as the table is. */
+std::vector<double> paddedResponse (const EqFit& fit, const EqFit::Points& points, size_t paddedSize)
+{
+    auto result = responseAtPoints (fit, points);
+
+    if (! result.empty())
+        result.resize (paddedSize, result.back());
+
+    return result;
+}
+} // namespace
+
 EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoints, double startError)
     : current (currentFit),
       points (fitPoints),
       unitCircle (unitCirclePoints (fitPoints, evaluationRate (currentFit))),
-      currentDb (responseAtPoints (currentFit, fitPoints)),
+      table (fitPoints, evaluationRate (currentFit)),
+      currentDb (paddedResponse (currentFit, fitPoints, table.paddedSize)),
       best (currentFit),
       bestError (startError)
 {
@@ -363,8 +443,7 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
     // than the best so far, and show it long before the last point.
     auto biquad = makeBiquad (candidate, evaluationRate (search.current));
 
-    if (! mightComeBelow (search.points, search.bestError,
-                          [&] (size_t i) { return search.currentDb[i] + biquad.quickDbAt (search.unitCircle[i]); }))
+    if (surelyNotBelow (search.table, search.currentDb.data(), &biquad, search.bestError))
         return;
 
     TrialError trial (search.points, search.bestError);
@@ -390,6 +469,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
     // changes; the curves are summed in band order, as eqResponseAt() sums them.
     auto fs = evaluationRate (fit);
     auto z = unitCirclePoints (points, fs);
+    EqFitSearch::PointTable table (points, fs);
     std::vector<std::vector<double>> curves;
 
     for (auto& band : fit.bands)
@@ -433,14 +513,33 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 
     std::vector<double> trialCurve (points.size());
 
+    // The level and every band but the one being moved, for the screen: the
+    // sum need not run in eqResponseAt()'s order, being read with slack.
+    std::vector<double> others (table.paddedSize);
+
+    auto gatherOthers = [&] (size_t moved) {
+        for (size_t i = 0; i < table.paddedSize; ++i)
+        {
+            auto point = std::min (i, points.size() - 1);
+            auto sum = (double) fit.levelDb;
+
+            for (size_t b = 0; b < curves.size(); ++b)
+                if (b != moved)
+                    sum += curves[b][point];
+
+            others[i] = sum;
+        }
+    };
+
     auto tryBand = [&] (size_t b, auto&& change) {
         auto band = fit.bands[b];
         change (band);
         auto biquad = makeBiquad (band, fs);
-        TrialError trial (points, error - 1e-6);
 
-        if (trial.hopeless())
+        if (surelyNotBelow (table, others.data(), &biquad, error - 1e-6))
             return false;
+
+        TrialError trial (points, error - 1e-6);
 
         for (size_t i = 0; i < points.size(); ++i)
         {
@@ -472,6 +571,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 
         for (size_t b = 0; b < fit.bands.size(); ++b)
         {
+            gatherOthers (b);
             auto lowestHz = fit.bands[b].type == EqBand::bell ? 30.0 : 15.0;
             auto highestHz = std::max (lowestHz, topHz);
 

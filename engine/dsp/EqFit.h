@@ -96,8 +96,23 @@ struct EqFitSearch
         double cos1, sin1, cos2, sin2;
     };
 
+    /** The points' targets and delay terms again, one array a term, padded
+        to whole blocks for the bounded screening of trials.
+    */
+    struct PointTable
+    {
+        PointTable (const EqFit::Points& points, double sampleRate);
+
+        size_t size;         ///< the number of points
+        size_t paddedSize;   ///< size rounded up to whole blocks
+        std::vector<double> cos1, sin1, cos2, sin2;
+        std::vector<double> targetDb;
+        std::vector<double> weight; ///< 1 for a point, 0 for padding
+    };
+
     std::vector<UnitCirclePoint> unitCircle;
-    std::vector<double> currentDb; ///< the current fit's response at each point
+    PointTable table;
+    std::vector<double> currentDb; ///< the current fit's response at each point, padded as the table
     EqFit best;                    ///< the best candidate so far (a copy of current until one wins)
     double bestError;
     bool found = false; ///< a candidate has beaten the starting error
