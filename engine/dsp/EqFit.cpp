@@ -186,24 +186,24 @@ private:
 // trial that the screen cannot rule out is then scored exactly, as
 // eqResponseAt() would, so the screen changes the cost, never the result.
 
-using Block = double __attribute__ ((vector_size (32)));
-using BlockBits = std::int64_t __attribute__ ((vector_size (32)));
-using FloatBlock = float __attribute__ ((vector_size (16)));
-constexpr size_t blockSize = 4;
+using Block = double __attribute__ ((vector_size (16)));
+using BlockBits = std::int64_t __attribute__ ((vector_size (16)));
+using FloatBlock = float __attribute__ ((vector_size (8)));
+constexpr size_t blockSize = 2;
 
-Block splat (double x) noexcept { return Block { x, x, x, x }; }
+[[gnu::always_inline]] inline Block splat (double x) noexcept { return Block { x, x }; }
 
-Block load (const double* p) noexcept
+[[gnu::always_inline]] inline Block load (const double* p) noexcept
 {
     Block b;
     std::memcpy (&b, p, sizeof (b));
     return b;
 }
 
-double sumOf (Block b) noexcept { return (b[0] + b[1]) + (b[2] + b[3]); }
+[[gnu::always_inline]] inline double sumOf (Block b) noexcept { return b[0] + b[1]; }
 
 /** log10 of positive normal numbers, within 1e-9. */
-Block quickLog10 (Block x) noexcept
+[[gnu::always_inline]] inline Block quickLog10 (Block x) noexcept
 {
     // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
     // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
@@ -230,11 +230,20 @@ Block quickLog10 (Block x) noexcept
 */
 constexpr double quickPowerFloor = 1.0e-8;
 
+/** Sets the lanes of db that are marked in exact to magnitudeDbAt(). */
+[[gnu::noinline, gnu::cold]] void takeExactLanes (Block& db, const BlockBits& exact, const Biquad& q,
+                                                  const EqFitSearch::PointTable& table, size_t i) noexcept
+{
+    for (size_t lane = 0; lane < blockSize; ++lane)
+        if (exact[lane] != 0)
+            db[lane] = q.magnitudeDbAt ({ table.cos1[i + lane], table.sin1[i + lane], table.cos2[i + lane], table.sin2[i + lane] });
+}
+
 /** A biquad's response at the four points from i: within 1e-7 dB of
     magnitudeDbAt() (1e-8 from the logarithm, under 1e-7 from the ignored
     1e-12), and exactly magnitudeDbAt() at points outside the quick range.
 */
-Block quickDbBlock (const Biquad& q, const EqFitSearch::PointTable& table, size_t i) noexcept
+[[gnu::always_inline]] inline Block quickDbBlock (const Biquad& q, const EqFitSearch::PointTable& table, size_t i) noexcept
 {
     auto c1 = load (&table.cos1[i]);
     auto s1 = load (&table.sin1[i]);
@@ -249,11 +258,10 @@ Block quickDbBlock (const Biquad& q, const EqFitSearch::PointTable& table, size_
     auto db = 10.0 * quickLog10 (power);
 
     // Not-a-number fails both tests, and so takes the exact road too.
-    auto quick = (power >= splat (quickPowerFloor)) & (power < splat (1.0e300));
+    auto exact = ~((power >= splat (quickPowerFloor)) & (power < splat (1.0e300)));
 
-    for (size_t lane = 0; lane < blockSize; ++lane)
-        if (quick[lane] == 0)
-            db[lane] = q.magnitudeDbAt ({ c1[lane], s1[lane], c2[lane], s2[lane] });
+    if ((exact[0] | exact[1]) != 0)
+        takeExactLanes (db, exact, q, table, i);
 
     return db;
 }
@@ -287,7 +295,7 @@ bool surelyNotBelow (const EqFitSearch::PointTable& table, const double* base, c
         if (band != nullptr)
             response += quickDbBlock (*band, table, i);
 
-        auto read = __builtin_convertvector (__builtin_convertvector (response, FloatBlock), Block);
+        auto read = __builtin_convertvector(__builtin_convertvector(response, FloatBlock), Block);
         auto weight = load (&table.weight[i]);
         auto difference = (load (&table.targetDb[i]) - read) * weight;
         auto magnitude = (Block) ((BlockBits) response & 0x7fffffffffffffffll);

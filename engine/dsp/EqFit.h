@@ -103,8 +103,8 @@ struct EqFitSearch
     {
         PointTable (const EqFit::Points& points, double sampleRate);
 
-        size_t size;         ///< the number of points
-        size_t paddedSize;   ///< size rounded up to whole blocks
+        size_t size;       ///< the number of points
+        size_t paddedSize; ///< size rounded up to whole blocks
         std::vector<double> cos1, sin1, cos2, sin2;
         std::vector<double> targetDb;
         std::vector<double> weight; ///< 1 for a point, 0 for padding
