@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+// The screen passes vector types only between functions it inlines.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vesperine
 {
 
@@ -182,89 +185,177 @@ private:
 
 //==============================================================================
 // Screening. Most trials of the search lose, and a cheap, bounded response
-// shows it: a quick logarithm of the power ratio, four points at a time. A
-// trial that the screen cannot rule out is then scored exactly, as
+// shows it: a quick logarithm of the power ratio, a register of points at a
+// time. A trial that the screen cannot rule out is then scored exactly, as
 // eqResponseAt() would, so the screen changes the cost, never the result.
 
-using Block = double __attribute__ ((vector_size (16)));
-using BlockBits = std::int64_t __attribute__ ((vector_size (16)));
-using FloatBlock = float __attribute__ ((vector_size (8)));
-constexpr size_t blockSize = 2;
+/** The vector types of one register of points. */
+template <size_t width>
+struct Lanes;
 
-[[gnu::always_inline]] inline Block splat (double x) noexcept { return Block { x, x }; }
-
-[[gnu::always_inline]] inline Block load (const double* p) noexcept
+template <>
+struct Lanes<2>
 {
-    Block b;
-    std::memcpy (&b, p, sizeof (b));
-    return b;
+    using Doubles = double __attribute__ ((vector_size (16)));
+    using Bits = std::int64_t __attribute__ ((vector_size (16)));
+    using Floats = float __attribute__ ((vector_size (8)));
+};
+
+template <>
+struct Lanes<4>
+{
+    using Doubles = double __attribute__ ((vector_size (32)));
+    using Bits = std::int64_t __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (16)));
+};
+
+/** The tables are padded for the widest register. */
+constexpr size_t padding = 4;
+
+template <size_t width>
+struct Screen
+{
+    using Block = typename Lanes<width>::Doubles;
+    using BlockBits = typename Lanes<width>::Bits;
+    using FloatBlock = typename Lanes<width>::Floats;
+
+    [[gnu::always_inline]] static Block splat (double x) noexcept { return Block {} + x; }
+
+    [[gnu::always_inline]] static Block load (const double* p) noexcept
+    {
+        Block b;
+        std::memcpy (&b, p, sizeof (b));
+        return b;
+    }
+
+    [[gnu::always_inline]] static double sumOf (Block b) noexcept
+    {
+        double sum = 0.0;
+
+        for (size_t lane = 0; lane < width; ++lane)
+            sum += b[lane];
+
+        return sum;
+    }
+
+    /** log10 of positive normal numbers, within 1e-9. */
+    [[gnu::always_inline]] static Block quickLog10 (Block x) noexcept
+    {
+        // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
+        // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
+        auto bits = (BlockBits) x;
+        auto exponentField = (bits >> 52) & 0x7ff;
+
+        // The field set into the mantissa of 2^52 reads as 2^52 plus the field.
+        auto e = (Block) (exponentField | 0x4330000000000000ll) - splat (4503599627370496.0 + 1023.0);
+        auto m = (Block) ((bits & 0x000fffffffffffffll) | 0x3ff0000000000000ll);
+
+        auto high = m > splat (1.4142135623730951);
+        m = (Block) (((BlockBits) (m * 0.5) & high) | ((BlockBits) m & ~high));
+        e += (Block) ((BlockBits) splat (1.0) & high);
+
+        auto t = (m - 1.0) / (m + 1.0);
+        auto t2 = t * t;
+        auto lnM = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0)))));
+        return (lnM + e * 0.69314718055994531) * 0.43429448190325182;
+    }
+
+    /** Where the power ratio is at least this, the 1e-12 that magnitudeDbAt()
+        adds to the magnitude is worth under 1e-7 dB; below it (deep notches,
+        far stop bands) a point takes the exact road.
+    */
+    static constexpr double quickPowerFloor = 1.0e-8;
+
+    /** Sets the lanes of db that are marked in exact to magnitudeDbAt(). */
+    [[gnu::noinline, gnu::cold]] static void takeExactLanes (Block& db, const BlockBits& exact, const Biquad& q,
+                                                             const EqFitSearch::PointTable& table, size_t i) noexcept
+    {
+        for (size_t lane = 0; lane < width; ++lane)
+            if (exact[lane] != 0)
+                db[lane] = q.magnitudeDbAt ({ table.cos1[i + lane], table.sin1[i + lane], table.cos2[i + lane], table.sin2[i + lane] });
+    }
+
+    /** A biquad's response at the points from i: within 1e-7 dB of
+        magnitudeDbAt() (1e-8 from the logarithm, under 1e-7 from the ignored
+        1e-12), and exactly magnitudeDbAt() at points outside the quick range.
+    */
+    [[gnu::always_inline]] static Block quickDb (const Biquad& q, const EqFitSearch::PointTable& table, size_t i) noexcept
+    {
+        auto c1 = load (&table.cos1[i]);
+        auto s1 = load (&table.sin1[i]);
+        auto c2 = load (&table.cos2[i]);
+        auto s2 = load (&table.sin2[i]);
+
+        auto numRe = q.b0 + q.b1 * c1 + q.b2 * c2;
+        auto numIm = q.b1 * s1 + q.b2 * s2;
+        auto denRe = q.a0 + q.a1 * c1 + q.a2 * c2;
+        auto denIm = q.a1 * s1 + q.a2 * s2;
+        auto power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
+        auto db = 10.0 * quickLog10 (power);
+
+        // Not-a-number fails both tests, and so takes the exact road too.
+        auto exact = ~((power >= splat (quickPowerFloor)) & (power < splat (1.0e300)));
+        std::int64_t anyExact = 0;
+
+        for (size_t lane = 0; lane < width; ++lane)
+            anyExact |= exact[lane];
+
+        if (anyExact != 0)
+            takeExactLanes (db, exact, q, table, i);
+
+        return db;
+    }
+
+    /** See surelyNotBelow(). */
+    [[gnu::always_inline]] static bool run (const EqFitSearch::PointTable& table, const double* base,
+                                            const Biquad* band, double limit) noexcept
+    {
+        auto limitOfNorm = std::sqrt ((double) table.size) * limit * (1.0 + 1.0e-9);
+        auto limitOfSum = limitOfNorm * limitOfNorm;
+        auto sum = splat (0.0);
+        auto slack = splat (0.0);
+
+        for (size_t i = 0; i < table.paddedSize; i += width)
+        {
+            auto response = load (base + i);
+
+            if (band != nullptr)
+                response += quickDb (*band, table, i);
+
+            auto read = __builtin_convertvector(__builtin_convertvector(response, FloatBlock), Block);
+            auto weight = load (&table.weight[i]);
+            auto difference = (load (&table.targetDb[i]) - read) * weight;
+            auto magnitude = (Block) ((BlockBits) response & 0x7fffffffffffffffll);
+            auto pointSlack = (magnitude * 0x1p-22 + 2.0e-7) * weight;
+
+            sum += difference * difference;
+            slack += pointSlack * pointSlack;
+
+            auto total = sumOf (sum);
+
+            if (total > limitOfSum && std::sqrt (total) - std::sqrt (sumOf (slack)) > limitOfNorm)
+                return true;
+        }
+
+        return false;
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, the screen runs in the wider AVX2 registers
+// with fused multiply-adds; its bound leaves ample room for their rounding.
+__attribute__ ((target ("avx2,fma"))) bool screenWide (const EqFitSearch::PointTable& table, const double* base,
+                                                       const Biquad* band, double limit) noexcept
+{
+    return Screen<4>::run (table, base, band, limit);
 }
 
-[[gnu::always_inline]] inline double sumOf (Block b) noexcept { return b[0] + b[1]; }
-
-/** log10 of positive normal numbers, within 1e-9. */
-[[gnu::always_inline]] inline Block quickLog10 (Block x) noexcept
+bool wideRegisters() noexcept
 {
-    // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); ln m from the series of
-    // atanh, whose terms beyond t^9 stay below 1e-10 for |t| < 0.172.
-    auto bits = (BlockBits) x;
-    auto exponentField = (bits >> 52) & 0x7ff;
-
-    // The field set into the mantissa of 2^52 reads as 2^52 plus the field.
-    auto e = (Block) (exponentField | 0x4330000000000000ll) - splat (4503599627370496.0 + 1023.0);
-    auto m = (Block) ((bits & 0x000fffffffffffffll) | 0x3ff0000000000000ll);
-
-    auto high = m > splat (1.4142135623730951);
-    m = (Block) (((BlockBits) (m * 0.5) & high) | ((BlockBits) m & ~high));
-    e += (Block) ((BlockBits) splat (1.0) & high);
-
-    auto t = (m - 1.0) / (m + 1.0);
-    auto t2 = t * t;
-    auto lnM = 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0)))));
-    return (lnM + e * 0.69314718055994531) * 0.43429448190325182;
+    static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return available;
 }
-
-/** Where the power ratio is at least this, the 1e-12 that magnitudeDbAt()
-    adds to the magnitude is worth under 1e-7 dB; below it (deep notches, far
-    stop bands) a point takes the exact road.
-*/
-constexpr double quickPowerFloor = 1.0e-8;
-
-/** Sets the lanes of db that are marked in exact to magnitudeDbAt(). */
-[[gnu::noinline, gnu::cold]] void takeExactLanes (Block& db, const BlockBits& exact, const Biquad& q,
-                                                  const EqFitSearch::PointTable& table, size_t i) noexcept
-{
-    for (size_t lane = 0; lane < blockSize; ++lane)
-        if (exact[lane] != 0)
-            db[lane] = q.magnitudeDbAt ({ table.cos1[i + lane], table.sin1[i + lane], table.cos2[i + lane], table.sin2[i + lane] });
-}
-
-/** A biquad's response at the four points from i: within 1e-7 dB of
-    magnitudeDbAt() (1e-8 from the logarithm, under 1e-7 from the ignored
-    1e-12), and exactly magnitudeDbAt() at points outside the quick range.
-*/
-[[gnu::always_inline]] inline Block quickDbBlock (const Biquad& q, const EqFitSearch::PointTable& table, size_t i) noexcept
-{
-    auto c1 = load (&table.cos1[i]);
-    auto s1 = load (&table.sin1[i]);
-    auto c2 = load (&table.cos2[i]);
-    auto s2 = load (&table.sin2[i]);
-
-    auto numRe = q.b0 + q.b1 * c1 + q.b2 * c2;
-    auto numIm = q.b1 * s1 + q.b2 * s2;
-    auto denRe = q.a0 + q.a1 * c1 + q.a2 * c2;
-    auto denIm = q.a1 * s1 + q.a2 * s2;
-    auto power = (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
-    auto db = 10.0 * quickLog10 (power);
-
-    // Not-a-number fails both tests, and so takes the exact road too.
-    auto exact = ~((power >= splat (quickPowerFloor)) & (power < splat (1.0e300)));
-
-    if ((exact[0] | exact[1]) != 0)
-        takeExactLanes (db, exact, q, table, i);
-
-    return db;
-}
+#endif
 
 /** True when a trial's RMS error is surely at least limit, so that it cannot
     win; false when only the exact score can tell.
@@ -283,34 +374,12 @@ bool surelyNotBelow (const EqFitSearch::PointTable& table, const double* base, c
     if (! (limit > 0.0))
         return true;
 
-    auto limitOfNorm = std::sqrt ((double) table.size) * limit * (1.0 + 1.0e-9);
-    auto limitOfSum = limitOfNorm * limitOfNorm;
-    auto sum = splat (0.0);
-    auto slack = splat (0.0);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wideRegisters())
+        return screenWide (table, base, band, limit);
+#endif
 
-    for (size_t i = 0; i < table.paddedSize; i += blockSize)
-    {
-        auto response = load (base + i);
-
-        if (band != nullptr)
-            response += quickDbBlock (*band, table, i);
-
-        auto read = __builtin_convertvector(__builtin_convertvector(response, FloatBlock), Block);
-        auto weight = load (&table.weight[i]);
-        auto difference = (load (&table.targetDb[i]) - read) * weight;
-        auto magnitude = (Block) ((BlockBits) response & 0x7fffffffffffffffll);
-        auto pointSlack = (magnitude * 0x1p-22 + 2.0e-7) * weight;
-
-        sum += difference * difference;
-        slack += pointSlack * pointSlack;
-
-        auto total = sumOf (sum);
-
-        if (total > limitOfSum && std::sqrt (total) - std::sqrt (sumOf (slack)) > limitOfNorm)
-            return true;
-    }
-
-    return false;
+    return Screen<2>::run (table, base, band, limit);
 }
 
 /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
@@ -400,7 +469,7 @@ double eqFitError (const EqFit& fit, const EqFit::Points& points)
 //==============================================================================
 EqFitSearch::PointTable::PointTable (const EqFit::Points& points, double sampleRate)
     : size (points.size()),
-      paddedSize ((points.size() + blockSize - 1) / blockSize * blockSize)
+      paddedSize ((points.size() + padding - 1) / padding * padding)
 {
     for (auto* v : { &cos1, &sin1, &cos2, &sin2, &targetDb, &weight })
         v->reserve (paddedSize);
