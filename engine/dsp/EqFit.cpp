@@ -109,20 +109,19 @@ std::vector<double> bandCurve (const EqBand& band, double fs, const std::vector<
     return result;
 }
 
-/** The fit's response at every point, summed in double in the same order
-    as eqResponseAt() so that both give the same numbers.
+/** The fit's response at every point, given by its delay terms, summed in
+    double in the same order as eqResponseAt() so that both give the same numbers.
 */
-std::vector<double> responseAtPoints (const EqFit& fit, const EqFit::Points& points)
+std::vector<double> responseOn (const EqFit& fit, const std::vector<UnitCirclePoint>& z)
 {
     auto fs = evaluationRate (fit);
-    auto z = unitCirclePoints (points, fs);
-    std::vector<double> result (points.size(), (double) fit.levelDb);
+    std::vector<double> result (z.size(), (double) fit.levelDb);
 
     for (auto& band : fit.bands)
     {
         auto biquad = makeBiquad (band, fs);
 
-        for (size_t i = 0; i < points.size(); ++i)
+        for (size_t i = 0; i < z.size(); ++i)
             result[i] += biquad.magnitudeDbAt (z[i]);
     }
 
@@ -385,16 +384,16 @@ bool surelyNotBelow (const EqFitSearch::PointTable& table, const double* base, c
 /** Mean of the residual over the points whose frequency lies in [lo, hi]; 0 when none does. */
 double meanOver (const EqFit::Points& points, const std::vector<double>& residual, double lo, double hi)
 {
+    // The points rise in frequency, so those in range follow one another.
+    auto first = std::lower_bound (points.begin(), points.end(), lo,
+                                   [] (const EqFit::Point& p, double f) { return p.frequencyHz < f; });
     double sum = 0.0;
     int count = 0;
 
-    for (size_t i = 0; i < points.size(); ++i)
+    for (auto i = (size_t) (first - points.begin()); i < points.size() && points[i].frequencyHz <= hi; ++i)
     {
-        if (points[i].frequencyHz >= lo && points[i].frequencyHz <= hi)
-        {
-            sum += residual[i];
-            ++count;
-        }
+        sum += residual[i];
+        ++count;
     }
 
     return count > 0 ? sum / count : 0.0;
@@ -424,10 +423,13 @@ void tryCandidates (EqFitSearch& search, double fs)
             for (auto q : { 0.4, 0.7, 1.0, 1.5, 2.5, 4.0 })
                 tryBand (EqBand::bell, fc, bellGain, q);
 
+        auto lowShelfGain = mean (15.0, fc / 2.0);
+        auto highShelfGain = mean (2.0 * fc, 24000.0);
+
         for (auto q : { 0.5, 0.707 })
         {
-            tryBand (EqBand::lowShelf, fc, mean (15.0, fc / 2.0), q);
-            tryBand (EqBand::highShelf, fc, mean (2.0 * fc, 24000.0), q);
+            tryBand (EqBand::lowShelf, fc, lowShelfGain, q);
+            tryBand (EqBand::highShelf, fc, highShelfGain, q);
         }
 
         if (fc < 400.0 && mean (15.0, fc) < -2.0)
@@ -463,7 +465,7 @@ float eqResponseAt (const EqFit& fit, double frequencyHz)
 
 double eqFitError (const EqFit& fit, const EqFit::Points& points)
 {
-    return rmsError (responseAtPoints (fit, points), points);
+    return rmsError (responseOn (fit, unitCirclePoints (points, evaluationRate (fit))), points);
 }
 
 //==============================================================================
@@ -474,11 +476,13 @@ EqFitSearch::PointTable::PointTable (const EqFit::Points& points, double sampleR
     for (auto* v : { &cos1, &sin1, &cos2, &sin2, &targetDb, &weight })
         v->reserve (paddedSize);
 
+    unitCircle = unitCirclePoints (points, sampleRate);
+
     // Padding repeats the last point, so that it stays finite, at weight 0.
     for (size_t i = 0; i < paddedSize; ++i)
     {
         auto& point = points[std::min (i, size - 1)];
-        auto z = unitCirclePoint (point.frequencyHz, sampleRate);
+        auto& z = unitCircle[std::min (i, size - 1)];
         cos1.push_back (z.cos1);
         sin1.push_back (z.sin1);
         cos2.push_back (z.cos2);
@@ -491,23 +495,29 @@ EqFitSearch::PointTable::PointTable (const EqFit::Points& points, double sampleR
 namespace
 {
 /** The fit's response at the points of a table, padded as the table is. */
-std::vector<double> paddedResponse (const EqFit& fit, const EqFit::Points& points, size_t paddedSize)
+std::vector<double> paddedResponse (const EqFit& fit, const EqFitSearch::PointTable& table)
 {
-    auto result = responseAtPoints (fit, points);
+    auto result = responseOn (fit, table.unitCircle);
 
     if (! result.empty())
-        result.resize (paddedSize, result.back());
+        result.resize (table.paddedSize, result.back());
 
     return result;
 }
+
+double errorOn (const EqFit& fit, const EqFitSearch::PointTable& table, const EqFit::Points& points)
+{
+    return rmsError (responseOn (fit, table.unitCircle), points);
+}
+
+double refineOn (EqFit& fit, double sampleRate, const EqFit::Points& points, const EqFitSearch::PointTable& table);
 } // namespace
 
-EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoints, double startError)
+EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoints, const PointTable& pointTable, double startError)
     : current (currentFit),
       points (fitPoints),
-      unitCircle (unitCirclePoints (fitPoints, evaluationRate (currentFit))),
-      table (fitPoints, evaluationRate (currentFit)),
-      currentDb (paddedResponse (currentFit, fitPoints, table.paddedSize)),
+      table (pointTable),
+      currentDb (paddedResponse (currentFit, pointTable)),
       best (currentFit),
       bestError (startError)
 {
@@ -526,7 +536,7 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
     TrialError trial (search.points, search.bestError);
 
     for (size_t i = 0; i < search.points.size(); ++i)
-        if (! trial.add (i, search.currentDb[i] + biquad.magnitudeDbAt (search.unitCircle[i])))
+        if (! trial.add (i, search.currentDb[i] + biquad.magnitudeDbAt (search.table.unitCircle[i])))
             return;
 
     auto error = trial.rms();
@@ -542,11 +552,18 @@ void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
 
 double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
 {
+    const EqFitSearch::PointTable table (points, evaluationRate (fit));
+    return refineOn (fit, sampleRate, points, table);
+}
+
+namespace
+{
+double refineOn (EqFit& fit, double sampleRate, const EqFit::Points& points, const EqFitSearch::PointTable& table)
+{
     // Every band's curve is kept, so that a move re-evaluates only the band it
     // changes; the curves are summed in band order, as eqResponseAt() sums them.
     auto fs = evaluationRate (fit);
-    auto z = unitCirclePoints (points, fs);
-    EqFitSearch::PointTable table (points, fs);
+    auto& z = table.unitCircle;
     std::vector<std::vector<double>> curves;
 
     for (auto& band : fit.bands)
@@ -561,7 +578,7 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
         return response;
     };
 
-    auto error = eqFitError (fit, points);
+    auto error = errorOn (fit, table, points);
     auto topHz = 0.45 * sampleRate;
 
     // A move is kept only when it lowers the error by more than a hair, so
@@ -680,6 +697,8 @@ double EqFit::refine (EqFit& fit, double sampleRate, const Points& points)
     return error;
 }
 
+} // namespace
+
 //==============================================================================
 EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
              const std::uint8_t (&pointValid)[logGridPoints],
@@ -701,6 +720,7 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
 
     EqFit fit;
     fit.sampleRate = fs;
+    const EqFitSearch::PointTable table (points, fs);
 
     std::vector<double> ordered;
 
@@ -711,17 +731,17 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
     std::nth_element (ordered.begin(), middle, ordered.end());
     fit.levelDb = (float) *middle;
 
-    auto error = eqFitError (fit, points);
+    auto error = errorOn (fit, table, points);
 
     for (int added = 0; added < 5 && error > 0.1; ++added)
     {
-        EqFitSearch search (fit, points, error);
+        EqFitSearch search (fit, points, table, error);
         tryCandidates (search, fs);
 
         if (! search.found || error - search.bestError < 0.04)
             break;
 
-        auto refinedError = EqFit::refine (search.best, fs, points);
+        auto refinedError = refineOn (search.best, fs, points, table);
         auto& newBand = search.best.bands.back();
 
         // A band that refines away to almost nothing explains nothing.
@@ -736,12 +756,12 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
     for (size_t i = 0; fit.bands.size() >= 2 && i < fit.bands.size();)
     {
         auto reduced = withoutBand (fit, i);
-        auto reducedError = EqFit::refine (reduced, fs, points);
+        auto reducedError = refineOn (reduced, fs, points, table);
 
         if (reducedError <= error + 0.03)
         {
             fit = std::move (reduced);
-            error = eqFitError (fit, points);
+            error = errorOn (fit, table, points);
         }
         else
         {
@@ -756,7 +776,7 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
     std::stable_sort (fit.bands.begin(), fit.bands.end(),
                       [] (const EqBand& a, const EqBand& b) { return a.frequencyHz < b.frequencyHz; });
 
-    fit.errorDb = (float) eqFitError (fit, points);
+    fit.errorDb = (float) errorOn (fit, table, points);
     fit.valid = true;
     return fit;
 }
