@@ -5,7 +5,9 @@
 #include <cstring>
 
 // The screen passes vector types only between functions it inlines.
+#if defined(__GNUC__) && ! defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace vesperine
 {
