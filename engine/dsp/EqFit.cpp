@@ -401,6 +401,26 @@ double meanOver (const EqFit::Points& points, const std::vector<double>& residua
     return count > 0 ? sum / count : 0.0;
 }
 
+/** The RMS error of the search's current fit with a candidate's biquad
+    appended, or -1 when it is surely not below limit. The trial's response is
+    the current fit's plus the candidate's, added in the same order as
+    eqResponseAt() adds them; most trials lose, and show it long before the
+    last point.
+*/
+double trialError (const EqFitSearch& search, const Biquad& biquad, double limit)
+{
+    if (surelyNotBelow (search.table, search.currentDb.data(), &biquad, limit))
+        return -1.0;
+
+    TrialError trial (search.points, limit);
+
+    for (size_t i = 0; i < search.points.size(); ++i)
+        if (! trial.add (i, search.currentDb[i] + biquad.magnitudeDbAt (search.table.unitCircle[i])))
+            return -1.0;
+
+    return trial.rms();
+}
+
 /** Runs every candidate band of one search round through EqFit::addBand. */
 void tryCandidates (EqFitSearch& search, double fs)
 {
@@ -416,13 +436,43 @@ void tryCandidates (EqFitSearch& search, double fs)
     };
 
     auto topHz = std::min (0.45 * fs, 20000.0);
+    const double bellQs[] = { 0.4, 0.7, 1.0, 1.5, 2.5, 4.0 };
+
+    // The bells on the largest mean residual are scored first: what they
+    // reach bounds every candidate from the start. The candidates then run in
+    // their order, each still kept only when strictly better than the best
+    // before it, so the round ends where it always did.
+    auto peakHz = 0.0, peakGain = 0.0;
+
+    for (auto fc = 20.0; fc < topHz; fc *= 1.122462048309373)
+    {
+        auto bellGain = mean (fc / 1.12, fc * 1.12);
+
+        if (fc >= 30.0 && std::abs (bellGain) > std::abs (peakGain))
+        {
+            peakHz = fc;
+            peakGain = bellGain;
+        }
+    }
+
+    if (peakHz > 0.0)
+    {
+        for (auto q : bellQs)
+        {
+            EqBand bell { EqBand::bell, (float) peakHz, (float) peakGain, (float) q };
+            auto error = trialError (search, makeBiquad (bell, fs), search.reachableError);
+
+            if (error >= 0.0)
+                search.reachableError = std::min (search.reachableError, error);
+        }
+    }
 
     for (auto fc = 20.0; fc < topHz; fc *= 1.122462048309373)
     {
         auto bellGain = mean (fc / 1.12, fc * 1.12);
 
         if (fc >= 30.0)
-            for (auto q : { 0.4, 0.7, 1.0, 1.5, 2.5, 4.0 })
+            for (auto q : bellQs)
                 tryBand (EqBand::bell, fc, bellGain, q);
 
         auto lowShelfGain = mean (15.0, fc / 2.0);
@@ -521,29 +571,19 @@ EqFitSearch::EqFitSearch (const EqFit& currentFit, const EqFit::Points& fitPoint
       table (pointTable),
       currentDb (paddedResponse (currentFit, pointTable)),
       best (currentFit),
-      bestError (startError)
+      bestError (startError),
+      reachableError (startError)
 {
 }
 
 void EqFit::addBand (EqFitSearch& search, const EqBand& candidate)
 {
-    // The trial's response is the current fit's plus the candidate's, added in
-    // the same order as eqResponseAt() adds them. Most candidates are worse
-    // than the best so far, and show it long before the last point.
+    // A candidate above an error that another one reaches cannot end up best,
+    // so it need not be scored in full.
     auto biquad = makeBiquad (candidate, evaluationRate (search.current));
+    auto error = trialError (search, biquad, std::min (search.bestError, search.reachableError));
 
-    if (surelyNotBelow (search.table, search.currentDb.data(), &biquad, search.bestError))
-        return;
-
-    TrialError trial (search.points, search.bestError);
-
-    for (size_t i = 0; i < search.points.size(); ++i)
-        if (! trial.add (i, search.currentDb[i] + biquad.magnitudeDbAt (search.table.unitCircle[i])))
-            return;
-
-    auto error = trial.rms();
-
-    if (error < search.bestError)
+    if (error >= 0.0 && error < search.bestError)
     {
         search.best = search.current;
         search.best.bands.push_back (candidate);

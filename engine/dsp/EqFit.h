@@ -118,7 +118,8 @@ struct EqFitSearch
     std::vector<double> currentDb; ///< the current fit's response at each point, padded as the table
     EqFit best;                    ///< the best candidate so far (a copy of current until one wins)
     double bestError;
-    bool found = false; ///< a candidate has beaten the starting error
+    double reachableError; ///< an error that some candidate of the round is known to reach
+    bool found = false;    ///< a candidate has beaten the starting error
 
     JUCE_DECLARE_NON_COPYABLE (EqFitSearch)
 };
