@@ -460,7 +460,7 @@ void tryCandidates (EqFitSearch& search, double fs)
         for (auto q : bellQs)
         {
             EqBand bell { EqBand::bell, (float) peakHz, (float) peakGain, (float) q };
-            auto error = trialError (search, makeBiquad (bell, fs), search.reachableError);
+            auto error = trialError (search, makeBiquad (bell, evaluationRate (search.current)), search.reachableError);
 
             if (error >= 0.0)
                 search.reachableError = std::min (search.reachableError, error);
