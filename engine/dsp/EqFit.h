@@ -85,22 +85,41 @@ struct EqFit
 */
 struct EqFitSearch
 {
-    EqFitSearch (const EqFit& current, const EqFit::Points& points, double bestError);
-
-    const EqFit& current;
-    const EqFit::Points& points;
-
     /** The delay terms cos w, sin w, cos 2w and sin 2w of each point. */
     struct UnitCirclePoint
     {
         double cos1, sin1, cos2, sin2;
     };
 
-    std::vector<UnitCirclePoint> unitCircle;
-    std::vector<double> currentDb; ///< the current fit's response at each point
+    /** The points' delay terms and targets, made once a fit: one entry a
+        point, and again one array a term, padded to whole blocks for the
+        bounded screening of trials.
+    */
+    struct PointTable
+    {
+        PointTable (const EqFit::Points& points, double sampleRate);
+
+        size_t size;                             ///< the number of points
+        size_t paddedSize;                       ///< size rounded up to whole blocks
+        std::vector<UnitCirclePoint> unitCircle; ///< one a point, not padded
+        std::vector<double> cos1, sin1, cos2, sin2;
+        std::vector<double> targetDb;
+        std::vector<double> weight; ///< 1 for a point, 0 for padding
+    };
+
+    /** Starts a round on the current fit; the table must be of the same
+        points at the fit's sample rate, and outlive the search.
+    */
+    EqFitSearch (const EqFit& current, const EqFit::Points& points, const PointTable& table, double bestError);
+
+    const EqFit& current;
+    const EqFit::Points& points;
+    const PointTable& table;
+    std::vector<double> currentDb; ///< the current fit's response at each point, padded as the table
     EqFit best;                    ///< the best candidate so far (a copy of current until one wins)
     double bestError;
-    bool found = false; ///< a candidate has beaten the starting error
+    double reachableError; ///< an error that some candidate of the round is known to reach
+    bool found = false;    ///< a candidate has beaten the starting error
 
     JUCE_DECLARE_NON_COPYABLE (EqFitSearch)
 };

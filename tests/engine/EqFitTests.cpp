@@ -228,6 +228,67 @@ TEST (EqFitSearch, NeverMoreThanFiveBandsAndNoTinyBandSurvives)
     }
 }
 
+TEST (EqFitSearch, HardCurvesKeepTheirRecordedFits)
+{
+    // The search prunes its candidates on bounded quick responses; the fits
+    // of curves that make it work hardest must come out as the plain search
+    // made them. The noisy curves lose 41 points in the middle, so the fit
+    // runs on an odd count of points, and at 96 kHz some candidates reach far
+    // into their stop bands.
+    std::vector<EqBand> bumpy { { EqBand::highPass, 40.0f, 0.0f, 0.9f }, { EqBand::lowPass, 14000.0f, 0.0f, 0.9f } };
+
+    for (int i = 0; i < 10; ++i)
+        bumpy.push_back ({ EqBand::bell, (float) (60.0 * std::pow (2.0, i * 0.85)), (i % 2 == 0 ? 5.0f : -4.0f), 3.0f });
+
+    const std::vector<EqBand> threeBands { { EqBand::lowShelf, 120.0f, 4.0f, 0.707f },
+                                           { EqBand::bell, 2500.0f, -5.0f, 1.5f },
+                                           { EqBand::lowPass, 12000.0f, 0.0f, 0.707f } };
+    struct Case
+    {
+        const std::vector<EqBand>& truth;
+        bool noisy;
+        double sampleRate;
+        std::vector<EqBand> expected;
+    };
+
+    const Case cases[] = {
+        { bumpy, false, 44100.0, { { 3, 43.3475418f, 0.0f, 1.36225498f }, { 0, 632.562073f, 5.73233604f, 4.42187977f }, { 0, 2060.02002f, 5.77564764f, 4.56239128f }, { 0, 6825.64453f, 6.19188499f, 3.06376886f }, { 4, 16252.252f, 0.0f, 0.578903019f } } },
+        { bumpy, false, 96000.0, { { 3, 42.5930099f, 0.0f, 1.46197367f }, { 0, 195.290253f, 6.0715909f, 3.8401196f }, { 0, 633.512817f, 6.2827878f, 3.83540964f }, { 0, 2054.23999f, 6.19643641f, 3.92024565f }, { 4, 10454.3135f, 0.0f, 1.31781471f } } },
+        { threeBands, true, 48000.0, { { 1, 105.815224f, 2.8867979f, 0.828527451f }, { 0, 326.833038f, -1.45665145f, 1.55655932f }, { 0, 2472.89111f, -5.79035616f, 1.03450584f }, { 4, 11792.9229f, 0.0f, 0.631448567f } } },
+        { threeBands, true, 96000.0, { { 1, 103.947662f, 2.68690062f, 0.844446182f }, { 0, 333.182922f, -1.65614831f, 1.28423369f }, { 0, 2435.354f, -5.97595692f, 1.10233366f }, { 0, 19777.3242f, -22.4959965f, 2.07324529f } } },
+    };
+
+    for (auto& c : cases)
+    {
+        EqFit truth;
+        truth.levelDb = 1.0f;
+        truth.bands = c.truth;
+
+        Curve curve;
+        juce::Random noise (31);
+
+        for (int i = 0; i < logGridPoints; ++i)
+        {
+            curve.magnitudeDb[i] = eqResponseAt (truth, logGridFrequency (i)) + (c.noisy ? noise.nextFloat() * 2.0f - 1.0f : 0.0f);
+            curve.pointValid[i] = c.noisy && i >= 100 && i < 141 ? 0 : 1;
+        }
+
+        auto fit = curve.fit (c.sampleRate);
+        auto label = juce::String (c.sampleRate) + " Hz: " + describeEq (fit);
+        ASSERT_EQ (fit.bands.size(), c.expected.size()) << label;
+
+        for (size_t b = 0; b < fit.bands.size(); ++b)
+        {
+            auto& got = fit.bands[b];
+            auto& want = c.expected[b];
+            EXPECT_EQ (got.type, want.type) << label;
+            EXPECT_NEAR (got.frequencyHz, want.frequencyHz, 1.0e-6 * want.frequencyHz) << label;
+            EXPECT_NEAR (got.gainDb, want.gainDb, 1.0e-6 * std::abs (want.gainDb)) << label;
+            EXPECT_NEAR (got.q, want.q, 1.0e-6 * want.q) << label;
+        }
+    }
+}
+
 //==============================================================================
 TEST (EqDescription, SentencesNameTheBandsInOrder)
 {
