@@ -63,7 +63,9 @@ TEST (EditorEqFit, FindsTheBandsOfKnownCurves)
             EXPECT_EQ (fit.bands[i].type, c.types[i]) << c.name << ": " << describeEq (fit);
 
             if (i > 0)
+            {
                 EXPECT_LE (fit.bands[i - 1].frequencyHz, fit.bands[i].frequencyHz) << c.name;
+            }
         }
     }
 
