@@ -117,15 +117,8 @@ void VesperineEditor::storeCurve()
     auto& curves = processorRef.storedCurves;
     const auto n = curves.size();
 
-    StoredCurve curve;
-    curve.name = base + " " + juce::String ((int) n + 1);
-    curve.colour = juce::Colour (storedCurveColours[n % storedCurveColours.size()]);
-    curve.visible = true;
-    curve.opacity = 1.0f;
-    std::copy (std::begin (shownSnapshot.magnitudeDb), std::end (shownSnapshot.magnitudeDb), curve.magnitudeDb.begin());
-    std::copy (std::begin (shownSnapshot.phaseDeg), std::end (shownSnapshot.phaseDeg), curve.phaseDeg.begin());
-    std::copy (std::begin (valid), std::end (valid), curve.pointValid.begin());
-    curves.push_back (std::move (curve));
+    curves.push_back (curveOfSnapshot (shownSnapshot, base + " " + juce::String ((int) n + 1),
+                                       juce::Colour (storedCurveColours[n % storedCurveColours.size()])));
 
     curveChips.repaint();
     repaint();

@@ -40,6 +40,8 @@
 namespace vesperine
 {
 
+struct ReadoutInputs;
+
 /** A hosted plug-in's own window (defined with the code that opens it). */
 class HostedWindow;
 
@@ -198,6 +200,9 @@ public:
     float responseDeviation() const;
     juce::String benchSummary() const;
     juce::String liveSummary (const LiveReadings& readings) const;
+
+    /** What the summaries and the status line read: the timer's copies and flags. */
+    ReadoutInputs readoutInputs() const;
     std::vector<CurveRef> collectCurves() const;
     void showExportMenu();
     void handleExportMenuResult (int result);
