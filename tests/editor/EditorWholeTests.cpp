@@ -114,8 +114,8 @@ struct MeasuringRig
     juce::String loadError;
 };
 
-const char* const tabNames[] = { "Magnitude", "Phase",       "Harmonics",   "Settings",    "Dynamics",
-                                 "Levels",    "Hammerstein", "Reverb",      "Performance", "Waveshape" };
+const char* const tabNames[] = { "Magnitude", "Phase", "Harmonics", "Settings", "Dynamics",
+                                 "Levels", "Hammerstein", "Reverb", "Performance", "Waveshape" };
 } // namespace
 
 //==============================================================================
@@ -261,7 +261,7 @@ TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
             && std::abs (level.value - fixtureGainDb) < 0.2f
             && std::count_if (std::begin (valid), std::end (valid), [] (auto v) { return v != 0; }) > 100 && ! e.summaryText.startsWith ("Play some");
     },
-                                   30000);
+                                     30000);
 
     ASSERT_TRUE (played) << "level change " << e.readingFor (Rd::levelChange).value << ", summary " << e.summaryText;
     EXPECT_TRUE (e.summaryText.contains ("6.0 dB")) << e.summaryText;

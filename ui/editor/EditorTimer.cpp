@@ -255,7 +255,7 @@ void VesperineEditor::followResults (int role)
     if (generation != fitGeneration)
     {
         fitGeneration = generation;
-        eqFit = fitEqBands (shownSnapshot, p.getSampleRate());
+        eqFit = fitEqBands (shownSnapshot, p.getPreparedSampleRate());
     }
 
     ++tickCount;
