@@ -194,6 +194,9 @@ public:
     juce::String filePlaybackText() const;
     static juce::String matchModeText (int index, const juce::String& choiceText);
 
+    /** The processor's audio file when its path names an existing file; else none. */
+    juce::File existingProgramFile() const;
+
     //==============================================================================
     // Readings, summaries and exports.
     Reading readingFor (Rd id) const;
