@@ -185,7 +185,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
         if (const auto measured = measuredFor.find (view); measured != measuredFor.end())
             EXPECT_TRUE (m.tickUntil (measured->second, 120000));
         else
-            m.tickUntil ([] { return false; }, 200);
+            m.tick();
 
         const auto image = screenshot (e, "editor-whole-tab-" + juce::String (view));
         const auto body = e.graphArea.withTop (e.tabsArea.getBottom() + 40).withBottom (e.toolbarArea.getY());
