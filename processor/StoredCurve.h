@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,5 +30,17 @@ struct StoredCurve
     std::array<float, numPoints> phaseDeg {};          // degrees at the same points
     std::array<std::uint8_t, numPoints> pointValid {}; // non-zero where the point may be drawn
 };
+
+/** A visible, opaque curve holding a snapshot's response: its magnitude, phase and valid points. */
+inline StoredCurve curveOfSnapshot (const AnalysisSnapshot& snapshot, juce::String name, juce::Colour colour)
+{
+    StoredCurve curve;
+    curve.name = std::move (name);
+    curve.colour = colour;
+    std::copy (std::begin (snapshot.magnitudeDb), std::end (snapshot.magnitudeDb), curve.magnitudeDb.begin());
+    std::copy (std::begin (snapshot.phaseDeg), std::end (snapshot.phaseDeg), curve.phaseDeg.begin());
+    std::copy (std::begin (snapshot.pointValid), std::end (snapshot.pointValid), curve.pointValid.begin());
+    return curve;
+}
 
 } // namespace vesperine

@@ -72,6 +72,11 @@ public:
 
 /** A home folder of its own for the life of the object, whose "updates.json"
     has automatic update checks off, so that no editor reaches the network.
+
+    The folder's name is random: test processes run side by side, and a name
+    that is merely free now (getNonexistentChildFile) can be picked by two of
+    them before either creates it, after which one deletes the other's home
+    (its plug-in list and recent list) from under it.
 */
 struct QuietHome
 {
@@ -84,8 +89,10 @@ struct QuietHome
         dataFolder.getChildFile ("updates.json").replaceWithText (R"({"automatic": false})");
     }
 
-    juce::TemporaryFile folder { juce::File(), juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                   .getNonexistentChildFile ("vesperine-editor-home", "") };
+    juce::TemporaryFile folder { juce::File(),
+                                 juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                     .getChildFile ("vesperine-editor-home-"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
     ScopedEnv home { "HOME", folder.getFile().getFullPathName() };
     ScopedEnv config { "XDG_CONFIG_HOME", folder.getFile().getChildFile (".config").getFullPathName() };
 };

@@ -339,7 +339,10 @@ TEST (EditorTimer, SelectorsFollowTheirParametersSilently)
 
 TEST (EditorTimer, RetryShowsWhileTheBenchProgramHasAProblem)
 {
-    FakeBenchExecutable fake ("pid $$\nloaderror \"The VST3 file is missing.\"");
+    // A bench program that goes down while measuring: the bench keeps it,
+    // stopped, with a problem text until Retry. (A load error is no such
+    // state: the bench moves the plug-in into this process at once.)
+    FakeBenchExecutable fake ("pid $$\nstatus 'pink noise'\nsleep 0.2\nexit 1\n");
     juce::TemporaryFile bundle ("Lookalike.vst3");
     ASSERT_TRUE (bundle.getFile().createDirectory());
 

@@ -10,9 +10,10 @@ namespace vesperine
 
 namespace
 {
-/** The colours stored curves take in turn: Blue, Lavender, Aqua, Orange, Green, Rose. */
-constexpr std::array<juce::uint32, 6> storedCurveColours { 0xff3987e5, 0xffa395ff, 0xff199e70,
-                                                           0xffd95926, 0xff6fbd5e, 0xffef6f9c };
+/** Stored curves take the curve menu's colours in turn, all but the last
+    (Chalk): Blue, Lavender, Aqua, Orange, Green, Rose.
+*/
+constexpr size_t storedCurveColourCount = std::tuple_size_v<decltype (CurveChips::colours)> - 1;
 } // namespace
 
 //==============================================================================
@@ -28,9 +29,7 @@ void VesperineEditor::setSource (int source)
     if (source != 2)
         return;
 
-    const auto& path = processorRef.programFile;
-
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (existingProgramFile() == juce::File())
         chooseProgramFile();
 }
 
@@ -117,15 +116,8 @@ void VesperineEditor::storeCurve()
     auto& curves = processorRef.storedCurves;
     const auto n = curves.size();
 
-    StoredCurve curve;
-    curve.name = base + " " + juce::String ((int) n + 1);
-    curve.colour = juce::Colour (storedCurveColours[n % storedCurveColours.size()]);
-    curve.visible = true;
-    curve.opacity = 1.0f;
-    std::copy (std::begin (shownSnapshot.magnitudeDb), std::end (shownSnapshot.magnitudeDb), curve.magnitudeDb.begin());
-    std::copy (std::begin (shownSnapshot.phaseDeg), std::end (shownSnapshot.phaseDeg), curve.phaseDeg.begin());
-    std::copy (std::begin (valid), std::end (valid), curve.pointValid.begin());
-    curves.push_back (std::move (curve));
+    curves.push_back (curveOfSnapshot (shownSnapshot, base + " " + juce::String ((int) n + 1),
+                                       juce::Colour (CurveChips::colours[n % storedCurveColourCount].argb)));
 
     curveChips.repaint();
     repaint();

@@ -144,13 +144,7 @@ void VesperineEditor::handleExportMenuResult (int result)
 //==============================================================================
 void VesperineEditor::chooseProgramFile()
 {
-    const auto& stored = processorRef.programFile;
-    juce::File start;
-
-    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).existsAsFile())
-        start = juce::File (stored);
-
-    openFileDialog ("Audio file to play through the plugin", start, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+    openFileDialog ("Audio file to play through the plugin", existingProgramFile(), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                     [safe = juce::Component::SafePointer<VesperineEditor> (this)] (const juce::File& chosen) {
         if (safe == nullptr || chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())

@@ -4,6 +4,7 @@
 
 #include "ui/editor/VesperineEditor.h"
 
+#include "results/ReadoutInputs.h"
 #include "results/StatusLine.h"
 #include "ui/controls/Palette.h"
 #include "ui/editor/EditorSurface.h"
@@ -165,17 +166,7 @@ void VesperineEditor::prepareViewState()
     takeSnapshot (s, shownSnapshot);
     takeBenchResults (s, shownResults);
 
-    ReadoutInputs readout { shownResults, shownSnapshot, eqFit };
-    readout.harmonicsBelowFloor = harmonicsClean;
-    readout.showingBench = fromBench;
-    readout.showingAudioFile = fromFile;
-    readout.hasResult = hasData;
-    readout.benchProblemShown = retryShown;
-    if (retryShown)
-        readout.benchProblem = processorRef.bench.getProblemText();
-    readout.programFile = processorRef.programFile;
-    readout.summaryText = summaryText;
-    s.status = statusText (readout);
+    s.status = statusText (readoutInputs());
 
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     s.pointer = getLocalPoint (nullptr, mouse.getScreenPosition());

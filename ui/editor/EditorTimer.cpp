@@ -53,26 +53,26 @@ bool hasLevel (const LiveReadings& r, float thresholdDb) noexcept
     return r.inputLufs > thresholdDb || r.outputLufs > thresholdDb;
 }
 
-/** What the plain-language readouts read: the editor's copies and flags. */
-ReadoutInputs readoutInputsOf (const VesperineEditor& e)
-{
-    ReadoutInputs in { e.shownResults, e.shownSnapshot, e.eqFit };
-    in.harmonicsBelowFloor = e.harmonicsClean;
-    in.showingBench = e.fromBench;
-    in.showingAudioFile = e.fromFile;
-    in.hasResult = e.hasData;
-    in.benchProblemShown = e.retryShown;
-
-    if (e.retryShown)
-        in.benchProblem = e.processorRef.bench.getProblemText();
-
-    in.programFile = e.processorRef.programFile;
-    in.summaryText = e.summaryText;
-    return in;
-}
 } // namespace
 
 //==============================================================================
+ReadoutInputs VesperineEditor::readoutInputs() const
+{
+    ReadoutInputs in { shownResults, shownSnapshot, eqFit };
+    in.harmonicsBelowFloor = harmonicsClean;
+    in.showingBench = fromBench;
+    in.showingAudioFile = fromFile;
+    in.hasResult = hasData;
+    in.benchProblemShown = retryShown;
+
+    if (retryShown)
+        in.benchProblem = processorRef.bench.getProblemText();
+
+    in.programFile = processorRef.programFile;
+    in.summaryText = summaryText;
+    return in;
+}
+
 float VesperineEditor::responseDeviation() const
 {
     return vesperine::responseDeviation (shownSnapshot);
@@ -80,12 +80,12 @@ float VesperineEditor::responseDeviation() const
 
 juce::String VesperineEditor::benchSummary() const
 {
-    return vesperine::benchSummary (readoutInputsOf (*this));
+    return vesperine::benchSummary (readoutInputs());
 }
 
 juce::String VesperineEditor::liveSummary (const LiveReadings& readings) const
 {
-    return vesperine::liveSummary (readoutInputsOf (*this), readings);
+    return vesperine::liveSummary (readoutInputs(), readings);
 }
 
 //==============================================================================
@@ -208,15 +208,9 @@ void VesperineEditor::followResults (int role)
                 if (chainScratch.measured == 0)
                     continue;
 
-                StoredCurve curve;
-                curve.name = p.chains[i]->getName();
-                curve.colour = i < p.chainColours.size() ? p.chainColours[i] : VesperineProcessor::chainPaletteColour ((int) i);
-                curve.visible = true;
-                curve.opacity = 1.0f;
-                std::copy (std::begin (chainScratch.snapshot.magnitudeDb), std::end (chainScratch.snapshot.magnitudeDb), curve.magnitudeDb.begin());
-                std::copy (std::begin (chainScratch.snapshot.phaseDeg), std::end (chainScratch.snapshot.phaseDeg), curve.phaseDeg.begin());
-                std::copy (std::begin (chainScratch.snapshot.pointValid), std::end (chainScratch.snapshot.pointValid), curve.pointValid.begin());
-                chainCurves.push_back (std::move (curve));
+                const auto colour = i < p.chainColours.size() ? p.chainColours[i]
+                                                              : VesperineProcessor::chainPaletteColour ((int) i);
+                chainCurves.push_back (curveOfSnapshot (chainScratch.snapshot, p.chains[i]->getName(), colour));
             }
         }
     }
@@ -261,7 +255,7 @@ void VesperineEditor::followResults (int role)
     if (generation != fitGeneration)
     {
         fitGeneration = generation;
-        eqFit = fitEqBands (shownSnapshot, p.getSampleRate());
+        eqFit = fitEqBands (shownSnapshot, p.getPreparedSampleRate());
     }
 
     ++tickCount;

@@ -14,17 +14,17 @@ void setTextIfChanged (juce::Button& button, const juce::String& text)
     if (button.getButtonText() != text)
         button.setButtonText (text);
 }
+} // namespace
 
-/** The chosen audio file's name, or empty when the path names no file. */
-juce::String existingFileName (const juce::String& path)
+juce::File VesperineEditor::existingProgramFile() const
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    const auto& path = processorRef.programFile;
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return {};
 
-    const juce::File file (path);
-    return file.existsAsFile() ? file.getFileName() : juce::String();
+    return juce::File (path);
 }
-} // namespace
 
 void VesperineEditor::refreshControls()
 {
@@ -57,8 +57,9 @@ void VesperineEditor::refreshControls()
 
     audioFileRow.setVisible (fromFile);
 
-    const auto fileName = existingFileName (processorRef.programFile);
-    setTextIfChanged (audioFileButton, fileName.isNotEmpty() ? fileName : "Choose a file" + palette::ellipsis);
+    const auto programFile = existingProgramFile();
+    setTextIfChanged (audioFileButton, programFile != juce::File() ? programFile.getFileName()
+                                                                   : "Choose a file" + palette::ellipsis);
 
     testSignalRow.setCaption (fromBench ? "Live test signal" : "Test signal");
     linkBox.setVisible (! solo);

@@ -494,7 +494,7 @@ Reading VesperineEditor::readingFor (Rd id) const
     sources.fromBench = fromBench;
     sources.hasData = hasData;
     sources.harmonicsClean = harmonicsClean;
-    sources.sampleRate = processorRef.getSampleRate();
+    sources.sampleRate = processorRef.getPreparedSampleRate();
     return readoutValue (id, sources);
 }
 

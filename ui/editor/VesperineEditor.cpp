@@ -6,6 +6,7 @@
 #include "ui/controls/Palette.h"
 #include "services/settings/EditorOverlays.h"
 #include "ui/editor/EditorBrand.h"
+#include "ui/editor/ParameterGesture.h"
 
 namespace vesperine
 {
@@ -476,14 +477,8 @@ void VesperineEditor::configureShell()
     preButton.setVisible (false);
     postButton.setVisible (false);
 
-    auto& role = parameterOf (processorRef, ParameterIds::role);
-
     if (ParameterValues::nearest (processorRef.getValues().role) < (int) Role::solo)
-    {
-        role.beginChangeGesture();
-        role.setValueNotifyingHost (role.convertTo0to1 ((float) Role::solo));
-        role.endChangeGesture();
-    }
+        setChoiceAsGesture (processorRef.parameters, ParameterIds::role, (int) Role::solo);
 }
 
 //==============================================================================

@@ -40,6 +40,8 @@
 namespace vesperine
 {
 
+struct ReadoutInputs;
+
 /** A hosted plug-in's own window (defined with the code that opens it). */
 class HostedWindow;
 
@@ -192,12 +194,18 @@ public:
     juce::String filePlaybackText() const;
     static juce::String matchModeText (int index, const juce::String& choiceText);
 
+    /** The processor's audio file when its path names an existing file; else none. */
+    juce::File existingProgramFile() const;
+
     //==============================================================================
     // Readings, summaries and exports.
     Reading readingFor (Rd id) const;
     float responseDeviation() const;
     juce::String benchSummary() const;
     juce::String liveSummary (const LiveReadings& readings) const;
+
+    /** What the summaries and the status line read: the timer's copies and flags. */
+    ReadoutInputs readoutInputs() const;
     std::vector<CurveRef> collectCurves() const;
     void showExportMenu();
     void handleExportMenuResult (int result);

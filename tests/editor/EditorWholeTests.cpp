@@ -1,0 +1,281 @@
+// The editor run whole: a real processor hosting the VST3 fixture (a plain
+// 0.5 gain), measured by the real bench program as the processor's timer
+// drives it, and the editor's timer ticked by hand until the results are on
+// screen; then the live source with a signal played through.
+
+#include "EditorRig.h"
+
+#include "support/MessageLoop.h"
+#include "ui/controls/Palette.h"
+#include "ui/editor/PluginWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace vesperine::test
+{
+
+namespace
+{
+constexpr float fixtureGainDb = -6.02f; // the fixture's gain of 0.5
+constexpr int blockSize = 512;
+
+/** The editor as the screen shows it, written as a PNG into the build tree. */
+juce::Image screenshot (VesperineEditor& editor, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    }
+
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return image;
+}
+
+/** The share of an area's pixels that are not its most common colour: an
+    empty card (its fill, a frame, a title) stays well under a drawn plot.
+*/
+double drawnShare (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        most = juce::jmax (most, n);
+
+    const auto total = area.getWidth() * area.getHeight();
+    return total > 0 ? 1.0 - (double) most / (double) total : 0.0;
+}
+
+/** A Solo processor hosting the VST3 fixture in its played chain, its bench
+    started on the real bench program, and an editor whose timer the test
+    ticks itself.
+*/
+struct MeasuringRig
+{
+    MeasuringRig()
+    {
+        auto& p = *rig.processor;
+        p.prepareToPlay (48000.0, blockSize);
+        p.bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
+
+        juce::String error;
+        const auto description = pluginInFile (p.formatManager, juce::File (VESPERINE_FIXTURE_VST3), error);
+        loaded = description != nullptr && p.addPluginToChain (0, *description, error);
+        loadError = error;
+
+        rig.openEditor();
+        rig.editor->stopTimer();
+    }
+
+    VesperineEditor& editor() const { return *rig.editor; }
+    VesperineProcessor& processor() const { return *rig.processor; }
+
+    /** One editor tick after a tick's time of the message loop (the
+        processor's own timer, the bench's link).
+    */
+    void tick() const
+    {
+        runMessageLoopFor (33);
+        editor().timerCallback();
+    }
+
+    /** Ticks until the condition holds or timeoutMs have passed. */
+    template <typename Condition>
+    bool tickUntil (Condition condition, int timeoutMs) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            tick();
+
+            if (condition())
+                return true;
+        }
+
+        return false;
+    }
+
+    EditorRig rig { { .openEditor = false, .role = Role::solo } };
+    bool loaded = false;
+    juce::String loadError;
+};
+
+const char* const tabNames[] = { "Magnitude", "Phase", "Harmonics", "Settings", "Dynamics",
+                                 "Levels", "Hammerstein", "Reverb", "Performance", "Waveshape" };
+} // namespace
+
+//==============================================================================
+TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
+{
+    MeasuringRig m;
+    ASSERT_TRUE (m.loaded) << m.loadError;
+    auto& e = m.editor();
+    auto& p = m.processor();
+    m.rig.setParameter (ParameterIds::source, 0.0f);
+
+    ASSERT_TRUE (p.bench.isMeasuringInBenchExecutable());
+    ASSERT_TRUE (m.tickUntil ([&] {
+        return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2
+            && e.summaryText.isNotEmpty();
+    },
+                              90000))
+        << "no settled bench result reached the editor; problem: " << p.bench.getProblemText();
+
+    EXPECT_TRUE (e.fromBench);
+    EXPECT_FALSE (e.retryShown);
+
+    // What the strip reads for a plain gain: the gain itself and no delay.
+    for (int i = 0; i < 12; ++i)
+        m.tick();
+
+    const auto level = e.readingFor (Rd::levelChange);
+    EXPECT_TRUE (level.valid);
+    EXPECT_NEAR (level.value, fixtureGainDb, 0.1f);
+    const auto latency = e.readingFor (Rd::latencySamples);
+    EXPECT_TRUE (latency.valid);
+    EXPECT_EQ (latency.value, 0.0f);
+    EXPECT_TRUE (e.summaryText.contains ("6.0 dB")) << e.summaryText;
+
+    // The timer's fit of a flat response reaches the response view: no bands,
+    // its level the gain.
+    EXPECT_TRUE (e.eqFit.valid);
+    EXPECT_TRUE (e.eqFit.bands.empty());
+    EXPECT_NEAR (e.eqFit.levelDb, fixtureGainDb, 0.1f);
+
+    // Each tab, once what it shows has been measured: the settings view after
+    // a setting is chosen, the long measurements after the tab asked for them.
+    const auto& r = e.shownResults;
+    const std::map<int, std::function<bool()>> measuredFor {
+        { 3, [&] { return r.settingSweep.stepCount > 0 && r.settingSweep.stepsDone == r.settingSweep.stepCount; } },
+        { 6, [&] { return r.hammerstein.valid != 0; } },
+        { 7, [&] { return r.reverb.valid != 0; } },
+        { 8, [&] { return r.performance.valid != 0; } },
+    };
+
+    for (int view = 0; view < 10; ++view)
+    {
+        SCOPED_TRACE (tabNames[view]);
+        EXPECT_TRUE (e.viewTabs[(size_t) view].isVisible());
+        e.viewTabs[(size_t) view].triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == view; }, 3000));
+
+        if (view == 3)
+        {
+            for (int i = 0; i < e.sweepParameterBox.getNumItems(); ++i)
+                if (e.sweepParameterBox.getItemText (i) == "Amount")
+                    e.sweepParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+            ASSERT_EQ (p.sweepParameterName, "Amount");
+        }
+
+        if (const auto measured = measuredFor.find (view); measured != measuredFor.end())
+            EXPECT_TRUE (m.tickUntil (measured->second, 120000));
+        else
+            m.tick();
+
+        const auto image = screenshot (e, "editor-whole-tab-" + juce::String (view));
+        const auto body = e.graphArea.withTop (e.tabsArea.getBottom() + 40).withBottom (e.toolbarArea.getY());
+        EXPECT_GT (drawnShare (image, body), 0.05);
+
+        // What the views drew from is this paint's copy.
+        EXPECT_EQ ((int) e.viewState.view, view);
+        EXPECT_TRUE (e.viewState.onBench);
+        EXPECT_TRUE (e.viewState.hasData);
+        EXPECT_EQ (e.viewState.showEqFit, p.showEqFit);
+
+        // The harmonics view's hover read-out answers over the plot it drew.
+        if (view == 2)
+        {
+            const auto plot = e.viewState.distortionSweepPlotArea;
+            ASSERT_FALSE (plot.isEmpty());
+            EXPECT_TRUE (e.tooltipAt (plot.getCentre().roundToInt()).contains ("Hz"));
+        }
+    }
+
+    // Back on the response: a stored curve reaches the views and the exports,
+    // and a zoom stays through ticks and paints.
+    e.viewTabs[0].triggerClick();
+    e.storeButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 0 && p.storedCurves.size() == 1; }, 3000));
+    EXPECT_EQ (p.storedCurves[0].name, "Vesperine Fixture 1");
+
+    screenshot (e, "editor-whole-stored");
+    const auto plot = e.viewState.responsePlotArea;
+    ASSERT_TRUE (PlotNavigation::wheel (e.viewState, plot.getCentre(), 1.0f, false, true));
+    const auto zoomed = std::pair (e.viewState.fLow, e.viewState.fHigh);
+    m.tick();
+    screenshot (e, "editor-whole-zoomed");
+
+    ASSERT_EQ (e.viewState.storedCurves.size(), 1u);
+    EXPECT_EQ (e.viewState.storedCurves[0], &p.storedCurves[0]);
+    const auto curves = e.collectCurves();
+    EXPECT_TRUE (std::any_of (curves.begin(), curves.end(), [] (const CurveRef& c) { return c.name == "Vesperine Fixture 1"; }));
+    EXPECT_EQ (std::pair (e.viewState.fLow, e.viewState.fHigh), zoomed);
+    EXPECT_GT (e.viewState.fLow, 20.0);
+}
+
+TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
+{
+    MeasuringRig m;
+    ASSERT_TRUE (m.loaded) << m.loadError;
+    auto& e = m.editor();
+    auto& p = m.processor();
+    m.rig.setParameter (ParameterIds::source, 1.0f);
+    p.analyzer.startThread();
+
+    juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
+                                     blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+
+    // About real time: a block of noise at -20 dBFS RMS every tick's worth of
+    // message loop, so that the analyser keeps up.
+    const auto played = m.tickUntil ([&] {
+        for (int block = 0; block < 3; ++block)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.17f);
+
+            p.processBlock (buffer, midi);
+        }
+
+        const auto level = e.readingFor (Rd::levelChange);
+        const auto& valid = e.shownSnapshot.pointValid;
+        return e.hasData && e.shownSnapshot.latencyFound != 0 && level.valid
+            && std::abs (level.value - fixtureGainDb) < 0.2f
+            && std::count_if (std::begin (valid), std::end (valid), [] (auto v) { return v != 0; }) > 100 && ! e.summaryText.startsWith ("Play some");
+    },
+                                     30000);
+
+    ASSERT_TRUE (played) << "level change " << e.readingFor (Rd::levelChange).value << ", summary " << e.summaryText;
+    EXPECT_TRUE (e.summaryText.contains ("6.0 dB")) << e.summaryText;
+    EXPECT_FALSE (e.fromBench);
+    EXPECT_EQ (e.readingFor (Rd::latencySamples).value, 0.0f);
+    EXPECT_TRUE (e.summaryText.isNotEmpty());
+    EXPECT_TRUE (e.readoutStrip.signalPresent);
+
+    const auto image = screenshot (e, "editor-whole-live");
+    EXPECT_GT (drawnShare (image, e.graphArea), 0.02);
+    for (const auto& card : e.sideCards)
+        EXPECT_GT (drawnShare (image, card), 0.01) << card.toString();
+
+    p.analyzer.stopThread (3000);
+}
+
+} // namespace vesperine::test
