@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/TempFolder.h"
 
 using namespace vesperine;
 using vesperine::test::benchExecutable;
@@ -227,8 +228,7 @@ TEST (BenchExecutable, ABenchThatDiesIsNoticedAndReaped)
 
 TEST (BenchExecutable, ALaunchThatCannotLinkLeavesNothingBehind)
 {
-    const auto runtime = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vesperine-runtime", "", false);
+    const auto runtime = vesperine::test::uniqueTempFolder ("vesperine-runtime");
     ASSERT_TRUE (runtime.createDirectory());
     const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
     ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);

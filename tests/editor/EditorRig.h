@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include "support/TempFolder.h"
 
 namespace vesperine::test
 {
@@ -73,10 +74,7 @@ public:
 /** A home folder of its own for the life of the object, whose "updates.json"
     has automatic update checks off, so that no editor reaches the network.
 
-    The folder's name is random: test processes run side by side, and a name
-    that is merely free now (getNonexistentChildFile) can be picked by two of
-    them before either creates it, after which one deletes the other's home
-    (its plug-in list and recent list) from under it.
+    The folder's name is one no other test process picks (uniqueTempFolder).
 */
 struct QuietHome
 {
@@ -90,9 +88,7 @@ struct QuietHome
     }
 
     juce::TemporaryFile folder { juce::File(),
-                                 juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                     .getChildFile ("vesperine-editor-home-"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
+                                 vesperine::test::uniqueTempFolder ("vesperine-editor-home") };
     ScopedEnv home { "HOME", folder.getFile().getFullPathName() };
     ScopedEnv config { "XDG_CONFIG_HOME", folder.getFile().getChildFile (".config").getFullPathName() };
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numbers>
 #include <thread>
+#include "support/TempFolder.h"
 
 namespace vesperine
 {
@@ -159,8 +160,7 @@ struct TempFolder
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vesperine-audio-file", "", false);
+    juce::File folder = vesperine::test::uniqueTempFolder ("vesperine-audio-file");
 };
 
 /** The audio-file stage around a fixture, with the Inspector's cache and workspace. */

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/TempFolder.h"
 
 using namespace vesperine::platform;
 
@@ -15,8 +16,7 @@ struct ScratchFolder
     ScratchFolder() { folder.createDirectory(); }
     ~ScratchFolder() { folder.deleteRecursively(); }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vesperine-detached-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}) };
+    juce::File folder { vesperine::test::uniqueTempFolder ("vesperine-detached") };
 };
 
 bool waitForFile (const juce::File& file)

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/TempFolder.h"
 
 using namespace vesperine::platform;
 using vesperine::test::ScopedEnv;
@@ -81,8 +82,7 @@ TEST (SpawnedProcess, TheChildInheritsNoDescriptorFromThreeUp)
 
 TEST (PrivateFolder, IsOnlyTheUsersAndHasNoSpaceInItsPath)
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vesperine-runtime", "", false);
+    const auto base = vesperine::test::uniqueTempFolder ("vesperine-runtime");
     ASSERT_TRUE (base.createDirectory());
 
     const auto spaced = base.getChildFile ("with space");

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <vector>
+#include "support/TempFolder.h"
 
 namespace vesperine::test
 {
@@ -16,8 +17,7 @@ namespace vesperine::test
 struct ScratchFolder
 {
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vesperine-exports", {}, false))
+        : folder (vesperine::test::uniqueTempFolder ("vesperine-exports"))
     {
         folder.createDirectory();
     }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include "support/TempFolder.h"
 
 namespace vesperine::test
 {
@@ -21,8 +22,7 @@ namespace vesperine::test
 struct TempHome
 {
     explicit TempHome (const juce::String& homeName = "home")
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("vesperine-services-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {})),
+        : root (vesperine::test::uniqueTempFolder ("vesperine-services")),
           home (makeFolder (root.getChildFile (homeName))),
           homeVariable ("HOME", home.getFullPathName())
     {

@@ -3,6 +3,7 @@
 #include "ui/panels/BrowserCatalogue.h"
 
 #include <cstdlib>
+#include "support/TempFolder.h"
 
 namespace vesperine::ui_test
 {
@@ -38,7 +39,7 @@ public:
         if (const auto* home = std::getenv ("HOME"))
             previousHome = home;
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("browser-home", "");
+        home = vesperine::test::uniqueTempFolder ("browser-home");
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         dataFolder = home.getChildFile (".config/Wendmoor/Vesperine");
