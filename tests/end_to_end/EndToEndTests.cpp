@@ -297,13 +297,21 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
 
     // A click loads it and opens its window; the bench measures it at once.
     click (on (firstBrowserRow).getCentre());
-    EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20; },
-                          15000))
-        << "\"Measuring...\" shows";
+    {
+        bool measuring = false, benchRuns = false;
+        waitFor (
+            [&] {
+                measuring = measuring || brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
+                benchRuns = benchRuns || benchProcessesLeft() > 0;
+                return measuring && benchRuns;
+            },
+            15000);
+        EXPECT_TRUE (measuring) << "\"Measuring...\" shows";
+        EXPECT_TRUE (benchRuns) << "Vesperine Bench runs as a child";
+    }
     XWindowId pluginWindow = 0;
     ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Vesperine Fixture")) != 0; }, 10000))
         << "the plug-in's window opens";
-    EXPECT_TRUE (waitFor ([&] { return benchProcessesLeft() > 0; }, 10000)) << "Vesperine Bench runs as a child";
     ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0; },
                           60000))
         << "the measurement ends";
@@ -330,18 +338,20 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
                 return tab == 0 || ! sameImages (plot, previous);
             },
             10000);
-        waitFor (
+        // Some views measure when first shown: wait for a plot that has settled.
+        const auto drawn = waitFor (
             [&] {
                 std::this_thread::sleep_for (std::chrono::milliseconds (200));
                 const auto again = screen.grab (on (plotArea));
                 const auto steady = sameImages (plot, again);
                 plot = again;
-                return steady;
+                return steady && drawnPixels (plot) > plot.getWidth() * plot.getHeight() / 100
+                    && brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0;
             },
-            5000);
+            60000);
         screenshot (("end-to-end-measure-tab-" + std::to_string (tab + 1) + ".png").c_str());
         EXPECT_TRUE (changed) << "tab " << tab + 1 << " shows a view of its own";
-        EXPECT_GT (drawnPixels (plot), plot.getWidth() * plot.getHeight() / 100) << "tab " << tab + 1 << " is blank";
+        EXPECT_TRUE (drawn) << "tab " << tab + 1 << " shows its plot, not a blank card";
         previous = plot;
     }
 
@@ -368,6 +378,9 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         click ({ b.getCentreX(), b.getBottom() - 63 });
         xdotool ({ "key", "ctrl+a" });
         xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
+        screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
+        // The first Return takes the typed folder, the second saves.
+        xdotool ({ "key", "Return" });
         xdotool ({ "key", "Return" });
         waitFor ([&] { return file.getSize() > 0; }, 10000);
         return file;
