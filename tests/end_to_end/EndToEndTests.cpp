@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace vesperine::test
@@ -62,7 +63,7 @@ protected:
     int benchProcessesLeft() const
     {
         int count = 0;
-        const auto homeEntry = "HOME=" + home.getFullPathName();
+        const auto homeEntry = "HOME=" + home.getFullPathName().toStdString();
 
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*",
                                                                 juce::File::findDirectories))
@@ -72,12 +73,16 @@ protected:
             if (! folder.getFileName().containsOnly ("0123456789"))
                 continue;
 
-            juce::MemoryBlock environment, commandLine;
-            folder.getChildFile ("environ").loadFileAsData (environment);
-            folder.getChildFile ("cmdline").loadFileAsData (commandLine);
-            const auto env = juce::String::fromUTF8 ((const char*) environment.getData(), (int) environment.getSize());
+            // Read as streams: the files under /proc report no size, and their
+            // entries are separated by null characters.
+            const auto read = [&folder] (const char* name) {
+                std::ifstream in (folder.getChildFile (name).getFullPathName().toStdString(), std::ios::binary);
+                return std::string (std::istreambuf_iterator<char> (in), {});
+            };
+            const auto environment = '\0' + read ("environ");
 
-            if (commandLine.toString().contains ("Vesperine Bench") && env.contains (homeEntry))
+            if (read ("cmdline").find ("Vesperine Bench") != std::string::npos
+                && environment.find ('\0' + homeEntry + '\0') != std::string::npos)
                 ++count;
         }
 
