@@ -428,12 +428,33 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     // A drag on the header moves the window.
     {
         const auto from = bounds.getPosition() + juce::Point<int> { 600, 26 };
-        xdotool ({ "mousemove", "--sync", std::to_string (from.x), std::to_string (from.y), "mousedown", "1" });
-        xdotool ({ "mousemove", "--sync", std::to_string (from.x - 40), std::to_string (from.y - 20) });
-        xdotool ({ "mousemove", "--sync", std::to_string (from.x - 80), std::to_string (from.y - 50), "mouseup", "1" });
+        const auto to = from - juce::Point<int> { 80, 50 };
+        const auto moveTo = [&] (juce::Point<int> p) {
+            xdotool ({ "mousemove", "--sync", std::to_string (p.x), std::to_string (p.y) });
+        };
         const auto moved = bounds - juce::Point<int> { 80, 50 };
-        EXPECT_TRUE (screen.waitForBounds (window, [&] (auto b) { return b == moved; }, 5000))
-            << screen.boundsOf (window).toString();
+        moveTo (from);
+        xdotool ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 4; ++step)
+            moveTo (from + (to - from) * step / 4);
+
+        // A motion event that the program reads while its window is still
+        // being moved is placed against the old position; the pointer is
+        // nudged until the window has caught up, as a hand would.
+        const auto there = screen.waitForBounds (
+            window,
+            [&] (auto b) {
+                if (b == moved)
+                    return true;
+
+                moveTo (to + juce::Point<int> { 1, 0 });
+                moveTo (to);
+                return false;
+            },
+            5000);
+        xdotool ({ "mouseup", "1" });
+        EXPECT_TRUE (there) << screen.boundsOf (window).toString();
         bounds = screen.boundsOf (window);
     }
 
