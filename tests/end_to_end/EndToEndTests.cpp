@@ -293,8 +293,8 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     xdotool ({ "type", "--delay", "20", "Vesperine Fixture" });
     ASSERT_TRUE (waitFor (
         [&] {
-            const auto image = screen.grab();
-            return brightPixels (image, on (firstBrowserRow)) > 50 && brightPixels (image, on (laterBrowserRows)) == 0;
+        const auto image = screen.grab();
+        return brightPixels (image, on (firstBrowserRow)) > 50 && brightPixels (image, on (laterBrowserRows)) == 0;
         },
         60000))
         << "the browser lists the fixture after its scan";
@@ -306,9 +306,9 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         bool measuring = false, benchRuns = false;
         waitFor (
             [&] {
-                measuring = measuring || brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
-                benchRuns = benchRuns || benchProcessesLeft() > 0;
-                return measuring && benchRuns;
+            measuring = measuring || brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
+            benchRuns = benchRuns || benchProcessesLeft() > 0;
+            return measuring && benchRuns;
             },
             15000);
         EXPECT_TRUE (measuring) << "\"Measuring...\" shows";
@@ -339,19 +339,19 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         juce::Image plot;
         const auto changed = waitFor (
             [&] {
-                plot = screen.grab (on (plotArea));
-                return tab == 0 || ! sameImages (plot, previous);
+            plot = screen.grab (on (plotArea));
+            return tab == 0 || ! sameImages (plot, previous);
             },
             10000);
         // Some views measure when first shown: wait for a plot that has settled.
         const auto drawn = waitFor (
             [&] {
-                std::this_thread::sleep_for (std::chrono::milliseconds (200));
-                const auto again = screen.grab (on (plotArea));
-                const auto steady = sameImages (plot, again);
-                plot = again;
-                return steady && drawnPixels (plot) > plot.getWidth() * plot.getHeight() / 100
-                    && brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const auto again = screen.grab (on (plotArea));
+            const auto steady = sameImages (plot, again);
+            plot = again;
+            return steady && drawnPixels (plot) > plot.getWidth() * plot.getHeight() / 100
+                && brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0;
             },
             60000);
         screenshot (("end-to-end-measure-tab-" + std::to_string (tab + 1) + ".png").c_str());
@@ -445,12 +445,12 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         const auto there = screen.waitForBounds (
             window,
             [&] (auto b) {
-                if (b == moved)
-                    return true;
+            if (b == moved)
+                return true;
 
-                moveTo (to + juce::Point<int> { 1, 0 });
-                moveTo (to);
-                return false;
+            moveTo (to + juce::Point<int> { 1, 0 });
+            moveTo (to);
+            return false;
             },
             5000);
         xdotool ({ "mouseup", "1" });
@@ -470,8 +470,8 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
     EXPECT_TRUE (waitFor (
         [&] {
-            const auto shot = screen.grab();
-            return brightPixels (shot, on (firstSlotName)) > 20 && accentPixels (shot, on (plotArea)) > 500;
+        const auto shot = screen.grab();
+        return brightPixels (shot, on (firstSlotName)) > 20 && accentPixels (shot, on (plotArea)) > 500;
         },
         60000))
         << "the fixture is back in the chain and its response is drawn";
