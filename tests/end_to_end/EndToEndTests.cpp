@@ -274,6 +274,9 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     ASSERT_EQ (bounds.getWidth(), 1340);
     ASSERT_EQ (bounds.getHeight(), 863);
     const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
+    const auto measuringShown = [&] {
+        return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
+    };
 
     {
         const auto editor = screenshot ("end-to-end-measure-editor.png");
@@ -306,7 +309,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         bool measuring = false, benchRuns = false;
         waitFor (
             [&] {
-            measuring = measuring || brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
+            measuring = measuring || measuringShown();
             benchRuns = benchRuns || benchProcessesLeft() > 0;
             return measuring && benchRuns;
             },
@@ -317,11 +320,11 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     XWindowId pluginWindow = 0;
     ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Vesperine Fixture")) != 0; }, 10000))
         << "the plug-in's window opens";
-    ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0; },
-                          60000))
+    ASSERT_TRUE (waitFor ([&] { return ! measuringShown(); }, 60000))
         << "the measurement ends";
 
-    // The window manager's close button at the right end of the plug-in window's title bar.
+    // The close button at the right end of the title bar that openbox's
+    // default theme puts above the plug-in window.
     {
         const auto b = screen.boundsOf (pluginWindow);
         screenshot ("end-to-end-measure-plugin-window.png");
@@ -351,7 +354,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
             const auto steady = sameImages (plot, again);
             plot = again;
             return steady && drawnPixels (plot) > plot.getWidth() * plot.getHeight() / 100
-                && brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) == 0;
+                && ! measuringShown();
             },
             60000);
         screenshot (("end-to-end-measure-tab-" + std::to_string (tab + 1) + ".png").c_str());
@@ -409,7 +412,9 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         const auto levelChange = findProperty (root, "level_change_db");
         ASSERT_FALSE (levelChange.isVoid()) << json.loadFileAsString();
         EXPECT_NEAR ((double) levelChange, -6.02, 0.1);
-        EXPECT_EQ ((int) root["latency"]["measured_samples"], 0);
+        const auto latency = root["latency"]["measured_samples"];
+        ASSERT_FALSE (latency.isVoid()) << "a latency is found";
+        EXPECT_EQ ((int) latency, 0);
     }
 
     const juce::File frd (exportAs ({ "Up", "Right", "Return" }, "Export Current as FRD", "current.frd"));
