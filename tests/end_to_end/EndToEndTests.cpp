@@ -253,14 +253,18 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
 {
     // The editor's layout at its first size (1340 x 863) under the window's
     // own title bar, in the editor's coordinates.
+    // The rack is 248 px wide at (12, 64), its list 58 px below its top; the
+    // graph card fills the rest right of it, under the 71 px readout strip and
+    // above the 76 px control strip; the browser opens level with the rack's
+    // list, just right of the rack.
     const juce::Rectangle<int> addPluginZone { 20, 152, 224, 28 }; // the rack's first "Add plugin"
     const juce::Rectangle<int> firstBrowserRow { 270, 222, 400, 22 };
     const juce::Rectangle<int> laterBrowserRows { 270, 250, 400, 80 };
     const juce::Rectangle<int> measuringText { 760, 14, 100, 24 }; // left of the source buttons
     const juce::Rectangle<int> graphArea { 272, 147, 1056, 628 };
     const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedBottom (46).reduced (10, 0);
-    const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 };
-    const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 };
+    const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 }; // the right end of the card's toolbar
+    const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 }; // the chain's first plug-in
     const int tabWidth = (graphArea.getWidth() - 24) / 10, tabsX = graphArea.getX() + 12, tabsY = graphArea.getY() + 24;
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
