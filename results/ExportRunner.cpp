@@ -36,7 +36,10 @@ void ExportRunner::handleExportMenuResult (int itemId)
     if (command.kind == Kind::image)
         snapshot = editor.snapshot();
 
-    const auto dialog = exportDialogFor (command, baseName, view, editor.inputs().curves, folder);
+    // A folder that is not there (a fresh account has no Documents folder)
+    // would make the suggested name fail to save: the home folder is offered.
+    const auto start = folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto dialog = exportDialogFor (command, baseName, view, editor.inputs().curves, start);
 
     if (! dialog.has_value())
         return;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace vesperine::test
@@ -62,7 +63,7 @@ protected:
     int benchProcessesLeft() const
     {
         int count = 0;
-        const auto homeEntry = "HOME=" + home.getFullPathName();
+        const auto homeEntry = "HOME=" + home.getFullPathName().toStdString();
 
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*",
                                                                 juce::File::findDirectories))
@@ -72,16 +73,130 @@ protected:
             if (! folder.getFileName().containsOnly ("0123456789"))
                 continue;
 
-            juce::MemoryBlock environment, commandLine;
-            folder.getChildFile ("environ").loadFileAsData (environment);
-            folder.getChildFile ("cmdline").loadFileAsData (commandLine);
-            const auto env = juce::String::fromUTF8 ((const char*) environment.getData(), (int) environment.getSize());
+            // Read as streams: the files under /proc report no size, and their
+            // entries are separated by null characters.
+            const auto read = [&folder] (const char* name) {
+                std::ifstream in (folder.getChildFile (name).getFullPathName().toStdString(), std::ios::binary);
+                return std::string (std::istreambuf_iterator<char> (in), {});
+            };
+            const auto environment = '\0' + read ("environ");
 
-            if (commandLine.toString().contains ("Vesperine Bench") && env.contains (homeEntry))
+            if (read ("cmdline").find ("Vesperine Bench") != std::string::npos
+                && environment.find ('\0' + homeEntry + '\0') != std::string::npos)
                 ++count;
         }
 
         return count;
+    }
+
+    /** The first visible window whose title holds the text, by xdotool's search; 0 when none. */
+    XWindowId windowNamed (const std::string& title) const
+    {
+        const auto listing = home.getSiblingFile (home.getFileName() + "-windows.txt");
+        runProcess ({ "xdotool", "search", "--onlyvisible", "--name", title }, { { "DISPLAY", server.displayName() } },
+                    listing.getFullPathName().toStdString());
+        const auto first = listing.loadFileAsString().trim().upToFirstOccurrenceOf ("\n", false, false);
+        listing.deleteFile();
+        return (XWindowId) first.getLargeIntValue();
+    }
+
+    /** Polls the condition until it holds or the time is up. */
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        }
+
+        return true;
+    }
+
+    /** Pixels of the area that are text or lines: at least as bright as the dimmest captions. */
+    static int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.4f)
+                    ++count;
+
+        return count;
+    }
+
+    /** Pixels in the amber accent of curves and lit controls. */
+    static int accentPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (std::abs (c.getHue() - palette::accent.getHue()) < 0.03f && c.getSaturation() > 0.5f
+                    && c.getBrightness() > 0.6f)
+                    ++count;
+            }
+
+        return count;
+    }
+
+    /** Pixels anything is drawn with: away from the plain backgrounds of cards and plots. */
+    static int drawnPixels (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (c != palette::plot && c != palette::card && c != palette::window)
+                    ++count;
+            }
+
+        return count;
+    }
+
+    static bool sameImages (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    /** The first value of the property found anywhere in the parsed JSON (depth first). */
+    static juce::var findProperty (const juce::var& value, const juce::Identifier& name)
+    {
+        if (auto* object = value.getDynamicObject())
+        {
+            if (object->hasProperty (name))
+                return object->getProperty (name);
+
+            for (const auto& entry : object->getProperties())
+                if (auto found = findProperty (entry.value, name); ! found.isVoid())
+                    return found;
+        }
+        else if (auto* array = value.getArray())
+        {
+            for (const auto& item : *array)
+                if (auto found = findProperty (item, name); ! found.isVoid())
+                    return found;
+        }
+
+        return {};
     }
 
     juce::File home { juce::File::createTempFile ("home") };
@@ -136,22 +251,242 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
 
 TEST_F (EndToEnd, LoadsMeasuresAndExports)
 {
-    GTEST_SKIP() << "waits for the editor's actions: the header's caption test, the \"Add plugin\" browser, "
-                    "the plug-in window, measuring with its view tabs and the export menu (wip-36 to wip-38)";
+    // The editor's layout at its first size (1340 x 863) under the window's
+    // own title bar, in the editor's coordinates.
+    // The rack is 248 px wide at (12, 64), its list 58 px below its top; the
+    // graph card fills the rest right of it, under the 71 px readout strip and
+    // above the 76 px control strip; the browser opens level with the rack's
+    // list, just right of the rack.
+    const juce::Rectangle<int> addPluginZone { 20, 152, 224, 28 }; // the rack's first "Add plugin"
+    const juce::Rectangle<int> firstBrowserRow { 270, 222, 400, 22 };
+    const juce::Rectangle<int> laterBrowserRows { 270, 250, 400, 80 };
+    const juce::Rectangle<int> measuringText { 760, 14, 100, 24 }; // left of the source buttons
+    const juce::Rectangle<int> graphArea { 272, 147, 1056, 628 };
+    const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedBottom (46).reduced (10, 0);
+    const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 }; // the right end of the card's toolbar
+    const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 }; // the chain's first plug-in
+    const int tabWidth = (graphArea.getWidth() - 24) / 10, tabsX = graphArea.getX() + 12, tabsY = graphArea.getY() + 24;
 
-    // What this test is to do, by X input events and screenshots only, once
-    // those are in: the editor shows with three window buttons; "Add plugin"
-    // opens the browser, which lists the fixture once its scan is done; a
-    // click loads it and opens its window (closed by its title bar);
-    // "Measuring…", then results, with Vesperine Bench running as a child;
-    // each of the ten tabs shows its plot (no blank plot); exports through the
-    // framework's own file chooser (file names typed; neither zenity nor
-    // kdialog installed): the image (twice the editor's size), curves CSV (241
-    // lines), JSON ("level_change_db" the fixture's gain, -6.02 dB, within
-    // 0.1 dB, latency 0), the "Current" FRD and the tables of views 6, 7 and 8;
-    // a drag on the header moves the window; the close button ends the
-    // program with 0 and no bench process left; a restart opens in the same
-    // place with the chain restored and measured again.
+    ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+    ASSERT_TRUE (program.started());
+    const auto window = screen.waitForProgramWindow (10000);
+    ASSERT_NE (window, 0u);
+    screenshot ("end-to-end-measure-splash.png");
+    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
+
+    auto bounds = screen.boundsOf (window);
+    ASSERT_EQ (bounds.getWidth(), 1340);
+    ASSERT_EQ (bounds.getHeight(), 863);
+    const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
+    const auto measuringShown = [&] {
+        return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
+    };
+
+    {
+        const auto editor = screenshot ("end-to-end-measure-editor.png");
+
+        for (int button = 1; button <= 3; ++button)
+            EXPECT_GT (brightPixels (editor, { bounds.getRight() - 45 * button, bounds.getY() + 10, 45, 32 }), 10)
+                << "window button " << button << " from the right";
+
+        EXPECT_GT (brightPixels (editor, on (addPluginZone)), 20) << "the rack offers \"Add plugin\"";
+    }
+
+    // The browser, searched for the fixture: once the scan has found it, it is
+    // the only row.
+    click (on (addPluginZone).getCentre());
+    ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (laterBrowserRows)) > 50; }, 10000))
+        << "the browser opens with the catalogue";
+    xdotool ({ "type", "--delay", "20", "Vesperine Fixture" });
+    ASSERT_TRUE (waitFor (
+        [&] {
+        const auto image = screen.grab();
+        return brightPixels (image, on (firstBrowserRow)) > 50 && brightPixels (image, on (laterBrowserRows)) == 0;
+        },
+        60000))
+        << "the browser lists the fixture after its scan";
+    screenshot ("end-to-end-measure-browser.png");
+
+    // A click loads it and opens its window; the bench measures it at once.
+    click (on (firstBrowserRow).getCentre());
+    {
+        bool measuring = false, benchRuns = false;
+        waitFor (
+            [&] {
+            measuring = measuring || measuringShown();
+            benchRuns = benchRuns || benchProcessesLeft() > 0;
+            return measuring && benchRuns;
+            },
+            15000);
+        EXPECT_TRUE (measuring) << "\"Measuring...\" shows";
+        EXPECT_TRUE (benchRuns) << "Vesperine Bench runs as a child";
+    }
+    XWindowId pluginWindow = 0;
+    ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Vesperine Fixture")) != 0; }, 10000))
+        << "the plug-in's window opens";
+    ASSERT_TRUE (waitFor ([&] { return ! measuringShown(); }, 60000))
+        << "the measurement ends";
+
+    // The close button at the right end of the title bar that openbox's
+    // default theme puts above the plug-in window.
+    {
+        const auto b = screen.boundsOf (pluginWindow);
+        screenshot ("end-to-end-measure-plugin-window.png");
+        click ({ b.getRight() - 8, b.getY() - 9 });
+        EXPECT_TRUE (waitFor ([&] { return windowNamed ("Vesperine Fixture") == 0; }, 5000))
+            << "the plug-in's window closes by its title bar";
+    }
+
+    // Each tab shows a plot: something changes and the plot is not a blank card.
+    juce::Image previous = screen.grab (on (plotArea));
+
+    for (int tab = 0; tab < 10; ++tab)
+    {
+        click (on ({ tabsX + tab * tabWidth, tabsY - 12, tabWidth, 24 }).getCentre());
+        juce::Image plot;
+        const auto changed = waitFor (
+            [&] {
+            plot = screen.grab (on (plotArea));
+            return tab == 0 || ! sameImages (plot, previous);
+            },
+            10000);
+        // Some views measure when first shown: wait for a plot that has settled.
+        const auto drawn = waitFor (
+            [&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const auto again = screen.grab (on (plotArea));
+            const auto steady = sameImages (plot, again);
+            plot = again;
+            return steady && drawnPixels (plot) > plot.getWidth() * plot.getHeight() / 100
+                && ! measuringShown();
+            },
+            60000);
+        screenshot (("end-to-end-measure-tab-" + std::to_string (tab + 1) + ".png").c_str());
+        EXPECT_TRUE (changed) << "tab " << tab + 1 << " shows a view of its own";
+        EXPECT_TRUE (drawn) << "tab " << tab + 1 << " shows its plot, not a blank card";
+        previous = plot;
+    }
+
+    // Exports through the export menu (keys) and the framework's own file
+    // chooser (the file's name typed).
+    const auto exportAs = [&] (std::vector<std::string> keys, const std::string& title, const juce::String& name) {
+        const auto file = home.getChildFile (name);
+        const auto below = on ({ exportButton.getX() - 100, exportButton.getBottom() + 4, 170, 40 });
+        const auto before = screen.grab (below);
+        click (on (exportButton).getCentre());
+
+        if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, 5000))
+            return juce::File();
+
+        keys.insert (keys.begin(), "key");
+        xdotool (keys);
+        XWindowId chooser = 0;
+
+        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 5000))
+            return juce::File();
+
+        // The name box: the last row of the framework's file browser, above the buttons.
+        const auto b = screen.boundsOf (chooser);
+        click ({ b.getCentreX(), b.getBottom() - 63 });
+        xdotool ({ "key", "ctrl+a" });
+        xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
+        screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
+        // The first Return takes the typed folder, the second saves.
+        xdotool ({ "key", "Return" });
+        xdotool ({ "key", "Return" });
+        waitFor ([&] { return file.getSize() > 0; }, 10000);
+        return file;
+    };
+
+    click (on ({ tabsX, tabsY - 12, tabWidth, 24 }).getCentre()); // the response again
+
+    const juce::File image (exportAs ({ "Down", "Return" }, "Save the image", "view.png"));
+    {
+        const auto written = juce::ImageFileFormat::loadFrom (image);
+        EXPECT_EQ (written.getWidth(), 2 * bounds.getWidth()) << "the image is twice the editor's size";
+        EXPECT_EQ (written.getHeight(), 2 * bounds.getHeight());
+    }
+
+    const juce::File curves (exportAs ({ "Down", "Down", "Return" }, "Export curves", "curves.csv"));
+    EXPECT_EQ (curves.loadFileAsString().retainCharacters ("\n").length(), 241);
+
+    const juce::File json (exportAs ({ "Down", "Down", "Down", "Return" }, "Export measurements", "all.json"));
+    {
+        const auto root = juce::JSON::parse (json.loadFileAsString());
+        const auto levelChange = findProperty (root, "level_change_db");
+        ASSERT_FALSE (levelChange.isVoid()) << json.loadFileAsString();
+        EXPECT_NEAR ((double) levelChange, -6.02, 0.1);
+        const auto latency = root["latency"]["measured_samples"];
+        ASSERT_FALSE (latency.isVoid()) << "a latency is found";
+        EXPECT_EQ ((int) latency, 0);
+    }
+
+    const juce::File frd (exportAs ({ "Up", "Right", "Return" }, "Export Current as FRD", "current.frd"));
+    EXPECT_GT (frd.getSize(), 0) << "the \"Current\" curve as FRD";
+
+    // The tables of the Hammerstein model, the impulse response and the timings.
+    for (const auto [tab, name] : { std::pair { 3, "hammerstein.csv" }, { 5, "reverb.csv" }, { 9, "timings.csv" } })
+    {
+        click (on ({ tabsX + tab * tabWidth, tabsY - 12, tabWidth, 24 }).getCentre());
+        const juce::File table (exportAs ({ "Down", "Down", "Down", "Down", "Return" }, "Export this view", name));
+        EXPECT_GT (table.loadFileAsString().retainCharacters ("\n").length(), 2) << name;
+    }
+
+    screenshot ("end-to-end-measure-exported.png");
+
+    // A drag on the header moves the window.
+    {
+        const auto from = bounds.getPosition() + juce::Point<int> { 600, 26 };
+        const auto to = from - juce::Point<int> { 80, 50 };
+        const auto moveTo = [&] (juce::Point<int> p) {
+            xdotool ({ "mousemove", "--sync", std::to_string (p.x), std::to_string (p.y) });
+        };
+        const auto moved = bounds - juce::Point<int> { 80, 50 };
+        moveTo (from);
+        xdotool ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 4; ++step)
+            moveTo (from + (to - from) * step / 4);
+
+        // A motion event that the program reads while its window is still
+        // being moved is placed against the old position; the pointer is
+        // nudged until the window has caught up, as a hand would.
+        const auto there = screen.waitForBounds (
+            window,
+            [&] (auto b) {
+            if (b == moved)
+                return true;
+
+            moveTo (to + juce::Point<int> { 1, 0 });
+            moveTo (to);
+            return false;
+            },
+            5000);
+        xdotool ({ "mouseup", "1" });
+        EXPECT_TRUE (there) << screen.boundsOf (window).toString();
+        bounds = screen.boundsOf (window);
+    }
+
+    click ({ bounds.getRight() - 22, bounds.getY() + 25 });
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0)) << "the close button ends the program";
+    EXPECT_TRUE (waitFor ([&] { return benchProcessesLeft() == 0; }, 5000)) << "no bench process is left";
+
+    // Started again: where it was, the chain back and measured again.
+    ProgramRun again (home, { { "DISPLAY", server.displayName() } });
+    const auto reopened = screen.waitForProgramWindow (10000);
+    ASSERT_NE (reopened, 0u);
+    EXPECT_EQ (screen.boundsOf (reopened), bounds) << "opens where it was left";
+    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
+    EXPECT_TRUE (waitFor (
+        [&] {
+        const auto shot = screen.grab();
+        return brightPixels (shot, on (firstSlotName)) > 20 && accentPixels (shot, on (plotArea)) > 500;
+        },
+        60000))
+        << "the fixture is back in the chain and its response is drawn";
+    screenshot ("end-to-end-measure-restarted.png");
+    screen.closeWindow (reopened);
+    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
 }
 
 } // namespace vesperine::test

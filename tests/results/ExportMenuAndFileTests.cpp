@@ -7,6 +7,8 @@
 #include "results/CurveExports.h"
 #include "results/ExportRunner.h"
 
+#include <optional>
+
 namespace vesperine::test
 {
 namespace
@@ -304,7 +306,7 @@ TEST (ExportImage, AFailedSaveIsReportedAndKeepsTheEarlierFile)
 */
 struct RunnerCase : WriterCase
 {
-    RunnerCase()
+    explicit RunnerCase (std::optional<juce::File> suggestedFolder = {})
     {
         view.setSize (50, 40);
         runner = std::make_unique<ExportRunner> (
@@ -315,7 +317,7 @@ struct RunnerCase : WriterCase
             dialogs.push_back (dialog);
             pending = std::move (onChosen);
             },
-            scratch.folder,
+            suggestedFolder.value_or (scratch.folder),
             [this] (const ExportOutcome& outcome) { failures.push_back (outcome); });
     }
 
@@ -334,6 +336,19 @@ struct RunnerCase : WriterCase
     std::vector<ExportOutcome> failures;
     std::unique_ptr<ExportRunner> runner;
 };
+
+TEST (ExportRunner, OffersTheHomeFolderWhenTheSuggestedOneIsMissing)
+{
+    const juce::File missing ("/nonexistent-vesperine-folder/Documents");
+    RunnerCase c (missing);
+    c.rigName = "Drive";
+
+    c.runner->handleExportMenuResult (3);
+    ASSERT_EQ (c.dialogs.size(), 1u);
+    EXPECT_EQ (c.dialogs[0].initialFile.getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (c.dialogs[0].initialFile.getFileName(), "Drive - Vesperine.png");
+}
 
 TEST (ExportRunner, FromTheMenuIdToTheWrittenFile)
 {

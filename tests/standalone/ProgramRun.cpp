@@ -62,9 +62,10 @@ int startProcess (const std::vector<std::string>& arguments, const std::map<std:
     return result == 0 ? pid : -1;
 }
 
-int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes)
+int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
+                const std::string& outputFile)
 {
-    const auto pid = startProcess (arguments, changes);
+    const auto pid = startProcess (arguments, changes, outputFile);
     const auto end = juce::Time::getMillisecondCounter() + 20000;
     int status = 0;
 

@@ -28,10 +28,11 @@ using XWindowId = unsigned long;
 int startProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
                   const std::string& outputFile = "/dev/null", const std::vector<int>& closed = {});
 
-/** Runs a program to its end: its exit code, or -1 (also when it has not
-    ended within 20 s, when it is ended).
+/** Runs a program to its end, its output going to the file named: its exit
+    code, or -1 (also when it has not ended within 20 s, when it is ended).
 */
-int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes);
+int runProcess (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes,
+                const std::string& outputFile = "/dev/null");
 
 /** The built standalone program, started as a process of its own with a
     temporary home folder and an environment of the test's choosing.
