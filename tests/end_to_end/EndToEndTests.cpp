@@ -425,7 +425,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     EXPECT_GT (frd.getSize(), 0) << "the \"Current\" curve as FRD";
 
     // The tables of the Hammerstein model, the impulse response and the timings.
-    for (const auto [tab, name] : { std::pair { 3, "hammerstein.csv" }, { 5, "reverb.csv" }, { 9, "timings.csv" } })
+    for (const auto& [tab, name] : { std::pair { 3, "hammerstein.csv" }, { 5, "reverb.csv" }, { 9, "timings.csv" } })
     {
         click (on ({ tabsX + tab * tabWidth, tabsY - 12, tabWidth, 24 }).getCentre());
         const juce::File table (exportAs ({ "Down", "Down", "Down", "Down", "Return" }, "Export this view", name));
