@@ -90,65 +90,77 @@ struct LinkPipe::Reader
         return true;
     }
 
-    /** Reads past `size` bytes without keeping them. */
-    bool skip (size_t size)
+    /** The reading thread; touches nothing of the pipe but this reader. */
+    static void run (std::shared_ptr<Reader> self)
     {
+        readLinkFrames (
+            self->magic,
+            self->maxIncoming,
+            [&self] (void* destination, size_t size) { return self->readExactly (destination, size); },
+            [&self] (const juce::MemoryBlock& message) {
+            self->onMessage (message);
+            return ! self->abandoned;
+            });
+
+        if (! self->abandoned && ! self->stopping && self->onLost != nullptr)
+            self->onLost();
+    }
+};
+
+void readLinkFrames (juce::uint32 magic,
+                     size_t maxIncoming,
+                     const std::function<bool (void*, size_t)>& read,
+                     const std::function<bool (const juce::MemoryBlock&)>& onMessage)
+{
+    // Reads past `size` bytes without keeping them.
+    const auto skip = [&read] (size_t size) {
         char scratch[4096];
 
         while (size > 0)
         {
             const auto n = juce::jmin (size, sizeof (scratch));
 
-            if (! readExactly (scratch, n))
+            if (! read (scratch, n))
                 return false;
 
             size -= n;
         }
 
         return true;
-    }
+    };
 
-    /** The reading thread; touches nothing of the pipe but this reader. */
-    static void run (std::shared_ptr<Reader> self)
+    for (;;)
     {
-        for (;;)
+        unsigned char header[headerSize];
+
+        if (! read (header, headerSize))
+            return;
+
+        const auto stated = (size_t) juce::ByteOrder::littleEndianInt (header + 4);
+
+        if (juce::ByteOrder::littleEndianInt (header) != magic)
+            return;
+
+        if (stated == 0)
+            continue;
+
+        if (stated > maxIncoming)
         {
-            unsigned char header[headerSize];
-
-            if (! self->readExactly (header, headerSize))
-                break;
-
-            const auto stated = (size_t) juce::ByteOrder::littleEndianInt (header + 4);
-
-            if (juce::ByteOrder::littleEndianInt (header) != self->magic)
-                break;
-
-            if (stated == 0)
-                continue;
-
-            if (stated > self->maxIncoming)
-            {
-                if (! self->skip (stated))
-                    break;
-
-                continue;
-            }
-
-            juce::MemoryBlock message (stated);
-
-            if (! self->readExactly (message.getData(), stated))
-                break;
-
-            self->onMessage (message);
-
-            if (self->abandoned)
+            if (! skip (stated))
                 return;
+
+            continue;
         }
 
-        if (! self->stopping && self->onLost != nullptr)
-            self->onLost();
+        juce::MemoryBlock message (stated);
+
+        if (! read (message.getData(), stated))
+            return;
+
+        if (! onMessage (message))
+            return;
     }
-};
+}
 
 //==============================================================================
 LinkPipe::LinkPipe (juce::uint32 magicNumber, size_t maxIncomingBytes, int timeout)

@@ -1,0 +1,42 @@
+// The libFuzzer entry points of every fuzz target: one program, the target
+// chosen by the environment variable VESPERINE_FUZZ_TARGET (scripts/fuzz.sh
+// sets it), so that the framework and the code under test are linked once.
+
+#include "fuzz/FuzzReaders.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const vesperine::fuzz::Target* target = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    const auto* name = std::getenv ("VESPERINE_FUZZ_TARGET");
+    target = vesperine::fuzz::findTarget (name != nullptr ? name : "");
+
+    if (target == nullptr)
+    {
+        std::fprintf (stderr, "Set VESPERINE_FUZZ_TARGET to one of:");
+
+        for (auto& t : vesperine::fuzz::getTargets())
+            std::fprintf (stderr, " %s", t.name);
+
+        std::fprintf (stderr, "\n");
+        std::exit (2);
+    }
+
+    // Made once, on this thread, which becomes the message thread; gone at exit.
+    static juce::ScopedJuceInitialiser_GUI framework;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    target->read (data, size);
+    return 0;
+}
