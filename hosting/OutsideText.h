@@ -11,9 +11,12 @@ namespace vesperine
     message from the bench program, a file in the data folder.
 
     The framework's XML parser trusts its text to be UTF-8: given bytes that are
-    not, it can read past the end of the text or never return. Every parse of
-    outside text goes through these functions, which refuse (with an empty
-    result) bytes that are not well-formed UTF-8 before the parser sees them.
+    not, it can read past the end of the text or never return. It also never
+    returns from a processing instruction ("<?...?>") inside an element that
+    text follows. Every parse of outside text goes through these functions,
+    which refuse (with an empty result) bytes that are not well-formed UTF-8,
+    and text with a processing instruction after its first element opens,
+    before the parser sees them.
 
     Safe on any thread.
 */
@@ -28,7 +31,9 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 */
 bool isValidUtf8 (const juce::String& text) noexcept;
 
-/** Parses outside XML text; empty when it is not valid UTF-8 or not XML. */
+/** Parses outside XML text; empty when it is not valid UTF-8, holds a
+    processing instruction after its first element opens, or is not XML.
+*/
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text);
 
 /** Parses an XML file (UTF-8, with or without a byte-order mark); empty when it

@@ -30,13 +30,25 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::exit (2);
     }
 
-    // Made once, on this thread, which becomes the message thread; gone at exit.
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Made once, on this thread, which becomes the message thread. It stays to
+    // the end: shut down by a static destructor, it would free the framework's
+    // list of objects to delete after that list itself had gone.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     target->read (data, size);
+
+    // What the readers leave for the message thread (timers, change messages)
+    // is handed out now and then, as a running program would, so that it
+    // neither piles up nor goes untested.
+    static unsigned inputs = 0;
+
+    if (++inputs % 256 == 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
     return 0;
 }

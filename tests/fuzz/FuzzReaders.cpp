@@ -38,6 +38,12 @@ namespace
 {
 
 constexpr double fuzzRate = 48000.0;
+
+/** Byte for byte (the framework's comparison of two empty blocks hands null to memcmp). */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
 constexpr int fuzzBlock = 64;
 
 //==============================================================================
@@ -194,7 +200,7 @@ bool readRecord (const std::uint8_t* data, size_t size)
     const auto written = writeBenchResults (*record);
     const auto again = std::make_unique<BenchResults>();
     check (readBenchResults (written.getData(), written.getSize(), *again), "an accepted record, written again, is refused");
-    check (writeBenchResults (*again) == written, "an accepted record changes when written again");
+    check (sameBytes (writeBenchResults (*again), written), "an accepted record changes when written again");
     return true;
 }
 
@@ -596,8 +602,8 @@ bool readVst2State (const std::uint8_t* data, size_t size)
         instance.getStateInformation (first);
         instance.setStateInformation (first.getData(), (int) first.getSize());
         instance.getStateInformation (second);
-        check (first == second, "a VST2 state changes on a round trip");
-        takenWhole = takenWhole || first == juce::MemoryBlock (data, size);
+        check (sameBytes (first, second), "a VST2 state changes on a round trip");
+        takenWhole = takenWhole || sameBytes (first, juce::MemoryBlock (data, size));
     }
 
     return takenWhole;
@@ -712,7 +718,7 @@ bool readMemoryBlockText (const std::uint8_t* data, size_t size)
     if (const auto block = decodeMemoryBlockText (text))
     {
         const auto again = decodeMemoryBlockText (block->toBase64Encoding());
-        check (again.has_value() && *again == *block, "a decoded block does not survive a round trip");
+        check (again.has_value() && sameBytes (*again, *block), "a decoded block does not survive a round trip");
         return true;
     }
 
