@@ -5,7 +5,8 @@
 #
 #   fuzz.sh [options] [target...]     every target when none is named
 #     --runs N        inputs a target (default 1000000: the long run)
-#     --seconds S     run each target for S seconds instead
+#     --seconds S     run each target for S seconds instead (with --runs:
+#                     whichever comes first)
 #     --parallel P    targets run at the same time (default 1)
 #     --no-build      use the programs already built
 #
@@ -18,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=1000000
+runs=""
 seconds=""
 parallel=1
 build=1
@@ -51,11 +52,10 @@ if [ ${#targets[@]} -eq 0 ]; then
     for folder in "$work/seeds"/*/; do targets+=("$(basename "$folder")"); done
 fi
 
-if [ -n "$seconds" ]; then
-    limit=(-max_total_time="$seconds")
-else
-    limit=(-runs="$runs")
-fi
+limit=()
+[ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
+[ -n "$runs" ] || [ -n "$seconds" ] || runs=1000000
+[ -n "$runs" ] && limit+=(-runs="$runs")
 
 run_target() {
     local target="$1"

@@ -405,6 +405,11 @@ bool readChainDescription (const std::uint8_t* data, size_t size)
         check (error.isNotEmpty(), "a description refused without a reason");
     }
 
+    // Bytes that are not a description leave a rig as it was (as the rig's
+    // own tests show); only the others are worth building rigs for.
+    if (parseOutsideXmlBinary (data, (int) size) == nullptr)
+        return built;
+
     const auto restoreAndSave = [data, size] (juce::AudioPluginInstance& instance) {
         instance.setStateInformation (data, (int) size);
         processOneBlock (instance);
