@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+
 namespace vesperine
 {
 
@@ -66,9 +68,14 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+size_t countRawBytes (const juce::String& text) noexcept
+{
+    return std::strlen (text.toRawUTF8());
+}
+
 bool isValidUtf8 (const juce::String& text) noexcept
 {
-    return isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return isValidUtf8 (text.toRawUTF8(), countRawBytes (text));
 }
 
 namespace
@@ -106,7 +113,7 @@ bool canParseSafely (const char* text, size_t size) noexcept
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 {
-    if (! canParseSafely (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! canParseSafely (text.toRawUTF8(), countRawBytes (text)))
         return {};
 
     return juce::parseXML (text);

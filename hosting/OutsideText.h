@@ -26,6 +26,13 @@ namespace vesperine
 */
 bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 
+/** The bytes a string holds, up to its terminator. A string made from outside
+    bytes holds them unchecked, and the framework's own count
+    (getNumBytesAsUTF8) stops early at bytes that decode to a zero character,
+    such as C0 80 or C0 C0, while its parser and decoders read on.
+*/
+size_t countRawBytes (const juce::String& text) noexcept;
+
 /** True when the string's bytes are well-formed UTF-8 (a string made from
     outside bytes holds them unchecked).
 */

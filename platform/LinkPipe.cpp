@@ -107,6 +107,16 @@ struct LinkPipe::Reader
     }
 };
 
+juce::MemoryBlock makeLinkFrame (juce::uint32 magic, const juce::MemoryBlock& message)
+{
+    juce::MemoryBlock frame (headerSize + message.getSize());
+    const juce::uint32 fields[] { juce::ByteOrder::swapIfBigEndian (magic),
+                                  juce::ByteOrder::swapIfBigEndian ((juce::uint32) message.getSize()) };
+    std::memcpy (frame.getData(), fields, headerSize);
+    frame.copyFrom (message.getData(), headerSize, message.getSize());
+    return frame;
+}
+
 void readLinkFrames (juce::uint32 magic,
                      size_t maxIncoming,
                      const std::function<bool (void*, size_t)>& read,
@@ -237,12 +247,8 @@ bool LinkPipe::send (const juce::MemoryBlock& message)
     if (message.getSize() > (size_t) std::numeric_limits<juce::int32>::max() || outPath.isEmpty())
         return false;
 
-    juce::MemoryBlock frame (headerSize + message.getSize());
-    const auto header = static_cast<char*> (frame.getData());
-    const juce::uint32 fields[] { juce::ByteOrder::swapIfBigEndian (magic),
-                                  juce::ByteOrder::swapIfBigEndian ((juce::uint32) message.getSize()) };
-    std::memcpy (header, fields, headerSize);
-    frame.copyFrom (message.getData(), headerSize, message.getSize());
+    const auto frame = makeLinkFrame (magic, message);
+    const auto header = static_cast<const char*> (frame.getData());
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
     const auto remainingMs = [end] { return (int) juce::jmax (0.0, end - juce::Time::getMillisecondCounterHiRes()); };

@@ -128,13 +128,10 @@ struct ByteCursor
     }
 };
 
-/** The link's framing: each message behind the connection's magic and its size. */
 void appendLinkFrame (juce::MemoryBlock& stream, const juce::MemoryBlock& message)
 {
-    juce::MemoryOutputStream out (stream, true);
-    out.writeInt ((int) platform::childLinkMagic);
-    out.writeInt ((int) message.getSize());
-    out << message;
+    const auto frame = platform::makeLinkFrame (platform::childLinkMagic, message);
+    stream.append (frame.getData(), frame.getSize());
 }
 
 /** The frames of one message as one end sends it (chunked when long). */

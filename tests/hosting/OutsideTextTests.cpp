@@ -73,6 +73,22 @@ TEST (OutsideText, ParsesValidTextAndRefusesTheRest)
     EXPECT_EQ (parseOutsideXmlBinary (nullptr, 0), nullptr);
 }
 
+TEST (OutsideText, SeesEveryByteOfAStringThatHidesAZeroCharacter)
+{
+    // C0 80 and C0 C0 decode to a zero character: the framework's byte count
+    // stops there, its parser and decoders read on (here to a ";" that sends
+    // the parser past the end of the text).
+    for (auto* bytes : { "<A>&&\"\xc0\xc0\xc0 x;y</A>", "<A b=\"\xc0\x80\"/>" })
+    {
+        const auto text = uncheckedString (juce::MemoryBlock (bytes, std::strlen (bytes)));
+        EXPECT_EQ (countRawBytes (text), std::strlen (bytes));
+        EXPECT_FALSE (isValidUtf8 (text));
+        EXPECT_EQ (parseOutsideXml (text), nullptr);
+    }
+
+    EXPECT_FALSE (decodeMemoryBlockText (uncheckedString (juce::MemoryBlock ("3.\xc0\x80QUJD", 8))).has_value());
+}
+
 TEST (OutsideText, RefusesAProcessingInstructionInsideAnElement)
 {
     // The framework's parser never returns from the first two. A test that
