@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vesperine
@@ -103,10 +104,35 @@ bool hasInstructionAfterFirstElement (const char* text, size_t size) noexcept
     return false;
 }
 
+/** True when a hexadecimal character reference ("&#x" and its digits) runs
+    into the end of the text: the framework's parser steps over the character
+    that ends the digits, and at the end that is the terminator.
+*/
+bool hasHexReferenceAtEnd (const char* text, size_t size) noexcept
+{
+    const auto end = std::find (text, text + size, '\0');
+
+    for (auto* p = text; p + 2 < end; ++p)
+    {
+        if (p[0] != '&' || p[1] != '#' || (p[2] != 'x' && p[2] != 'X'))
+            continue;
+
+        auto* q = p + 3;
+
+        while (q < end && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *q) >= 0)
+            ++q;
+
+        if (q == end)
+            return true;
+    }
+
+    return false;
+}
+
 /** What every parse of outside text checks first. */
 bool canParseSafely (const char* text, size_t size) noexcept
 {
-    return isValidUtf8 (text, size) && ! hasInstructionAfterFirstElement (text, size);
+    return isValidUtf8 (text, size) && ! hasInstructionAfterFirstElement (text, size) && ! hasHexReferenceAtEnd (text, size);
 }
 
 } // namespace

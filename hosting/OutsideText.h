@@ -13,10 +13,11 @@ namespace vesperine
     The framework's XML parser trusts its text to be UTF-8: given bytes that are
     not, it can read past the end of the text or never return. It also never
     returns from a processing instruction ("<?...?>") inside an element that
-    text follows. Every parse of outside text goes through these functions,
+    text follows, and it steps past the end of a text that ends in a
+    hexadecimal character reference ("&#x41"). Every parse of outside text goes through these functions,
     which refuse (with an empty result) bytes that are not well-formed UTF-8,
-    and text with a processing instruction after its first element opens,
-    before the parser sees them.
+    text with a processing instruction after its first element opens and text
+    that ends in a hexadecimal reference, before the parser sees them.
 
     Safe on any thread.
 */

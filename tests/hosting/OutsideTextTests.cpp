@@ -89,10 +89,11 @@ TEST (OutsideText, SeesEveryByteOfAStringThatHidesAZeroCharacter)
     EXPECT_FALSE (decodeMemoryBlockText (uncheckedString (juce::MemoryBlock ("3.\xc0\x80QUJD", 8))).has_value());
 }
 
-TEST (OutsideText, RefusesAProcessingInstructionInsideAnElement)
+TEST (OutsideText, RefusesWhatTheFrameworksParserCannotEnd)
 {
-    // The framework's parser never returns from the first two. A test that
-    // returns at all (within the test's time-out) is part of the check.
+    // The framework's parser never returns from the first two processing
+    // instructions. A test that returns at all (within the test's time-out)
+    // is part of the check.
     struct Case
     {
         const char* text;
@@ -105,6 +106,10 @@ TEST (OutsideText, RefusesAProcessingInstructionInsideAnElement)
         { "<a><?x?></a>", false },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n<A b=\"&lt;?\">&lt;?x?&gt;</A>", true },
         { "<?xml version=\"1.0\"?><?other?><A/>", true },
+        // The framework's parser steps over the end of the text after these.
+        { "<A>&#xCC2;&#xCC2", false },
+        { "<A b=\"&#x", false },
+        { "<A>&#x41;&#65;</A>", true },
     };
 
     for (const auto& c : cases)
