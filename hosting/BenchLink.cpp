@@ -1,5 +1,7 @@
 #include "hosting/BenchLink.h"
 
+#include "hosting/OutsideText.h"
+
 #include <cstring>
 #include <limits>
 
@@ -23,6 +25,17 @@ struct PayloadReader
     }
 
     juce::int64 remaining() { return stream.getNumBytesRemaining(); }
+
+    /** A text up to its terminator; empty when it is not well-formed UTF-8. The
+        framework's string functions step through bytes by their lead bytes: a
+        path or status text that is not UTF-8 can send them past its end or
+        round in circles.
+    */
+    juce::String readText()
+    {
+        auto text = stream.readString();
+        return isValidUtf8 (text) ? text : juce::String();
+    }
 
     /** An int64 length, then that many bytes; empty (and nothing skipped)
         when the length is not above 0 or runs past the message. */
@@ -177,7 +190,7 @@ BenchLoad readBenchLoad (const juce::MemoryBlock& message)
 {
     PayloadReader in (message);
     BenchLoad load;
-    load.descriptionXml = in.stream.readString();
+    load.descriptionXml = in.readText();
     load.state = in.readByteBlock();
     load.sampleRate = in.stream.readDouble();
     load.blockSize = in.stream.readInt();
@@ -270,7 +283,7 @@ BenchResultsMessage readBenchResultsMessage (const juce::MemoryBlock& message)
 juce::String readBenchText (const juce::MemoryBlock& message)
 {
     PayloadReader in (message);
-    return in.stream.readString();
+    return in.readText();
 }
 
 int readBenchProcessId (const juce::MemoryBlock& message)

@@ -68,7 +68,8 @@ juce::MemoryBlock encodeBenchMessage (int kind, const std::function<void (juce::
 /** Payloads of the bench link, in the order their fields travel. Each encode
     function makes the whole message; each read function takes a whole
     message of its kind and reads only as far as its bytes go, giving zeros
-    and empty values for what is missing.
+    and empty values for what is missing. A text that is not well-formed UTF-8
+    reads as empty.
 */
 struct BenchLoad
 {

@@ -16,7 +16,7 @@ std::optional<juce::MemoryBlock> decodeMemoryBlockText (const juce::String& text
     // and then stepped by lead bytes runs past the end of a text whose bytes are
     // not what their lead bytes promise.
     const auto* bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
+    const auto numBytes = countRawBytes (text);
 
     if (! isValidUtf8 (bytes, numBytes))
         return std::nullopt;

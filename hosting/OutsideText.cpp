@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace vesperine
 {
 
@@ -66,14 +69,77 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+size_t countRawBytes (const juce::String& text) noexcept
+{
+    return std::strlen (text.toRawUTF8());
+}
+
 bool isValidUtf8 (const juce::String& text) noexcept
 {
-    return isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return isValidUtf8 (text.toRawUTF8(), countRawBytes (text));
 }
+
+namespace
+{
+
+/** True when a processing instruction ("<?") stands after the first element
+    has opened. The framework's parser never returns when one inside an
+    element is followed by text: it rolls back to before the instruction to
+    read the text and meets the instruction again, for ever. Vesperine's
+    writer puts none there (it escapes every "<" in text and attributes).
+    Instructions before the first element, the XML declaration among them,
+    are the parser's to skip.
+*/
+bool hasInstructionAfterFirstElement (const char* text, size_t size) noexcept
+{
+    size_t i = 0;
+
+    while (i + 1 < size && ! (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!'))
+        ++i;
+
+    for (++i; i + 1 < size; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return true;
+
+    return false;
+}
+
+/** True when a hexadecimal character reference ("&#x" and its digits) runs
+    into the end of the text: the framework's parser steps over the character
+    that ends the digits, and at the end that is the terminator.
+*/
+bool hasHexReferenceAtEnd (const char* text, size_t size) noexcept
+{
+    const auto end = std::find (text, text + size, '\0');
+
+    for (auto* p = text; p + 2 < end; ++p)
+    {
+        if (p[0] != '&' || p[1] != '#' || (p[2] != 'x' && p[2] != 'X'))
+            continue;
+
+        auto* q = p + 3;
+
+        while (q < end && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *q) >= 0)
+            ++q;
+
+        if (q == end)
+            return true;
+    }
+
+    return false;
+}
+
+/** What every parse of outside text checks first. */
+bool canParseSafely (const char* text, size_t size) noexcept
+{
+    return isValidUtf8 (text, size) && ! hasInstructionAfterFirstElement (text, size) && ! hasHexReferenceAtEnd (text, size);
+}
+
+} // namespace
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 {
-    if (! isValidUtf8 (text))
+    if (! canParseSafely (text.toRawUTF8(), countRawBytes (text)))
         return {};
 
     return juce::parseXML (text);
@@ -95,7 +161,7 @@ std::unique_ptr<juce::XmlElement> parseOutsideXmlFile (const juce::File& file)
         size -= 3;
     }
 
-    if (size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! isValidUtf8 (start, size))
+    if (size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! canParseSafely (start, size))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (start, (int) size));
@@ -112,7 +178,7 @@ std::unique_ptr<juce::XmlElement> parseOutsideXmlBinary (const void* data, int s
     const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto length = juce::jmin (sizeInBytes - 8, stated);
 
-    if (length <= 0 || ! isValidUtf8 (juce::addBytesToPointer (data, 8), (size_t) length))
+    if (length <= 0 || ! canParseSafely (static_cast<const char*> (data) + 8, (size_t) length))
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

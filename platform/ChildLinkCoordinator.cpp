@@ -12,9 +12,8 @@ namespace vesperine::platform
 
 namespace
 {
-// The framework's child-process convention, which the worker side
-// (juce::ChildProcessWorker) expects byte for byte.
-constexpr juce::uint32 connectionMagic = 0x712baf04;
+// The rest of the framework's child-process convention.
+constexpr juce::uint32 connectionMagic = childLinkMagic;
 constexpr const char* startMessage = "__ipc_st";
 constexpr const char* killMessage = "__ipc_k_";
 constexpr const char* pingMessage = "__ipc_p_";

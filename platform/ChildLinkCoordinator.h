@@ -11,6 +11,12 @@
 namespace vesperine::platform
 {
 
+/** The number that opens every message header on the link: the framework's
+    child-process convention, which the worker side (juce::ChildProcessWorker)
+    expects byte for byte.
+*/
+inline constexpr juce::uint32 childLinkMagic = 0x712baf04;
+
 /** The parent's end of a link to a worker program that runs the framework's
     juce::ChildProcessWorker, speaking exactly the framework coordinator's
     protocol (its connection magic, start, ping and kill messages), but with a

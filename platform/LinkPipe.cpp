@@ -90,65 +90,87 @@ struct LinkPipe::Reader
         return true;
     }
 
-    /** Reads past `size` bytes without keeping them. */
-    bool skip (size_t size)
+    /** The reading thread; touches nothing of the pipe but this reader. */
+    static void run (std::shared_ptr<Reader> self)
     {
+        readLinkFrames (
+            self->magic,
+            self->maxIncoming,
+            [&self] (void* destination, size_t size) { return self->readExactly (destination, size); },
+            [&self] (const juce::MemoryBlock& message) {
+            self->onMessage (message);
+            return ! self->abandoned;
+            });
+
+        if (! self->abandoned && ! self->stopping && self->onLost != nullptr)
+            self->onLost();
+    }
+};
+
+juce::MemoryBlock makeLinkFrame (juce::uint32 magic, const juce::MemoryBlock& message)
+{
+    juce::MemoryBlock frame (headerSize + message.getSize());
+    const juce::uint32 fields[] { juce::ByteOrder::swapIfBigEndian (magic),
+                                  juce::ByteOrder::swapIfBigEndian ((juce::uint32) message.getSize()) };
+    std::memcpy (frame.getData(), fields, headerSize);
+    frame.copyFrom (message.getData(), headerSize, message.getSize());
+    return frame;
+}
+
+void readLinkFrames (juce::uint32 magic,
+                     size_t maxIncoming,
+                     const std::function<bool (void*, size_t)>& read,
+                     const std::function<bool (const juce::MemoryBlock&)>& onMessage)
+{
+    // Reads past `size` bytes without keeping them.
+    const auto skip = [&read] (size_t size) {
         char scratch[4096];
 
         while (size > 0)
         {
             const auto n = juce::jmin (size, sizeof (scratch));
 
-            if (! readExactly (scratch, n))
+            if (! read (scratch, n))
                 return false;
 
             size -= n;
         }
 
         return true;
-    }
+    };
 
-    /** The reading thread; touches nothing of the pipe but this reader. */
-    static void run (std::shared_ptr<Reader> self)
+    for (;;)
     {
-        for (;;)
+        unsigned char header[headerSize];
+
+        if (! read (header, headerSize))
+            return;
+
+        const auto stated = (size_t) juce::ByteOrder::littleEndianInt (header + 4);
+
+        if (juce::ByteOrder::littleEndianInt (header) != magic)
+            return;
+
+        if (stated == 0)
+            continue;
+
+        if (stated > maxIncoming)
         {
-            unsigned char header[headerSize];
-
-            if (! self->readExactly (header, headerSize))
-                break;
-
-            const auto stated = (size_t) juce::ByteOrder::littleEndianInt (header + 4);
-
-            if (juce::ByteOrder::littleEndianInt (header) != self->magic)
-                break;
-
-            if (stated == 0)
-                continue;
-
-            if (stated > self->maxIncoming)
-            {
-                if (! self->skip (stated))
-                    break;
-
-                continue;
-            }
-
-            juce::MemoryBlock message (stated);
-
-            if (! self->readExactly (message.getData(), stated))
-                break;
-
-            self->onMessage (message);
-
-            if (self->abandoned)
+            if (! skip (stated))
                 return;
+
+            continue;
         }
 
-        if (! self->stopping && self->onLost != nullptr)
-            self->onLost();
+        juce::MemoryBlock message (stated);
+
+        if (! read (message.getData(), stated))
+            return;
+
+        if (! onMessage (message))
+            return;
     }
-};
+}
 
 //==============================================================================
 LinkPipe::LinkPipe (juce::uint32 magicNumber, size_t maxIncomingBytes, int timeout)
@@ -225,12 +247,8 @@ bool LinkPipe::send (const juce::MemoryBlock& message)
     if (message.getSize() > (size_t) std::numeric_limits<juce::int32>::max() || outPath.isEmpty())
         return false;
 
-    juce::MemoryBlock frame (headerSize + message.getSize());
-    const auto header = static_cast<char*> (frame.getData());
-    const juce::uint32 fields[] { juce::ByteOrder::swapIfBigEndian (magic),
-                                  juce::ByteOrder::swapIfBigEndian ((juce::uint32) message.getSize()) };
-    std::memcpy (header, fields, headerSize);
-    frame.copyFrom (message.getData(), headerSize, message.getSize());
+    const auto frame = makeLinkFrame (magic, message);
+    const auto header = static_cast<const char*> (frame.getData());
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
     const auto remainingMs = [end] { return (int) juce::jmax (0.0, end - juce::Time::getMillisecondCounterHiRes()); };

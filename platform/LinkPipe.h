@@ -66,4 +66,21 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkPipe)
 };
 
+/** One message as the link carries it: the header (the magic number and the
+    byte count, both 32-bit little-endian), then the message.
+*/
+juce::MemoryBlock makeLinkFrame (juce::uint32 magic, const juce::MemoryBlock& message);
+
+/** The reading end's framing, apart from the pipe: reads each header and
+    message through `read` (which fills exactly the bytes asked for, or returns
+    false) and hands every message of 1 to maxIncoming bytes to onMessage; a
+    larger one is read past without being kept, an empty one is skipped.
+    Returns when a read fails, a header does not carry the magic number, or
+    onMessage returns false.
+*/
+void readLinkFrames (juce::uint32 magic,
+                     size_t maxIncoming,
+                     const std::function<bool (void*, size_t)>& read,
+                     const std::function<bool (const juce::MemoryBlock&)>& onMessage);
+
 } // namespace vesperine::platform

@@ -8,7 +8,7 @@
 namespace vesperine
 {
 
-void VesperineProcessor::timerCallback()
+void VesperineProcessor::applyPendingChains()
 {
     std::unique_ptr<juce::XmlElement> taken;
 
@@ -19,6 +19,11 @@ void VesperineProcessor::timerCallback()
 
     if (taken != nullptr)
         restoreChains (*taken);
+}
+
+void VesperineProcessor::timerCallback()
+{
+    applyPendingChains();
 
     ++timerTicks;
     const auto stateTick = timerTicks % 30 == 0;

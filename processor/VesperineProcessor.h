@@ -297,6 +297,11 @@ public:
     /** A "CHAINS" element that setStateInformation left for the timer. Guarded by chainLock. */
     std::unique_ptr<juce::XmlElement> pendingChains;
 
+    /** Rebuilds the chains from the element that setStateInformation left
+        pending, if any; the timer does this at its next tick. [message thread]
+    */
+    void applyPendingChains();
+
     /** The hosted plug-in's working buffer; resized only under chainLock. */
     juce::AudioBuffer<float> scratch;
 

@@ -4,7 +4,8 @@
 #
 #   setup.sh                 configure ./build (Release) and build everything
 #   setup.sh --sanitize      the same in ./build-sanitize, with AddressSanitizer
-#                            and UndefinedBehaviorSanitizer
+#                            and UndefinedBehaviorSanitizer, built with clang
+#                            (its libFuzzer drives the fuzz targets there)
 #   setup.sh --no-build      install and configure only (the caller builds
 #                            just the targets it needs)
 #
@@ -17,7 +18,8 @@ cmake_args=(-DCMAKE_BUILD_TYPE=Release)
 build=1
 for arg in "$@"; do
     case "$arg" in
-        --sanitize) tree=build-sanitize; cmake_args+=(-DVESPERINE_SANITIZE=ON) ;;
+        --sanitize) tree=build-sanitize
+                    cmake_args+=(-DVESPERINE_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
         --no-build) build=0 ;;
         *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
     esac
@@ -29,7 +31,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
-    libgtest-dev xvfb xauth fonts-dejavu-core valgrind
+    libgtest-dev xvfb xauth fonts-dejavu-core valgrind clang libclang-rt-14-dev
     xdotool openbox
     lsp-plugins-vst dpf-plugins-vst
 )
@@ -49,6 +51,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export CCACHE_BASEDIR="$PWD"
+# A sanitizer tree configured with another compiler before is configured afresh.
+if [ "$tree" = build-sanitize ] && [ -f "$tree/CMakeCache.txt" ] \
+    && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$tree/CMakeCache.txt"; then
+    rm -rf "$tree/CMakeCache.txt" "$tree/CMakeFiles" "$tree/build.ninja"
+fi
 if [ ! -f "$tree/build.ninja" ]; then
     cmake -S . -B "$tree" -G Ninja "${cmake_args[@]}" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache

@@ -4,11 +4,14 @@
 #
 #   test.sh              the format check and every test in ./build (Release)
 #   test.sh --sanitize   every test in ./build-sanitize (AddressSanitizer and
-#                        UndefinedBehaviorSanitizer)
+#                        UndefinedBehaviorSanitizer, clang), then a short run
+#                        (30 s) of every fuzz target
 #
 # With VESPERINE_CI_SANITIZE=1, test.sh also runs the engine and hosting tests
-# in ./build-sanitize after the Release tests. It is off by default: on two
-# cores the sanitizer build takes the whole run well past half an hour.
+# and the short fuzz run in ./build-sanitize after the Release tests. It is off
+# by default: on two cores the sanitizer build takes the whole run well past
+# half an hour. (The Release tests run every fuzz target's seeds and kept
+# inputs all the same.)
 #
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the parallel jobs
 # (default: all cores).
@@ -33,20 +36,12 @@ run_tests() {
         ctest --test-dir "$tree" --output-on-failure -j "$test_jobs" --timeout 600 "$@"
 }
 
-# The sanitizers stop a program at their first finding. The build reads these
-# too: it lists each test program's tests by running it. An allocation too big
-# to have fails as it does without the sanitizer (the code handles that).
-sanitizer_environment() {
-    export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_stack_use_after_return=0:strict_init_order=1"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/leaks.supp:print_suppressions=0"
-}
-
 if [ "$sanitize_only" = 1 ]; then
     bash scripts/setup.sh --sanitize --no-build
-    sanitizer_environment
+    source scripts/sanitizer-env.sh
     cmake --build build-sanitize -j "$jobs"
     run_tests build-sanitize
+    bash scripts/fuzz.sh --no-build --seconds 30 --parallel "$jobs"
     exit 0
 fi
 
@@ -54,9 +49,11 @@ bash scripts/setup.sh
 bash scripts/check-format.sh
 run_tests build
 
-# The engine and hosting tests under the sanitizers: only what they need is built.
+# The engine and hosting tests under the sanitizers, and a short run of every
+# fuzz target: only what they need is built.
 [ "${VESPERINE_CI_SANITIZE:-0}" = 1 ] || exit 0
 bash scripts/setup.sh --sanitize --no-build
-sanitizer_environment
-cmake --build build-sanitize -j "$jobs" --target vesperine_engine_tests vesperine_hosting_tests
+source scripts/sanitizer-env.sh
+cmake --build build-sanitize -j "$jobs" --target vesperine_engine_tests vesperine_hosting_tests vesperine_fuzz vesperine_fuzz_seeds
 run_tests build-sanitize -L '^(engine|hosting)$'
+bash scripts/fuzz.sh --no-build --seconds 30 --parallel "$jobs"

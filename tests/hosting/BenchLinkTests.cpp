@@ -379,6 +379,22 @@ TEST (BenchLinkMessages, MalformedMessagesReadOnlyAsFarAsTheirBytesGo)
     EXPECT_EQ (readBenchProcessId (encodeBenchMessage (103, {})), 0);
 }
 
+TEST (BenchLinkMessages, TextsThatAreNotUtf8ReadAsEmpty)
+{
+    // The framework's path and string functions step by lead bytes: the first
+    // of these, as a program file, once kept the bench program busy for good.
+    for (auto* bytes : { "/\xffg\x8c\x93p\xaf/music.wav", "Cha\xc0\xc0in", "\xe3\x2e\x41" })
+    {
+        const auto text = [bytes] (auto& o) { o.write (bytes, std::strlen (bytes) + 1); };
+        EXPECT_TRUE (readBenchProgramFile (encodeBenchMessage (7, text)).isEmpty()) << bytes;
+        EXPECT_TRUE (readBenchText (encodeBenchMessage (101, text)).isEmpty()) << bytes;
+        EXPECT_TRUE (readBenchLoad (encodeBenchMessage (1, text)).descriptionXml.isEmpty()) << bytes;
+    }
+
+    const auto accented = juce::String::fromUTF8 ("Mesure \xc3\xa0 48 kHz");
+    EXPECT_EQ (readBenchText (encodeBenchStatus (accented)), accented);
+}
+
 //==============================================================================
 TEST (BenchLinkCoordinator, AFrameOverTheCapIsDroppedUnreadAndTheLinkIsNotInherited)
 {

@@ -73,6 +73,63 @@ TEST (OutsideText, ParsesValidTextAndRefusesTheRest)
     EXPECT_EQ (parseOutsideXmlBinary (nullptr, 0), nullptr);
 }
 
+TEST (OutsideText, SeesEveryByteOfAStringThatHidesAZeroCharacter)
+{
+    // C0 80 and C0 C0 decode to a zero character: the framework's byte count
+    // stops there, its parser and decoders read on (here to a ";" that sends
+    // the parser past the end of the text).
+    for (auto* bytes : { "<A>&&\"\xc0\xc0\xc0 x;y</A>", "<A b=\"\xc0\x80\"/>" })
+    {
+        const auto text = uncheckedString (juce::MemoryBlock (bytes, std::strlen (bytes)));
+        EXPECT_EQ (countRawBytes (text), std::strlen (bytes));
+        EXPECT_FALSE (isValidUtf8 (text));
+        EXPECT_EQ (parseOutsideXml (text), nullptr);
+    }
+
+    EXPECT_FALSE (decodeMemoryBlockText (uncheckedString (juce::MemoryBlock ("3.\xc0\x80QUJD", 8))).has_value());
+}
+
+TEST (OutsideText, RefusesWhatTheFrameworksParserCannotEnd)
+{
+    // The framework's parser never returns from the first two processing
+    // instructions. A test that returns at all (within the test's time-out)
+    // is part of the check.
+    struct Case
+    {
+        const char* text;
+        bool parsed;
+    };
+
+    const Case cases[] = {
+        { "<a><?x?>text</a>", false },
+        { "<?xml version=\"1.0\"?><A><B/>\n<?pi data?>e=\"0\"</A>", false },
+        { "<a><?x?></a>", false },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n<A b=\"&lt;?\">&lt;?x?&gt;</A>", true },
+        { "<?xml version=\"1.0\"?><?other?><A/>", true },
+        // The framework's parser steps over the end of the text after these.
+        { "<A>&#xCC2;&#xCC2", false },
+        { "<A b=\"&#x", false },
+        { "<A>&#x41;&#65;</A>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (parseOutsideXml (c.text) != nullptr, c.parsed) << c.text;
+
+        juce::MemoryBlock binary;
+        binary.append ("VC2!", 4);
+        const auto length = (juce::uint32) std::strlen (c.text) + 1;
+        binary.append (&length, 4);
+        binary.append (c.text, length);
+        EXPECT_EQ (parseOutsideXmlBinary (binary.getData(), (int) binary.getSize()) != nullptr, c.parsed) << c.text;
+
+        test::TempFolder data;
+        const auto file = data.folder.getChildFile ("plugins.xml");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (parseOutsideXmlFile (file) != nullptr, c.parsed) << c.text;
+    }
+}
+
 //==============================================================================
 TEST (OutsideTextRegressions, ChainStatesThatAreNotUtf8LeaveTheChainAsItWas)
 {
