@@ -47,7 +47,10 @@ fi
 
 bash scripts/setup.sh
 bash scripts/check-format.sh
-run_tests build
+# The end-to-end test drives the program through X input events with its own
+# waits: it runs after the others, alone, so their load cannot starve it.
+run_tests build -LE '^slow$'
+run_tests build -L '^slow$'
 
 # The engine and hosting tests under the sanitizers, and a short run of every
 # fuzz target: only what they need is built.

@@ -382,7 +382,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         xdotool (keys);
         XWindowId chooser = 0;
 
-        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 5000))
+        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 15000))
             return juce::File();
 
         // The name box: the last row of the framework's file browser, above the buttons.
@@ -391,10 +391,16 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         xdotool ({ "key", "ctrl+a" });
         xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
         screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
-        // The first Return takes the typed folder, the second saves.
-        xdotool ({ "key", "Return" });
-        xdotool ({ "key", "Return" });
-        waitFor ([&] { return file.getSize() > 0; }, 10000);
+        // The first Return takes the typed folder, the next saves. On a busy
+        // machine a Return can arrive before the chooser has taken the
+        // folder, so it is pressed again until the file is written.
+        const auto written = [&] { return file.getSize() > 0; };
+        for (int press = 0; press < 6 && ! written() && windowNamed (title) != 0; ++press)
+        {
+            xdotool ({ "key", "Return" });
+            waitFor ([&] { return written() || windowNamed (title) == 0; }, press == 0 ? 500 : 3000);
+        }
+        waitFor (written, 10000);
         return file;
     };
 
