@@ -289,6 +289,21 @@ struct Blocks
         L::join (out, magnitude > 1e-20 ? re / divisor : zero, magnitude > 1e-20 ? im / divisor : zero);
     }
 
+    /** W bins of the spectrum of a Hann-windowed frame, from the spectrum of
+        the frame itself (see hann()), the two neighbours on each side read
+        at bins - 2 and bins + 2.
+    */
+    [[gnu::always_inline]] static void hannBlock (const Complex* bins, Complex* out, double c, double s) noexcept
+    {
+        V re, im, belowRe, belowIm, aboveRe, aboveIm;
+        L::split (bins, re, im);
+        L::split (bins - 2, belowRe, belowIm);
+        L::split (bins + 2, aboveRe, aboveIm);
+        const V shiftedRe = c * (belowRe + aboveRe) - s * (belowIm - aboveIm);
+        const V shiftedIm = s * (belowRe - aboveRe) + c * (belowIm + aboveIm);
+        L::join (out, 0.5 * re - 0.25 * shiftedRe, 0.5 * im - 0.25 * shiftedIm);
+    }
+
     /** The squared magnitude of W bins' cross-spectrum, folded into largest. */
     [[gnu::always_inline]] static void largestBlock (const Complex* a, const Complex* b, V& largest) noexcept
     {
@@ -320,6 +335,40 @@ struct Blocks
 
         for (; k < count; ++k)
             Blocks<1>::weighBlock (a + k, b + k, out + k);
+    }
+
+    /** The spectrum (count = N / 2 + 1 bins) of an N-point frame whose first
+        N / 2 samples are multiplied by the Hann window of SpectrumWorkspace,
+        0.5 - 0.5 cos (2 pi (j + 0.5) / (N / 2)), from the frame's own spectrum.
+        The cosine, two cycles over N, moves each bin two places with a phase
+        of 2 pi / N: out[k] = in[k] / 2 - (e^(i 2 pi / N) in[k - 2] + e^(-i 2 pi / N) in[k + 2]) / 4,
+        the bins outside 0 .. N / 2 read as the conjugates of their mirrors.
+    */
+    [[gnu::always_inline]] static void hann (const Complex* in, Complex* out, int count) noexcept
+    {
+        const double angle = 2.0 * std::numbers::pi / (2 * (count - 1));
+        const double c = std::cos (angle), s = std::sin (angle);
+        int k = 2;
+
+        for (; k + W <= count - 2; k += W)
+            hannBlock (in + k, out + k, c, s);
+
+        for (; k < count - 2; ++k)
+            Blocks<1>::hannBlock (in + k, out + k, c, s);
+
+        for (const int edge : { 0, 1, count - 2, count - 1 })
+        {
+            Complex around[5];
+
+            for (int d = -2; d <= 2; ++d)
+            {
+                const int m = edge + d;
+                around[d + 2] = m < 0 ? std::conj (in[-m]) : m >= count ? std::conj (in[2 * (count - 1) - m])
+                                                                        : in[m];
+            }
+
+            Blocks<1>::hannBlock (around + 2, out + edge, c, s);
+        }
     }
 
     [[gnu::always_inline]] static double largestNorm (const Complex* a, const Complex* b, int count) noexcept
@@ -362,6 +411,7 @@ struct Kernels
     double (*sum) (const float*, int) noexcept;
     double (*fill) (float*, const float*, double, const float*, int) noexcept;
     void (*weigh) (const Complex*, const Complex*, Complex*, int) noexcept;
+    void (*hann) (const Complex*, Complex*, int) noexcept;
     double (*largestNorm) (const Complex*, const Complex*, int) noexcept;
     void (*phases) (const Complex*, const Complex*, double, double*, double*, int) noexcept;
 };
@@ -372,6 +422,7 @@ constexpr Kernels kernelsOfWidth() noexcept
     return { [] (const float* s, int n) noexcept { return Blocks<W>::sum (s, n); },
              [] (float* f, const float* s, double m, const float* w, int n) noexcept { return Blocks<W>::fill (f, s, m, w, n); },
              [] (const Complex* a, const Complex* b, Complex* o, int n) noexcept { Blocks<W>::weigh (a, b, o, n); },
+             [] (const Complex* a, Complex* o, int n) noexcept { Blocks<W>::hann (a, o, n); },
              [] (const Complex* a, const Complex* b, int n) noexcept { return Blocks<W>::largestNorm (a, b, n); },
              [] (const Complex* a, const Complex* b, double s, double* p, double* m, int n) noexcept { Blocks<W>::phases (a, b, s, p, m, n); } };
 }
@@ -397,6 +448,11 @@ VESPERINE_WIDE void weighWide (const Complex* a, const Complex* b, Complex* o, i
     Blocks<4>::weigh (a, b, o, n);
 }
 
+VESPERINE_WIDE void hannWide (const Complex* a, Complex* o, int n) noexcept
+{
+    Blocks<4>::hann (a, o, n);
+}
+
 VESPERINE_WIDE double largestNormWide (const Complex* a, const Complex* b, int n) noexcept
 {
     return Blocks<4>::largestNorm (a, b, n);
@@ -413,7 +469,7 @@ VESPERINE_WIDE void phasesWide (const Complex* a, const Complex* b, double s, do
 const Kernels& kernels() noexcept
 {
 #if VESPERINE_WIDE_LANES
-    static const Kernels chosen = __builtin_cpu_supports ("avx2") ? Kernels { sumWide, fillWide, weighWide, largestNormWide, phasesWide }
+    static const Kernels chosen = __builtin_cpu_supports ("avx2") ? Kernels { sumWide, fillWide, weighWide, hannWide, largestNormWide, phasesWide }
                                                                   : kernelsOfWidth<2>();
 #else
     static const Kernels chosen = kernelsOfWidth<2>();
@@ -531,8 +587,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 
     // The shifted reference stretch needs peakLag samples of history.
     if (count - stretch - peakLag >= 0)
-        lag = std::max (peakLag + phaseSlopeCorrection (reference + (count - stretch - peakLag), processed + start, referenceMean, processedMean, sign),
-                        0.0);
+        lag = std::max (peakLag + phaseSlopeCorrection (reference + (count - stretch - peakLag), referenceMean, sign), 0.0);
 
     const double whole = std::round (lag);
 
@@ -544,16 +599,17 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 }
 
 //==============================================================================
-double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
-                                                double referenceMean, double processedMean, double sign) noexcept
+double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, double referenceMean, double sign) noexcept
 {
+    // The processed stretch is the one already transformed: its windowed
+    // spectrum follows from spectrumB without a transform of its own.
     fillStretch (frameA.data, referenceStart, referenceMean, window.data);
-    fillStretch (frameB.data, processedStart, processedMean, window.data);
     forwardTransform (frameA.data, spectrumA.data);
-    forwardTransform (frameB.data, spectrumB.data);
+    Complex* const windowedB = crossSpectrum.data;
+    kernels().hann (spectrumB.data, windowedB, size / 2 + 1);
 
     // Compared as squared magnitudes: the same order without a square root per bin.
-    const double largest = kernels().largestNorm (spectrumA.data + 1, spectrumB.data + 1, size / 2 - 1);
+    const double largest = kernels().largestNorm (spectrumA.data + 1, windowedB + 1, size / 2 - 1);
     const double threshold = 1e-10 * std::sqrt (largest);
     const double squaredThreshold = threshold * threshold;
 
@@ -581,7 +637,7 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, con
         double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
 
         // The phases side by side, then the sums bin by bin, in order.
-        kernels().phases (spectrumA.data + first, spectrumB.data + first, sign, phases.data(), norms.data(), groupBins);
+        kernels().phases (spectrumA.data + first, windowedB + first, sign, phases.data(), norms.data(), groupBins);
 
         for (int i = 0; i < groupBins; ++i)
         {

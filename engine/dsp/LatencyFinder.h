@@ -84,11 +84,13 @@ private:
     */
     static double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
 
-    /** The delay left after aligning the streams by integerLag, from the slope
+    /** The delay left after aligning the streams by the peak lag, from the slope
         of the cross-spectrum's phase; 0 when too few frequency groups agree.
+        The processed stretch is the one of the last search, whose spectrum
+        spectrumB still holds; referenceStart starts the reference's, the peak
+        lag earlier.
     */
-    double phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
-                                 double referenceMean, double processedMean, double sign) noexcept;
+    double phaseSlopeCorrection (const float* referenceStart, double referenceMean, double sign) noexcept;
 
     /** Memory from FFTW's allocator: aligned as its vector code needs, which
         lets the transforms use it (the framework's FFT plans for any
@@ -109,7 +111,7 @@ private:
 
     AlignedArray<float> frameA, frameB;         // reference and processed frames, N samples
     AlignedArray<Complex> spectrumA, spectrumB; // their N / 2 + 1 bins
-    AlignedArray<Complex> crossSpectrum;        // the weighted cross-spectrum, N / 2 + 1 bins
+    AlignedArray<Complex> crossSpectrum;        // the weighted cross-spectrum, N / 2 + 1 bins; then the windowed spectrumB
     AlignedArray<float> correlation;            // its inverse transform, N samples
     AlignedArray<float> window;                 // Hann, N / 2 points
     double peakRatio = 0.0;
