@@ -112,6 +112,12 @@ struct Lanes<1>
     static void join (Complex* bins, Doubles re, Doubles im) noexcept { *bins = Complex ((float) re, (float) im); }
 
     static void storeDoubles (double* values, Doubles v) noexcept { *values = v; }
+
+    using Bins = Complex;
+
+    static Bins loadBins (const Complex* bins) noexcept { return *bins; }
+    static void storeBins (Complex* bins, Bins v) noexcept { *bins = v; }
+    static Bins timesI (Bins v) noexcept { return { -v.imag(), v.real() }; }
 };
 
 template <>
@@ -159,6 +165,18 @@ struct Lanes<2>
     }
 
     static void storeDoubles (double* values, Doubles v) noexcept { std::memcpy (values, &v, sizeof (v)); }
+
+    using Bins = FloatPairs; // re, im, re, im ...
+
+    static Bins loadBins (const Complex* bins) noexcept
+    {
+        Bins v;
+        std::memcpy (&v, bins, sizeof (v));
+        return v;
+    }
+
+    static void storeBins (Complex* bins, Bins v) noexcept { std::memcpy (static_cast<void*> (bins), &v, sizeof (v)); }
+    static Bins timesI (Bins v) noexcept { return __builtin_shufflevector (v, v, 1, 0, 3, 2) * Bins { -1.0f, 1.0f, -1.0f, 1.0f }; }
 };
 
 #if VESPERINE_WIDE_LANES
@@ -205,6 +223,18 @@ struct Lanes<4>
     }
 
     static void storeDoubles (double* values, Doubles v) noexcept { std::memcpy (values, &v, sizeof (v)); }
+
+    using Bins = FloatPairs; // re, im, re, im ...
+
+    static Bins loadBins (const Complex* bins) noexcept
+    {
+        Bins v;
+        std::memcpy (&v, bins, sizeof (v));
+        return v;
+    }
+
+    static void storeBins (Complex* bins, Bins v) noexcept { std::memcpy (static_cast<void*> (bins), &v, sizeof (v)); }
+    static Bins timesI (Bins v) noexcept { return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6) * Bins { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f }; }
 };
 #endif
 
@@ -293,15 +323,12 @@ struct Blocks
         the frame itself (see hann()), the two neighbours on each side read
         at bins - 2 and bins + 2.
     */
-    [[gnu::always_inline]] static void hannBlock (const Complex* bins, Complex* out, double c, double s) noexcept
+    [[gnu::always_inline]] static void hannBlock (const Complex* bins, Complex* out, float c, float s) noexcept
     {
-        V re, im, belowRe, belowIm, aboveRe, aboveIm;
-        L::split (bins, re, im);
-        L::split (bins - 2, belowRe, belowIm);
-        L::split (bins + 2, aboveRe, aboveIm);
-        const V shiftedRe = c * (belowRe + aboveRe) - s * (belowIm - aboveIm);
-        const V shiftedIm = s * (belowRe - aboveRe) + c * (belowIm + aboveIm);
-        L::join (out, 0.5 * re - 0.25 * shiftedRe, 0.5 * im - 0.25 * shiftedIm);
+        // In float, as the transforms are: e^(ia) below + e^(-ia) above = c (below + above) + i s (below - above).
+        const auto below = L::loadBins (bins - 2), above = L::loadBins (bins + 2);
+        const auto shifted = c * (below + above) + s * L::timesI (below - above);
+        L::storeBins (out, 0.5f * L::loadBins (bins) - 0.25f * shifted);
     }
 
     /** The squared magnitude of W bins' cross-spectrum, folded into largest. */
@@ -347,7 +374,7 @@ struct Blocks
     [[gnu::always_inline]] static void hann (const Complex* in, Complex* out, int count) noexcept
     {
         const double angle = 2.0 * std::numbers::pi / (2 * (count - 1));
-        const double c = std::cos (angle), s = std::sin (angle);
+        const auto c = (float) std::cos (angle), s = (float) std::sin (angle);
         int k = 2;
 
         for (; k + W <= count - 2; k += W)
