@@ -184,57 +184,46 @@ template <>
 struct Lanes<4>
 {
     using Doubles = double __attribute__ ((vector_size (32)));
-    using Floats = float __attribute__ ((vector_size (16)));
-    using FloatPairs = float __attribute__ ((vector_size (32)));
+    using Bins = float __attribute__ ((vector_size (32))); // re, im, re, im ...
 
-    // Only ever inlined into the AVX2 entry points below, which is also
-    // where the intrinsic may be used.
-    __attribute__ ((target ("avx2"))) static Doubles root (Doubles v) noexcept
+    // Only ever inlined into the AVX2 entry points below, which is also where
+    // these intrinsics may be used.
+#define VESPERINE_AVX2 __attribute__ ((target ("avx2"))) static
+
+    VESPERINE_AVX2 Doubles root (Doubles v) noexcept
     {
         return (Doubles) _mm256_sqrt_pd ((__m256d) v);
     }
+    VESPERINE_AVX2 Doubles load (const float* samples) noexcept { return (Doubles) _mm256_cvtps_pd (_mm_loadu_ps (samples)); }
+    VESPERINE_AVX2 void store (float* samples, Doubles v) noexcept { _mm_storeu_ps (samples, _mm256_cvtpd_ps ((__m256d) v)); }
 
-    static Doubles load (const float* samples) noexcept
+    VESPERINE_AVX2 void split (const Complex* bins, Doubles& re, Doubles& im) noexcept
     {
-        Floats f;
-        std::memcpy (&f, samples, sizeof (f));
-        return __builtin_convertvector(f, Doubles);
+        // r0 i0 r1 i1 r2 i2 r3 i3 -> r0 r1 r2 r3 i0 i1 i2 i3
+        const auto f = _mm256_permutevar8x32_ps (_mm256_loadu_ps (reinterpret_cast<const float*> (bins)),
+                                                 _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7));
+        re = (Doubles) _mm256_cvtps_pd (_mm256_castps256_ps128 (f));
+        im = (Doubles) _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1));
     }
 
-    static void store (float* samples, Doubles v) noexcept
+    VESPERINE_AVX2 void join (Complex* bins, Doubles re, Doubles im) noexcept
     {
-        const auto f = __builtin_convertvector(v, Floats);
-        std::memcpy (samples, &f, sizeof (f));
+        const auto r = _mm256_cvtpd_ps ((__m256d) re), i = _mm256_cvtpd_ps ((__m256d) im);
+        auto* out = reinterpret_cast<float*> (bins);
+        _mm_storeu_ps (out, _mm_unpacklo_ps (r, i));
+        _mm_storeu_ps (out + 4, _mm_unpackhi_ps (r, i));
     }
 
-    static void split (const Complex* bins, Doubles& re, Doubles& im) noexcept
+    VESPERINE_AVX2 void storeDoubles (double* values, Doubles v) noexcept { _mm256_storeu_pd (values, (__m256d) v); }
+    VESPERINE_AVX2 Bins loadBins (const Complex* bins) noexcept { return (Bins) _mm256_loadu_ps (reinterpret_cast<const float*> (bins)); }
+    VESPERINE_AVX2 void storeBins (Complex* bins, Bins v) noexcept { _mm256_storeu_ps (reinterpret_cast<float*> (bins), (__m256) v); }
+
+    VESPERINE_AVX2 Bins timesI (Bins v) noexcept
     {
-        FloatPairs f;
-        std::memcpy (&f, bins, sizeof (f));
-        re = __builtin_convertvector(__builtin_shufflevector (f, f, 0, 2, 4, 6), Doubles);
-        im = __builtin_convertvector(__builtin_shufflevector (f, f, 1, 3, 5, 7), Doubles);
+        return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6) * Bins { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
     }
 
-    static void join (Complex* bins, Doubles re, Doubles im) noexcept
-    {
-        const auto r = __builtin_convertvector(re, Floats), i = __builtin_convertvector(im, Floats);
-        const FloatPairs f = __builtin_shufflevector (r, i, 0, 4, 1, 5, 2, 6, 3, 7);
-        std::memcpy (static_cast<void*> (bins), &f, sizeof (f));
-    }
-
-    static void storeDoubles (double* values, Doubles v) noexcept { std::memcpy (values, &v, sizeof (v)); }
-
-    using Bins = FloatPairs; // re, im, re, im ...
-
-    static Bins loadBins (const Complex* bins) noexcept
-    {
-        Bins v;
-        std::memcpy (&v, bins, sizeof (v));
-        return v;
-    }
-
-    static void storeBins (Complex* bins, Bins v) noexcept { std::memcpy (static_cast<void*> (bins), &v, sizeof (v)); }
-    static Bins timesI (Bins v) noexcept { return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6) * Bins { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f }; }
+#undef VESPERINE_AVX2
 };
 #endif
 
