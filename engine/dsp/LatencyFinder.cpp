@@ -421,8 +421,10 @@ struct Blocks
     }
 };
 
-/** The loops, in the widest registers the processor has. */
-struct Kernels
+} // namespace
+
+/** The loops of a search, in the registers it was asked to use. */
+struct SpectrumWorkspace::Kernels
 {
     double (*sum) (const float*, int) noexcept;
     double (*fill) (float*, const float*, double, const float*, int) noexcept;
@@ -431,6 +433,10 @@ struct Kernels
     double (*largestNorm) (const Complex*, const Complex*, int) noexcept;
     void (*phases) (const Complex*, const Complex*, double, double*, double*, int) noexcept;
 };
+
+namespace
+{
+using Kernels = SpectrumWorkspace::Kernels;
 
 template <int W>
 constexpr Kernels kernelsOfWidth() noexcept
@@ -482,15 +488,19 @@ VESPERINE_WIDE void phasesWide (const Complex* a, const Complex* b, double s, do
 #undef VESPERINE_WIDE
 #endif
 
-const Kernels& kernels() noexcept
+const Kernels& kernelsFor (SpectrumWorkspace::Registers registers) noexcept
 {
+    static const Kernels baseline = kernelsOfWidth<2>();
+
 #if VESPERINE_WIDE_LANES
-    static const Kernels chosen = __builtin_cpu_supports ("avx2") ? Kernels { sumWide, fillWide, weighWide, hannWide, largestNormWide, phasesWide }
-                                                                  : kernelsOfWidth<2>();
-#else
-    static const Kernels chosen = kernelsOfWidth<2>();
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    static const Kernels wide { sumWide, fillWide, weighWide, hannWide, largestNormWide, phasesWide };
+
+    if (registers == SpectrumWorkspace::Registers::widest && hasAvx2)
+        return wide;
 #endif
-    return chosen;
+
+    return baseline;
 }
 } // namespace
 
@@ -511,8 +521,9 @@ SpectrumWorkspace::AlignedArray<T>::~AlignedArray()
 template struct SpectrumWorkspace::AlignedArray<float>;
 template struct SpectrumWorkspace::AlignedArray<std::complex<float>>;
 
-SpectrumWorkspace::SpectrumWorkspace()
-    : frameA ((size_t) size),
+SpectrumWorkspace::SpectrumWorkspace (Registers registersToUse)
+    : kernels (kernelsFor (registersToUse)),
+      frameA ((size_t) size),
       frameB ((size_t) size),
       spectrumA ((size_t) (size / 2 + 1)),
       spectrumB ((size_t) (size / 2 + 1)),
@@ -526,7 +537,7 @@ SpectrumWorkspace::SpectrumWorkspace()
 
 double SpectrumWorkspace::fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept
 {
-    return kernels().fill (frame, samples, mean, windowToUse, stretch) / stretch;
+    return kernels.fill (frame, samples, mean, windowToUse, stretch) / stretch;
 }
 
 //==============================================================================
@@ -544,8 +555,8 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
 
     // The last n samples of each stream, without their means.
     const int start = count - stretch;
-    const double referenceMean = kernels().sum (reference + start, stretch) / stretch;
-    const double processedMean = kernels().sum (processed + start, stretch) / stretch;
+    const double referenceMean = kernels.sum (reference + start, stretch) / stretch;
+    const double processedMean = kernels.sum (processed + start, stretch) / stretch;
 
     if (fillStretch (frameA.data, reference + start, referenceMean, nullptr) < 1e-7
         || fillStretch (frameB.data, processed + start, processedMean, nullptr) < 1e-7)
@@ -557,7 +568,7 @@ void SpectrumWorkspace::findLatency (LatencyResult& result,
     // A partial phase transform: each bin keeps the quarter power of its
     // magnitude, which sharpens the peak without letting empty bins' noise
     // count as much as full ones.
-    kernels().weigh (spectrumA.data, spectrumB.data, crossSpectrum.data, size / 2 + 1);
+    kernels.weigh (spectrumA.data, spectrumB.data, crossSpectrum.data, size / 2 + 1);
 
     inverseTransform (crossSpectrum.data, correlation.data);
 
@@ -622,10 +633,10 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, dou
     fillStretch (frameA.data, referenceStart, referenceMean, window.data);
     forwardTransform (frameA.data, spectrumA.data);
     Complex* const windowedB = crossSpectrum.data;
-    kernels().hann (spectrumB.data, windowedB, size / 2 + 1);
+    kernels.hann (spectrumB.data, windowedB, size / 2 + 1);
 
     // Compared as squared magnitudes: the same order without a square root per bin.
-    const double largest = kernels().largestNorm (spectrumA.data + 1, windowedB + 1, size / 2 - 1);
+    const double largest = kernels.largestNorm (spectrumA.data + 1, windowedB + 1, size / 2 - 1);
     const double threshold = 1e-10 * std::sqrt (largest);
     const double squaredThreshold = threshold * threshold;
 
@@ -653,7 +664,7 @@ double SpectrumWorkspace::phaseSlopeCorrection (const float* referenceStart, dou
         double k = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
 
         // The phases side by side, then the sums bin by bin, in order.
-        kernels().phases (spectrumA.data + first, windowedB + first, sign, phases.data(), norms.data(), groupBins);
+        kernels.phases (spectrumA.data + first, windowedB + first, sign, phases.data(), norms.data(), groupBins);
 
         for (int i = 0; i < groupBins; ++i)
         {

@@ -34,7 +34,17 @@ struct LatencyResult
 class SpectrumWorkspace final
 {
 public:
-    SpectrumWorkspace();
+    /** The vector registers a workspace's loops run in: the widest the
+        processor has (AVX2 where it has them), or the SSE2 ones that every
+        x86-64 processor has. Both give the same results to the last bit.
+    */
+    enum class Registers
+    {
+        widest,
+        baseline
+    };
+
+    explicit SpectrumWorkspace (Registers registersToUse = Registers::widest);
 
     /** Measures how far processed lags reference, to a fraction of a sample.
 
@@ -82,7 +92,7 @@ private:
         start of frame and returns the mean square of the unwindowed values.
         The rest of the frame is zero from construction on and stays so.
     */
-    static double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
+    double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
 
     /** The delay left after aligning the streams by the peak lag, from the slope
         of the cross-spectrum's phase; 0 when too few frequency groups agree.
@@ -108,6 +118,12 @@ private:
     };
 
     using Complex = std::complex<float>;
+
+public:
+    struct Kernels; // the loops, side by side in vector registers
+
+private:
+    const Kernels& kernels;
 
     AlignedArray<float> frameA, frameB;         // reference and processed frames, N samples
     AlignedArray<Complex> spectrumA, spectrumB; // their N / 2 + 1 bins
