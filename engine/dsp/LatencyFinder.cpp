@@ -129,7 +129,7 @@ struct Lanes<2>
 
     static Doubles root (Doubles v) noexcept
     {
-#if defined(__SSE2__)
+#if VESPERINE_WIDE_LANES
         return (Doubles) _mm_sqrt_pd ((__m128d) v);
 #else
         return Doubles { std::sqrt (v[0]), std::sqrt (v[1]) };
@@ -493,7 +493,8 @@ const Kernels& kernelsFor (SpectrumWorkspace::Registers registers) noexcept
     static const Kernels baseline = kernelsOfWidth<2>();
 
 #if VESPERINE_WIDE_LANES
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    // (Initialised first in case a workspace is made by a static constructor.)
+    static const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports ("avx2"));
     static const Kernels wide { sumWide, fillWide, weighWide, hannWide, largestNormWide, phasesWide };
 
     if (registers == SpectrumWorkspace::Registers::widest && hasAvx2)
