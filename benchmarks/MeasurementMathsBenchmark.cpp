@@ -43,6 +43,12 @@ int main()
         workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
     });
 
+    // The SSE2 loops, which processors without AVX2 run.
+    auto baselineWorkspace = std::make_unique<SpectrumWorkspace> (SpectrumWorkspace::Registers::baseline);
+    const double baselineMs = bestMilliseconds (10, [&] {
+        baselineWorkspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
+    });
+
     watchingAllocations = true;
     workspace->findLatency (latency, reference.data(), processed.data(), count, 16384);
     watchingAllocations = false;
@@ -68,6 +74,7 @@ int main()
 
     std::printf ("findLatency, 65536 samples: %.3f ms (aim: under 2 ms), %d allocations (aim: none); found %d, lag %.2f\n",
                  latencyMs, latencyAllocations, latency.found ? 1 : 0, (double) latency.lagSamples);
+    std::printf ("findLatency with SSE2 loops only: %.3f ms\n", baselineMs);
     std::printf ("buildTransferCurves, 8193 bins: %.3f ms (point 120 at %.2f dB)\n",
                  curvesMs, (double) snapshot->magnitudeDb[120]);
     return 0;

@@ -34,7 +34,17 @@ struct LatencyResult
 class SpectrumWorkspace final
 {
 public:
-    SpectrumWorkspace();
+    /** The vector registers a workspace's loops run in: the widest the
+        processor has (AVX2 where it has them), or the SSE2 ones that every
+        x86-64 processor has. Both give the same results to the last bit.
+    */
+    enum class Registers
+    {
+        widest,
+        baseline
+    };
+
+    explicit SpectrumWorkspace (Registers registersToUse = Registers::widest);
 
     /** Measures how far processed lags reference, to a fraction of a sample.
 
@@ -82,13 +92,15 @@ private:
         start of frame and returns the mean square of the unwindowed values.
         The rest of the frame is zero from construction on and stays so.
     */
-    static double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
+    double fillStretch (float* frame, const float* samples, double mean, const float* windowToUse) noexcept;
 
-    /** The delay left after aligning the streams by integerLag, from the slope
+    /** The delay left after aligning the streams by the peak lag, from the slope
         of the cross-spectrum's phase; 0 when too few frequency groups agree.
+        The processed stretch is the one of the last search, whose spectrum
+        spectrumB still holds; referenceStart starts the reference's, the peak
+        lag earlier.
     */
-    double phaseSlopeCorrection (const float* referenceStart, const float* processedStart,
-                                 double referenceMean, double processedMean, double sign) noexcept;
+    double phaseSlopeCorrection (const float* referenceStart, double referenceMean, double sign) noexcept;
 
     /** Memory from FFTW's allocator: aligned as its vector code needs, which
         lets the transforms use it (the framework's FFT plans for any
@@ -107,9 +119,15 @@ private:
 
     using Complex = std::complex<float>;
 
+public:
+    struct Kernels; // the loops, side by side in vector registers
+
+private:
+    const Kernels& kernels;
+
     AlignedArray<float> frameA, frameB;         // reference and processed frames, N samples
     AlignedArray<Complex> spectrumA, spectrumB; // their N / 2 + 1 bins
-    AlignedArray<Complex> crossSpectrum;        // the weighted cross-spectrum, N / 2 + 1 bins
+    AlignedArray<Complex> crossSpectrum;        // the weighted cross-spectrum, N / 2 + 1 bins; then the windowed spectrumB
     AlignedArray<float> correlation;            // its inverse transform, N samples
     AlignedArray<float> window;                 // Hann, N / 2 points
     double peakRatio = 0.0;

@@ -5,37 +5,33 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace vesperine
 {
 
 namespace phaseDetail
 {
-// Two doubles handled at once by the vector unit (GCC's vector extension).
+// Two or four doubles handled at once by the vector unit (GCC's vector
+// extension; four take AVX registers where the caller enables them).
 using Pair = double __attribute__ ((vector_size (16)));
-using PairMask = std::int64_t __attribute__ ((vector_size (16)));
-
-inline bool signBitSet (double v) noexcept { return std::signbit (v); }
-inline PairMask signBitSet (Pair v) noexcept { return (PairMask) v < PairMask {}; }
-
-inline double withSignOf (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
-
-inline Pair withSignOf (Pair magnitude, Pair sign) noexcept
-{
-    const PairMask signBit = PairMask {} + std::numeric_limits<std::int64_t>::min();
-    return (Pair) (((PairMask) magnitude & ~signBit) | ((PairMask) sign & signBit));
-}
+using Quad = double __attribute__ ((vector_size (32)));
 
 /** The phase of each lane: a rational approximation of atan on
     [0, tan (pi / 8)] (the one of the Cephes library), reached from any angle
     through its octant and half-quadrant symmetries, with selections in place
-    of branches so that lanes run side by side.
+    of branches so that lanes run side by side, each to the same last bit
+    whatever the number of lanes.
+
+    Vectors are passed by reference: a four-lane one passed by value would
+    change the calling convention in code built without AVX.
 */
 template <typename V>
-inline V phaseOfLanes (V re, V im) noexcept
+inline void phaseOfLanes (const V& re, const V& im, V& result) noexcept
 {
     constexpr double pi = std::numbers::pi;
     constexpr double tanPiOver8 = 0.41421356237309504880;
+    constexpr bool scalar = std::is_same_v<V, double>;
     const V zero {}, one = zero + 1.0;
 
     const V ax = re < zero ? -re : re, ay = im < zero ? -im : im;
@@ -63,10 +59,20 @@ inline V phaseOfLanes (V re, V im) noexcept
     const V steep = ay > ax ? one : zero; // past the diagonal: pi / 2 - angle
     angle = steep * (pi / 2.0) + (one - 2.0 * steep) * angle;
 
-    const V left = signBitSet (re) ? one : zero; // left half-plane (and -0): pi - angle
-    angle = left * pi + (one - 2.0 * left) * angle;
-
-    return withSignOf (angle, im);
+    // The left half-plane (and -0): pi - angle; then the sign of im.
+    if constexpr (scalar)
+    {
+        const double left = std::signbit (re) ? 1.0 : 0.0;
+        result = std::copysign (left * pi + (1.0 - 2.0 * left) * angle, im);
+    }
+    else
+    {
+        using Mask = decltype (re < re);
+        const Mask signBit = Mask {} + std::numeric_limits<std::int64_t>::min();
+        const V left = ((Mask) re < Mask {}) ? one : zero;
+        angle = left * pi + (one - 2.0 * left) * angle;
+        result = (V) (((Mask) angle & ~signBit) | ((Mask) im & signBit));
+    }
 }
 } // namespace phaseDetail
 
@@ -78,7 +84,9 @@ inline V phaseOfLanes (V re, V im) noexcept
 */
 inline double phaseOf (double re, double im) noexcept
 {
-    return phaseDetail::phaseOfLanes (re, im);
+    double phase;
+    phaseDetail::phaseOfLanes (re, im, phase);
+    return phase;
 }
 
 /** phaseOf() of two values at once, each the same to the last bit, in about
@@ -86,7 +94,8 @@ inline double phaseOf (double re, double im) noexcept
 */
 inline std::array<double, 2> phasesOf (double re0, double im0, double re1, double im1) noexcept
 {
-    const auto phases = phaseDetail::phaseOfLanes (phaseDetail::Pair { re0, re1 }, phaseDetail::Pair { im0, im1 });
+    phaseDetail::Pair phases;
+    phaseDetail::phaseOfLanes (phaseDetail::Pair { re0, re1 }, phaseDetail::Pair { im0, im1 }, phases);
     return { phases[0], phases[1] };
 }
 

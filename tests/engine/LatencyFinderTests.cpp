@@ -226,6 +226,40 @@ TEST (FindLatencyInput, ALeadingOutputIsNotFoundAtTheWrappedLag)
     }
 }
 
+TEST (FindLatencyInput, BaselineRegistersGiveTheSameResultsToTheLastBit)
+{
+    // The widest registers are the only ones the other tests reach on a
+    // processor that has them; the SSE2 loops must agree with them exactly.
+    SpectrumWorkspace widest (SpectrumWorkspace::Registers::widest), baseline (SpectrumWorkspace::Registers::baseline);
+    const Streams unrelated (49152, 0.0, 1.0f, 99);
+
+    struct Case
+    {
+        const char* name;
+        Streams streams;
+    };
+
+    Case cases[] = { { "fractional delay", Streams (65536, 100.3, 1.0f, 5) },
+                     { "fractional delay, inverted", Streams (65536, 2345.7, -1.0f, 6) },
+                     { "quieter, shorter", Streams (40000, 100.0, -0.1f, 7) },
+                     { "unrelated", Streams (49152, 0.0, 1.0f, 8) } };
+    cases[3].streams.processed = unrelated.reference;
+
+    for (const auto& c : cases)
+    {
+        const auto count = (int) c.streams.reference.size();
+        LatencyResult a, b;
+        widest.findLatency (a, c.streams.reference.data(), c.streams.processed.data(), count, 16384);
+        baseline.findLatency (b, c.streams.reference.data(), c.streams.processed.data(), count, 16384);
+
+        EXPECT_EQ (a.found, b.found) << c.name;
+        EXPECT_EQ (a.polarityInverted, b.polarityInverted) << c.name;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (a.lagSamples), std::bit_cast<std::uint32_t> (b.lagSamples)) << c.name << ": " << a.lagSamples << ", " << b.lagSamples;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (a.confidence), std::bit_cast<std::uint32_t> (b.confidence)) << c.name << ": " << a.confidence << ", " << b.confidence;
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (widest.lastPeakRatio()), std::bit_cast<std::uint64_t> (baseline.lastPeakRatio())) << c.name;
+    }
+}
+
 TEST (FindLatencyInput, TheLargestLagLimitsTheSearch)
 {
     SpectrumWorkspace workspace;
