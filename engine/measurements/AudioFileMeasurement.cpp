@@ -22,7 +22,7 @@ constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
 */
 constexpr int chunkSamples = 1 << 20;
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, const AudioFileOpener& open)
 {
     // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
     juce::AudioFormatManager formats;
@@ -35,9 +35,21 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
         if (! format->canHandleFile (file))
             continue;
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
+        std::unique_ptr<juce::InputStream> stream;
 
-        if (! stream->openedOk())
+        if (open)
+        {
+            stream = open (file);
+        }
+        else
+        {
+            auto fromDisk = std::make_unique<juce::FileInputStream> (file);
+
+            if (fromDisk->openedOk())
+                stream = std::move (fromDisk);
+        }
+
+        if (stream == nullptr)
             continue;
 
         if (auto* reader = format->createReaderFor (stream.release(), true))
@@ -62,9 +74,13 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
     std::vector<float> mono ((size_t) length, 0.0f);
     bool ranOut = false;
 
-    for (juce::int64 start = 0; start < length; start += chunk)
+    // The last sample is read on its own, so that a file that runs out
+    // anywhere before it, in its last chunk too, is seen to have run out.
+    int count = 0;
+
+    for (juce::int64 start = 0; start < length; start += count)
     {
-        const int count = (int) std::min ((juce::int64) chunk, length - start);
+        count = (int) (start < length - 1 ? std::min ((juce::int64) chunk, length - 1 - start) : 1);
         buffer.clear();
 
         if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
@@ -257,9 +273,9 @@ void measureLevelHistory (const std::vector<float>& x, const std::vector<float>&
 } // namespace
 
 //==============================================================================
-std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate)
+std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open)
 {
-    auto reader = openReader (file);
+    auto reader = openReader (file, open);
 
     // A header with a rate no audio file has is as unreadable as no header.
     if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6))
@@ -296,7 +312,7 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     {
         cache.loadedFile = path;
         cache.loadedRate = fs;
-        cache.samples = decodeAudioFile (file, fs);
+        cache.samples = decodeAudioFile (file, fs, cache.open);
         ++cache.decodes;
     }
 
