@@ -100,26 +100,19 @@ TEST (InspectorSchedule, TheInspectorWaitsForQuietByItsOwnClock)
     // A clock that moves only when the test moves it: after a change the full
     // pass waits however long the test takes, until the clock passes the quiet.
     std::atomic<double> nowMs { 1.0e9 };
-    std::atomic<int> clockReads { 0 };
-    Inspector inspector ([&] {
-        ++clockReads;
-        return nowMs.load();
-    },
-                         42);
+    test::CountingClock clock;
+    clock.source = [&] { return nowMs.load(); };
+    Inspector inspector (clock.forInspector(), 42);
     inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), 16000.0, 512);
     ASSERT_TRUE (test::waitUntil ([&] { return test::fullPassPublished (inspector); }));
 
     inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (test::waitUntil ([&] { return test::resultsOf (inspector)->publication == 3 && ! inspector.isBusy(); }));
 
-    // Idle, the thread reads the clock once per look at its schedule; a full
-    // pass reads it at its start and again after rendering. Three reads after
-    // the quick pass: the first look decided, and nothing rendered since. With
-    // the clock standing still, every later look decides the same.
-    const auto readsAfterQuickPass = clockReads.load();
-    const auto blocksAfterQuickPass = inspector.getProcessedBlocks();
-    ASSERT_TRUE (test::waitUntil ([&] { return clockReads.load() >= readsAfterQuickPass + 3; }));
-    EXPECT_EQ (inspector.getProcessedBlocks(), blocksAfterQuickPass);
+    // With the clock standing still, every look decides alike: nothing renders.
+    const auto blocks = inspector.getProcessedBlocks();
+    ASSERT_TRUE (clock.waitForReads());
+    EXPECT_EQ (inspector.getProcessedBlocks(), blocks);
     EXPECT_EQ (test::resultsOf (inspector)->publication, 3);
     EXPECT_EQ (test::resultsOf (inspector)->preliminary, 1);
 

@@ -344,12 +344,9 @@ TEST (Inspector, TwoInspectorsShareTheQuietTime)
 {
     // One clock that moves only when the test moves it, read by both.
     std::atomic<double> now { 1.0e9 };
-    std::atomic<int> secondClockReads { 0 };
-    Inspector first ([&] { return now.load(); });
-    Inspector second ([&] {
-        ++secondClockReads;
-        return now.load();
-    });
+    test::CountingClock secondClock;
+    secondClock.source = [&] { return now.load(); };
+    Inspector first ([&] { return now.load(); }), second (secondClock.forInspector());
 
     first.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
     second.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
@@ -359,17 +356,17 @@ TEST (Inspector, TwoInspectorsShareTheQuietTime)
     second.setTestSignal (1001.0f, -12.0f);
     ASSERT_TRUE (waitUntil ([&] { return resultsOf (second)->publication == 3 && ! second.isBusy(); }));
 
-    // 200 ms after the second's own change but only 100 ms after one on the first.
+    // A change on the first 100 ms later. The second looks at its schedule
+    // again before the clock moves on, so that no look of it pairs the old
+    // time of the last change with the new clock.
     now = start + 100.0;
     first.setTestSignal (1100.0f, -12.0f);
-    now = start + 200.0;
+    ASSERT_TRUE (secondClock.waitForReads());
 
-    // Idle, the thread reads the clock once per look at its schedule; a full
-    // pass reads it at its start and again after rendering. Three reads: the
-    // first look after the move decided, and nothing rendered since.
-    const auto reads = secondClockReads.load();
+    // 200 ms after the second's own change but only 100 ms after the first's: nothing renders.
+    now = start + 200.0;
     const auto blocks = second.getProcessedBlocks();
-    ASSERT_TRUE (waitUntil ([&] { return secondClockReads.load() >= reads + 3; }));
+    ASSERT_TRUE (secondClock.waitForReads());
     EXPECT_EQ (second.getProcessedBlocks(), blocks);
     EXPECT_EQ (resultsOf (second)->publication, 3);
 
