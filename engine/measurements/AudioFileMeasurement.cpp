@@ -22,7 +22,58 @@ constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
 */
 constexpr int chunkSamples = 1 << 20;
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, const AudioFileOpener& open)
+/** Passes a reader's reads through and notes when the reader wanted more of
+    the file than the file holds: a read that found nothing left, or the
+    question whether anything is left answered no (FLAC's decoder asks before
+    it reads).
+
+    Running out is told by what the reader asks, not by the stream's
+    position: the decoders of compressed formats read ahead, so a whole
+    file's last bytes are often in hand before its last samples (silence,
+    often) are decoded.
+*/
+class RunOutWatch final : public juce::InputStream
+{
+public:
+    explicit RunOutWatch (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    int read (void* destination, int bytes) override
+    {
+        const int got = source->read (destination, bytes);
+        ranOut = ranOut || (bytes > 0 && got <= 0);
+        return got;
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        ranOut = ranOut || exhausted;
+        return exhausted;
+    }
+
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    bool ranOut = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
+/** A reader and the watch on what it reads, which the reader owns. */
+struct OpenedFile
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    RunOutWatch* watch = nullptr;
+
+    // The Ogg Vorbis reader takes its length from the file's last whole page,
+    // so it never fills a cut file with silence; and its decoder reads past
+    // the end of whole files too.
+    bool fillsWhatIsMissing = true;
+};
+
+OpenedFile openReader (const juce::File& file, const AudioFileOpener& open)
 {
     // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
     juce::AudioFormatManager formats;
@@ -52,16 +103,25 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, con
         if (stream == nullptr)
             continue;
 
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        auto* watch = new RunOutWatch (std::move (stream));
+
+        if (auto* reader = format->createReaderFor (watch, true))
+        {
+            // Readers look for the end of the file while they open it: only
+            // what happens while the samples are read counts.
+            watch->ranOut = false;
+            return { std::unique_ptr<juce::AudioFormatReader> (reader), watch,
+                     dynamic_cast<juce::OggVorbisAudioFormat*> (format) == nullptr };
+        }
     }
 
     return {};
 }
 
 /** Mixes up to maxSamples samples of every channel to mono. */
-std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSamples)
+std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
 {
+    auto& reader = *opened.reader;
     const juce::int64 length = std::min (reader.lengthInSamples, maxSamples);
 
     if (length <= 0)
@@ -72,10 +132,10 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
 
     juce::AudioBuffer<float> buffer (channels, chunk);
     std::vector<float> mono ((size_t) length, 0.0f);
-    bool ranOut = false;
 
-    // The last sample is read on its own, so that a file that runs out
-    // anywhere before it, in its last chunk too, is seen to have run out.
+    // The last sample is read on its own: a file of samples stored as they
+    // are, cut in its last stretch, is then still seen to run out by a read
+    // that finds nothing.
     int count = 0;
 
     for (juce::int64 start = 0; start < length; start += count)
@@ -93,16 +153,14 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
             for (int j = 0; j < count; ++j)
                 mono[(size_t) (start + j)] += source[j] / (float) channels;
         }
-
-        ranOut = ranOut || (reader.input != nullptr && reader.input->isExhausted() && start + count < length);
     }
 
     // A file cut short (an interrupted download or copy) still announces its
     // whole length, and the framework's readers give silence for what is
-    // missing. When the file ran out with samples still to come, the silence
-    // at its end is that filling, not the file's: only what the file holds is
-    // measured (or found too short).
-    if (ranOut)
+    // missing. When the reader ran out of file, the silence at its end is
+    // that filling, not the file's: only what the file holds is measured (or
+    // found too short).
+    if (opened.fillsWhatIsMissing && opened.watch->ranOut)
     {
         while (! mono.empty() && mono.back() == 0.0f)
             mono.pop_back();
@@ -275,13 +333,14 @@ void measureLevelHistory (const std::vector<float>& x, const std::vector<float>&
 //==============================================================================
 std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open)
 {
-    auto reader = openReader (file, open);
+    const auto opened = openReader (file, open);
+    const auto& reader = opened.reader;
 
     // A header with a rate no audio file has is as unreadable as no header.
     if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6))
         return {};
 
-    auto samples = readMono (*reader, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
+    auto samples = readMono (opened, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
 
     if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
         return samples;

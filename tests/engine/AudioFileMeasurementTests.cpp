@@ -550,6 +550,28 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
     }
 }
 
+TEST (AudioFileMeasurement, WholeFileEndingInSilenceKeepsItsSilence)
+{
+    // 1.5 s of music and 1 s of digital silence: read whole, long enough. The
+    // decoders of compressed formats have the file's last bytes in hand
+    // before its silence is decoded; that is no sign of a file cut short.
+    TempFolder temp;
+    auto music = musicLike (72000, 48000.0);
+    music.resize (120000, 0.0f);
+
+    for (auto [format, name] : { std::pair { Format::wav, "quiet end.wav" }, { Format::aiff, "quiet end.aiff" }, { Format::flac, "quiet end.flac" }, { Format::ogg, "quiet end.ogg" } })
+    {
+        SCOPED_TRACE (name);
+        const auto file = temp.file (name);
+        writeMono (file, format, 48000.0, music);
+
+        FileRig rig (std::make_unique<GainFixture>());
+        ASSERT_TRUE (rig.measure (file));
+        EXPECT_TRUE (rig.block().message.isEmpty()) << rig.block().message;
+        EXPECT_EQ (rig.block().seconds, 2.5);
+    }
+}
+
 /** Reads a file from disk and, when the read reaches byte cutAt, cuts the
     file on disk to keep bytes, as a copy or download being replaced would;
     what the reader asks for next comes from the file as it is then.
