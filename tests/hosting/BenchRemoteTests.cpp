@@ -264,7 +264,7 @@ TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 
     linkOf (remote).handleConnectionLost();
-    test::runMessageLoopFor (600);
+    ASSERT_TRUE (test::runPostedMessages());
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 }
 
