@@ -205,12 +205,12 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
         if (text == "the impulse response" && std::exchange (first, false))
         {
             impulseStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
     };
 
     inspector.setViews (impulseResponseView | processingTimeView, 0.0f);
-    ASSERT_TRUE (impulseStarted.wait (30000));
+    ASSERT_TRUE (impulseStarted.wait (test::inspectorTimeoutMs));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
@@ -242,7 +242,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
         if (text == "the Hammerstein sweep" && modelsStarted++ == 0)
         {
             modelStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
         else if (text == "pink noise" && modelsStarted.load() == 1)
         {
@@ -252,7 +252,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
     };
 
     inspector.setTestSignal (500.0f, -12.0f);
-    ASSERT_TRUE (modelStarted.wait (30000));
+    ASSERT_TRUE (modelStarted.wait (test::inspectorTimeoutMs));
 
     // While the model after the quick pass is held at its start (so nothing
     // renders), the plug-in's gain drops to 0.25 and the settings move on.
@@ -282,7 +282,7 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
         if (text == "processing time" && timings++ == 0)
         {
             timingStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
         else if (text == "pink noise" && timings.load() == 1)
         {
@@ -292,7 +292,7 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     };
 
     inspector.setViews (processingTimeView, 0.0f);
-    ASSERT_TRUE (timingStarted.wait (30000));
+    ASSERT_TRUE (timingStarted.wait (test::inspectorTimeoutMs));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
