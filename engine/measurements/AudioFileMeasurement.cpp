@@ -17,7 +17,7 @@ namespace
 constexpr int tailGuard = 64; // the last samples, never analysed
 constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
 
-/** Decoding reads in chunks of at most this many samples over all channels,
+/** Decoding reads in pieces of at most this many samples over all channels,
     so that a file claiming absurdly many channels cannot exhaust memory.
 */
 constexpr int chunkSamples = 1 << 20;
@@ -128,19 +128,25 @@ std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
         return {};
 
     const int channels = std::max (1, (int) reader.numChannels);
-    const int chunk = std::max (1, std::min (65536, chunkSamples / channels));
+    const int piece = std::max (1, std::min (1024, chunkSamples / channels));
 
-    juce::AudioBuffer<float> buffer (channels, chunk);
+    juce::AudioBuffer<float> buffer (channels, piece);
     std::vector<float> mono ((size_t) length, 0.0f);
 
-    // The last sample is read on its own: a file of samples stored as they
-    // are, cut in its last stretch, is then still seen to run out by a read
-    // that finds nothing.
+    // A file cut short (an interrupted download or copy) may still announce
+    // its whole length, and the framework's readers then give silence for
+    // what is missing. That silence begins at the cut, in the piece during
+    // which the reader ran out of file or in the one before; silence before
+    // that is the file's own. Short pieces keep that bound close. The last
+    // sample is read on its own: a file of samples stored as they are, cut
+    // in its last piece, is then still seen to run out by a read that finds
+    // nothing.
+    juce::int64 fillFrom = length, previousStart = 0;
     int count = 0;
 
     for (juce::int64 start = 0; start < length; start += count)
     {
-        count = (int) (start < length - 1 ? std::min ((juce::int64) chunk, length - 1 - start) : 1);
+        count = (int) (start < length - 1 ? std::min ((juce::int64) piece, length - 1 - start) : 1);
         buffer.clear();
 
         if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
@@ -153,16 +159,17 @@ std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
             for (int j = 0; j < count; ++j)
                 mono[(size_t) (start + j)] += source[j] / (float) channels;
         }
+
+        if (fillFrom == length && opened.watch->ranOut)
+            fillFrom = previousStart;
+
+        previousStart = start;
     }
 
-    // A file cut short (an interrupted download or copy) still announces its
-    // whole length, and the framework's readers give silence for what is
-    // missing. When the reader ran out of file, the silence at its end is
-    // that filling, not the file's: only what the file holds is measured (or
-    // found too short).
-    if (opened.fillsWhatIsMissing && opened.watch->ranOut)
+    // Only what the file holds is measured (or found too short).
+    if (opened.fillsWhatIsMissing)
     {
-        while (! mono.empty() && mono.back() == 0.0f)
+        while ((juce::int64) mono.size() > fillFrom && mono.back() == 0.0f)
             mono.pop_back();
     }
 

@@ -553,8 +553,8 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 TEST (AudioFileMeasurement, WholeFileEndingInSilenceKeepsItsSilence)
 {
     // 1.5 s of music and 1 s of digital silence: read whole, long enough. The
-    // decoders of compressed formats have the file's last bytes in hand
-    // before its silence is decoded; that is no sign of a file cut short.
+    // decoders of compressed formats read ahead: having the file's end in
+    // hand before its silence is decoded is no sign of a file cut short.
     TempFolder temp;
     auto music = musicLike (72000, 48000.0);
     music.resize (120000, 0.0f);
