@@ -24,8 +24,8 @@ constexpr int chunkSamples = 1 << 20;
 
 /** Passes a reader's reads through and notes when the reader wanted more of
     the file than the file holds: a read that found nothing left, or the
-    question whether anything is left answered no (FLAC's decoder asks before
-    it reads).
+    question whether anything is left answered no (FLAC's and MP3's decoders
+    ask before they read).
 
     Running out is told by what the reader asks, not by the stream's
     position: the decoders of compressed formats read ahead, so a whole
@@ -40,7 +40,7 @@ public:
     int read (void* destination, int bytes) override
     {
         const int got = source->read (destination, bytes);
-        ranOut = ranOut || (bytes > 0 && got <= 0);
+        ranOut = ranOut || (emptyReadsCount && bytes > 0 && got <= 0);
         return got;
     }
 
@@ -56,6 +56,11 @@ public:
     bool setPosition (juce::int64 position) override { return source->setPosition (position); }
 
     bool ranOut = false;
+
+    // The MP3 reader tops up a buffer of its own before it needs the bytes,
+    // so an empty read there comes well before the end of what it decodes;
+    // it asks whether the file is exhausted once it does need them.
+    bool emptyReadsCount = true;
 
 private:
     std::unique_ptr<juce::InputStream> source;
@@ -104,6 +109,7 @@ OpenedFile openReader (const juce::File& file, const AudioFileOpener& open)
             continue;
 
         auto* watch = new RunOutWatch (std::move (stream));
+        watch->emptyReadsCount = dynamic_cast<juce::MP3AudioFormat*> (format) == nullptr;
 
         if (auto* reader = format->createReaderFor (watch, true))
         {

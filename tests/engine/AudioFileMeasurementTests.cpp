@@ -80,9 +80,10 @@ void writeMono (const juce::File& file, Format format, double sampleRate, const 
 //==============================================================================
 /** Writes MPEG-1 Layer III frames (48 kHz, 64 kbit/s, mono) whose granules each
     hold one spectral line, coded as the simplest "count1" quadruples: a tone
-    of about 440 Hz. Enough of the format to be decoded, with no encoder.
+    of about 440 Hz, then silentFrames frames that hold none: digital
+    silence. Enough of the format to be decoded, with no encoder.
 */
-void writeToneMp3 (const juce::File& file, int frames)
+void writeToneMp3 (const juce::File& file, int frames, int silentFrames = 0)
 {
     constexpr int frameBytes = 144 * 64000 / 48000; // 192, no padding
     juce::MemoryOutputStream out;
@@ -104,8 +105,10 @@ void writeToneMp3 (const juce::File& file, int frames)
     // a +1 in its third place (code 1101, sign bit 0): line 10 of 576.
     constexpr int granuleBits = 4 + 4 + 4 + 1;
 
-    for (int f = 0; f < frames; ++f)
+    for (int f = 0; f < frames + silentFrames; ++f)
     {
+        const bool tone = f < frames;
+        const int granuleData = tone ? granuleBits : 0;
         std::vector<std::uint8_t> frame ((size_t) frameBytes, 0);
         BitWriter w { frame };
 
@@ -122,7 +125,7 @@ void writeToneMp3 (const juce::File& file, int frames)
 
         for (int granule = 0; granule < 2; ++granule)
         {
-            w.put (granuleBits, 12); // part2_3_length
+            w.put (granuleData, 12); // part2_3_length
             w.put (0, 9);            // big values
             w.put (200, 8);          // global gain
             w.put (0, 4);            // scale factor compression: no scale factors
@@ -135,7 +138,7 @@ void writeToneMp3 (const juce::File& file, int frames)
             w.put (1, 1);            // count1 table B
         }
 
-        for (int granule = 0; granule < 2; ++granule)
+        for (int granule = 0; granule < 2 && tone; ++granule)
         {
             w.put (0xF, 4);
             w.put (0xF, 4);
@@ -552,23 +555,25 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 
 TEST (AudioFileMeasurement, WholeFileEndingInSilenceKeepsItsSilence)
 {
-    // 1.5 s of music and 1 s of digital silence: read whole, long enough. The
-    // decoders of compressed formats read ahead: having the file's end in
-    // hand before its silence is decoded is no sign of a file cut short.
+    // About 1.5 s of music and 1 s of digital silence: read whole, long
+    // enough. Decoders read ahead: having the file's end in hand before its
+    // silence is decoded is no sign of a file cut short.
     TempFolder temp;
     auto music = musicLike (72000, 48000.0);
     music.resize (120000, 0.0f);
 
     for (auto [format, name] : { std::pair { Format::wav, "quiet end.wav" }, { Format::aiff, "quiet end.aiff" }, { Format::flac, "quiet end.flac" }, { Format::ogg, "quiet end.ogg" } })
+        writeMono (temp.file (name), format, 48000.0, music);
+
+    writeToneMp3 (temp.file ("quiet end.mp3"), 63, 42); // frames of 1152 samples: 1.512 s and 1.008 s
+
+    for (auto [name, seconds] : { std::pair { "quiet end.wav", 2.5 }, { "quiet end.aiff", 2.5 }, { "quiet end.flac", 2.5 }, { "quiet end.ogg", 2.5 }, { "quiet end.mp3", 2.52 } })
     {
         SCOPED_TRACE (name);
-        const auto file = temp.file (name);
-        writeMono (file, format, 48000.0, music);
-
         FileRig rig (std::make_unique<GainFixture>());
-        ASSERT_TRUE (rig.measure (file));
+        ASSERT_TRUE (rig.measure (temp.file (name)));
         EXPECT_TRUE (rig.block().message.isEmpty()) << rig.block().message;
-        EXPECT_EQ (rig.block().seconds, 2.5);
+        EXPECT_NEAR (rig.block().seconds, seconds, 1.0e-9);
     }
 }
 
