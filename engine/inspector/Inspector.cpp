@@ -57,6 +57,9 @@ Inspector::Inspector (std::function<double()> clockMs, std::optional<std::int64_
 
 Inspector::~Inspector()
 {
+    // Told to exit before the generation moves: whoever sees it move can count
+    // on the thread stopping, in a quick pass too.
+    signalThreadShouldExit();
     raiseGeneration();
     stopThread (5000);
 

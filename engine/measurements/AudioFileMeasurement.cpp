@@ -17,12 +17,68 @@ namespace
 constexpr int tailGuard = 64; // the last samples, never analysed
 constexpr int maxLevelPairs = AnalysisSnapshot::numLevelEntries;
 
-/** Decoding reads in chunks of at most this many samples over all channels,
+/** Decoding reads in pieces of at most this many samples over all channels,
     so that a file claiming absurdly many channels cannot exhaust memory.
 */
 constexpr int chunkSamples = 1 << 20;
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+/** Passes a reader's reads through and notes when the reader wanted more of
+    the file than the file holds: a read that found nothing left, or the
+    question whether anything is left answered no (FLAC's and MP3's decoders
+    ask before they read).
+
+    Running out is told by what the reader asks, not by the stream's
+    position: the decoders of compressed formats read ahead, so a whole
+    file's last bytes are often in hand before its last samples (silence,
+    often) are decoded.
+*/
+class RunOutWatch final : public juce::InputStream
+{
+public:
+    explicit RunOutWatch (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    int read (void* destination, int bytes) override
+    {
+        const int got = source->read (destination, bytes);
+        ranOut = ranOut || (emptyReadsCount && bytes > 0 && got <= 0);
+        return got;
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        ranOut = ranOut || exhausted;
+        return exhausted;
+    }
+
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    bool ranOut = false;
+
+    // The MP3 reader tops up a buffer of its own before it needs the bytes,
+    // so an empty read there comes well before the end of what it decodes;
+    // it asks whether the file is exhausted once it does need them.
+    bool emptyReadsCount = true;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
+/** A reader and the watch on what it reads, which the reader owns. */
+struct OpenedFile
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    RunOutWatch* watch = nullptr;
+
+    // The Ogg Vorbis reader takes its length from the file's last whole page,
+    // so it never fills a cut file with silence; and its decoder reads past
+    // the end of whole files too.
+    bool fillsWhatIsMissing = true;
+};
+
+OpenedFile openReader (const juce::File& file, const AudioFileOpener& open)
 {
     // The framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis and MP3.
     juce::AudioFormatManager formats;
@@ -35,36 +91,68 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
         if (! format->canHandleFile (file))
             continue;
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
+        std::unique_ptr<juce::InputStream> stream;
 
-        if (! stream->openedOk())
+        if (open)
+        {
+            stream = open (file);
+        }
+        else
+        {
+            auto fromDisk = std::make_unique<juce::FileInputStream> (file);
+
+            if (fromDisk->openedOk())
+                stream = std::move (fromDisk);
+        }
+
+        if (stream == nullptr)
             continue;
 
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        auto* watch = new RunOutWatch (std::move (stream));
+        watch->emptyReadsCount = dynamic_cast<juce::MP3AudioFormat*> (format) == nullptr;
+
+        if (auto* reader = format->createReaderFor (watch, true))
+        {
+            // Readers look for the end of the file while they open it: only
+            // what happens while the samples are read counts.
+            watch->ranOut = false;
+            return { std::unique_ptr<juce::AudioFormatReader> (reader), watch,
+                     dynamic_cast<juce::OggVorbisAudioFormat*> (format) == nullptr };
+        }
     }
 
     return {};
 }
 
 /** Mixes up to maxSamples samples of every channel to mono. */
-std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSamples)
+std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
 {
+    auto& reader = *opened.reader;
     const juce::int64 length = std::min (reader.lengthInSamples, maxSamples);
 
     if (length <= 0)
         return {};
 
     const int channels = std::max (1, (int) reader.numChannels);
-    const int chunk = std::max (1, std::min (65536, chunkSamples / channels));
+    const int piece = std::max (1, std::min (1024, chunkSamples / channels));
 
-    juce::AudioBuffer<float> buffer (channels, chunk);
+    juce::AudioBuffer<float> buffer (channels, piece);
     std::vector<float> mono ((size_t) length, 0.0f);
-    bool ranOut = false;
 
-    for (juce::int64 start = 0; start < length; start += chunk)
+    // A file cut short (an interrupted download or copy) may still announce
+    // its whole length, and the framework's readers then give silence for
+    // what is missing. That silence begins at the cut, in the piece during
+    // which the reader ran out of file or in the one before; silence before
+    // that is the file's own. Short pieces keep that bound close. The last
+    // sample is read on its own: a file of samples stored as they are, cut
+    // in its last piece, is then still seen to run out by a read that finds
+    // nothing.
+    juce::int64 fillFrom = length, previousStart = 0;
+    int count = 0;
+
+    for (juce::int64 start = 0; start < length; start += count)
     {
-        const int count = (int) std::min ((juce::int64) chunk, length - start);
+        count = (int) (start < length - 1 ? std::min ((juce::int64) piece, length - 1 - start) : 1);
         buffer.clear();
 
         if (! reader.read (buffer.getArrayOfWritePointers(), channels, start, count))
@@ -78,17 +166,16 @@ std::vector<float> readMono (juce::AudioFormatReader& reader, juce::int64 maxSam
                 mono[(size_t) (start + j)] += source[j] / (float) channels;
         }
 
-        ranOut = ranOut || (reader.input != nullptr && reader.input->isExhausted() && start + count < length);
+        if (fillFrom == length && opened.watch->ranOut)
+            fillFrom = previousStart;
+
+        previousStart = start;
     }
 
-    // A file cut short (an interrupted download or copy) still announces its
-    // whole length, and the framework's readers give silence for what is
-    // missing. When the file ran out with samples still to come, the silence
-    // at its end is that filling, not the file's: only what the file holds is
-    // measured (or found too short).
-    if (ranOut)
+    // Only what the file holds is measured (or found too short).
+    if (opened.fillsWhatIsMissing)
     {
-        while (! mono.empty() && mono.back() == 0.0f)
+        while ((juce::int64) mono.size() > fillFrom && mono.back() == 0.0f)
             mono.pop_back();
     }
 
@@ -257,15 +344,16 @@ void measureLevelHistory (const std::vector<float>& x, const std::vector<float>&
 } // namespace
 
 //==============================================================================
-std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate)
+std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open)
 {
-    auto reader = openReader (file);
+    const auto opened = openReader (file, open);
+    const auto& reader = opened.reader;
 
     // A header with a rate no audio file has is as unreadable as no header.
     if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6))
         return {};
 
-    auto samples = readMono (*reader, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
+    auto samples = readMono (opened, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
 
     if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
         return samples;
@@ -296,7 +384,7 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     {
         cache.loadedFile = path;
         cache.loadedRate = fs;
-        cache.samples = decodeAudioFile (file, fs);
+        cache.samples = decodeAudioFile (file, fs, cache.open);
         ++cache.decodes;
     }
 

@@ -6,10 +6,15 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesperine
 {
+
+/** Opens the bytes of an audio file for decoding; null when it cannot. */
+using AudioFileOpener = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
 
 //==============================================================================
 /** The user's audio file as it was last decoded, kept so that a new analysis
@@ -23,6 +28,11 @@ struct AudioFileCache
     std::vector<float> samples; // mono, at loadedRate; empty when it could not be read
     int decodes = 0;            // files decoded so far
     int analyses = 0;           // analyses finished so far; each one's sequence number
+
+    // How files are opened for decoding: empty reads them from disk. Tests
+    // read through a stream of their own to change a file at a known point
+    // of the read.
+    AudioFileOpener open;
 };
 
 /** The plain sentences the audio-file block gives instead of an analysis. */
@@ -41,8 +51,12 @@ constexpr double audioFileLongestSeconds = 30.0;
     converts it to sampleRate with the framework's windowed-sinc interpolator
     when the rates differ by 0.5 Hz or more. Returns no samples when no format
     can read the file or it holds nothing.
+
+    The file is read through open (from disk when empty). A file that ends
+    before the length its header announces is measured for what it holds:
+    the silence the readers put in place of the missing samples is dropped.
 */
-std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate);
+std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open = {});
 
 /**
     Plays the user's audio file through the plug-in and analyses what comes out

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
-#include <thread>
 #include "support/TempFolder.h"
 
 namespace vesperine
@@ -81,9 +80,10 @@ void writeMono (const juce::File& file, Format format, double sampleRate, const 
 //==============================================================================
 /** Writes MPEG-1 Layer III frames (48 kHz, 64 kbit/s, mono) whose granules each
     hold one spectral line, coded as the simplest "count1" quadruples: a tone
-    of about 440 Hz. Enough of the format to be decoded, with no encoder.
+    of about 440 Hz, then silentFrames frames that hold none: digital
+    silence. Enough of the format to be decoded, with no encoder.
 */
-void writeToneMp3 (const juce::File& file, int frames)
+void writeToneMp3 (const juce::File& file, int frames, int silentFrames = 0)
 {
     constexpr int frameBytes = 144 * 64000 / 48000; // 192, no padding
     juce::MemoryOutputStream out;
@@ -105,8 +105,10 @@ void writeToneMp3 (const juce::File& file, int frames)
     // a +1 in its third place (code 1101, sign bit 0): line 10 of 576.
     constexpr int granuleBits = 4 + 4 + 4 + 1;
 
-    for (int f = 0; f < frames; ++f)
+    for (int f = 0; f < frames + silentFrames; ++f)
     {
+        const bool tone = f < frames;
+        const int granuleData = tone ? granuleBits : 0;
         std::vector<std::uint8_t> frame ((size_t) frameBytes, 0);
         BitWriter w { frame };
 
@@ -123,7 +125,7 @@ void writeToneMp3 (const juce::File& file, int frames)
 
         for (int granule = 0; granule < 2; ++granule)
         {
-            w.put (granuleBits, 12); // part2_3_length
+            w.put (granuleData, 12); // part2_3_length
             w.put (0, 9);            // big values
             w.put (200, 8);          // global gain
             w.put (0, 4);            // scale factor compression: no scale factors
@@ -136,7 +138,7 @@ void writeToneMp3 (const juce::File& file, int frames)
             w.put (1, 1);            // count1 table B
         }
 
-        for (int granule = 0; granule < 2; ++granule)
+        for (int granule = 0; granule < 2 && tone; ++granule)
         {
             w.put (0xF, 4);
             w.put (0xF, 4);
@@ -467,14 +469,6 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
 }
 
 //==============================================================================
-/** Every file cut short must give one of the stage's three outcomes. */
-void expectReadableOutcome (const AudioFileResult& block)
-{
-    const bool analysed = block.valid == 1 && block.message.isEmpty();
-    const bool refused = block.valid == 0 && (block.message == audioFileMessages::cannotRead || block.message == audioFileMessages::tooShort);
-    EXPECT_TRUE (analysed || refused) << block.message;
-}
-
 TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 {
     // Four seconds of music, cut to a number of bytes. The readers announce
@@ -490,6 +484,7 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
         sixtyBytes,  // a header and a few samples at most
         aThird,      // about 1.3 s
         twoThirds,   // about 2.7 s, a little less where compressed
+        lastStretch, // about 3.75 s: in the last stretch the reader reads
         allButOne
     };
 
@@ -507,21 +502,25 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
         { Format::wav, "cut.wav", sixtyBytes, cannotRead },
         { Format::wav, "cut.wav", aThird, tooShort },
         { Format::wav, "cut.wav", twoThirds, {}, 2.6, 2.7 },
+        { Format::wav, "cut.wav", lastStretch, {}, 3.74, 3.76 },
         { Format::wav, "cut.wav", allButOne, {}, 3.99, 4.0 },
         { Format::aiff, "cut.aiff", twelveBytes, cannotRead },
         { Format::aiff, "cut.aiff", sixtyBytes, tooShort },
         { Format::aiff, "cut.aiff", aThird, tooShort },
         { Format::aiff, "cut.aiff", twoThirds, {}, 2.6, 2.7 },
+        { Format::aiff, "cut.aiff", lastStretch, {}, 3.74, 3.76 },
         { Format::aiff, "cut.aiff", allButOne, {}, 3.99, 4.0 },
         { Format::flac, "cut.flac", twelveBytes, cannotRead },
         { Format::flac, "cut.flac", sixtyBytes, cannotRead },
         { Format::flac, "cut.flac", aThird, tooShort },
         { Format::flac, "cut.flac", twoThirds, {}, 2.4, 2.7 },
+        { Format::flac, "cut.flac", lastStretch, {}, 3.55, 3.8 },
         { Format::flac, "cut.flac", allButOne, {}, 3.9, 4.0 },
         { Format::ogg, "cut.ogg", twelveBytes, cannotRead },
         { Format::ogg, "cut.ogg", sixtyBytes, cannotRead },
         { Format::ogg, "cut.ogg", aThird, tooShort },
         { Format::ogg, "cut.ogg", twoThirds, {}, 2.0, 2.7 },
+        { Format::ogg, "cut.ogg", lastStretch, {}, 3.2, 3.8 },
         { Format::ogg, "cut.ogg", allButOne, {}, 3.7, 4.0 },
     };
 
@@ -533,7 +532,7 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
             writeMono (whole, c.format, 48000.0, music);
 
         const auto size = whole.getSize();
-        const juce::int64 keep[] = { 12, 60, size / 3, size * 2 / 3, size - 1 };
+        const juce::int64 keep[] = { 12, 60, size / 3, size * 2 / 3, size * 15 / 16, size - 1 };
         SCOPED_TRACE (juce::String (c.name) + " cut to " + juce::String (keep[c.cut]) + " of " + juce::String (size) + " bytes");
 
         const auto cut = temp.file (c.name);
@@ -554,35 +553,185 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
     }
 }
 
-TEST (AudioFileMeasurement, FileTruncatedWhileItIsReadGivesAReasonOrAnAnalysis)
+TEST (AudioFileMeasurement, WholeFileEndingInSilenceKeepsItsSilence)
 {
+    // About 1.5 s of music and 1 s of digital silence: read whole, long
+    // enough. Decoders read ahead: having the file's end in hand before its
+    // silence is decoded is no sign of a file cut short.
     TempFolder temp;
-    const auto music = musicLike (30 * 48000, 48000.0);
+    auto music = musicLike (72000, 48000.0);
+    music.resize (120000, 0.0f);
 
-    for (auto [format, name] : { std::pair { Format::wav, "shrinking.wav" }, { Format::flac, "shrinking.flac" } })
+    for (auto [format, name] : { std::pair { Format::wav, "quiet end.wav" }, { Format::aiff, "quiet end.aiff" }, { Format::flac, "quiet end.flac" }, { Format::ogg, "quiet end.ogg" } })
+        writeMono (temp.file (name), format, 48000.0, music);
+
+    writeToneMp3 (temp.file ("quiet end.mp3"), 63, 42); // frames of 1152 samples: 1.512 s and 1.008 s
+
+    for (auto [name, seconds] : { std::pair { "quiet end.wav", 2.5 }, { "quiet end.aiff", 2.5 }, { "quiet end.flac", 2.5 }, { "quiet end.ogg", 2.5 }, { "quiet end.mp3", 2.52 } })
     {
         SCOPED_TRACE (name);
-        const auto file = temp.file (name);
-        writeMono (file, format, 48000.0, music);
-        const auto path = file.getFullPathName().toStdString();
-        const auto size = (std::uintmax_t) file.getSize();
-
-        // Cuts the file shorter and shorter while the stage decodes it.
-        std::atomic<bool> stop { false };
-        std::thread cutter ([&] {
-            for (std::uintmax_t keep = size; keep > 64 && ! stop.load(); keep = keep * 7 / 8)
-            {
-                std::error_code error;
-                std::filesystem::resize_file (path, keep, error);
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
-
         FileRig rig (std::make_unique<GainFixture>());
-        EXPECT_TRUE (rig.measure (file));
-        stop = true;
-        cutter.join();
-        expectReadableOutcome (rig.block());
+        ASSERT_TRUE (rig.measure (temp.file (name)));
+        EXPECT_TRUE (rig.block().message.isEmpty()) << rig.block().message;
+        EXPECT_NEAR (rig.block().seconds, seconds, 1.0e-9);
+    }
+}
+
+/** Reads a file from disk and, when the read reaches byte cutAt, cuts the
+    file on disk to keep bytes, as a copy or download being replaced would;
+    what the reader asks for next comes from the file as it is then.
+*/
+class CuttingStream final : public juce::InputStream
+{
+public:
+    CuttingStream (const juce::File& f, juce::int64 cutAtByte, juce::int64 keepBytes)
+        : file (f), cutAt (cutAtByte), keep (keepBytes)
+    {
+    }
+
+    bool openedOk() const { return stream.openedOk(); }
+
+    int read (void* destination, int bytes) override
+    {
+        const auto position = stream.getPosition();
+
+        if (cut || position + bytes <= cutAt)
+            return stream.read (destination, bytes);
+
+        // Whatever lies before the cut is read as it was, the rest after it.
+        const auto before = (int) juce::jlimit ((juce::int64) 0, (juce::int64) bytes, cutAt - position);
+        const auto got = stream.read (destination, before);
+        cutNow();
+
+        if (got < before)
+            return got;
+
+        return got + stream.read (static_cast<char*> (destination) + got, bytes - got);
+    }
+
+    juce::int64 getTotalLength() override { return stream.getTotalLength(); }
+    bool isExhausted() override { return stream.isExhausted(); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+
+private:
+    void cutNow()
+    {
+        cut = true;
+        std::error_code error;
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) keep, error);
+        EXPECT_FALSE (error) << error.message();
+    }
+
+    juce::File file;
+    juce::FileInputStream stream { file };
+    juce::int64 cutAt, keep;
+    bool cut = false;
+};
+
+/** Where a WAV or FLAC file's audio data begins: after the header chunks, or after the metadata blocks. */
+juce::int64 audioDataStart (const juce::File& file, Format format, juce::int64 samples)
+{
+    if (format == Format::wav)
+        return file.getSize() - 2 * samples; // 16-bit mono, nothing after the data
+
+    juce::FileInputStream in (file);
+    in.setPosition (4); // "fLaC"
+
+    while (! in.isExhausted())
+    {
+        std::uint8_t header[4] {};
+        in.read (header, 4);
+        in.skipNextBytes ((header[1] << 16) | (header[2] << 8) | header[3]);
+
+        if ((header[0] & 0x80) != 0) // the last metadata block
+            return in.getPosition();
+    }
+
+    ADD_FAILURE() << "no audio data in " << file.getFileName();
+    return 0;
+}
+
+TEST (AudioFileMeasurement, FileCutWhileItIsReadIsMeasuredForWhatTheReaderGot)
+{
+    // Eight seconds of music; the file is cut while the stage reads it, at a
+    // known point of the read. What was read before the cut stays read; what
+    // the reader asks for after it comes from the shortened file.
+    constexpr double fileSeconds = 8.0;
+    const auto music = musicLike ((int) (fileSeconds * 48000), 48000.0);
+    const juce::String cannotRead (audioFileMessages::cannotRead), tooShort (audioFileMessages::tooShort);
+    constexpr double inHeader = -1.0, lastByte = -2.0;
+
+    struct Case
+    {
+        const char* name;
+        double cutAtSeconds, keepSeconds; // in the audio data
+        juce::String message;             // empty: analysed
+        double seconds = 0.0;             // analysed
+    };
+
+    const Case cases[] = {
+        { "cut to 12 bytes while its header is read", inHeader, inHeader, cannotRead },
+        { "cut to its header as the audio is read", 0.0, 0.0, cannotRead },
+        { "cut ahead of the reader to 1.5 s", 1.0, 1.5, tooShort },
+        { "cut ahead of the reader to 5 s", 1.0, 5.0, {}, 5.0 },
+        { "cut ahead of the reader to 7.5 s, in the last stretch read", 1.0, 7.5, {}, 7.5 },
+        { "cut behind the reader at 3 s to 1 s", 3.0, 1.0, {}, 3.0 },
+        { "its last byte cut as it is read", lastByte, lastByte, {}, 8.0 },
+    };
+
+    // WAV ends where its bytes end. FLAC loses the frame (4096 samples) the
+    // cut falls in, and its bytes only roughly follow the seconds.
+    struct Kind
+    {
+        Format format;
+        const char* name;
+        double toleranceSeconds;
+    };
+
+    for (const auto& f : { Kind { Format::wav, "music.wav", 1.0e-3 }, Kind { Format::flac, "music.flac", 0.1 } })
+    {
+        TempFolder temp;
+        const auto whole = temp.file (juce::String ("whole-") + f.name);
+        writeMono (whole, f.format, 48000.0, music);
+        const auto size = whole.getSize();
+        const auto dataStart = audioDataStart (whole, f.format, (juce::int64) music.size());
+
+        const auto byteAt = [&] (double seconds) -> juce::int64 {
+            if (seconds == inHeader)
+                return 12;
+
+            if (seconds == lastByte)
+                return size - 1;
+
+            return dataStart + (juce::int64) std::llround ((double) (size - dataStart) * seconds / fileSeconds);
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (f.name) + ": " + c.name);
+            const auto file = temp.file (f.name);
+            file.deleteFile();
+            ASSERT_TRUE (whole.copyFileTo (file));
+
+            FileRig rig (std::make_unique<GainFixture>());
+            rig.cache.open = [&] (const juce::File& opened) -> std::unique_ptr<juce::InputStream> {
+                auto stream = std::make_unique<CuttingStream> (opened, byteAt (c.cutAtSeconds), byteAt (c.keepSeconds));
+                return stream->openedOk() ? std::move (stream) : nullptr;
+            };
+
+            EXPECT_TRUE (rig.measure (file));
+            EXPECT_EQ (file.getSize(), byteAt (c.keepSeconds)) << "the cut was made";
+            EXPECT_EQ (rig.block().message, c.message);
+            EXPECT_EQ (rig.block().valid, c.message.isEmpty() ? 1 : 0);
+
+            if (c.message.isEmpty())
+            {
+                EXPECT_NEAR (rig.block().seconds, c.seconds, f.toleranceSeconds);
+                EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f) << "unity gain";
+            }
+        }
     }
 }
 

@@ -21,11 +21,6 @@ constexpr double rate = 16000.0;
 constexpr int hammersteinView = ViewBits::hammersteinModel, impulseResponseView = ViewBits::impulseResponse,
               processingTimeView = ViewBits::processingTime;
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 /** Every status text of an Inspector, in order, with a hook called on the
     Inspector thread as each arrives.
 */
@@ -44,7 +39,7 @@ struct StatusLog
                 if (! text.containsChar (','))
                     texts.add (text);
 
-                changedAt = nowMs();
+                ++count;
                 hook = onText;
             }
 
@@ -62,46 +57,36 @@ struct StatusLog
         return result;
     }
 
-    double lastChange()
+    /** Every text so far, those of the sweeps' frequencies included. */
+    int total()
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        return changedAt;
+        return count;
     }
 
     std::mutex mutex;
     juce::StringArray texts;
-    double changedAt = 0.0;
+    int count = 0;
     std::function<void (const juce::String&)> onText;
 };
 
 using test::resultsOf;
 
-/** Waits (at most the tests' one time-out) until a full pass is the last publication and the
-    Inspector has been idle and silent for 400 ms, longer than the 150 ms it
-    waits before a full pass.
+/** Waits (at most the tests' one time-out) until a full pass is the last
+    publication and the Inspector has settled: idle, it looked at its schedule
+    afresh and nothing followed, no status text and no publication.
 */
-bool waitForQuiet (const Inspector& inspector, StatusLog& log)
+bool waitForQuiet (const Inspector& inspector, StatusLog& log, const test::CountingClock& clock)
 {
-    const auto end = nowMs() + test::inspectorTimeoutMs;
-    auto idleSince = nowMs();
+    return test::waitUntil ([&] {
+        const auto statuses = log.total();
+        const auto r = resultsOf (inspector);
 
-    while (nowMs() < end)
-    {
-        if (inspector.isBusy())
-            idleSince = nowMs();
+        if (r->measured != 1 || r->preliminary != 0 || inspector.isBusy())
+            return false;
 
-        if (nowMs() - std::max (idleSince, log.lastChange()) > 400.0)
-        {
-            auto r = resultsOf (inspector);
-
-            if (r->measured == 1 && r->preliminary == 0)
-                return true;
-        }
-
-        juce::Thread::sleep (5);
-    }
-
-    return false;
+        return clock.waitForReads() && log.total() == statuses && resultsOf (inspector)->publication == r->publication;
+    });
 }
 
 // The status texts of a quick and of a full pass, as one entry each.
@@ -123,13 +108,14 @@ std::string texts (std::initializer_list<const char*> list)
     over. setProcessor may give the first generation a quick pass of its own,
     so only the absence of any long measurement is checked here.
 */
-fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, int blockSize = 512)
+fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, const test::CountingClock& clock,
+                                      int blockSize = 512)
 {
     auto owned = std::make_unique<fixtures::GainFixture> (0.5f);
     auto* plugin = owned.get();
     inspector.setProcessor (std::move (owned), rate, blockSize);
 
-    EXPECT_TRUE (waitForQuiet (inspector, log));
+    EXPECT_TRUE (waitForQuiet (inspector, log, clock));
     auto start = log.take();
     for (auto* longMeasurement : { "the Hammerstein sweep", "the impulse response", "processing time" })
         EXPECT_EQ (start.find (longMeasurement), std::string::npos) << start;
@@ -139,19 +125,20 @@ fixtures::GainFixture* startWithGain (Inspector& inspector, StatusLog& log, int 
 
 TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutANewPass)
 {
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
-    startWithGain (inspector, log);
+    startWithGain (inspector, log, clock);
 
     const auto before = resultsOf (inspector);
     EXPECT_EQ (before->reverb.valid, 0);
 
     inspector.setTestSignal (500.0f, -12.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ quickPass, fullPass }));
 
     inspector.setViews (impulseResponseView, 0.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the impulse response" }));
 
     const auto after = resultsOf (inspector);
@@ -163,13 +150,14 @@ TEST (ExtraMeasurements, ClosedViewsMeasureNothingAndOpeningOneMeasuresWithoutAN
 
 TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheModel)
 {
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
-    startWithGain (inspector, log);
+    startWithGain (inspector, log, clock);
 
     // Opening a view measures once without a new pass.
     inspector.setViews (hammersteinView, -6.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
 
     // A level move too small to count is stored but starts nothing: the same
@@ -177,7 +165,7 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     // wait for, and the model is not among them.
     const auto generation = inspector.getGeneration();
     inspector.setViews (ViewBits::all, -6.0005f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the impulse response", "processing time" }));
     EXPECT_EQ (inspector.getGeneration(), generation);
 
@@ -190,23 +178,24 @@ TEST (ExtraMeasurements, EachRunsOncePerGenerationAndALevelChangeRerunsOnlyTheMo
     EXPECT_EQ (r->performance.count, 16);
 
     inspector.setViews (ViewBits::all, -12.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.sweepLevelDbfs, -12.0f, 1.0e-4f);
 
     // New settings: the model follows the quick pass, and the full pass of the
     // same generation finds it done and measures the other two.
     inspector.setTestSignal (500.0f, -12.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", fullPass,
                                     "the impulse response", "processing time" }));
 }
 
 TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTimeUntilTheNextFullPass)
 {
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
-    startWithGain (inspector, log);
+    startWithGain (inspector, log, clock);
 
     juce::WaitableEvent impulseStarted, settingChanged;
     bool first = true;
@@ -216,16 +205,16 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
         if (text == "the impulse response" && std::exchange (first, false))
         {
             impulseStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
     };
 
     inspector.setViews (impulseResponseView | processingTimeView, 0.0f);
-    ASSERT_TRUE (impulseStarted.wait (30000));
+    ASSERT_TRUE (impulseStarted.wait (test::inspectorTimeoutMs));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the impulse response", quickPass, fullPass,
                                     "the impulse response", "processing time" }));
 
@@ -236,12 +225,13 @@ TEST (ExtraMeasurements, ASettingChangeDuringTheImpulseResponseSkipsProcessingTi
 
 TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
 {
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
-    auto* plugin = startWithGain (inspector, log);
+    auto* plugin = startWithGain (inspector, log, clock);
 
     inspector.setViews (hammersteinView, -6.0f);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_EQ (log.take(), texts ({ "the Hammerstein sweep" }));
 
     juce::WaitableEvent modelStarted, settingChanged;
@@ -252,7 +242,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
         if (text == "the Hammerstein sweep" && modelsStarted++ == 0)
         {
             modelStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
         else if (text == "pink noise" && modelsStarted.load() == 1)
         {
@@ -262,7 +252,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
     };
 
     inspector.setTestSignal (500.0f, -12.0f);
-    ASSERT_TRUE (modelStarted.wait (30000));
+    ASSERT_TRUE (modelStarted.wait (test::inspectorTimeoutMs));
 
     // While the model after the quick pass is held at its start (so nothing
     // renders), the plug-in's gain drops to 0.25 and the settings move on.
@@ -270,7 +260,7 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
     inspector.setTestSignal (700.0f, -12.0f);
     settingChanged.signal();
 
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_NEAR (publishedLevelDb.load(), -12.04f, 0.05f) << "the held model ran to its end and was published";
     EXPECT_EQ (log.take(), texts ({ quickPass, "the Hammerstein sweep", quickPass, "the Hammerstein sweep",
                                     fullPass }));
@@ -278,9 +268,10 @@ TEST (ExtraMeasurements, TheModelAfterAQuickPassCompletesWhileSettingsChange)
 
 TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePluginBack)
 {
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
-    auto* plugin = startWithGain (inspector, log, 256);
+    auto* plugin = startWithGain (inspector, log, clock, 256);
 
     juce::WaitableEvent timingStarted, settingChanged;
     std::atomic<int> timings { 0 };
@@ -291,7 +282,7 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
         if (text == "processing time" && timings++ == 0)
         {
             timingStarted.signal();
-            settingChanged.wait (5000);
+            settingChanged.wait (test::inspectorTimeoutMs);
         }
         else if (text == "pink noise" && timings.load() == 1)
         {
@@ -301,11 +292,11 @@ TEST (ExtraMeasurements, AnInterruptedProcessingTimePublishesNothingAndPutsThePl
     };
 
     inspector.setViews (processingTimeView, 0.0f);
-    ASSERT_TRUE (timingStarted.wait (30000));
+    ASSERT_TRUE (timingStarted.wait (test::inspectorTimeoutMs));
     inspector.setTestSignal (500.0f, -12.0f);
     settingChanged.signal();
 
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     EXPECT_TRUE (nothingPublished.load());
     EXPECT_EQ (blockSizeAfter.load(), 256);
     EXPECT_EQ (log.take(), texts ({ "processing time", quickPass, fullPass, "processing time" }));
@@ -318,7 +309,8 @@ TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
     // before its peak at 16 kHz, so a model measured with another plug-in's
     // latency misses the fundamental altogether.
     constexpr double delay = 6000.0;
-    Inspector inspector;
+    test::CountingClock clock;
+    Inspector inspector (clock.forInspector());
     StatusLog log (inspector);
     inspector.setViews (hammersteinView, -6.0f);
 
@@ -326,7 +318,7 @@ TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
     // measures the model again with it.
     // (setProcessor may give the first generation a quick pass of its own.)
     inspector.setProcessor (std::make_unique<fixtures::DelayFixture> (delay, false), rate, 512);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     auto started = log.take();
     EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass, "the Hammerstein sweep" })))
         << started;
@@ -338,7 +330,7 @@ TEST (ExtraMeasurements, TheModelUsesTheLatencyOfThePluginItMeasures)
     // The next plug-in has no latency: its model after the quick pass must not
     // use the delay's, and the full pass finds nothing to measure again.
     inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), rate, 512);
-    ASSERT_TRUE (waitForQuiet (inspector, log));
+    ASSERT_TRUE (waitForQuiet (inspector, log, clock));
     started = log.take();
     EXPECT_TRUE (started.ends_with (texts ({ quickPass, "the Hammerstein sweep", fullPass }))) << started;
     EXPECT_NEAR (resultsOf (inspector)->hammerstein.curveDb[0][100], -6.02f, 0.05f);

@@ -100,13 +100,20 @@ TEST (InspectorSchedule, TheInspectorWaitsForQuietByItsOwnClock)
     // A clock that moves only when the test moves it: after a change the full
     // pass waits however long the test takes, until the clock passes the quiet.
     std::atomic<double> nowMs { 1.0e9 };
-    Inspector inspector ([&] { return nowMs.load(); }, 42);
+    test::CountingClock clock;
+    clock.source = [&] { return nowMs.load(); };
+    Inspector inspector (clock.forInspector(), 42);
     inspector.setProcessor (std::make_unique<fixtures::GainFixture> (0.5f), 16000.0, 512);
     ASSERT_TRUE (test::waitUntil ([&] { return test::fullPassPublished (inspector); }));
 
     inspector.setTestSignal (500.0f, -12.0f);
     ASSERT_TRUE (test::waitUntil ([&] { return test::resultsOf (inspector)->publication == 3 && ! inspector.isBusy(); }));
-    juce::Thread::sleep (400);
+
+    // With the clock standing still, every look decides alike: nothing renders.
+    const auto blocks = inspector.getProcessedBlocks();
+    ASSERT_TRUE (clock.waitForReads());
+    EXPECT_EQ (inspector.getProcessedBlocks(), blocks);
+    EXPECT_EQ (test::resultsOf (inspector)->publication, 3);
     EXPECT_EQ (test::resultsOf (inspector)->preliminary, 1);
 
     nowMs = nowMs.load() + InspectorSchedule::quietMs;

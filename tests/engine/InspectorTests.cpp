@@ -285,8 +285,15 @@ TEST (Inspector, AQuickPassStopsWhenTheThreadIsAskedToExit)
     ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
 
     // Opened while the destructor waits for the thread: the render must stop at
-    // its next block instead of finishing the pass.
-    std::thread opener ([&plugin] { juce::Thread::sleep (100); plugin.openGate(); });
+    // its next block instead of finishing the pass. The destructor tells the
+    // thread to exit before it moves the generation on, and it cannot finish
+    // before the gate opens, so the Inspector is still there to be read.
+    const auto* const ending = inspector.get();
+    const auto generation = ending->getGeneration();
+    std::thread opener ([&plugin, ending, generation] {
+        waitUntil ([&] { return ending->getGeneration() != generation; });
+        plugin.openGate();
+    });
     inspector.reset();
     opener.join();
 
@@ -335,40 +342,38 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
 
 TEST (Inspector, TwoInspectorsShareTheQuietTime)
 {
-    Inspector first, second;
-    PassLog secondLog;
-    secondLog.attach (second);
+    // One clock that moves only when the test moves it, read by both.
+    std::atomic<double> now { 1.0e9 };
+    test::CountingClock secondClock;
+    secondClock.source = [&] { return now.load(); };
+    Inspector first ([&] { return now.load(); }), second (secondClock.forInspector());
 
     first.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
     second.setProcessor (std::make_unique<TestPlugin>(), 48000.0, 512);
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (first) && fullPassPublished (second); }));
 
+    const auto start = now.load();
     second.setTestSignal (1001.0f, -12.0f);
+    ASSERT_TRUE (waitUntil ([&] { return resultsOf (second)->publication == 3 && ! second.isBusy(); }));
 
-    // Keep changing the first Inspector's settings for 400 ms.
-    std::vector<double> firstCalls;
-    const auto until = nowMs() + 400.0;
-    for (int i = 0; nowMs() < until; ++i)
-    {
-        firstCalls.push_back (nowMs());
-        first.setTestSignal (1100.0f + (float) i, -12.0f);
-        juce::Thread::sleep (10);
-    }
+    // A change on the first 100 ms later. The second looks at its schedule
+    // again before the clock moves on, so that no look of it pairs the old
+    // time of the last change with the new clock.
+    now = start + 100.0;
+    first.setTestSignal (1100.0f, -12.0f);
+    ASSERT_TRUE (secondClock.waitForReads());
 
+    // 200 ms after the second's own change but only 100 ms after the first's: nothing renders.
+    now = start + 200.0;
+    const auto blocks = second.getProcessedBlocks();
+    ASSERT_TRUE (secondClock.waitForReads());
+    EXPECT_EQ (second.getProcessedBlocks(), blocks);
+    EXPECT_EQ (resultsOf (second)->publication, 3);
+
+    // 150 ms of quiet on both: the second's full pass follows.
+    now = start + 250.0;
     ASSERT_TRUE (waitUntil ([&] { return fullPassPublished (second, 4); }));
-
-    const auto starts = secondLog.passStarts();
-    ASSERT_EQ (starts.size(), 4u);
-    const auto fullStart = starts[3];
-
-    // The second's full pass waited for 150 ms of quiet on the first, too.
-    double lastCallBefore = 0.0;
-    for (auto t : firstCalls)
-        if (t <= fullStart)
-            lastCallBefore = t;
-
-    EXPECT_GE (fullStart - lastCallBefore, 150.0);
-    EXPECT_GE (fullStart, firstCalls.front() + 150.0);
+    EXPECT_EQ (resultsOf (second)->testFrequencyHz, 1001.0f);
 }
 
 TEST (Inspector, ParametersAndStateReachThePlugInBeforeThePass)

@@ -352,7 +352,7 @@ TEST (InspectorMainPass, NewSettingsDuringTheLevelSweepEndThePassBeforeTheStepRe
     // render's next block sees the change.
     log.onStatus = [&] (const juce::String& text) {
         if (text == "the level sweep" && ! sweepSeen.exchange (true))
-            settingsMoved.wait (10000);
+            settingsMoved.wait (test::inspectorTimeoutMs);
     };
     log.attach (inspector);
     inspector.setProcessor (std::make_unique<GainFixture>(), 48000.0, 512);

@@ -49,16 +49,32 @@ float levelChangeOf (const Bench::Remote& remote)
     return copy->levelChangeDb;
 }
 
-/** Feeds the remote for the given time, checking the watchdog as its timer would. */
+/** The remote's clock while a test moves it by hand (the remote takes a plain function). */
+double handMovedMs = 0.0;
+
+/** Sets the remote's clock to one moved by hand, standing where the real one
+    stands (so at or after the remote's creation) plus aheadMs.
+*/
+void moveClockByHand (Bench::Remote& remote, double aheadMs = 0.0)
+{
+    handMovedMs = juce::Time::getMillisecondCounterHiRes() + aheadMs;
+    remote.clock = [] { return handMovedMs; };
+}
+
+/** Feeds the remote every 25 ms of its clock, moved by hand, for the given
+    time, checking the watchdog as its timer would.
+*/
 void feedAndWatch (Bench::Remote& remote, int milliseconds, const std::function<void (int tick)>& feed)
 {
+    moveClockByHand (remote);
+
     for (int tick = 0; tick * 25 < milliseconds && ! remote.isStopped(); ++tick)
     {
         if (feed != nullptr)
             feed (tick);
 
         remote.checkWatchdog();
-        juce::Thread::sleep (25);
+        handMovedMs += 25.0;
     }
 }
 
@@ -168,7 +184,6 @@ TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
 
     for (const auto& c : cases)
     {
-        // Fed every 25 ms: the limit leaves room for a loaded machine's delays.
         Bench::Remote remote (0.4);
         FromBench bench (remote);
 
@@ -194,7 +209,7 @@ TEST (BenchRemote, ProblemTextsNameTheStatusOnlyWhenThereIsOne)
 
     {
         Bench::Remote remote (0.05);
-        juce::Thread::sleep (100);
+        moveClockByHand (remote, 100.0);
         remote.checkWatchdog();
         EXPECT_EQ (remote.getProblemText(), silentStall);
     }
@@ -225,7 +240,7 @@ TEST (BenchRemote, ACrashIsReportedOnceAndNeverOverAStall)
 
     {
         Bench::Remote remote (0.05);
-        juce::Thread::sleep (100);
+        moveClockByHand (remote, 100.0);
         remote.checkWatchdog();
         ASSERT_TRUE (remote.isStopped());
 
@@ -249,7 +264,7 @@ TEST (BenchRemote, AProgramThatDiesIsReportedAsACrashOnce)
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 
     linkOf (remote).handleConnectionLost();
-    test::runMessageLoopFor (600);
+    ASSERT_TRUE (test::runPostedMessages());
     EXPECT_EQ (remote.getProblemText(), Bench::Remote::crashText ("the test sine"));
 }
 

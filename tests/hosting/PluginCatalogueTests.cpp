@@ -85,7 +85,7 @@ TEST (PluginCatalogue, ScanFindsThePlugInsOfEachFileAndWritesTheList)
     EXPECT_EQ (catalogue->getFormatIndex(), 1) << "VST3 has no folders here and is skipped";
     catalogue->rescan (true); // a second request while scanning changes nothing
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! catalogue->isScanning(); }, 20000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages());
 
     EXPECT_EQ (namesOf (*catalogue), juce::StringArray ({ "Fixture Effect", "Shell Alpha", "Shell Beta", "Shell Gamma" }));
     EXPECT_GE (counter.changes, 1);

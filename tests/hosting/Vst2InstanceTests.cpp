@@ -477,7 +477,7 @@ TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowAndFollowsItsSize)
 
     // A size request after the editor closed goes nowhere.
     callHost (*instance, vst2::audioMasterSizeWindow, 300, 300);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages());
 
     instance->getParameters()[0]->setValue (1.0f);
     std::unique_ptr<juce::AudioProcessorEditor> larger (instance->createEditor());

@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace vesperine::test
 {
 
@@ -20,6 +23,14 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMil
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool runPostedMessages (int timeoutMilliseconds)
+{
+    // Shared: a marker delivered after a time-out must not touch a gone flag.
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+    return runMessageLoopUntil ([&arrived] { return arrived->load(); }, timeoutMilliseconds);
 }
 
 } // namespace vesperine::test
