@@ -11,8 +11,14 @@
 
 #include <fftw3.h>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The four-lane loops need gcc: clang refuses a wide vector passed between the
+// shared loop templates and the AVX2 helpers before it inlines them, so a clang
+// build (the sanitizer tree) runs the two-lane loops, which a test holds to the
+// four-lane ones bit for bit.
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
 #define VESPERINE_WIDE_LANES 1
 #else
 #define VESPERINE_WIDE_LANES 0
@@ -129,7 +135,7 @@ struct Lanes<2>
 
     static Doubles root (Doubles v) noexcept
     {
-#if VESPERINE_WIDE_LANES
+#if defined(__x86_64__)
         return (Doubles) _mm_sqrt_pd ((__m128d) v);
 #else
         return Doubles { std::sqrt (v[0]), std::sqrt (v[1]) };
