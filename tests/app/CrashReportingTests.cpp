@@ -1,9 +1,13 @@
 #include "services/ServicesTestKit.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Sanitizers.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -56,6 +60,15 @@ struct CrashFixture : public ::testing::Test
 
         pid_t pid = 0;
         ChildEnd end;
+
+        // The child must die of its fault as it does without the sanitizer.
+        std::optional<ScopedEnv> sanitizerOptions;
+
+        if constexpr (underAddressSanitizer)
+        {
+            const auto* options = std::getenv ("ASAN_OPTIONS");
+            sanitizerOptions.emplace ("ASAN_OPTIONS", juce::String (options != nullptr ? options : "") + ":" + faultsLeftToTheProgram());
+        }
 
         if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             return end;

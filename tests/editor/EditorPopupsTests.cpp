@@ -86,8 +86,8 @@ TEST (AudioPanelPopup, SizedByItsRowsAndHungUnderTheAudioButton)
 
     for (const auto& c : cases)
     {
+        ui_test::FakeAudio audio (c.types); // its shell outlives the editor
         EditorRig rig (standalone (false));
-        ui_test::FakeAudio audio (c.types);
         rig.openEditor();
         auto& editor = *rig.editor;
 
@@ -114,8 +114,8 @@ TEST (AudioPanelPopup, SizedByItsRowsAndHungUnderTheAudioButton)
 
 TEST (AudioPanelPopup, APressElsewhereClosesItAfterThePressAndTheBrowserClosesIt)
 {
+    ui_test::FakeAudio audio ({ ui_test::separateType() }); // its shell outlives the editor
     EditorRig rig (standalone (false));
-    ui_test::FakeAudio audio ({ ui_test::separateType() });
     rig.openEditor();
     auto& editor = *rig.editor;
     OnScreen screen (editor);
@@ -388,11 +388,12 @@ TEST (PluginFileLoad, NothingFoundAndInstrumentsOnlyAreRefusedWithReasons)
 //==============================================================================
 TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
 {
+    // The log outlives the rig: the plug-ins report their deletion as it goes.
+    std::vector<juce::String> log;
+    const juce::AudioPluginInstance* watched = nullptr;
     EditorRig rig (standalone());
     auto& editor = *rig.editor;
     auto& processor = *rig.processor;
-    std::vector<juce::String> log;
-    const juce::AudioPluginInstance* watched = nullptr;
     Fixtures fixtures (processor, [&] (const juce::AudioPluginInstance& p) {
         if (&p == watched)
             log.push_back ("deleted " + p.getName());
@@ -484,10 +485,10 @@ void writeScreenshot (juce::Component& component, const juce::String& name)
 
 TEST (EditorPopupScreenshots, AudioPanelAndBrowserOverTheEditor)
 {
-    EditorRig rig (standalone (false));
     auto withPanel = ui_test::separateType();
     withPanel.controlPanel = true;
-    ui_test::FakeAudio audio ({ withPanel, ui_test::singleListType() });
+    ui_test::FakeAudio audio ({ withPanel, ui_test::singleListType() }); // its shell outlives the editor
+    EditorRig rig (standalone (false));
     rig.openEditor();
     auto& editor = *rig.editor;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vesperine
 {
 namespace
@@ -20,11 +22,18 @@ juce::MemoryBlock regression (const char* name)
     return bytes;
 }
 
-/** A string holding the bytes as they are, as a stream or an XML attribute hands them on. */
+/** A string holding the bytes as they are, as a stream or an XML attribute
+    hands them on. Copied into room made first: the framework's own
+    constructor sizes its copy by the characters it decodes, so it would write
+    past that copy at a hidden zero character.
+*/
 juce::String uncheckedString (juce::MemoryBlock bytes)
 {
     bytes.append ("", 1);
-    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())));
+    juce::String text;
+    text.preallocateBytes (bytes.getSize());
+    std::memcpy (const_cast<char*> (text.getCharPointer().getAddress()), bytes.getData(), bytes.getSize());
+    return text;
 }
 
 //==============================================================================

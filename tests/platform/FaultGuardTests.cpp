@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FaultGuard.h"
+#include "support/Sanitizers.h"
 
 #include <atomic>
 #include <csignal>
@@ -21,7 +22,8 @@ struct FaultCase
 };
 
 void writeThroughNull() { *(volatile int*) nullptr = 1; }
-void divideByZero()
+// A fault on purpose: the guard, not the sanitizer, must see it.
+__attribute__ ((no_sanitize ("undefined"))) void divideByZero()
 {
     volatile int zero = 0;
     volatile int numerator = 1;
@@ -109,11 +111,24 @@ TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     // Outside a guard, a crash is the host's own and must not be swallowed.
-    EXPECT_EXIT ({
-        runGuarded ([] {});
-        writeThroughNull();
-    },
-                 testing::KilledBySignal (SIGSEGV), "");
+    // Under AddressSanitizer the host's handler is the sanitizer's, which
+    // reports the fault and exits.
+    if constexpr (vesperine::test::underAddressSanitizer)
+    {
+        EXPECT_EXIT ({
+            runGuarded ([] {});
+            writeThroughNull();
+        },
+                     testing::ExitedWithCode (1), "SEGV");
+    }
+    else
+    {
+        EXPECT_EXIT ({
+            runGuarded ([] {});
+            writeThroughNull();
+        },
+                     testing::KilledBySignal (SIGSEGV), "");
+    }
 
     // A handler that the host installs later is chained to outside a guard,
     // while faults inside a guard are still caught.

@@ -14,16 +14,9 @@
 #include <cstddef>
 #include <new>
 
-// gcc names AddressSanitizer with a macro, clang with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VESPERINE_COUNTING_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESPERINE_COUNTING_UNDER_ASAN 1
-#endif
-#endif
+#include "support/Sanitizers.h"
 
-#if defined(VESPERINE_COUNTING_UNDER_ASAN)
+#if defined(VESPERINE_TEST_UNDER_ASAN)
 // From the sanitizer runtime (its header is not installed with the compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));
@@ -52,7 +45,7 @@ void noteAllocation() noexcept
         ++watchedAllocations;
 }
 
-#if defined(VESPERINE_COUNTING_UNDER_ASAN)
+#if defined(VESPERINE_TEST_UNDER_ASAN)
 void countSanitizedAllocation (const volatile void*, std::size_t)
 {
     noteAllocation();

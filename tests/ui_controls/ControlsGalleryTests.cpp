@@ -100,12 +100,12 @@ struct StatedButton final : public juce::Component
 
 TEST (Gallery, Controls)
 {
+    // The parameters outlive the controls attached to them.
+    ui_test::ParameterHolder holder;
     VesperineLookAndFeel lookAndFeel;
     Board board;
     board.setLookAndFeel (&lookAndFeel);
     board.setSize (980, 770);
-
-    ui_test::ParameterHolder holder;
 
     // Segment box in a labelled control, and the alignment row.
     board.caption ("segment box, labelled (246)", 12, 6);

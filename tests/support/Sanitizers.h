@@ -1,0 +1,29 @@
+#pragma once
+
+// Whether this program is built with AddressSanitizer: gcc says so with a
+// macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESPERINE_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESPERINE_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+namespace vesperine::test
+{
+#if defined(VESPERINE_TEST_UNDER_ASAN)
+inline constexpr bool underAddressSanitizer = true;
+#else
+inline constexpr bool underAddressSanitizer = false;
+#endif
+
+/** The sanitizer's options for a child that must die of its own faults: the
+    sanitizer leaves those signals to the program's handlers (and so to the
+    default action), as they are without it.
+*/
+inline const char* faultsLeftToTheProgram()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+} // namespace vesperine::test
