@@ -78,6 +78,31 @@ endfunction()
 add_library(vesperine_warnings INTERFACE)
 target_compile_options(vesperine_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# The framework's headers, which nearly every project file includes, are
+# parsed once for all the project's libraries (and once for all the tests, see
+# tests/) rather than once a file: each file is compiled as if it began with
+# them.
+set(VESPERINE_PRECOMPILED_HEADERS
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_gui_basics/juce_gui_basics.h>
+    <juce_gui_extra/juce_gui_extra.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_audio_devices/juce_audio_devices.h>
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_dsp/juce_dsp.h>)
+set(VESPERINE_PRECOMPILED_ANCHOR "${CMAKE_BINARY_DIR}/generated/PrecompiledAnchor.cpp")
+file(WRITE "${VESPERINE_PRECOMPILED_ANCHOR}" "// The target that holds a set of precompiled headers.\n")
+
+# The project libraries' set, built with exactly their options.
+add_library(vesperine_precompiled STATIC "${VESPERINE_PRECOMPILED_ANCHOR}")
+target_link_libraries(vesperine_precompiled PRIVATE vesperine_plugin_code vesperine_warnings)
+target_precompile_headers(vesperine_precompiled PRIVATE ${VESPERINE_PRECOMPILED_HEADERS})
+
 set(VESPERINE_JUCE_MODULES
     juce::juce_core
     juce::juce_events
@@ -133,6 +158,7 @@ function(vesperine_add_subsystem name)
     set(target vesperine_${name})
     if(cpp_sources)
         add_library(${target} STATIC ${sources})
+        target_precompile_headers(${target} REUSE_FROM vesperine_precompiled)
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${target}
             PUBLIC ${ARG_LIBS}

@@ -37,6 +37,9 @@ done
 
 tree=build-sanitize
 export CCACHE_BASEDIR="$PWD"
+# The build precompiles the framework headers; ccache caches such compiles
+# only when told the precompiled header may carry its own definitions.
+export CCACHE_SLOPPINESS="pch_defines,time_macros"
 if [ "$build" = 1 ]; then
     bash scripts/setup.sh --sanitize --no-build
     cmake --build "$tree" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target vesperine_fuzz vesperine_fuzz_seeds

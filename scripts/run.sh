@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh --no-build
 export CCACHE_BASEDIR="$PWD"
+# The build precompiles the framework headers; ccache caches such compiles
+# only when told the precompiled header may carry its own definitions.
+export CCACHE_SLOPPINESS="pch_defines,time_macros"
 cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target Vesperine_Standalone
 program="build/plugin/Vesperine_artefacts/Release/Standalone/Vesperine"
 

@@ -51,6 +51,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export CCACHE_BASEDIR="$PWD"
+# The build precompiles the framework headers; ccache caches such compiles
+# only when told the precompiled header may carry its own definitions.
+export CCACHE_SLOPPINESS="pch_defines,time_macros"
 # A sanitizer tree configured with another compiler before is configured afresh.
 if [ "$tree" = build-sanitize ] && [ -f "$tree/CMakeCache.txt" ] \
     && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$tree/CMakeCache.txt"; then

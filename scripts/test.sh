@@ -29,6 +29,9 @@ done
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 test_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 export CCACHE_BASEDIR="$PWD"
+# The build precompiles the framework headers; ccache caches such compiles
+# only when told the precompiled header may carry its own definitions.
+export CCACHE_SLOPPINESS="pch_defines,time_macros"
 
 run_tests() {
     local tree="$1"; shift
