@@ -95,11 +95,17 @@ set(VESPERINE_PRECOMPILED_HEADERS
     <juce_audio_processors/juce_audio_processors.h>
     <juce_audio_utils/juce_audio_utils.h>
     <juce_dsp/juce_dsp.h>)
-set(VESPERINE_PRECOMPILED_ANCHOR "${CMAKE_BINARY_DIR}/generated/PrecompiledAnchor.cpp")
-file(WRITE "${VESPERINE_PRECOMPILED_ANCHOR}" "// The target that holds a set of precompiled headers.\n")
+# A target that holds a set of precompiled headers compiles one empty file of
+# its own.
+function(vesperine_precompiled_anchor name variable)
+    set(anchor "${CMAKE_BINARY_DIR}/generated/${name}.cpp")
+    file(WRITE "${anchor}" "// Holds a set of precompiled headers.\n")
+    set(${variable} "${anchor}" PARENT_SCOPE)
+endfunction()
 
 # The project libraries' set, built with exactly their options.
-add_library(vesperine_precompiled STATIC "${VESPERINE_PRECOMPILED_ANCHOR}")
+vesperine_precompiled_anchor(LibraryHeaders anchor)
+add_library(vesperine_precompiled STATIC "${anchor}")
 target_link_libraries(vesperine_precompiled PRIVATE vesperine_plugin_code vesperine_warnings)
 target_precompile_headers(vesperine_precompiled PRIVATE ${VESPERINE_PRECOMPILED_HEADERS})
 
