@@ -4,6 +4,7 @@
 // build tree's screenshots folder).
 
 #include "standalone/ProgramRun.h"
+#include "support/Images.h"
 #include "ui/controls/Palette.h"
 
 #include <gtest/gtest.h>
@@ -162,19 +163,6 @@ protected:
             }
 
         return count;
-    }
-
-    static bool sameImages (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
     }
 
     /** The first value of the property found anywhere in the parsed JSON (depth first). */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Images.h"
 #include "ui/controls/VesperineLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,7 @@ inline juce::Image renderButton (VesperineLookAndFeel& lookAndFeel, juce::TextBu
     return image;
 }
 
-inline bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
+using test::sameImages;
 
 /** Writes a picture into the build tree's screenshot folder for a person to look at. */
 inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
