@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 #include "ProcessorTestRig.h"
 #include "support/MessageLoop.h"
 
@@ -51,5 +53,49 @@ TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_NEAR (output[i], delayedNoise (0, (std::int64_t) i - 64), 1e-6f) << i;
 
+    plugin->releaseResources();
+}
+
+TEST (Vst3Plugin, MarksTheHostsSessionDirtyWhenTheUserResizesItsEditor)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, VESPERINE_VST3);
+    ASSERT_FALSE (types.isEmpty());
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // The framework's VST3 host turns the plug-in's setDirty on the component
+    // handler into a change of non-parameter state.
+    struct Ear final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++dirty;
+        }
+        std::atomic<int> dirty { 0 };
+    } ear;
+    plugin->addListener (&ear);
+    plugin->prepareToPlay (48000.0, 256);
+
+    // A size the user drags the editor's window to is saved with the session,
+    // so the host must hear that the session changed.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() > 100; }, 5000));
+    editor->setSize (editor->getWidth() + 120, editor->getHeight() + 60);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ear.dirty.load() > 0; }, 10000));
+
+    editor.reset();
+    plugin->removeListener (&ear);
     plugin->releaseResources();
 }
