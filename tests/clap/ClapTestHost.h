@@ -13,6 +13,7 @@
 namespace vesperine::test
 {
 
+#ifdef VESPERINE_CLAP
 //==============================================================================
 /** The built Vesperine.clap, opened as a host opens it. */
 struct ClapLibrary
@@ -37,6 +38,7 @@ struct ClapLibrary
     void* handle = nullptr;
     const clap_plugin_entry_t* entry = nullptr;
 };
+#endif
 
 //==============================================================================
 /** A host with the parameter, latency and state extensions, counting the

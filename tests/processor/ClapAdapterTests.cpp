@@ -1,5 +1,6 @@
 #include "ChainTestKit.h"
 #include "ClapInProcess.h"
+#include "ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
 

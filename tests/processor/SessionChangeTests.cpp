@@ -1,4 +1,5 @@
 #include "ChainTestKit.h"
+#include "ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
 
