@@ -8,18 +8,33 @@
 
 using namespace vesperine::test;
 
-TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
+namespace
+{
+/** The built Vesperine.vst3, loaded through the framework's VST3 host. */
+std::unique_ptr<juce::AudioPluginInstance> loadVesperineVst3 (juce::PluginDescription& description)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, VESPERINE_VST3);
-    ASSERT_FALSE (types.isEmpty());
 
+    if (types.isEmpty())
+        return {};
+
+    description = *types[0];
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = format.createInstanceFromDescription (description, 48000.0, 256, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+} // namespace
+
+TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
+{
+    juce::PluginDescription description;
+    auto plugin = loadVesperineVst3 (description);
+    ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Vesperine");
-    EXPECT_TRUE (types[0]->category.contains ("Analyzer")) << types[0]->category;
+    EXPECT_TRUE (description.category.contains ("Analyzer")) << description.category;
 
     const juce::StringArray names { "Role", "Link", "Monitor", "Gain Match", "Match Time", "Delta Trim", "Lock Alignment",
                                     "Probe", "Test Frequency", "Normalise at 1 kHz", "Source", "Probe Level" };
@@ -61,13 +76,9 @@ TEST (Vst3Plugin, MarksTheHostsSessionDirtyWhenTheUserResizesItsEditor)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, VESPERINE_VST3);
-    ASSERT_FALSE (types.isEmpty());
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    juce::PluginDescription description;
+    auto plugin = loadVesperineVst3 (description);
+    ASSERT_NE (plugin, nullptr);
 
     // The framework's VST3 host turns the plug-in's setDirty on the component
     // handler into a change of non-parameter state.
