@@ -52,7 +52,7 @@ TEST (ClapEventQueue, AFullQueueDropsValuesButKeepsGestureBeginsAndEnds)
     SmallQueue queue;
     int serial = 0;
 
-    // A long automation burst while the host does not read: values fill the
+    // Many value changes while the host does not read: values fill the
     // queue up to the places kept for gestures, and the rest are counted lost.
     for (int i = 0; i < 20; ++i)
         queue.push ({ 0, serial++ }, false);
