@@ -279,6 +279,8 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const StateRestoreMark restoring (*this);
+
     // A host hands back whatever bytes it kept: they are checked before the parser sees them.
     auto xml = parseOutsideXmlBinary (data, sizeInBytes);
 

@@ -78,6 +78,7 @@ void VesperineProcessor::timerCallback()
     }
 
     followLinkSettings();
+    noticeStateChanges();
 }
 
 //==============================================================================

@@ -311,6 +311,14 @@ public:
     /** Counts the timer's ticks. [message thread] */
     int timerTicks = 0;
 
+    /** Tells the host, once, when what a save would write outside the
+        parameters (the chains and their plug-ins, bypass, order, names, the
+        stored curves, the editor's settings) differs from the last time it
+        looked; a restore sets the new starting point without a word. The
+        timer runs it every tick. [message thread]
+    */
+    void noticeStateChanges();
+
     /** As given by the host's last prepareToPlay. */
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedBlockSize() const noexcept { return blockSize; }
@@ -337,6 +345,23 @@ private:
 
     /** Rebuilds the chain list from a restored "CHAINS" element. [message thread] */
     void restoreChains (const juce::XmlElement& chainsElement);
+
+    /** A digest of everything a save writes beside the parameters. [message thread] */
+    juce::uint64 stateFingerprint() const;
+
+    /** Marks a restore: while it runs, and until its chains are rebuilt, a
+        change of state is the host's own, not the user's.
+    */
+    struct StateRestoreMark
+    {
+        explicit StateRestoreMark (VesperineProcessor& p) : processor (p) { ++processor.stateRestoresRunning; }
+        ~StateRestoreMark()
+        {
+            processor.stateRestored = true;
+            --processor.stateRestoresRunning;
+        }
+        VesperineProcessor& processor;
+    };
 
     /** A new plug-in from the format manager; empty, with the reason in `error`, when none starts. */
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription&, juce::String& error);
@@ -369,6 +394,11 @@ private:
         comparison (alignment, match, delay lines) before the next block.
     */
     std::atomic<bool> comparisonResetRequest { false };
+
+    // What noticeStateChanges compares against.
+    juce::uint64 knownStateFingerprint = 0;
+    std::atomic<int> stateRestoresRunning { 0 };
+    std::atomic<bool> stateRestored { true }; // the first look sets the starting point
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesperineProcessor)
 };

@@ -46,7 +46,25 @@ void copyText (const juce::String& text, char* buffer, size_t capacity)
 // The two port configurations the processor's bus rule allows.
 constexpr clap_id stereoConfig = 0;
 constexpr clap_id monoConfig = 1;
+
+// The adapter applying the host's own changes on this thread, if any.
+thread_local const void* applyingForHost = nullptr;
 } // namespace
+
+struct Adapter::HostChangeScope
+{
+    explicit HostChangeScope (const Adapter& a) noexcept : previous (applyingForHost) { applyingForHost = &a; }
+    ~HostChangeScope() { applyingForHost = previous; }
+    HostChangeScope (const HostChangeScope&) = delete;
+    HostChangeScope& operator= (const HostChangeScope&) = delete;
+
+    const void* previous;
+};
+
+bool Adapter::applyingHostChanges() const noexcept
+{
+    return applyingForHost == this;
+}
 
 //==============================================================================
 // The C entry points of the plug-in table and its extensions.
@@ -150,7 +168,7 @@ struct Thunks
         return stream != nullptr && Adapter::from (p).load (*stream);
     }
 
-    static void onTimer (const clap_plugin_t*, clap_id) { MessageLoop::dispatchPending(); }
+    static void onTimer (const clap_plugin_t* p, clap_id) { Adapter::from (p).onTimer(); }
 
     static uint32_t latency (const clap_plugin_t* p)
     {
@@ -293,7 +311,10 @@ bool Adapter::init()
     if (! (hostCanDrive && MessageLoop::startOnHostThread()))
         MessageLoop::start();
 
-    if (hostCanDrive && MessageLoop::isOnHostThread() && ! hostTimer->register_timer (host, 10, &timerId))
+    // Registered by every instance whose host offers timers, whichever form
+    // the loop took: the timer also tells the host what the processor changed
+    // (onMainThread), in hosts whose request_callback never calls back.
+    if (hostCanDrive && ! hostTimer->register_timer (host, 10, &timerId))
         timerId = CLAP_INVALID_ID;
 
     MessageLoop::call ([this] {
@@ -429,6 +450,12 @@ const void* Adapter::extension (const char* id) const
     return nullptr;
 }
 
+void Adapter::onTimer()
+{
+    MessageLoop::dispatchPending();
+    onMainThread();
+}
+
 void Adapter::onMainThread()
 {
     if (stateChanged.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
@@ -543,8 +570,9 @@ void Adapter::applyEvents (const clap_input_events_t* in)
 
         if (auto* p = parameterFor (event.param_id))
         {
-            // The host already knows this value: tell the processor's own
-            // listeners only, not the host again.
+            // The host already knows this value: the processor's listeners
+            // hear of it, the host not again (this adapter's listener skips it).
+            const HostChangeScope fromHost (*this);
             p->setValue (p->convertTo0to1 ((float) event.value));
             p->sendValueChangedMessageToListeners (p->getValue());
         }
@@ -553,13 +581,12 @@ void Adapter::applyEvents (const clap_input_events_t* in)
 
 void Adapter::queue (OutgoingEvent event)
 {
-    {
-        const juce::SpinLock::ScopedLockType guard (outgoingLock);
+    if (event.index < 0 || applyingHostChanges())
+        return;
 
-        // A full queue drops the change: the host still reads the value.
-        if (outgoingCount < outgoing.size())
-            outgoing[outgoingCount++] = event;
-    }
+    // A value change that finds no room is dropped (the host still reads the
+    // value); a gesture's begin and end have places kept for them.
+    outgoing.push (event, event.type != CLAP_EVENT_PARAM_VALUE);
 
     if (! active && hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (host);
@@ -567,43 +594,32 @@ void Adapter::queue (OutgoingEvent event)
 
 void Adapter::sendQueuedEvents (const clap_output_events_t* out)
 {
-    const juce::SpinLock::ScopedTryLockType guard (outgoingLock);
+    const auto canSend = out != nullptr && out->try_push != nullptr;
 
-    if (! guard.isLocked())
-        return; // the audio thread never waits: the events go in a later block
+    outgoing.drain ([&] (const OutgoingEvent& e) {
+        if (! canSend || e.index >= parameters.size())
+            return;
 
-    if (out != nullptr && out->try_push != nullptr)
-    {
-        for (size_t i = 0; i < outgoingCount; ++i)
+        const auto id = parameterIds[(size_t) e.index];
+
+        if (e.type == CLAP_EVENT_PARAM_VALUE)
         {
-            const auto& e = outgoing[i];
-
-            if (e.index < 0 || e.index >= parameters.size())
-                continue;
-
-            const auto id = parameterIds[(size_t) e.index];
-
-            if (e.type == CLAP_EVENT_PARAM_VALUE)
-            {
-                clap_event_param_value_t v {};
-                v.header = { sizeof (v), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                v.param_id = id;
-                v.note_id = -1;
-                v.port_index = v.channel = v.key = -1;
-                v.value = parameters[e.index]->convertFrom0to1 (e.normalised);
-                out->try_push (out, &v.header);
-            }
-            else
-            {
-                clap_event_param_gesture_t g {};
-                g.header = { sizeof (g), 0, CLAP_CORE_EVENT_SPACE_ID, e.type, 0 };
-                g.param_id = id;
-                out->try_push (out, &g.header);
-            }
+            clap_event_param_value_t v {};
+            v.header = { sizeof (v), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+            v.param_id = id;
+            v.note_id = -1;
+            v.port_index = v.channel = v.key = -1;
+            v.value = parameters[e.index]->convertFrom0to1 (e.normalised);
+            out->try_push (out, &v.header);
         }
-    }
-
-    outgoingCount = 0;
+        else
+        {
+            clap_event_param_gesture_t g {};
+            g.header = { sizeof (g), 0, CLAP_CORE_EVENT_SPACE_ID, e.type, 0 };
+            g.param_id = id;
+            out->try_push (out, &g.header);
+        }
+    });
 }
 
 //==============================================================================
@@ -700,7 +716,17 @@ bool Adapter::load (const clap_istream_t& stream)
     if (data.getDataSize() > (size_t) std::numeric_limits<int>::max())
         return false;
 
-    MessageLoop::call ([this, &data] { processor->setStateInformation (data.getData(), (int) data.getDataSize()); });
+    // The parameters take the loaded values without a word to the host: the
+    // values are the host's own, and events now would mark a session that was
+    // just opened as modified. The host reads them again once the load is done.
+    MessageLoop::call ([this, &data] {
+        const HostChangeScope fromHost (*this);
+        processor->setStateInformation (data.getData(), (int) data.getDataSize());
+    });
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/ClapInterface.h"
+#include "plugin/clap/ClapEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -43,6 +43,9 @@ public:
 
     static Adapter& from (const clap_plugin_t* p) { return *static_cast<Adapter*> (p->plugin_data); }
 
+    /** The processor behind this instance, once init has made it. */
+    VesperineProcessor* getProcessor() const noexcept { return processor.get(); }
+
 private:
     friend struct Thunks;
 
@@ -54,6 +57,7 @@ private:
     clap_process_status process (const clap_process_t& data);
     const void* extension (const char* id) const;
     void onMainThread();
+    void onTimer();
 
     // Parameters.
     juce::RangedAudioParameter* parameterFor (clap_id id) const;
@@ -96,6 +100,14 @@ private:
 
     void queue (OutgoingEvent event);
 
+    /** True while this adapter applies changes that came from the host (its
+        events, a state it loads) on the calling thread: the host knows of
+        them already, so none goes back to it as the plug-in's own.
+    */
+    bool applyingHostChanges() const noexcept;
+
+    struct HostChangeScope;
+
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
@@ -130,9 +142,10 @@ private:
     EditorSizeListener editorSizeListener { *this };
     bool resizingForHost = false;
 
-    juce::SpinLock outgoingLock;
-    std::array<OutgoingEvent, 512> outgoing {};
-    size_t outgoingCount = 0;
+    /** Room for a long editor gesture between two flushes of an inactive
+        plug-in; the last places are kept for gesture begins and ends.
+    */
+    EventQueue<OutgoingEvent, 1024, 128> outgoing;
 };
 
 } // namespace vesperine::clap

@@ -411,6 +411,120 @@ TEST_F (ClapPluginTest, ParametersHaveTextsAndFollowHostAutomation)
     instance.plugin->deactivate (instance.plugin);
 }
 
+TEST_F (ClapPluginTest, TheHostsOwnChangesAndLoadedStatesComeBackAsNoEvents)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* params = instance.params();
+
+    // Parameters whose changes touch neither the latency nor the link.
+    struct Automated
+    {
+        clap_id id;
+        double low, high;
+    };
+    std::vector<Automated> automated;
+
+    for (const char* name : { "Probe Level", "Test Frequency", "Delta Trim" })
+    {
+        clap_param_info_t info {};
+        const auto id = instance.parameterId (name);
+        ASSERT_NE (id, CLAP_INVALID_ID) << name;
+
+        for (uint32_t i = 0; i < params->count (instance.plugin); ++i)
+            if (params->get_info (instance.plugin, i, &info) && info.id == id)
+                automated.push_back ({ id, info.min_value, info.max_value });
+    }
+
+    ASSERT_EQ (automated.size(), 3u);
+    auto valueAt = [] (const Automated& a, double fraction) { return a.low + (a.high - a.low) * fraction; };
+    auto valueOf = [&] (clap_id id) {
+        double v = 0.0;
+        EXPECT_TRUE (params->get_value (instance.plugin, id, &v));
+        return v;
+    };
+
+    // A change the host makes while the plug-in rests: taken, not sent back,
+    // and no flush asked for.
+    InputEvents change;
+    change.addValue (automated[0].id, valueAt (automated[0], 0.25));
+    OutputEvents sent;
+    params->flush (instance.plugin, &change.list, &sent.list);
+    EXPECT_NEAR (valueOf (automated[0].id), valueAt (automated[0], 0.25), 1.0e-3 * (automated[0].high - automated[0].low));
+    EXPECT_TRUE (sent.types.empty());
+    EXPECT_EQ (host.flushes.load(), 0);
+
+    // An automation ramp on three parameters while the plug-in plays.
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+    std::vector<std::vector<float>> in (2, std::vector<float> (256)), out = in;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        InputEvents ramp;
+
+        for (uint32_t k = 0; k < 8; ++k)
+            for (auto& a : automated)
+                ramp.addValue (a.id, valueAt (a, (block * 8 + k) / 320.0), k * 32);
+
+        processBlock (instance, in, out, ramp, sent);
+    }
+
+    EXPECT_TRUE (sent.types.empty()) << sent.types.size() << " events came back";
+    EXPECT_NEAR (valueOf (automated[1].id), valueAt (automated[1], 319.0 / 320.0), 1.0e-3 * (automated[1].high - automated[1].low));
+    instance.plugin->deactivate (instance.plugin);
+
+    // A state whose values differ from the current ones: the parameters take
+    // them silently, and the host is asked to read them again, once.
+    const auto saved = instance.save();
+    InputEvents other;
+    for (auto& a : automated)
+        other.addValue (a.id, valueAt (a, 0.5));
+    params->flush (instance.plugin, &other.list, &sent.list);
+    ASSERT_EQ (host.valueRescans.load(), 0);
+
+    ASSERT_TRUE (instance.load (saved));
+    EXPECT_EQ (host.valueRescans.load(), 1);
+    EXPECT_NEAR (valueOf (automated[1].id), valueAt (automated[1], 319.0 / 320.0), 1.0e-3 * (automated[1].high - automated[1].low));
+    InputEvents none;
+    params->flush (instance.plugin, &none.list, &sent.list);
+    EXPECT_TRUE (sent.types.empty()) << sent.types.size() << " events after the load";
+    EXPECT_EQ (host.flushes.load(), 0);
+}
+
+TEST_F (ClapPluginTest, AnInstanceWhoseHostOffersTimersTellsTheHostOnTheTimerAlone)
+{
+    // A host that first probes the plug-in without timers: the framework's loop
+    // then runs on a thread of the plug-in's own. A later instance whose host
+    // offers timers still registers one, and the timer alone tells that host
+    // what changed, though its request_callback never calls back.
+    Instance probe (library, host);
+    ASSERT_NE (probe.plugin, nullptr);
+    EXPECT_TRUE (host.timerIds.empty());
+
+    ClapTestHost timed;
+    timed.offersTimers = true;
+    Instance instance (library, timed);
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_EQ (timed.timerIds.size(), 1u);
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 64));
+    instance.plugin->deactivate (instance.plugin);
+    ASSERT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 64u);
+
+    const auto role = instance.parameterId ("Role");
+    InputEvents events;
+    events.addValue (role, 0.0);
+    OutputEvents sent;
+    instance.params()->flush (instance.plugin, &events.list, &sent.list);
+
+    EXPECT_TRUE (waitFor ([&] {
+        timed.tick (instance.plugin);
+        return timed.latencyChanges.load() > 0
+            && instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin) == 0;
+    }));
+    EXPECT_GT (timed.callbacks.load(), 0) << "it asked for a callback too, which this host never makes";
+    EXPECT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 0u);
+}
+
 TEST_F (ClapPluginTest, LatencyChangeIsToldToTheHostOnItsMainThread)
 {
     Instance instance (library, host);
@@ -578,6 +692,14 @@ TEST_F (ClapPluginTest, EditorEmbedsInTheHostsX11WindowAndTakesItsSize)
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (width, 1400u);
     EXPECT_EQ (height, 850u);
+
+    // The size the user gave the editor is saved with the session: the host
+    // hears that the session changed.
+    EXPECT_TRUE (waitFor ([&] {
+        instance.plugin->on_main_thread (instance.plugin);
+        return host.dirtyMarks.load() > 0;
+    }));
+    EXPECT_NE (stateXml (instance.save()).find ("editorW=\"1400\""), std::string::npos);
 
     // The editor's window becomes a child of the host's window. (What it
     // paints there depends on the X server's window-manager atoms, so the

@@ -13,6 +13,7 @@
 namespace vesperine::test
 {
 
+#ifdef VESPERINE_CLAP
 //==============================================================================
 /** The built Vesperine.clap, opened as a host opens it. */
 struct ClapLibrary
@@ -37,6 +38,7 @@ struct ClapLibrary
     void* handle = nullptr;
     const clap_plugin_entry_t* entry = nullptr;
 };
+#endif
 
 //==============================================================================
 /** A host with the parameter, latency and state extensions, counting the
@@ -69,11 +71,14 @@ struct ClapTestHost
         host.request_process = [] (const clap_host_t*) {};
         host.request_callback = [] (const clap_host_t* h) { ++self (h).callbacks; };
 
-        params.rescan = [] (const clap_host_t*, uint32_t) {};
+        params.rescan = [] (const clap_host_t* h, uint32_t flags) {
+            if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                ++self (h).valueRescans;
+        };
         params.clear = [] (const clap_host_t*, clap_id, uint32_t) {};
         params.request_flush = [] (const clap_host_t* h) { ++self (h).flushes; };
         latency.changed = [] (const clap_host_t* h) { ++self (h).latencyChanges; };
-        state.mark_dirty = [] (const clap_host_t*) {};
+        state.mark_dirty = [] (const clap_host_t* h) { ++self (h).dirtyMarks; };
         timers.register_timer = [] (const clap_host_t* h, uint32_t, clap_id* id) {
             auto& self = ClapTestHost::self (h);
             *id = self.nextTimer++;
@@ -112,7 +117,7 @@ struct ClapTestHost
     bool offersTimers = false;
     std::vector<clap_id> timerIds;
     clap_id nextTimer = 1;
-    std::atomic<int> restarts { 0 }, callbacks { 0 }, flushes { 0 }, latencyChanges { 0 };
+    std::atomic<int> restarts { 0 }, callbacks { 0 }, flushes { 0 }, latencyChanges { 0 }, valueRescans { 0 }, dirtyMarks { 0 };
 };
 
 //==============================================================================
@@ -144,21 +149,44 @@ struct InputEvents
     std::vector<clap_event_param_value_t> values;
 };
 
-/** Events the plug-in sends, recorded by type and parameter. */
+/** Events the plug-in sends, recorded by type and parameter. Room for them
+    is made beforehand, so that recording allocates nothing.
+*/
 struct OutputEvents
 {
     OutputEvents()
     {
+        types.reserve (4096);
+        ids.reserve (4096);
         list.ctx = this;
         list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* e) {
             auto& self = *static_cast<OutputEvents*> (l->ctx);
+
+            if (self.types.size() == self.types.capacity())
+                return false;
+
             self.types.push_back (e->type);
+            clap_id id = CLAP_INVALID_ID;
+
+            if (e->type == CLAP_EVENT_PARAM_VALUE)
+                id = reinterpret_cast<const clap_event_param_value_t*> (e)->param_id;
+            else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || e->type == CLAP_EVENT_PARAM_GESTURE_END)
+                id = reinterpret_cast<const clap_event_param_gesture_t*> (e)->param_id;
+
+            self.ids.push_back (id);
             return true;
         };
     }
 
+    void clear()
+    {
+        types.clear();
+        ids.clear();
+    }
+
     clap_output_events_t list {};
     std::vector<uint16_t> types;
+    std::vector<clap_id> ids;
 };
 
 //==============================================================================

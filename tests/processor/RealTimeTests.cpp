@@ -1,3 +1,4 @@
+#include "ClapInProcess.h"
 #include "ProcessorTestRig.h"
 
 #include "fixtures/FixtureProcessors.h"
@@ -50,4 +51,65 @@ TEST (RealTime, TheAudioPathAllocatesNothingOnceItIsPrepared)
     watchingAllocations = false;
     delete p;
     EXPECT_EQ (watchedAllocations.load(), 2);
+}
+
+TEST (RealTime, TheClapAudioPathAllocatesNothingWithEventsInAndOut)
+{
+    InProcessClap clap;
+    ASSERT_NE (clap.plugin, nullptr);
+    ASSERT_TRUE (clap.plugin->activate (clap.plugin, 48000.0, 1, 128));
+
+    const auto tone = clap.idOf (ParameterIds::toneHz);
+    const auto trim = clap.idOf (ParameterIds::deltaTrim);
+    auto* dial = clap.processor().parameters.getParameter (ParameterIds::probeLevel);
+
+    std::vector<float> left (128), right (128), outLeft (128), outRight (128);
+    float* inPointers[] = { left.data(), right.data() };
+    float* outPointers[] = { outLeft.data(), outRight.data() };
+    clap_audio_buffer_t input { inPointers, nullptr, 2, 0, 0 };
+    clap_audio_buffer_t output { outPointers, nullptr, 2, 0, 0 };
+    OutputEvents sent;
+    clap_process_t data {};
+    data.steady_time = -1;
+    data.frames_count = 128;
+    data.audio_inputs = &input;
+    data.audio_outputs = &output;
+    data.audio_inputs_count = data.audio_outputs_count = 1;
+    data.out_events = &sent.list;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        // Heavy automation from the host, and now and then a gesture in the editor.
+        InputEvents automation;
+
+        for (uint32_t k = 0; k < 16; ++k)
+        {
+            automation.addValue (tone, 100.0 + block * 10.0 + k, k * 8);
+            automation.addValue (trim, (block % 10) - 5.0, k * 8);
+        }
+
+        if (block % 20 == 0)
+        {
+            dial->beginChangeGesture();
+            dial->setValueNotifyingHost ((float) (block % 100) / 100.0f);
+            dial->endChangeGesture();
+        }
+
+        data.in_events = &automation.list;
+        watchedAllocations = 0;
+        watchingAllocations = true;
+        const auto status = clap.plugin->process (clap.plugin, &data);
+        watchingAllocations = false;
+        ASSERT_EQ (status, CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (watchedAllocations.load(), 0) << "block " << block;
+    }
+
+    // Every gesture went out whole; none of the host's automation came back.
+    ASSERT_EQ (sent.types.size(), 30u);
+
+    for (size_t i = 0; i < sent.types.size(); i += 3)
+        EXPECT_EQ ((std::vector<uint16_t> (sent.types.begin() + (long) i, sent.types.begin() + (long) i + 3)),
+                   (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END }));
+
+    clap.plugin->deactivate (clap.plugin);
 }

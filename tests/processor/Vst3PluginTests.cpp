@@ -1,23 +1,40 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 #include "ProcessorTestRig.h"
 #include "support/MessageLoop.h"
 
 using namespace vesperine::test;
 
-TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
+namespace
+{
+/** The built Vesperine.vst3, loaded through the framework's VST3 host. */
+std::unique_ptr<juce::AudioPluginInstance> loadVesperineVst3 (juce::PluginDescription& description)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, VESPERINE_VST3);
-    ASSERT_FALSE (types.isEmpty());
 
+    if (types.isEmpty())
+        return {};
+
+    description = *types[0];
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = format.createInstanceFromDescription (description, 48000.0, 256, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+} // namespace
+
+TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
+{
+    juce::PluginDescription description;
+    auto plugin = loadVesperineVst3 (description);
+    ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Vesperine");
-    EXPECT_TRUE (types[0]->category.contains ("Analyzer")) << types[0]->category;
+    EXPECT_TRUE (description.category.contains ("Analyzer")) << description.category;
 
     const juce::StringArray names { "Role", "Link", "Monitor", "Gain Match", "Match Time", "Delta Trim", "Lock Alignment",
                                     "Probe", "Test Frequency", "Normalise at 1 kHz", "Source", "Probe Level" };
@@ -51,5 +68,45 @@ TEST (Vst3Plugin, LoadsReportsItsParametersAndProcessesAudio)
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_NEAR (output[i], delayedNoise (0, (std::int64_t) i - 64), 1e-6f) << i;
 
+    plugin->releaseResources();
+}
+
+TEST (Vst3Plugin, MarksTheHostsSessionDirtyWhenTheUserResizesItsEditor)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    juce::PluginDescription description;
+    auto plugin = loadVesperineVst3 (description);
+    ASSERT_NE (plugin, nullptr);
+
+    // The framework's VST3 host turns the plug-in's setDirty on the component
+    // handler into a change of non-parameter state.
+    struct Ear final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++dirty;
+        }
+        std::atomic<int> dirty { 0 };
+    } ear;
+    plugin->addListener (&ear);
+    plugin->prepareToPlay (48000.0, 256);
+
+    // A size the user drags the editor's window to is saved with the session,
+    // so the host must hear that the session changed.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() > 100; }, 5000));
+    editor->setSize (editor->getWidth() + 120, editor->getHeight() + 60);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ear.dirty.load() > 0; }, 10000));
+
+    editor.reset();
+    plugin->removeListener (&ear);
     plugin->releaseResources();
 }
