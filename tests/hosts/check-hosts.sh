@@ -44,6 +44,13 @@ fail() {
 
 bench="Vesperine Bench"
 
+# passed STEP: says so, with the seconds since the last step (CI's time is
+# counted).
+passed() {
+    echo "$1: ok ($((SECONDS - ${last_step:-0})) s)"
+    last_step=$SECONDS
+}
+
 # check_layout VST3_DIR CLAP_DIR PREFIX: every file where it belongs, the
 # bench program beside each of the three, the same program as the build's.
 check_layout() {
@@ -71,7 +78,7 @@ check_layout() {
         "\"$prefix/bin/vesperine\"") ;;
         *) fail "the desktop entry starts \"$exec\"" ;;
     esac
-    echo "layout: ok"
+    passed layout
 }
 
 # check_ardour VST3_DIR|default: Ardour's VST3 scanner indexes the bundle into
@@ -102,7 +109,7 @@ EOF
     local session="$work/session"
     ardour7-lua "$here/ardour-session.lua" create "$session" || fail "Ardour: creating the session"
     ardour7-lua "$here/ardour-session.lua" reopen "$session" || fail "Ardour: reopening the session"
-    echo "ardour: ok"
+    passed ardour
 }
 
 # check_qtractor CLAP_FILE VST3_BUNDLE: Qtractor's scanner reads "TYPE:file"
@@ -125,7 +132,7 @@ check_qtractor() {
     else
         echo "qtractor: this Qtractor has no VST3 support"
     fi
-    echo "qtractor: ok"
+    passed qtractor
 }
 
 # check_depends DEB ROOT: every shared library that a program or plug-in in
@@ -143,31 +150,36 @@ check_depends() {
         mapfile -t -O "${#libraries[@]}" libraries < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     done < <(find "$root" -type f -print0)
     mapfile -t libraries < <(printf '%s\n' "${libraries[@]}" | sort -u)
-    # One query for all (dpkg reads its whole file list each time): "package:arch: path".
-    dpkg -S "${libraries[@]/#/*/x86_64-linux-gnu/}" >"$work/owners" 2>"$work/unowned" \
-        || fail "no package on this system holds: $(cat "$work/unowned")"
-    local library owners owner covered
-    for library in "${libraries[@]}"; do
-        owners="$(grep -F "/$library" "$work/owners" | grep "/$library\$" | sed 's/:.*//' | sort -u)"
-        covered=0
-        for owner in $owners; do
-            case "$depends" in *" $owner "*) covered=1 ;; esac
-        done
-        [ "$covered" = 1 ] || fail "the package needs $library (from $owners) but does not depend on it"
-    done
-    echo "depends: ok"
+    # One query for all, by whole paths (dpkg reads its whole file list for each
+    # query, and matches a pattern against every file): "package:arch: path".
+    # A library sits in /usr/lib or, for the oldest packages, in /lib.
+    dpkg -S "${libraries[@]/#//usr/lib/x86_64-linux-gnu/}" "${libraries[@]/#//lib/x86_64-linux-gnu/}" \
+        >"$work/owners" 2>/dev/null || true
+    # Each library's owners ("package:arch: path"), then whether one of them is
+    # among the dependencies.
+    local missing
+    missing="$(printf '%s\n' "${libraries[@]}" | awk -v depends="$depends" '
+        NR == FNR { split($2, part, "/"); sub(/:.*/, "", $1); owners[part[length(part)]] = owners[part[length(part)]] " " $1; next }
+        !($1 in owners) { print $1 " (no package on this system holds it)"; next }
+        { n = split(owners[$1], owner, " "); ok = 0
+          for (i = 1; i <= n; i++) if (index(depends, " " owner[i] " ")) ok = 1
+          if (!ok) print $1 " (from" owners[$1] ")" }' "$work/owners" -)"
+    [ -z "$missing" ] || fail "the package does not depend on the packages of: $missing"
+    passed depends
 }
 
 case "$mode" in
     cmake-install)
         prefix="$work/prefix"
         cmake --install "$build" --prefix "$prefix" >/dev/null
+        passed install
         check_layout "$prefix/lib/vst3" "$prefix/lib/clap" "$prefix"
         check_ardour "$prefix/lib/vst3"
         check_qtractor "$prefix/lib/clap/Vesperine.clap" "$prefix/lib/vst3/Vesperine.vst3"
         ;;
     user-install)
         bash "$source_dir/scripts/install.sh" --user --build-dir "$build" >/dev/null
+        passed install
         check_layout "$HOME/.vst3" "$HOME/.clap" "$HOME/.local"
         check_ardour default
         check_qtractor "$HOME/.clap/Vesperine.clap" "$HOME/.vst3/Vesperine.vst3"
@@ -175,11 +187,12 @@ case "$mode" in
         bash "$source_dir/scripts/install.sh" --user --uninstall >/dev/null
         left="$(find "$HOME/.vst3" "$HOME/.clap" "$HOME/.local" -iname '*vesperine*' 2>/dev/null || true)"
         [ -z "$left" ] || fail "left after uninstalling: $left"
-        echo "uninstall: ok"
+        passed uninstall
         ;;
     debian-package)
         command -v dpkg-deb >/dev/null || { echo "SKIPPED: no dpkg"; exit 77; }
         (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+        passed cpack
         deb="$(find "$work/package" -maxdepth 1 -name 'vesperine_*_amd64.deb')"
         [ -f "$deb" ] || fail "cpack made no vesperine_<version>_amd64.deb"
         root="$work/root"
