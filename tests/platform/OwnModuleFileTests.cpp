@@ -28,9 +28,9 @@ TEST (OwnModuleFile, IsTheProgramWhenStartedByNameFromAnotherFolder)
     const auto out = elsewhere.getChildFile ("own-file.txt");
 
     const auto command = "cd " + elsewhere.getFullPathName().quoted ('\'') + " && PATH="
-                         + self.getParentDirectory().getFullPathName().quoted ('\'') + " VESPERINE_OWN_FILE_OUT="
-                         + out.getFullPathName().quoted ('\'') + " exec " + self.getFileName().quoted ('\'')
-                         + " --gtest_also_run_disabled_tests --gtest_filter=OwnModuleFile.DISABLED_WriteOwnFile";
+                       + self.getParentDirectory().getFullPathName().quoted ('\'') + " VESPERINE_OWN_FILE_OUT="
+                       + out.getFullPathName().quoted ('\'') + " exec " + self.getFileName().quoted ('\'')
+                       + " --gtest_also_run_disabled_tests --gtest_filter=OwnModuleFile.DISABLED_WriteOwnFile";
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { "/bin/sh", "-c", command }));
     const auto output = child.readAllProcessOutput();
