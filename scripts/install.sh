@@ -56,6 +56,11 @@ installed_paths() {
         "$prefix/share/vesperine"
 }
 
+if [ "$user" = 0 ] && [ ! -w "$prefix" ]; then
+    echo "install.sh: installing for every user (below $prefix) needs root; --user installs for you alone" >&2
+    exit 1
+fi
+
 if [ "$uninstall" = 1 ]; then
     while IFS= read -r path; do
         if [ -e "$path" ] || [ -L "$path" ]; then
