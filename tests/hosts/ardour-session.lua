@@ -14,8 +14,9 @@ local phase, folder = arg[1], arg[2]
 local session_name = "hosts"
 local track_name = "Measured"
 local sample_rate = 48000
--- The parameter the test moves, and where it moves it (normalised). Its
--- default is far from this value.
+-- The parameter the test moves, and where it moves it: Ardour sets a VST3's
+-- parameters normalised, so 0.25 is 9 dB of its 0 to 36 dB (default 0 dB).
+-- It leaves the sound that passes alone.
 local parameter_name = "Delta Trim"
 local parameter_value = 0.25
 -- What Vesperine reports with no plug-in hosted in it.
