@@ -16,6 +16,14 @@ juce::File getOwnModuleFile()
             return f;
     }
 
+    // For code in the program itself the loader gives the name the program was
+    // started by: a bare "vesperine" when started from the search path, which
+    // the framework would take as a file in the working folder. The kernel
+    // knows the file.
+    const auto self = juce::File ("/proc/self/exe").getLinkedTarget();
+    if (self.existsAsFile())
+        return self;
+
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 

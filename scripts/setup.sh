@@ -34,6 +34,8 @@ packages=(
     libgtest-dev xvfb xauth fonts-dejavu-core valgrind clang libclang-rt-14-dev
     xdotool openbox
     lsp-plugins-vst dpf-plugins-vst
+    # real hosts, which the host tests load the installed plug-ins in
+    ardour qtractor
 )
 
 missing=()
