@@ -1,5 +1,6 @@
 #include "ui/editor/PluginWindows.h"
 
+#include "platform/NativeWindows.h"
 #include "ui/controls/Palette.h"
 
 namespace vesperine
@@ -40,6 +41,11 @@ std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& insta
     window->setResizable (content->isResizable(), false);
     window->centreWithSize (window->getWidth(), window->getHeight());
     window->setVisible (true);
+
+    // The framework names the native window in Latin-1 only, which drops the dash.
+    if (auto* peer = window->getPeer())
+        platform::setUtf8WindowTitle (peer->getNativeHandle(), window->getName());
+
     return window;
 }
 
