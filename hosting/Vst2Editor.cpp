@@ -13,16 +13,25 @@ Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
 {
     // The host window lives on the X display; without one there is nothing to
     // embed into. A faulted plug-in is never asked to open a window again.
+    int width = 400, height = 300;
+    instance.getEditorSize (width, height);
+    width = juce::jmax (64, width);
+    height = juce::jmax (32, height);
+
+    // The plug-in's window lives in a window of the editor's own, embedded
+    // from the start: the embedding never has to learn of (or let go of) the
+    // plug-in's windows, which the plug-in destroys on its own connection.
     if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty() && ! instance.hasFaulted())
+        hostWindow = platform::createContainerWindow (width, height);
+
+    if (hostWindow != 0)
     {
-        embedding = std::make_unique<juce::XEmbedComponent> (true, false);
-        hostWindow = embedding->getHostWindowID();
+        embedding = std::make_unique<juce::XEmbedComponent> (hostWindow, true, false);
         addAndMakeVisible (*embedding);
     }
 
     instance.editor = this;
-    setSize (400, 300);
-    takeEditorSize();
+    setSize (width, height);
     startTimer (33);
 }
 
@@ -32,10 +41,10 @@ Vst2Editor::~Vst2Editor()
     instance.editor = nullptr;
     closePluginWindow();
 
-    if (embedding != nullptr)
-        embedding->removeClient();
-
+    // The embedding hands the window back to the screen's root before it goes;
+    // then the window goes, with anything a faulted plug-in left in it.
     embedding.reset();
+    platform::destroyContainerWindow (hostWindow);
 }
 
 void Vst2Editor::resized()
@@ -96,12 +105,13 @@ void Vst2Editor::closePluginWindow()
         return;
 
     pluginWindowOpen = false;
-    instance.dispatch (effEditClose);
 
-    // What the plug-in left in the host window would otherwise end up on the
-    // screen's root when the embedding lets go of it. A faulted plug-in's
-    // windows are never cleaned up by the plug-in.
-    platform::removeChildWindows (hostWindow, instance.hasFaulted());
+    // A faulted plug-in is never called again, so what it made is taken off
+    // the screen here.
+    if (instance.hasFaulted())
+        platform::destroyChildWindows (hostWindow);
+    else
+        instance.dispatch (effEditClose);
 }
 
 void Vst2Editor::timerCallback()

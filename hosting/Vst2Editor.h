@@ -9,7 +9,8 @@ namespace vesperine
 class Vst2Instance;
 
 /** The plug-in's own editor of a Vst2Instance, shown through X11 embedding: the
-    plug-in opens its window inside the host window of an XEmbedComponent.
+    plug-in opens its window inside a window of the editor's own, which an
+    XEmbedComponent shows.
 
     The plug-in's window is opened (effEditOpen) only once this editor is
     showing in a window on screen, with the host window known to the display
@@ -32,7 +33,9 @@ public:
 
     void resized() override;
 
-    /** The X11 window handed to the plug-in with effEditOpen; 0 when none. */
+    /** The X11 window handed to the plug-in with effEditOpen (embedded in the
+        editor); 0 when none.
+    */
     unsigned long getHostWindowId() const noexcept { return hostWindow; }
 
     /** True between the plug-in's effEditOpen and its effEditClose. */

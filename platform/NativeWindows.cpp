@@ -47,7 +47,38 @@ void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
     x.xSync (display, False);
 }
 
-void removeChildWindows (unsigned long parent, bool destroy)
+unsigned long createContainerWindow (int width, int height)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr)
+        return 0;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSetWindowAttributes attributes {};
+    attributes.border_pixel = 0;
+    attributes.background_pixmap = None;
+    attributes.override_redirect = True;
+    const auto root = x.xRootWindow (display, x.xDefaultScreen (display));
+    return x.xCreateWindow (display, root, 0, 0, (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height),
+                            0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBorderPixel | CWBackPixmap | CWOverrideRedirect, &attributes);
+}
+
+void destroyContainerWindow (unsigned long window)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || window == 0)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xDestroyWindow (display, (::Window) window);
+    juce::X11Symbols::getInstance()->xSync (display, False);
+}
+
+void destroyChildWindows (unsigned long parent)
 {
     auto* display = frameworkDisplay();
 
@@ -63,12 +94,7 @@ void removeChildWindows (unsigned long parent, bool destroy)
         return;
 
     for (unsigned int i = 0; i < count; ++i)
-    {
-        x.xUnmapWindow (display, children[i]);
-
-        if (destroy)
-            x.xDestroyWindow (display, children[i]);
-    }
+        x.xDestroyWindow (display, children[i]);
 
     if (children != nullptr)
         x.xFree (children);

@@ -22,10 +22,20 @@ void syncWindowSystem();
 */
 void setUtf8WindowTitle (void* nativeHandle, const juce::String& title);
 
-/** Takes every window still inside `parent` off the screen: unmapped, and
-    destroyed too when `destroy` is true (for windows whose owner will never
-    clean them up, such as a plug-in that faulted while opening them).
+/** A plain window of the given size for another program's window to live in:
+    a child of the screen's root, not mapped, left alone by the window manager.
+    0 without a display.
 */
-void removeChildWindows (unsigned long parent, bool destroy);
+unsigned long createContainerWindow (int width, int height);
+
+/** Destroys a window made by createContainerWindow, with whatever is still
+    inside it.
+*/
+void destroyContainerWindow (unsigned long window);
+
+/** Destroys every window inside `parent` (for windows whose owner will never
+    clean them up, such as a plug-in that faulted while making them).
+*/
+void destroyChildWindows (unsigned long parent);
 
 } // namespace vesperine::platform
