@@ -40,12 +40,13 @@ std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& insta
     window->setContentOwned (content, true);
     window->setResizable (content->isResizable(), false);
     window->centreWithSize (window->getWidth(), window->getHeight());
-    window->setVisible (true);
 
-    // The framework names the native window in Latin-1 only, which drops the dash.
+    // The framework names the native window in Latin-1 only, which drops the
+    // dash; set before the window shows, so the window manager reads it first.
     if (auto* peer = window->getPeer())
         platform::setUtf8WindowTitle (peer->getNativeHandle(), window->getName());
 
+    window->setVisible (true);
     return window;
 }
 
