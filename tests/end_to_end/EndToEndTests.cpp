@@ -35,11 +35,13 @@ const juce::Rectangle<int> laterBrowserRows { 270, 250, 400, 80 };
 const juce::Rectangle<int> measuringText { 760, 14, 100, 24 }; // left of the source buttons
 const juce::Rectangle<int> graphArea { 272, 147, 1056, 628 };
 const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedBottom (46).reduced (10, 0);
-const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 }; // the right end of the card's toolbar
-const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 }; // the chain's first plug-in
+const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 };   // the right end of the card's toolbar
+const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 };   // the chain's first plug-in
 const juce::Rectangle<int> firstSlotRemove { 217, 157, 20, 20 }; // its "Remove" button
-constexpr int searchFieldX = 500;             // the middle of the browser's search field
-constexpr int firstRowBelowSearchField = 49; // from the field's lower edge to the middle of the first row
+// The middle of the browser's search field, and the distance from the field's
+// lower edge to the middle of the first row.
+constexpr int searchFieldX = 500;
+constexpr int firstRowBelowSearchField = 49;
 
 class EndToEnd : public ::testing::Test
 {
@@ -508,6 +510,16 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     {
         const auto b = screen.boundsOf (pluginWindow);
         screenshot ("end-to-end-measure-plugin-window.png");
+
+        // The VST3 path: the fixture's own editor (of its own framework copy,
+        // on a display connection of its own) is drawn inside the window.
+        EXPECT_TRUE (waitFor (
+            [&] {
+            const auto inside = screen.grab (b);
+            return distinctColours (inside) > 64 && blankPixels (inside) < inside.getWidth() * inside.getHeight() / 4;
+            },
+            10000));
+
         click ({ b.getRight() - 8, b.getY() - 9 });
         EXPECT_TRUE (waitFor ([&] { return windowNamed ("Vesperine Fixture") == 0; }, 5000))
             << "the plug-in's window closes by its title bar";
@@ -648,8 +660,8 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
         const char* file;
         const char* name;
         const char* shot;
-        double levelChangeDb;    // at its defaults, within 0.1 dB; NaN: not checked
-        double latencySamples;   // measured, within half a sample
+        double levelChangeDb;  // at its defaults, within 0.1 dB; NaN: not checked
+        double latencySamples; // measured, within half a sample
         int reportedLatency;
     };
     const RealPlugin plugins[] = {
@@ -681,7 +693,8 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
         SCOPED_TRACE (plugin.name);
         ASSERT_TRUE (loadFirstFound (bounds, plugin.name, files,
                                      ("end-to-end-real-browser-" + juce::File (plugin.file).getFileNameWithoutExtension()
-                                      + ".png").toRawUTF8()));
+                                      + ".png")
+                                         .toRawUTF8()));
 
         // Its window, titled with the dash kept, shows the plug-in's own drawing.
         XWindowId pluginWindow = 0;
