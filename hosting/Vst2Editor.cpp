@@ -1,6 +1,7 @@
 #include "hosting/Vst2Editor.h"
 
 #include "hosting/Vst2Instance.h"
+#include "platform/NativeWindows.h"
 
 namespace vesperine
 {
@@ -8,30 +9,29 @@ namespace vesperine
 using namespace vst2;
 
 Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
-    : AudioProcessorEditor (instanceIn), instance (instanceIn)
+    : AudioProcessorEditor (instanceIn), ComponentMovementWatcher (this), instance (instanceIn)
 {
-    // The host window lives on the X display; without one there is nothing to embed into.
-    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        embedding = std::make_unique<juce::XEmbedComponent> (true, false);
-        hostWindow = embedding->getHostWindowID();
-    }
-
+    // The host window lives on the X display; without one there is nothing to
+    // embed into. A faulted plug-in is never asked to open a window again.
     int width = 400, height = 300;
     instance.getEditorSize (width, height);
+    width = juce::jmax (64, width);
+    height = juce::jmax (32, height);
+
+    // The plug-in's window lives in a window of the editor's own, embedded
+    // from the start: the embedding never has to learn of (or let go of) the
+    // plug-in's windows, which the plug-in destroys on its own connection.
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty() && ! instance.hasFaulted())
+        hostWindow = platform::createContainerWindow (width, height);
 
     if (hostWindow != 0)
     {
-        embedding->setSize (width, height);
-        instance.dispatch (effEditOpen, 0, reinterpret_cast<void*> ((std::uintptr_t) hostWindow));
-        instance.getEditorSize (width, height);
+        embedding = std::make_unique<juce::XEmbedComponent> (hostWindow, true, false);
+        addAndMakeVisible (*embedding);
     }
 
-    if (embedding != nullptr)
-        addAndMakeVisible (*embedding);
-
     instance.editor = this;
-    setSize (juce::jmax (64, width), juce::jmax (32, height));
+    setSize (width, height);
     startTimer (33);
 }
 
@@ -39,14 +39,12 @@ Vst2Editor::~Vst2Editor()
 {
     stopTimer();
     instance.editor = nullptr;
+    closePluginWindow();
 
-    if (hostWindow != 0)
-        instance.dispatch (effEditClose);
-
-    if (embedding != nullptr)
-        embedding->removeClient();
-
+    // The embedding hands the window back to the screen's root before it goes;
+    // then the window goes, with anything a faulted plug-in left in it.
     embedding.reset();
+    platform::destroyContainerWindow (hostWindow);
 }
 
 void Vst2Editor::resized()
@@ -58,9 +56,70 @@ void Vst2Editor::resized()
     }
 }
 
+void Vst2Editor::takeEditorSize()
+{
+    int width = getWidth(), height = getHeight();
+
+    if (instance.getEditorSize (width, height))
+        setSize (juce::jmax (64, width), juce::jmax (32, height));
+}
+
+void Vst2Editor::componentMovedOrResized (bool, bool) {}
+
+void Vst2Editor::componentPeerChanged() { followScreen(); }
+
+void Vst2Editor::componentVisibilityChanged() { followScreen(); }
+
+void Vst2Editor::followScreen()
+{
+    if (hostWindow == 0)
+        return;
+
+    if (getPeer() == nullptr || instance.hasFaulted())
+        closePluginWindow();
+    else if (! pluginWindowOpen && isShowing())
+        openPluginWindow();
+}
+
+void Vst2Editor::openPluginWindow()
+{
+    // The host window takes the plug-in's size first, and the server learns of
+    // it (and of its place in the editor's window) before the plug-in's own
+    // connection looks for it.
+    takeEditorSize();
+    resized();
+    platform::syncWindowSystem();
+
+    pluginWindowOpen = true;
+    instance.dispatch (effEditOpen, 0, reinterpret_cast<void*> ((std::uintptr_t) hostWindow));
+    takeEditorSize();
+
+    // A plug-in that faulted while opening leaves what it made of its window behind.
+    if (instance.hasFaulted())
+        closePluginWindow();
+}
+
+void Vst2Editor::closePluginWindow()
+{
+    if (! pluginWindowOpen)
+        return;
+
+    pluginWindowOpen = false;
+
+    // A faulted plug-in is never called again, so what it made is taken off
+    // the screen here.
+    if (instance.hasFaulted())
+        platform::destroyChildWindows (hostWindow);
+    else
+        instance.dispatch (effEditClose);
+}
+
 void Vst2Editor::timerCallback()
 {
-    instance.dispatch (effEditIdle);
+    if (pluginWindowOpen)
+        instance.dispatch (effEditIdle);
+    else
+        followScreen(); // in case no movement or visibility change told of the screen
 }
 
 } // namespace vesperine

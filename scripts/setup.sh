@@ -33,7 +33,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
     libgtest-dev xvfb xauth fonts-dejavu-core valgrind clang libclang-rt-14-dev
     xdotool openbox
-    lsp-plugins-vst dpf-plugins-vst
+    lsp-plugins-vst dpf-plugins-vst dragonfly-reverb-vst
     # real hosts, which the host tests load the installed plug-ins in
     ardour qtractor
 )

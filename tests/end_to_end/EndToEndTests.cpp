@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace vesperine::test
@@ -18,6 +22,26 @@ namespace
 {
 /** Every start-up step has run and the splash has faded (at least 4900 ms). */
 constexpr int splashMs = 6500;
+
+// The editor's layout at its first size (1340 x 863) under the window's own
+// title bar, in the editor's coordinates.
+// The rack is 248 px wide at (12, 64), its list 58 px below its top; the graph
+// card fills the rest right of it, under the 71 px readout strip and above the
+// 76 px control strip; the browser opens level with the rack's list, just
+// right of the rack.
+const juce::Rectangle<int> addPluginZone { 20, 152, 224, 28 }; // the rack's first "Add plugin"
+const juce::Rectangle<int> firstBrowserRow { 270, 222, 400, 22 };
+const juce::Rectangle<int> laterBrowserRows { 270, 250, 400, 80 };
+const juce::Rectangle<int> measuringText { 760, 14, 100, 24 }; // left of the source buttons
+const juce::Rectangle<int> graphArea { 272, 147, 1056, 628 };
+const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedBottom (46).reduced (10, 0);
+const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 };   // the right end of the card's toolbar
+const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 };   // the chain's first plug-in
+const juce::Rectangle<int> firstSlotRemove { 217, 157, 20, 20 }; // its "Remove" button
+// The middle of the browser's search field, and the distance from the field's
+// lower edge to the middle of the first row.
+constexpr int searchFieldX = 500;
+constexpr int firstRowBelowSearchField = 49;
 
 class EndToEnd : public ::testing::Test
 {
@@ -47,10 +71,10 @@ protected:
         xdotool ({ "mousemove", "--sync", std::to_string (at.x), std::to_string (at.y), "click", "1" });
     }
 
-    /** Grabs the screen and writes it as a PNG file under the given name. */
-    juce::Image screenshot (const char* name) const
+    /** Grabs the screen (or an area of it) and writes it as a PNG file under the given name. */
+    juce::Image screenshot (const char* name, juce::Rectangle<int> area = {}) const
     {
-        const auto image = screen.grab();
+        const auto image = screen.grab (area);
         const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
         file.deleteFile();
         juce::FileOutputStream out (file);
@@ -130,6 +154,12 @@ protected:
         return count;
     }
 
+    static bool isAccent (juce::Colour c)
+    {
+        return std::abs (c.getHue() - palette::accent.getHue()) < 0.03f && c.getSaturation() > 0.5f
+            && c.getBrightness() > 0.6f;
+    }
+
     /** Pixels in the amber accent of curves and lit controls. */
     static int accentPixels (const juce::Image& image, juce::Rectangle<int> area)
     {
@@ -138,12 +168,36 @@ protected:
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
-                const auto c = image.getPixelAt (x, y);
-
-                if (std::abs (c.getHue() - palette::accent.getHue()) < 0.03f && c.getSaturation() > 0.5f
-                    && c.getBrightness() > 0.6f)
+                if (isAccent (image.getPixelAt (x, y)))
                     ++count;
             }
+
+        return count;
+    }
+
+    /** How many colours the image holds. */
+    static int distinctColours (const juce::Image& image)
+    {
+        std::set<juce::uint32> colours;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+
+        return (int) colours.size();
+    }
+
+    /** Pixels of pure white or pure black: an embedded window that nothing
+        has drawn into shows only these.
+    */
+    static int blankPixels (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c == juce::Colours::white || c == juce::Colours::black)
+                    ++count;
 
         return count;
     }
@@ -185,6 +239,172 @@ protected:
         }
 
         return {};
+    }
+
+    /** Whether "Measuring..." shows in the header of the editor placed at these bounds. */
+    bool isMeasuringShown (juce::Rectangle<int> editor) const
+    {
+        return brightPixels (screen.grab (measuringText + editor.getPosition()), measuringText.withZeroOrigin()) > 20;
+    }
+
+    /** Opens the browser from the rack's first "Add plugin", searches it for the
+        name until the scan has found it as the only row (saving a screenshot
+        under the name given), and clicks that row to load it.
+    */
+    bool loadThroughBrowser (juce::Rectangle<int> editor, const std::string& name, const char* shot) const
+    {
+        const auto on = [&] (juce::Rectangle<int> r) { return r + editor.getPosition(); };
+        click (on (addPluginZone).getCentre());
+
+        if (! waitFor ([&] { return brightPixels (screen.grab(), on (laterBrowserRows)) > 50; }, 10000))
+        {
+            ADD_FAILURE() << "the browser opens with the catalogue";
+            return false;
+        }
+
+        xdotool ({ "type", "--delay", "20", name });
+
+        if (! waitFor (
+                [&] {
+            const auto image = screen.grab();
+            return brightPixels (image, on (firstBrowserRow)) > 50 && brightPixels (image, on (laterBrowserRows)) == 0;
+                },
+                60000))
+        {
+            ADD_FAILURE() << "the browser lists " << name << " alone after its scan";
+            screenshot (shot);
+            return false;
+        }
+
+        screenshot (shot);
+        click (on (firstBrowserRow).getCentre());
+        return true;
+    }
+
+    /** Opens the browser from the rack's first "Add plugin" once the catalogue
+        holds every file named (its scan may still run), searches it for the
+        name and clicks the first row found, wherever the browser is placed:
+        that row lies a fixed distance below the search field's amber outline.
+    */
+    bool loadFirstFound (juce::Rectangle<int> editor, const std::string& name, const juce::StringArray& files,
+                         const char* shot) const
+    {
+        const auto catalogue = home.getChildFile (".config/Wendmoor/Vesperine/plugins.xml");
+        // Every file is in the catalogue, and the catalogue has stopped growing
+        // (the scan has ended: a search typed while the scan runs may be lost).
+        juce::int64 lastSize = -1;
+        auto sameSince = juce::Time::getMillisecondCounter();
+        const auto catalogued = [&] {
+            const auto text = catalogue.loadFileAsString();
+
+            for (const auto& file : files)
+                if (! text.contains (file))
+                    return false;
+
+            if (catalogue.getSize() != lastSize)
+            {
+                lastSize = catalogue.getSize();
+                sameSince = juce::Time::getMillisecondCounter();
+            }
+
+            return juce::Time::getMillisecondCounter() - sameSince > 1500;
+        };
+
+        // The browser starts the scan when it first opens; where it sits may
+        // change while its list grows, so the field is looked for again after.
+        click ((addPluginZone + editor.getPosition()).getCentre());
+        std::optional<int> fieldBottom;
+        const auto fieldFound = [&] { return (fieldBottom = searchFieldBottom (screen.grab (editor))).has_value(); };
+
+        if (! waitFor (fieldFound, 10000) || ! waitFor (catalogued, 90000) || ! fieldFound())
+        {
+            ADD_FAILURE() << "the browser opens and its scan finds " << files.joinIntoString (", ").toStdString();
+            screenshot (shot);
+            return false;
+        }
+
+        xdotool ({ "type", "--delay", "20", name });
+
+        // The list settles on the search's rows.
+        const juce::Rectangle<int> rows { editor.getX() + 270, editor.getY() + *fieldBottom + 20, 400, 80 };
+        juce::Image before = screen.grab (rows);
+        waitFor (
+            [&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            const auto now = screen.grab (rows);
+            const auto steady = sameImages (now, before);
+            before = now;
+            return steady;
+            },
+            10000);
+        screenshot (shot);
+        click (editor.getPosition() + juce::Point<int> { searchFieldX, *fieldBottom + firstRowBelowSearchField });
+        return true;
+    }
+
+    /** The bottom of the browser's search field in a grab of the editor: the
+        lower edge of the first amber outline that runs level across the
+        field's middle; nothing while no browser is open.
+    */
+    static std::optional<int> searchFieldBottom (const juce::Image& editor)
+    {
+        const auto amberRun = [&] (int y) {
+            for (int x = searchFieldX - 20; x < searchFieldX + 20; ++x)
+                if (! isAccent (editor.getPixelAt (x, y)))
+                    return false;
+
+            return true;
+        };
+
+        for (int y = 40; y < editor.getHeight() - 40; ++y)
+            if (amberRun (y))
+                for (int bottom = y + 40; bottom > y + 10; --bottom)
+                    if (amberRun (bottom))
+                        return bottom;
+
+        return std::nullopt;
+    }
+
+    /** Exports through the editor's export menu (the keys pick the entry) and
+        the framework's own file chooser of the title given (the file's name
+        typed): the file, in the home folder under that name.
+    */
+    juce::File exportThrough (juce::Rectangle<int> editor, std::vector<std::string> keys, const std::string& title,
+                              const juce::String& name) const
+    {
+        const auto on = [&] (juce::Rectangle<int> r) { return r + editor.getPosition(); };
+        const auto file = home.getChildFile (name);
+        const auto below = on ({ exportButton.getX() - 100, exportButton.getBottom() + 4, 170, 40 });
+        const auto before = screen.grab (below);
+        click (on (exportButton).getCentre());
+
+        if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, 5000))
+            return juce::File();
+
+        keys.insert (keys.begin(), "key");
+        xdotool (keys);
+        XWindowId chooser = 0;
+
+        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 15000))
+            return juce::File();
+
+        // The name box: the last row of the framework's file browser, above the buttons.
+        const auto b = screen.boundsOf (chooser);
+        click ({ b.getCentreX(), b.getBottom() - 63 });
+        xdotool ({ "key", "ctrl+a" });
+        xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
+        screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
+        // The first Return takes the typed folder, the next saves. On a busy
+        // machine a Return can arrive before the chooser has taken the
+        // folder, so it is pressed again until the file is written.
+        const auto written = [&] { return file.getSize() > 0; };
+        for (int press = 0; press < 6 && ! written() && windowNamed (title) != 0; ++press)
+        {
+            xdotool ({ "key", "Return" });
+            waitFor ([&] { return written() || windowNamed (title) == 0; }, press == 0 ? 500 : 3000);
+        }
+        waitFor (written, 10000);
+        return file;
     }
 
     juce::File home { juce::File::createTempFile ("home") };
@@ -239,20 +459,6 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
 
 TEST_F (EndToEnd, LoadsMeasuresAndExports)
 {
-    // The editor's layout at its first size (1340 x 863) under the window's
-    // own title bar, in the editor's coordinates.
-    // The rack is 248 px wide at (12, 64), its list 58 px below its top; the
-    // graph card fills the rest right of it, under the 71 px readout strip and
-    // above the 76 px control strip; the browser opens level with the rack's
-    // list, just right of the rack.
-    const juce::Rectangle<int> addPluginZone { 20, 152, 224, 28 }; // the rack's first "Add plugin"
-    const juce::Rectangle<int> firstBrowserRow { 270, 222, 400, 22 };
-    const juce::Rectangle<int> laterBrowserRows { 270, 250, 400, 80 };
-    const juce::Rectangle<int> measuringText { 760, 14, 100, 24 }; // left of the source buttons
-    const juce::Rectangle<int> graphArea { 272, 147, 1056, 628 };
-    const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedBottom (46).reduced (10, 0);
-    const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 }; // the right end of the card's toolbar
-    const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 }; // the chain's first plug-in
     const int tabWidth = (graphArea.getWidth() - 24) / 10, tabsX = graphArea.getX() + 12, tabsY = graphArea.getY() + 24;
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
@@ -266,9 +472,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     ASSERT_EQ (bounds.getWidth(), 1340);
     ASSERT_EQ (bounds.getHeight(), 863);
     const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
-    const auto measuringShown = [&] {
-        return brightPixels (screen.grab (on (measuringText)), measuringText.withZeroOrigin()) > 20;
-    };
+    const auto measuringShown = [&] { return isMeasuringShown (bounds); };
 
     {
         const auto editor = screenshot ("end-to-end-measure-editor.png");
@@ -280,23 +484,9 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         EXPECT_GT (brightPixels (editor, on (addPluginZone)), 20) << "the rack offers \"Add plugin\"";
     }
 
-    // The browser, searched for the fixture: once the scan has found it, it is
-    // the only row.
-    click (on (addPluginZone).getCentre());
-    ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (laterBrowserRows)) > 50; }, 10000))
-        << "the browser opens with the catalogue";
-    xdotool ({ "type", "--delay", "20", "Vesperine Fixture" });
-    ASSERT_TRUE (waitFor (
-        [&] {
-        const auto image = screen.grab();
-        return brightPixels (image, on (firstBrowserRow)) > 50 && brightPixels (image, on (laterBrowserRows)) == 0;
-        },
-        60000))
-        << "the browser lists the fixture after its scan";
-    screenshot ("end-to-end-measure-browser.png");
-
-    // A click loads it and opens its window; the bench measures it at once.
-    click (on (firstBrowserRow).getCentre());
+    // The browser, searched for the fixture; a click loads it and opens its
+    // window; the bench measures it at once.
+    ASSERT_TRUE (loadThroughBrowser (bounds, "Vesperine Fixture", "end-to-end-measure-browser.png"));
     {
         bool measuring = false, benchRuns = false;
         waitFor (
@@ -320,6 +510,16 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     {
         const auto b = screen.boundsOf (pluginWindow);
         screenshot ("end-to-end-measure-plugin-window.png");
+
+        // The VST3 path: the fixture's own editor (of its own framework copy,
+        // on a display connection of its own) is drawn inside the window.
+        EXPECT_TRUE (waitFor (
+            [&] {
+            const auto inside = screen.grab (b);
+            return distinctColours (inside) > 64 && blankPixels (inside) < inside.getWidth() * inside.getHeight() / 4;
+            },
+            10000));
+
         click ({ b.getRight() - 8, b.getY() - 9 });
         EXPECT_TRUE (waitFor ([&] { return windowNamed ("Vesperine Fixture") == 0; }, 5000))
             << "the plug-in's window closes by its title bar";
@@ -355,41 +555,8 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         previous = plot;
     }
 
-    // Exports through the export menu (keys) and the framework's own file
-    // chooser (the file's name typed).
     const auto exportAs = [&] (std::vector<std::string> keys, const std::string& title, const juce::String& name) {
-        const auto file = home.getChildFile (name);
-        const auto below = on ({ exportButton.getX() - 100, exportButton.getBottom() + 4, 170, 40 });
-        const auto before = screen.grab (below);
-        click (on (exportButton).getCentre());
-
-        if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, 5000))
-            return juce::File();
-
-        keys.insert (keys.begin(), "key");
-        xdotool (keys);
-        XWindowId chooser = 0;
-
-        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 15000))
-            return juce::File();
-
-        // The name box: the last row of the framework's file browser, above the buttons.
-        const auto b = screen.boundsOf (chooser);
-        click ({ b.getCentreX(), b.getBottom() - 63 });
-        xdotool ({ "key", "ctrl+a" });
-        xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
-        screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
-        // The first Return takes the typed folder, the next saves. On a busy
-        // machine a Return can arrive before the chooser has taken the
-        // folder, so it is pressed again until the file is written.
-        const auto written = [&] { return file.getSize() > 0; };
-        for (int press = 0; press < 6 && ! written() && windowNamed (title) != 0; ++press)
-        {
-            xdotool ({ "key", "Return" });
-            waitFor ([&] { return written() || windowNamed (title) == 0; }, press == 0 ? 500 : 3000);
-        }
-        waitFor (written, 10000);
-        return file;
+        return exportThrough (bounds, std::move (keys), title, name);
     };
 
     click (on ({ tabsX, tabsY - 12, tabWidth, 24 }).getCentre()); // the response again
@@ -481,6 +648,110 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
     screenshot ("end-to-end-measure-restarted.png");
     screen.closeWindow (reopened);
     EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+}
+
+TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
+{
+    // Plug-ins that nobody here wrote, from Debian's dpf-plugins-vst and
+    // lsp-plugins-vst: each loaded through the browser into the first chain,
+    // its own window shown, measured and exported, then taken out again.
+    struct RealPlugin
+    {
+        const char* file;
+        const char* name;
+        const char* shot;
+        double levelChangeDb;  // at its defaults, within 0.1 dB; NaN: not checked
+        double latencySamples; // measured, within half a sample
+        int reportedLatency;
+    };
+    const RealPlugin plugins[] = {
+        { "/usr/lib/vst/3BandEQ-vst.so", "3 Band EQ", "end-to-end-real-3-band-eq.png", 0.0, 0.0, 0 },
+        { "/usr/lib/vst/lsp-plugins/limiter-mono.so", "Limiter Mono", "end-to-end-real-limiter-mono.png",
+          std::numeric_limits<double>::quiet_NaN(), 240.0, 240 },
+    };
+
+    juce::StringArray files;
+
+    for (const auto& plugin : plugins)
+    {
+        if (! juce::File (plugin.file).existsAsFile())
+            GTEST_SKIP() << plugin.file << " is not installed (scripts/setup.sh installs it)";
+
+        files.add (plugin.file);
+    }
+
+    ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+    ASSERT_TRUE (program.started());
+    const auto window = screen.waitForProgramWindow (10000);
+    ASSERT_NE (window, 0u);
+    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
+    const auto bounds = screen.boundsOf (window);
+    const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
+
+    for (const auto& plugin : plugins)
+    {
+        SCOPED_TRACE (plugin.name);
+        ASSERT_TRUE (loadFirstFound (bounds, plugin.name, files,
+                                     ("end-to-end-real-browser-" + juce::File (plugin.file).getFileNameWithoutExtension()
+                                      + ".png")
+                                         .toRawUTF8()));
+
+        // Its window, titled with the dash kept, shows the plug-in's own drawing.
+        XWindowId pluginWindow = 0;
+        ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (plugin.name)) != 0; }, 15000))
+            << "the plug-in's window opens";
+        const auto title = plugin.name + juce::String::fromUTF8 (" \xe2\x80\x94 in Vesperine");
+        EXPECT_TRUE (waitFor ([&] { return screen.utf8NameOf (pluginWindow) == title; }, 5000))
+            << "the UTF-8 title: " << screen.utf8NameOf (pluginWindow);
+        // Drawn and settled: the same on two looks, with few pixels left blank.
+        // LSP greets a new home folder with a window of its own over the
+        // editor: closed, as a user would.
+        juce::Image shot = screen.grab (screen.boundsOf (pluginWindow));
+        const auto drawn = waitFor (
+            [&] {
+            if (const auto greeting = windowNamed ("Update notification"); greeting != 0)
+                screen.closeWindow (greeting);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            const auto again = screen.grab (screen.boundsOf (pluginWindow));
+            const auto steady = sameImages (again, shot);
+            shot = again;
+            return steady && distinctColours (shot) > 64 && blankPixels (shot) < shot.getWidth() * shot.getHeight() / 4;
+            },
+            30000);
+        screenshot (plugin.shot, screen.boundsOf (pluginWindow));
+        EXPECT_TRUE (drawn) << distinctColours (shot) << " colours, " << blankPixels (shot) << " of "
+                            << shot.getWidth() * shot.getHeight() << " pixels white or black";
+
+        ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 60000)) << "the measurement ends";
+        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements",
+                                         juce::File (plugin.file).getFileNameWithoutExtension() + ".json");
+        const auto root = juce::JSON::parse (json.loadFileAsString());
+        EXPECT_DOUBLE_EQ ((double) root["sample_rate"], 48000.0) << json.loadFileAsString().substring (0, 400);
+
+        if (! std::isnan (plugin.levelChangeDb))
+        {
+            const auto levelChange = findProperty (root, "level_change_db");
+            ASSERT_FALSE (levelChange.isVoid()) << json.loadFileAsString().substring (0, 400);
+            EXPECT_NEAR ((double) levelChange, plugin.levelChangeDb, 0.1);
+        }
+
+        const auto latency = root["latency"];
+        ASSERT_FALSE (latency["measured_samples"].isVoid()) << "a latency is found";
+        EXPECT_NEAR ((double) latency["measured_samples"], plugin.latencySamples, 0.5);
+        EXPECT_EQ ((int) latency["reported_samples"], plugin.reportedLatency);
+
+        // Out of the chain again (which closes its window), for the next one.
+        click (on (firstSlotRemove).getCentre());
+        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 5000)) << "its window closes with it";
+        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 5000))
+            << "the rack offers \"Add plugin\" again";
+    }
+
+    EXPECT_FALSE (home.getChildFile ("program.log").loadFileAsString().contains ("faulted inside the plugin"))
+        << home.getChildFile ("program.log").loadFileAsString();
+    screen.closeWindow (window);
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
 }
 
 } // namespace vesperine::test

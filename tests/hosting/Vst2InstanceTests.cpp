@@ -4,6 +4,8 @@
 #include "support/MessageLoop.h"
 #include "Vst2TestSupport.h"
 
+#include <X11/Xlib.h>
+
 #include <cstring>
 
 using namespace vesperine;
@@ -435,7 +437,7 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
     }
 }
 
-TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowAndFollowsItsSize)
+TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowOnceOnScreenAndFollowsItsSize)
 {
     auto plain = create ("gain");
     ASSERT_NE (plain, nullptr);
@@ -460,9 +462,22 @@ TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowAndFollowsItsSize)
         // The plug-in reports 20 by 10, shown at the smallest editor size.
         EXPECT_EQ (editor->getWidth(), 64);
         EXPECT_EQ (editor->getHeight(), 32);
+
+        juce::Component window;
+        window.setSize (600, 500);
+        window.addToDesktop (0);
+        window.addAndMakeVisible (*editor);
+        runMessageLoopFor (50);
+        EXPECT_EQ (countOpcode (log, vst2::effEditOpen), 0) << "not before it is on screen";
+
+        // On screen, the plug-in opens its window through a connection of its
+        // own, inside a host window that the server already knows.
+        window.setVisible (true);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return countOpcode (log, vst2::effEditOpen) == 1; }, 5000));
         EXPECT_NE (log.editorWindow, 0u);
         EXPECT_EQ (log.editorWindow, vst2Editor->getHostWindowId());
-        EXPECT_EQ (countOpcode (log, vst2::effEditOpen), 1);
+        EXPECT_EQ (log.editorWindowKnown, 1);
+        EXPECT_TRUE (vst2Editor->isPluginWindowOpen());
 
         // Idle calls come from the editor's timer; size requests reach the message thread.
         EXPECT_EQ (callHost (*instance, vst2::audioMasterSizeWindow, 500, 400), 1);
@@ -471,16 +486,77 @@ TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowAndFollowsItsSize)
         callHost (*instance, vst2::audioMasterSizeWindow, 10, 10);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 64; }, 5000));
         EXPECT_EQ (editor->getHeight(), 32);
+
+        // Taken out of its window, the editor has the plug-in close its own
+        // while the host window still exists.
+        window.removeChildComponent (editor.get());
+        EXPECT_EQ (countOpcode (log, vst2::effEditClose), 1);
+        EXPECT_FALSE (vst2Editor->isPluginWindowOpen());
     }
 
-    EXPECT_EQ (countOpcode (log, vst2::effEditClose), 1);
+    EXPECT_EQ (countOpcode (log, vst2::effEditClose), 1) << "closed once";
 
     // A size request after the editor closed goes nowhere.
     callHost (*instance, vst2::audioMasterSizeWindow, 300, 300);
     ASSERT_TRUE (runPostedMessages());
 
-    instance->getParameters()[0]->setValue (1.0f);
+    instance->getParameters()[0]->setValue (0.75f);
     std::unique_ptr<juce::AudioProcessorEditor> larger (instance->createEditor());
     EXPECT_EQ (larger->getWidth(), 320);
     EXPECT_EQ (larger->getHeight(), 240);
+}
+
+TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    auto instance = create ("editor");
+    ASSERT_NE (instance, nullptr);
+    auto& log = fixtureLog (*instance);
+    instance->getParameters()[0]->setValue (1.0f); // faults in effEditOpen, its window made
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto childrenOf = [display] (unsigned long window) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, window, &root, &parent, &children, &count);
+        if (children != nullptr)
+            XFree (children);
+        return count;
+    };
+    const auto rootChildren = childrenOf (DefaultRootWindow (display));
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        auto* vst2Editor = dynamic_cast<Vst2Editor*> (editor.get());
+        ASSERT_NE (vst2Editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return countOpcode (log, vst2::effEditOpen) == 1; }, 5000));
+        EXPECT_EQ (log.editorWindowKnown, 1);
+        EXPECT_TRUE (asVst2 (*instance).hasFaulted());
+        EXPECT_FALSE (vst2Editor->isPluginWindowOpen());
+        EXPECT_EQ (childrenOf (vst2Editor->getHostWindowId()), 0u) << "the plug-in's window is gone";
+    }
+
+    // Opened again: an empty editor, no host window, nothing sent to the plug-in.
+    const auto opcodes = log.numOpcodes;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> again (instance->createEditor());
+        auto* vst2Editor = dynamic_cast<Vst2Editor*> (again.get());
+        ASSERT_NE (vst2Editor, nullptr);
+        again->addToDesktop (0);
+        again->setVisible (true);
+        runMessageLoopFor (100);
+        EXPECT_EQ (vst2Editor->getHostWindowId(), 0u);
+        EXPECT_EQ (again->getWidth(), 400);
+        EXPECT_EQ (again->getHeight(), 300);
+    }
+    EXPECT_EQ (log.numOpcodes, opcodes);
+
+    XSync (display, False);
+    EXPECT_EQ (childrenOf (DefaultRootWindow (display)), rootChildren) << "no stray window on the screen's root";
+    XCloseDisplay (display);
 }

@@ -298,6 +298,26 @@ juce::Rectangle<int> XScreen::boundsOf (XWindowId window) const
     return { x, y, attributes.width, attributes.height };
 }
 
+juce::String XScreen::utf8NameOf (XWindowId window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    juce::String name;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_NAME", False), 0, 1024, False,
+                            XInternAtom (display, "UTF8_STRING", False), &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr && format == 8)
+        name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return name;
+}
+
 juce::Rectangle<int> XScreen::screenBounds() const
 {
     return boundsOf (DefaultRootWindow (display));

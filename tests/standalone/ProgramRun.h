@@ -110,6 +110,9 @@ public:
 
     juce::Rectangle<int> screenBounds() const;
 
+    /** The window's UTF-8 title (_NET_WM_NAME); empty when it has none. */
+    juce::String utf8NameOf (XWindowId window) const;
+
     /** Asks the window to close as the platform's close command does. */
     void closeWindow (XWindowId window) const;
 

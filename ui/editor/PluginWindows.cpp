@@ -1,5 +1,6 @@
 #include "ui/editor/PluginWindows.h"
 
+#include "platform/NativeWindows.h"
 #include "ui/controls/Palette.h"
 
 namespace vesperine
@@ -39,6 +40,12 @@ std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& insta
     window->setContentOwned (content, true);
     window->setResizable (content->isResizable(), false);
     window->centreWithSize (window->getWidth(), window->getHeight());
+
+    // The framework names the native window in Latin-1 only, which drops the
+    // dash; set before the window shows, so the window manager reads it first.
+    if (auto* peer = window->getPeer())
+        platform::setUtf8WindowTitle (peer->getNativeHandle(), window->getName());
+
     window->setVisible (true);
     return window;
 }

@@ -1,0 +1,105 @@
+// Compiled without the project's precompiled headers: the framework's X11
+// declarations are only present when the X headers come first.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "platform/NativeWindows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesperine::platform
+{
+namespace
+{
+/** The framework's connection, or null when there is no display. */
+::Display* frameworkDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr && windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
+}
+} // namespace
+
+void syncWindowSystem()
+{
+    if (auto* display = frameworkDisplay())
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
+}
+
+void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || nativeHandle == nullptr)
+        return;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
+    const auto utf8 = x.xInternAtom (display, "UTF8_STRING", False);
+    const auto text = title.toRawUTF8();
+
+    for (const auto* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+        x.xChangeProperty (display, window, x.xInternAtom (display, name, False), utf8, 8, PropModeReplace,
+                           reinterpret_cast<const unsigned char*> (text), (int) std::strlen (text));
+
+    x.xSync (display, False);
+}
+
+unsigned long createContainerWindow (int width, int height)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr)
+        return 0;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSetWindowAttributes attributes {};
+    attributes.border_pixel = 0;
+    attributes.background_pixmap = None;
+    attributes.override_redirect = True;
+    const auto root = x.xRootWindow (display, x.xDefaultScreen (display));
+    return x.xCreateWindow (display, root, 0, 0, (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height),
+                            0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBorderPixel | CWBackPixmap | CWOverrideRedirect, &attributes);
+}
+
+void destroyContainerWindow (unsigned long window)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || window == 0)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xDestroyWindow (display, (::Window) window);
+    juce::X11Symbols::getInstance()->xSync (display, False);
+}
+
+void destroyChildWindows (unsigned long parent)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || parent == 0)
+        return;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (x.xQueryTree (display, (::Window) parent, &root, &parentOfParent, &children, &count) == 0)
+        return;
+
+    for (unsigned int i = 0; i < count; ++i)
+        x.xDestroyWindow (display, children[i]);
+
+    if (children != nullptr)
+        x.xFree (children);
+
+    x.xSync (display, False);
+}
+
+} // namespace vesperine::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vesperine::platform
+{
+
+/** Native windows on the X display, through the framework's own connection to it.
+    Message thread only. Each does nothing without a display.
+*/
+
+/** Sends every request the framework's connection still holds to the display
+    server and waits until the server has handled them. A window made by this
+    process is only known to other connections (a hosted plug-in opens one of
+    its own) once this has run.
+*/
+void syncWindowSystem();
+
+/** Sets the window's title as UTF-8 (_NET_WM_NAME), which window managers show
+    in preference to the framework's Latin-1 title, so that characters outside
+    Latin-1 (a dash) are kept. `nativeHandle` is a window peer's native handle.
+*/
+void setUtf8WindowTitle (void* nativeHandle, const juce::String& title);
+
+/** A plain window of the given size for another program's window to live in:
+    a child of the screen's root, not mapped, left alone by the window manager.
+    0 without a display.
+*/
+unsigned long createContainerWindow (int width, int height);
+
+/** Destroys a window made by createContainerWindow, with whatever is still
+    inside it.
+*/
+void destroyContainerWindow (unsigned long window);
+
+/** Destroys every window inside `parent` (for windows whose owner will never
+    clean them up, such as a plug-in that faulted while making them).
+*/
+void destroyChildWindows (unsigned long parent);
+
+} // namespace vesperine::platform
