@@ -5,6 +5,7 @@
 #include "EditorRig.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
+#include "support/RandomBytes.h"
 
 #include "services/UpdateFiles.h"
 #include "services/VersionAndFolders.h"
@@ -22,13 +23,7 @@ const char* const installerName = "Vesperine-99.0.0.sh";
 
 std::string installerBytes()
 {
-    std::string bytes;
-    juce::Random random (77);
-
-    for (int i = 0; i < 200000; ++i)
-        bytes.push_back ((char) random.nextInt (256));
-
-    return bytes;
+    return randomBytes (200000, 77);
 }
 
 std::string feedText (const juce::String& version, const std::string& body)

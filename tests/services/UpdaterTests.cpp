@@ -4,6 +4,7 @@
 #include "services/Updater.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
+#include "support/RandomBytes.h"
 
 #include <sys/stat.h>
 
@@ -47,13 +48,7 @@ const std::string changelogText = R"({"versions": [{"version": "0.6.0", "date": 
 
 std::string installerBytes()
 {
-    std::string bytes;
-    juce::Random random (2417);
-
-    for (int i = 0; i < 200000; ++i)
-        bytes.push_back ((char) random.nextInt (256));
-
-    return bytes;
+    return vesperine::test::randomBytes (200000, 2417);
 }
 
 bool ownerMayExecute (const juce::File& file)
