@@ -11,6 +11,7 @@
 #include "processor/ProbeGenerator.h"
 #include "processor/ProcessorParameters.h"
 #include "services/FeedbackSender.h"
+#include "services/Updater.h"
 #include "processor/StoredCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,6 +106,12 @@ public:
         processor lives.
     */
     Analyzer analyzer;
+
+    /** The process-wide update checker, held for the processor's whole life:
+        in a host, closing the last editor must not end a download under way.
+        The editor uses this one.
+    */
+    std::shared_ptr<wendmoor::Updater> updater = wendmoor::Updater::instance();
 
     /** The process-wide feedback sender, held for the processor's whole life. */
     std::shared_ptr<wendmoor::feedback::Sender> feedbackSender = wendmoor::feedback::Sender::instance();

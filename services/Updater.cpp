@@ -235,11 +235,12 @@ void Updater::check (const juce::StringArray& feedBases)
         return;
 
     const auto version = feed["version"].toString();
-    const auto name = installerFileName (feed["file"].toString());
+    const auto file = feed["file"].toString();
+    const auto noAnswer = "The update service didn't answer. " + tail;
 
-    if (! isJsonObject (feed) || version.isEmpty() || name.isEmpty())
+    if (! isJsonObject (feed) || version.isEmpty() || file.isEmpty())
     {
-        fail ("The update service didn't answer. " + tail);
+        fail (noAnswer);
         return;
     }
 
@@ -259,6 +260,16 @@ void Updater::check (const juce::StringArray& feedBases)
         }
 
         notify();
+        return;
+    }
+
+    // The feed was read and is kept as read, but a "file" that leaves no
+    // usable name ("///", "..") would aim the download at the folder itself.
+    const auto name = installerFileName (file);
+
+    if (name.isEmpty())
+    {
+        fail (noAnswer);
         return;
     }
 

@@ -84,6 +84,47 @@ TEST (EditorPointer, WheelDragAndDoubleClickActOnlyOverThePlots)
     EXPECT_EQ (e.viewState.dbOffset, 0.0f);
 }
 
+TEST (EditorPointer, InRoleAThePlotsThatWereDrawnTakeNoGesture)
+{
+    for (const auto from : { Role::b, Role::solo })
+    {
+        SCOPED_TRACE ((int) from);
+        EditorRig rig (asRole (from));
+        auto& e = *rig.editor;
+        paintOnce (e);
+        const auto plot = e.viewState.responsePlotArea.isEmpty() ? e.viewState.spectrumPlotArea
+                                                                 : e.viewState.responsePlotArea;
+        ASSERT_FALSE (plot.isEmpty());
+
+        // Over the setup panel, where the graph was: at once after the
+        // switch, and after A's own paint.
+        rig.setParameter (ParameterIds::role, (float) Role::a);
+        e.timerCallback();
+
+        for (const auto painted : { false, true })
+        {
+            if (painted)
+                paintOnce (e);
+
+            e.mouseWheelMove (eventAt (e, plot.getCentre()), wheelBy (1.0f));
+            e.mouseWheelMove (eventAt (e, plot.getCentre(), juce::ModifierKeys::shiftModifier), wheelBy (1.0f));
+            e.mouseDown (eventAt (e, plot.getCentre()));
+            e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (100.0f, 60.0f)));
+            e.mouseUp (eventAt (e, plot.getCentre()));
+            EXPECT_EQ (e.viewState.fLow, 20.0) << "painted " << painted;
+            EXPECT_EQ (e.viewState.fHigh, 20000.0);
+            EXPECT_EQ (e.viewState.dbSpan, 0.0f);
+            EXPECT_EQ (e.viewState.dbOffset, 0.0f);
+        }
+
+        // Back to the graph: it draws its plots again and they answer.
+        rig.setParameter (ParameterIds::role, (float) from);
+        e.timerCallback();
+        paintOnce (e);
+        EXPECT_EQ (e.plotAreaAt (plot.getCentre()), plot);
+    }
+}
+
 TEST (EditorPointer, BenchPhaseViewKeepsItsLevel)
 {
     EditorRig rig (asRole (Role::solo));

@@ -4,6 +4,7 @@
 #include "services/Updater.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
+#include "support/RandomBytes.h"
 
 #include <sys/stat.h>
 
@@ -47,13 +48,7 @@ const std::string changelogText = R"({"versions": [{"version": "0.6.0", "date": 
 
 std::string installerBytes()
 {
-    std::string bytes;
-    juce::Random random (2417);
-
-    for (int i = 0; i < 200000; ++i)
-        bytes.push_back ((char) random.nextInt (256));
-
-    return bytes;
+    return vesperine::test::randomBytes (200000, 2417);
 }
 
 bool ownerMayExecute (const juce::File& file)
@@ -227,6 +222,27 @@ TEST_F (UpdaterTest, ADownloadThatFailsLeavesNoFile)
     }
 }
 
+TEST_F (UpdaterTest, DestroyedMidDownloadItsJobEndsAndThePartialFileGoes)
+{
+    const auto body = installerBytes();
+    serveRelease ("/a/", body);
+    // More than one read's worth arrives, then the server holds the rest back.
+    server.setReply ("/a/Vesperine-0.6.0.sh", { 200, body, false, 70000 });
+
+    auto updater = std::make_unique<Updater> (config());
+    updater->worker.post ([&u = *updater, base = server.url ("/a/")] { u.check ({ base }); });
+    ASSERT_TRUE (vesperine::test::runMessageLoopUntil ([&] { return updater->progress.load() > 0.0f; }, 30000));
+
+    const auto partial = updatesFolder().getChildFile ("Vesperine-0.6.0.sh.part");
+    EXPECT_TRUE (partial.existsAsFile());
+
+    // The destructor cancels the waiting read and waits for the job, which
+    // deletes what it had written.
+    updater.reset();
+    EXPECT_FALSE (partial.exists());
+    EXPECT_TRUE (filesIn (updatesFolder()).isEmpty());
+}
+
 TEST_F (UpdaterTest, AnInstallerAlreadyInPlaceIsNotDownloadedAgain)
 {
     const auto body = installerBytes();
@@ -284,13 +300,6 @@ TEST_F (UpdaterTest, NoUsableFeedFailsAndLeavesTheLastCheckAlone)
         feedText ("0.6.0", {}),
         feedText ({}, "Vesperine-0.6.0.sh"),
         feedText ("", "Vesperine-0.6.0.sh"),
-        // Names that nothing usable is left of, or that would name a folder.
-        feedText ("0.6.0", "/"),
-        feedText ("0.6.0", ":?*"),
-        feedText ("0.6.0", "."),
-        feedText ("0.6.0", ".."),
-        feedText ("0.6.0", "/../"),
-        feedText ("0.6.0", ".:."),
     };
 
     for (auto& feed : feeds)
@@ -311,6 +320,41 @@ TEST_F (UpdaterTest, NoUsableFeedFailsAndLeavesTheLastCheckAlone)
     Updater none (config());
     none.check ({});
     EXPECT_EQ (none.statusMessage, noAnswer);
+}
+
+TEST_F (UpdaterTest, AFileNameThatLeavesNothingUsableIsRefusedButTheReadIsKept)
+{
+    // Names that nothing usable is left of, or that would name a folder.
+    for (auto* file : { "/", "///", ":?*", ".", "..", "/../", ".:." })
+    {
+        SCOPED_TRACE (file);
+        server.serve ("/a/latest-linux.json", feedText ("0.6.0", file));
+        stateFile().deleteFile();
+        const auto requestsBefore = server.requests().size();
+
+        Updater updater (config());
+        const auto before = (double) juce::Time::currentTimeMillis();
+        updater.check ({ server.url ("/a/") });
+
+        EXPECT_EQ (updater.state, Updater::failed);
+        EXPECT_EQ (updater.statusMessage, noAnswer);
+        EXPECT_TRUE (updater.fileName.isEmpty());
+        EXPECT_FALSE (updatesFolder().exists()) << "no download aimed at the folder";
+        EXPECT_EQ (server.requests().size(), requestsBefore + 1) << "only the feed was asked for";
+
+        // The feed itself answered: the read counts, in memory and on disk.
+        EXPECT_GE (updater.lastCheck, before);
+        EXPECT_EQ (updater.latest, "0.6.0");
+        const auto saved = wendmoor::loadUpdateState (stateFile());
+        EXPECT_DOUBLE_EQ (saved.lastCheck, updater.lastCheck);
+        EXPECT_EQ (saved.latest, "0.6.0");
+    }
+
+    // A feed that names the running version needs no file at all.
+    server.serve ("/a/latest-linux.json", feedText ("0.5.0", ".."));
+    Updater updater (config());
+    updater.check ({ server.url ("/a/") });
+    EXPECT_EQ (updater.state, Updater::upToDate);
 }
 
 TEST_F (UpdaterTest, TheFeedsFileNameLosesWhatCouldLeadOutOfTheFolder)

@@ -106,6 +106,16 @@ juce::String LoopbackHttpServer::url (const juce::String& path) const
     return "http://127.0.0.1:" + juce::String (port) + path;
 }
 
+void LoopbackHttpServer::releaseHeld()
+{
+    {
+        const std::lock_guard<std::mutex> sl (mutex);
+        heldReleased = true;
+    }
+
+    changed.notify_all();
+}
+
 void LoopbackHttpServer::setReply (const std::string& path, Reply reply)
 {
     const std::lock_guard<std::mutex> sl (mutex);
@@ -263,8 +273,22 @@ void LoopbackHttpServer::serveConnection (int socket)
                         + "Content-Type: application/octet-stream\r\n"
                         + "Connection: close\r\n\r\n";
 
-        if (sendAll (socket, head.data(), head.size()))
-            sendAll (socket, reply.body.data(), reply.body.size());
+        const auto first = std::min (reply.holdAfter, reply.body.size());
+
+        if (sendAll (socket, head.data(), head.size()) && sendAll (socket, reply.body.data(), first)
+            && first < reply.body.size())
+        {
+            bool carryOn = false;
+
+            {
+                std::unique_lock<std::mutex> sl (mutex);
+                changed.wait (sl, [this] { return stopping || heldReleased; });
+                carryOn = ! stopping;
+            }
+
+            if (carryOn)
+                sendAll (socket, reply.body.data() + first, reply.body.size() - first);
+        }
 
         ::shutdown (socket, SHUT_WR);
 

@@ -19,8 +19,10 @@ namespace vesperine::test
     "/updates/0/latest.json")
     gets the reply set for it; any other path answers 404. A reply can hang:
     the connection is accepted and read, and nothing is ever sent back until
-    the server goes. Every connection is served on a thread of its own, so a
-    hanging one blocks no other. The requests' paths are recorded in order.
+    the server goes. A reply can also be slow: its head and the first part of
+    its body go out at once, the rest only once releaseHeld() is called. Every
+    connection is served on a thread of its own, so a hanging or slow one
+    blocks no other. The requests' paths are recorded in order.
 */
 class LoopbackHttpServer final
 {
@@ -30,6 +32,10 @@ public:
         int status = 200;
         std::string body;
         bool hang = false;
+        /** Bytes of the body sent before the rest waits for releaseHeld();
+            the whole body when it is not smaller than the body.
+        */
+        size_t holdAfter = std::string::npos;
     };
 
     /** One request as it arrived. */
@@ -51,6 +57,9 @@ public:
 
     void setReply (const std::string& path, Reply reply);
     void serve (const std::string& path, std::string body) { setReply (path, { 200, std::move (body), false }); }
+
+    /** Lets every slow reply, waiting or still to come, send the rest of its body. */
+    void releaseHeld();
 
     /** The decoded paths of all requests so far, oldest first. */
     std::vector<std::string> requests() const;
@@ -87,6 +96,7 @@ private:
     std::vector<std::thread> connections;
     std::vector<int> openSockets;
     bool stopping = false;
+    bool heldReleased = false;
 
     JUCE_DECLARE_NON_COPYABLE (LoopbackHttpServer)
 };

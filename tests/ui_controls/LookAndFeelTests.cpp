@@ -48,6 +48,50 @@ TEST_F (ButtonPixels, PrimaryFillsWithTheAccentAndHalvesItsAlphaWhenDisabled)
     parent.removeChildComponent (&button);
 }
 
+TEST_F (ButtonPixels, DisabledSecondaryAndGhostFadeTheirTextDotAndOutlineByHalf)
+{
+    // On a card-coloured ground the ordinary fill vanishes, so every drawn
+    // pixel is ink: disabled, each must lie halfway between the ground and
+    // the enabled pixel (alpha 0x80, as a disabled primary's text).
+    const auto onCard = [this] (ButtonState state) {
+        juce::Image image (juce::Image::ARGB, 120, 28, true);
+        juce::Graphics g (image);
+        g.fillAll (palette::card);
+        ui_test::paintButton (g, lookAndFeel, button, state);
+        return image;
+    };
+
+    for (const auto* kind : { "secondary", "ghost" })
+    {
+        SCOPED_TRACE (kind);
+        setKind (button, kind, palette::good, true);
+        const auto enabled = onCard ({});
+        const auto disabled = onCard ({ .enabled = false });
+
+        int ink = 0, misses = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 120; ++x)
+            {
+                const auto e = enabled.getPixelAt (x, y);
+                const auto halfway = palette::card.interpolatedWith (e, 0x80 / 255.0f);
+                ink += e != palette::card ? 1 : 0;
+                misses += nearColour (disabled.getPixelAt (x, y), halfway, 2) ? 0 : 1;
+            }
+
+        EXPECT_GT (ink, 100) << "text and dot drawn";
+        EXPECT_EQ (misses, 0);
+
+        // The ordinary outline fades too: its top edge is ink.
+        if (juce::String (kind) == "secondary")
+        {
+            EXPECT_NE (enabled.getPixelAt (60, 0), palette::card);
+        }
+
+        // The mouse changes nothing on a disabled button.
+        EXPECT_TRUE (ui_test::sameImages (disabled, onCard ({ .over = true, .down = true, .enabled = false })));
+    }
+}
+
 TEST_F (ButtonPixels, SegmentDrawsNoFillWhenOffAndTheFullBoundsWhenOn)
 {
     setKind (button, "segment", palette::blue, true);
@@ -289,6 +333,66 @@ TEST (LookAndFeelTooltips, LongTextsWrapAt260Pixels)
 
     const auto longTitle = lookAndFeel.getTooltipBounds (longBody, { 10, 10 }, parent);
     EXPECT_LE (longTitle.getWidth(), 284);
+}
+
+//==============================================================================
+TEST (LookAndFeelAlerts, TheWarningSignStaysInItsColumnClearOfTheText)
+{
+    VesperineLookAndFeel lookAndFeel;
+    const juce::String path = "/home/someone/Music/Exports/a folder that cannot be written to/Magnitude.png";
+
+    // The same alert with visible and with invisible text: what differs is the text.
+    const auto render = [&] (bool textShown, juce::Rectangle<int>& buttonArea) {
+        juce::AlertWindow alert ("Couldn't save the image", path, juce::MessageBoxIconType::WarningIcon);
+        alert.setLookAndFeel (&lookAndFeel);
+        alert.setColour (juce::AlertWindow::textColourId, textShown ? juce::Colours::white
+                                                                    : alert.findColour (juce::AlertWindow::backgroundColourId));
+        alert.addButton ("OK", 1);
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+                buttonArea = child->getBounds();
+
+        auto image = alert.createComponentSnapshot (alert.getLocalBounds());
+        alert.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    juce::Rectangle<int> buttonArea;
+    const auto shown = render (true, buttonArea);
+    const auto hidden = render (false, buttonArea);
+    ASSERT_EQ (shown.getBounds(), hidden.getBounds());
+    ui_test::writeScreenshot (shown, "alert-warning.png");
+
+    // Above the buttons and inside the frame, the hidden-text picture holds
+    // only the sign (text drawn in the background's colour leaves at most
+    // rounding); where the two differ is the text.
+    const auto background = hidden.getPixelAt (hidden.getWidth() / 2, 12);
+    juce::Rectangle<int> sign, text;
+    int nearestToWarn = 255 * 3;
+
+    for (int y = 8; y < buttonArea.getY() - 4; ++y)
+        for (int x = 8; x < shown.getWidth() - 8; ++x)
+        {
+            const auto p = hidden.getPixelAt (x, y);
+            const juce::Rectangle<int> pixel (x, y, 1, 1);
+
+            if (! nearColour (p, background, 8))
+            {
+                sign = sign.isEmpty() ? pixel : sign.getUnion (pixel);
+                nearestToWarn = std::min (nearestToWarn, std::abs (p.getRed() - palette::warn.getRed())
+                                                             + std::abs (p.getGreen() - palette::warn.getGreen())
+                                                             + std::abs (p.getBlue() - palette::warn.getBlue()));
+            }
+
+            if (! nearColour (shown.getPixelAt (x, y), p, 8))
+                text = text.isEmpty() ? pixel : text.getUnion (pixel);
+        }
+
+    ASSERT_FALSE (sign.isEmpty());
+    ASSERT_FALSE (text.isEmpty());
+    EXPECT_LE (nearestToWarn, 6) << "drawn in the look's warning colour";
+    EXPECT_LT (sign.getRight(), text.getX()) << sign.toString() << " reaches the text at " << text.toString();
+    EXPECT_GE (sign.getWidth(), 24);
 }
 
 //==============================================================================

@@ -127,6 +127,32 @@ TEST (HammersteinView, LowerRangeFollowsTheShownSetsLargestFilter)
     EXPECT_EQ (labels[labels.size() - 1], minus ("180"));
 }
 
+TEST (HammersteinView, TheFiltersLegendKeepsOutOfTheCaptionsRow)
+{
+    // A narrow card is where the two met; the rule holds at every width.
+    for (const auto width : { 900, 420 })
+    {
+        SCOPED_TRACE (width);
+        auto state = benchState (MeasurementView::hammerstein, *flatModel (7));
+        state->hammersteinOrder = 7;
+        const auto rendered = renderCard (*state, { 12, 12, width, 520 }, 2.0f);
+        writeScreenshot (rendered.image, "views-hammerstein-" + juce::String (width) + "-wide.png");
+
+        const auto* caption = rendered.log.findText (filtersCaption (7));
+        ASSERT_NE (caption, nullptr);
+        const auto inners = panelInners (rendered.log);
+        ASSERT_EQ (inners.size(), 2u);
+
+        for (int j = 1; j <= 7; ++j)
+        {
+            const auto* name = rendered.log.findText ("g" + juce::String (j));
+            ASSERT_NE (name, nullptr) << j;
+            EXPECT_FALSE (name->box.intersects (caption->box)) << name->box.toString();
+            EXPECT_TRUE (inners[1].contains (name->box)) << name->box.toString();
+        }
+    }
+}
+
 TEST (HammersteinView, CurveEndingShortOfTheBandGetsATickAndTip)
 {
     auto record = flatModel (7);

@@ -46,6 +46,12 @@ juce::Path crossIcon()
     return p;
 }
 
+juce::Path warningIcon()
+{
+    return iconPath ({ "m21.73 18-8-14a2 2 0 0 0-3.48 0l-8 14A2 2 0 0 0 4 21h16a2 2 0 0 0 1.73-3", "M12 9v4",
+                       "M12 17h.01" });
+}
+
 juce::Path speakerIcon()
 {
     juce::Path p;

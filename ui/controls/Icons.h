@@ -26,6 +26,11 @@ juce::Path speakerIcon();
 /** A cross from (6, 6) to (18, 18), with the frame points: close and delete. */
 juce::Path crossIcon();
 
+/** A warning triangle with an exclamation mark, with the frame points: the
+    look's own sign on warning alerts.
+*/
+juce::Path warningIcon();
+
 /** One path from SVG path data texts, in order, each text's first move starting
     a new sub-path, with the frame points added (an empty list gives only them).
 

@@ -1,6 +1,7 @@
 #include "VesperineLookAndFeel.h"
 
 #include "ComponentKinds.h"
+#include "Icons.h"
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
 
@@ -100,7 +101,7 @@ void VesperineLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
             return;
 
         case ButtonKind::ghost:
-            if (over || down)
+            if (button.isEnabled() && (over || down))
                 fill (r, down ? palette::pressed : palette::hover, 5.0f);
             return;
 
@@ -127,6 +128,14 @@ void VesperineLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
 
         case ButtonKind::secondary:
             break;
+    }
+
+    // A disabled button keeps its fill; its outline fades as its text does.
+    if (! button.isEnabled())
+    {
+        fill (r, palette::card, 5.0f);
+        outline (withHalfAlpha (palette::outline), 5.0f);
+        return;
     }
 
     fill (r, down ? palette::pressed : (over ? palette::hover : palette::card), 5.0f);
@@ -197,18 +206,71 @@ void VesperineLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
         colour = palette::accent;
     }
 
+    // Disabled ordinary and ghost buttons (and toggles that are off, which
+    // draw as ordinary ones) fade their dot and text as a disabled primary
+    // button fades its text, so they no longer look clickable.
+    const auto faded = ! button.isEnabled()
+                    && (kind == ButtonKind::secondary || kind == ButtonKind::ghost
+                        || (kind == ButtonKind::toggle && ! on));
+
+    if (faded)
+        colour = withHalfAlpha (palette::textMuted);
+
     const auto t = textWidth (font, text);
     const auto dot = dotColourOf (button);
     auto x0 = width / 2.0f - ((dot ? 12.0f : 0.0f) + t) / 2.0f;
 
     if (dot)
     {
-        g.setColour (on ? *dot : dot->withAlpha ((juce::uint8) 0x66));
+        const auto dotColour = on ? *dot : dot->withAlpha ((juce::uint8) 0x66);
+        g.setColour (faded ? withHalfAlpha (dotColour) : dotColour);
         g.fillEllipse (x0, height / 2.0f - 3.0f, 6.0f, 6.0f);
         x0 += 12.0f;
     }
 
     drawTextAt (font, colour, x0, t);
+}
+
+//==============================================================================
+void VesperineLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                         juce::TextLayout& textLayout)
+{
+    // The framework's alert lays its text out 80 px from the left when there
+    // is an icon, and below a 30 px top margin.
+    constexpr int iconColumn = 80, textTop = 30;
+    constexpr float iconSize = 36.0f;
+
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 8.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 8.0f, 1.0f);
+
+    const auto type = alert.getAlertType();
+    auto textLeft = 1;
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto circle = "M22 12a10 10 0 1 1-20 0 10 10 0 0 1 20 0z";
+        const auto icon = type == juce::MessageBoxIconType::WarningIcon
+                            ? warningIcon()
+                        : type == juce::MessageBoxIconType::InfoIcon
+                            ? iconPath ({ circle, "M12 16v-4", "M12 8h.01" })
+                            : iconPath ({ circle, "M9.09 9a3 3 0 0 1 5.83 1c0 2-3 3-3 3", "M12 17h.01" });
+
+        // Centred in the icon column, level with the title.
+        const juce::Rectangle<float> square { ((float) iconColumn - iconSize) / 2.0f, (float) textTop - 4.0f,
+                                              iconSize, iconSize };
+        g.setColour (type == juce::MessageBoxIconType::WarningIcon ? palette::warn : palette::textMuted);
+        g.strokePath (icon, roundedStroke (2.0f),
+                      icon.getTransformToScaleToFit (square, true));
+        textLeft += iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textLeft, textTop, alert.getWidth() - 2,
+                                              alert.getHeight() - getAlertWindowButtonHeight() - 22)
+                            .toFloat());
 }
 
 //==============================================================================

@@ -15,7 +15,9 @@ namespace vesperine
     setKind): "primary", "ghost", "segment", "light" or "toggle"; anything else,
     and no property at all, draws the ordinary ("secondary") style. A "dot"
     property (an ARGB integer) puts a small dot before the text of ordinary,
-    "ghost", "toggle" and "segment" buttons.
+    "ghost", "toggle" and "segment" buttons. Disabled, a "primary" button
+    halves the alpha of its fill and text; ordinary and "ghost" ones halve that
+    of their text, dot and outline.
 
     A window owns its instances and installs one on itself, so that its children
     and the pop-ups they open draw with it. Menus come in two styles: set
@@ -89,6 +91,13 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
     void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+
+    //==============================================================================
+    // Alert windows: the framework's text layout, with the look's own line icon
+    // in the column the framework leaves for it (the stock triangle reaches
+    // into the text).
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
 
     //==============================================================================
     // Tooltips: the text up to the first line feed is a semibold title, the

@@ -141,6 +141,8 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
     }
     else
     {
+        // No card: no plot for the mouse to act on.
+        viewState.clearPaintAreas();
         paintSetupPanel (canvas, setupArea, juce::roundToInt (processorRef.getValues().link->load()) + 1,
                          processorRef.inputLevelDb.load());
     }

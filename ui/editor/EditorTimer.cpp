@@ -3,6 +3,7 @@
 #include "results/BenchSummary.h"
 #include "results/LiveSummary.h"
 #include "results/ReadoutInputs.h"
+#include "services/settings/EditorOverlays.h"
 #include "ui/editor/EqFitSearch.h"
 
 #include <algorithm>
@@ -114,9 +115,18 @@ void VesperineEditor::timerCallback()
             fromFile = onFile;
             readingsReady = false;
             summaryText.clear();
+
+            // Role A paints no card, so the plots it recorded are gone: the
+            // mouse must not zoom them from behind the setup panel.
+            if (! showsMeasurements)
+                viewState.clearPaintAreas();
+
             refreshControls();
         }
     }
+
+    // The settings button shows whether an update waits to be installed.
+    showUpdateReady (settingsButton, settingsTooltip, *updater);
 
     // Written every tick, so that leaving the bench or its long views stops
     // the long measurements at once.

@@ -139,7 +139,7 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
       pluginPicker ({}, plugIcon()),
       pluginWindowButton ("Plugin window", windowIcon()),
       removeButton ("Remove", crossIcon()),
-      updater (wendmoor::Updater::instance()),
+      updater (processor.updater),
       settingsButton ("Settings", gearIcon()),
       feedbackButton ("Send feedback", speechBubbleIcon()),
       shell (appShell),

@@ -271,7 +271,7 @@ public:
     IconButton pluginWindowButton, removeButton;
     juce::TextButton retryButton { "Retry" };
 
-    std::shared_ptr<wendmoor::Updater> updater;
+    std::shared_ptr<wendmoor::Updater> updater; ///< the processor's, which keeps it for its whole life
     int brandX = 16;
     IconButton settingsButton, feedbackButton;
     std::unique_ptr<CentredOverlay> feedbackOverlay;

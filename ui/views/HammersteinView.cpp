@@ -186,6 +186,15 @@ void drawReadout (CardPaint& card, const CurvePlot& upper, const CurvePlot& lowe
 
     drawReadoutBox (canvas, x, pointer.y, upper.inner.getUnion (lower.inner), frequencyText (f), rows);
 }
+
+/** The area whose legend row (names 2 px below its top, 14 px high) runs
+    along the bottom of the lower plot, and never up into its caption's row.
+*/
+juce::Rectangle<float> lowerLegendArea (juce::Rectangle<float> inner)
+{
+    const auto top = juce::jmax (inner.getY() + 16.0f, inner.getBottom() - 18.0f);
+    return { inner.getX(), top, inner.getWidth(), 18.0f };
+}
 } // namespace
 
 //==============================================================================
@@ -246,10 +255,13 @@ void paintHammersteinView (CardPaint& card)
                            orderColour (j), j == 1 ? 1.8f : 1.5f);
     canvas.restoreState();
 
+    // The filters' legend sits along the plot's bottom edge: on the caption's
+    // row a narrow card runs the two into each other. The range hangs from the
+    // loudest filter, so the bottom is also where curves are fewest.
     std::vector<LegendEntry> filters;
     for (int j = 1; j <= order; ++j)
         filters.push_back ({ orderColour (j), "g" + juce::String (j) });
-    drawLegendRow (canvas, lower.inner, filters);
+    drawLegendRow (canvas, lowerLegendArea (lower.inner), filters);
 
     drawReadout (card, upper, lower, order);
 }
