@@ -463,6 +463,11 @@ struct SafetyPass
 };
 } // namespace
 
+void makeSnapshotSafe (AnalysisSnapshot& snapshot) noexcept
+{
+    makeSafe (snapshot);
+}
+
 //==============================================================================
 BenchResults::BenchResults (const BenchResults& other)
 {

@@ -184,7 +184,7 @@ void VesperineEditor::followResults (int role)
     else
     {
         copyLiveSnapshot (shownSnapshot);
-        boundSnapshotCounts (shownSnapshot);
+        makeSnapshotSafe (shownSnapshot);
     }
 
     // One comparison curve per chain that the bench has measured, refreshed
