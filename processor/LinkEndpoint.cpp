@@ -1,5 +1,7 @@
 #include "processor/LinkEndpoint.h"
 
+#include "processor/ParameterRanges.h"
+
 #include "processor/ProcessorParameters.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
+#include "processor/ParameterRanges.h"
+
 #include <cmath>
 
 // The audio thread's half of the processor: the dispatch on the role, role A's

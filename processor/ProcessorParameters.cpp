@@ -1,5 +1,7 @@
 #include "processor/ProcessorParameters.h"
 
+#include "processor/ParameterRanges.h"
+
 namespace vesperine
 {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/record/SafeValues.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -47,23 +45,6 @@ enum ProbeKind
     log (0.5) / log ((632 - 20) / (20000 - 20)), kept as a constant.
 */
 inline constexpr float toneHzSkew = 0.19885139f;
-
-/** The range and default of a float parameter: its layout is built from
-    them, and the audio path holds a value to them (finiteIn) wherever it
-    takes one that did not come straight from the parameter, such as the
-    probe settings a linked instance publishes.
-*/
-struct FloatParameterRange
-{
-    float low, high, fallback;
-
-    float check (float value) const noexcept { return finiteIn (value, low, high, fallback); }
-};
-
-inline constexpr FloatParameterRange matchTimeRange { 0.4f, 10.0f, 3.0f };
-inline constexpr FloatParameterRange deltaTrimRange { 0.0f, 36.0f, 0.0f };
-inline constexpr FloatParameterRange toneHzRange { 20.0f, 20000.0f, 1000.0f };
-inline constexpr FloatParameterRange probeLevelRange { -40.0f, 0.0f, -12.0f };
 
 /** Builds a choice parameter with version hint 1 and the default attributes. */
 std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const juce::String& id,

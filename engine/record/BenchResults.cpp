@@ -1,4 +1,5 @@
 #include "engine/record/BenchResults.h"
+#include "engine/record/SafeValues.h"
 
 #include <cmath>
 #include <cstring>

@@ -140,9 +140,4 @@ bool readBenchResults (const void* data, size_t numBytes, BenchResults& out);
 */
 void makeBenchResultsSafe (BenchResults& results) noexcept;
 
-/** The same rules for a snapshot on its own (a live one): its counts held to
-    their capacities, its non-finite numbers replaced by safe values.
-*/
-void makeSnapshotSafe (AnalysisSnapshot& snapshot) noexcept;
-
 } // namespace vesperine

@@ -8,6 +8,8 @@
 namespace vesperine
 {
 
+struct AnalysisSnapshot;
+
 /** The rules by which numbers and texts that come back from a saved state or
     from another instance are made safe before anything uses them: a number
     that is not finite counts as absent and takes its default, one out of its
@@ -51,5 +53,11 @@ std::optional<juce::uint32> parseArgbText (const juce::String& text);
     start a new line inside a field or a comment.
 */
 juce::String withoutControlCharacters (const juce::String& text);
+
+/** A snapshot on its own (a live one) made safe by the rules that every
+    record from the bench goes through (makeBenchResultsSafe): its counts held
+    to their capacities, its non-finite numbers replaced by safe values.
+*/
+void makeSnapshotSafe (AnalysisSnapshot& snapshot) noexcept;
 
 } // namespace vesperine

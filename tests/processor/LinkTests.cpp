@@ -236,8 +236,9 @@ TEST (LinkSlots, NothingRestoredIntoAOrPublishedOnTheSlotPutsANonFiniteSampleOnB
         ++slot.generation;
     };
 
-    const auto silence = [] (int, std::int64_t) { return 0.0f; };
-    const auto damagedInput = [] (int, std::int64_t position) { return position % 50 == 7 ? std::numeric_limits<float>::quiet_NaN() : noiseSample (0, position); };
+    using Signal = std::function<float (int, std::int64_t)>;
+    const Signal silence = [] (int, std::int64_t) { return 0.0f; };
+    const Signal damagedInput = [] (int, std::int64_t position) { return position % 50 == 7 ? std::numeric_limits<float>::quiet_NaN() : noiseSample (0, position); };
 
     for (auto monitor : { 0.0f, 1.0f, 2.0f })
     {
@@ -252,7 +253,7 @@ TEST (LinkSlots, NothingRestoredIntoAOrPublishedOnTheSlotPutsANonFiniteSampleOnB
             if (block == 40)
                 linkSlotFor (link).probeKind = 0; // A passes its damaged input on to B
 
-            const auto fromA = a.process (2, block < 40 ? silence : std::function<float (int, std::int64_t)> (damagedInput));
+            const auto fromA = a.process (2, block < 40 ? silence : damagedInput);
             if (block < 40)
                 ASSERT_EQ (firstNonFinite (fromA), juce::String()) << "A's own probe, block " << block;
 

@@ -50,11 +50,12 @@ juce::String floatsText (float value, float damaged, int every)
 /** One "PARAM" child per parameter, every one with the same value text. */
 juce::String paramsValued (const juce::String& value)
 {
-    using namespace ParameterIds;
+    namespace id = ParameterIds;
     juce::String children;
 
-    for (auto* id : { role, link, monitor, match, matchTime, deltaTrim, lock, probe, toneHz, normalise, source, probeLevel })
-        children << "<PARAM id=\"" << id << "\" value=\"" << value << "\"/>";
+    for (auto* name : { id::role, id::link, id::monitor, id::match, id::matchTime, id::deltaTrim, id::lock, id::probe,
+                        id::toneHz, id::normalise, id::source, id::probeLevel })
+        children << "<PARAM id=\"" << name << "\" value=\"" << value << "\"/>";
 
     return children;
 }

@@ -1,5 +1,7 @@
 #include "ui/editor/VesperineEditor.h"
 
+#include "engine/record/SafeValues.h"
+
 #include "results/BenchSummary.h"
 #include "results/LiveSummary.h"
 #include "results/ReadoutInputs.h"

@@ -1,5 +1,7 @@
 #include "ViewState.h"
 
+#include "engine/record/SafeValues.h"
+
 namespace vesperine
 {
 
@@ -32,6 +34,12 @@ void takeSnapshot (ViewState& state, const AnalysisSnapshot& source)
 {
     state.snapshot = source;
     makeSnapshotSafe (state.snapshot);
+}
+
+void boundSnapshotCounts (AnalysisSnapshot& snapshot) noexcept
+{
+    snapshot.waveCount = juce::jlimit (0, AnalysisSnapshot::numWaveSamples, (int) snapshot.waveCount);
+    snapshot.levelCount = juce::jlimit (0, AnalysisSnapshot::numLevelEntries, (int) snapshot.levelCount);
 }
 
 bool mainPassDone (const BenchResults& results) noexcept
