@@ -1,6 +1,6 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
-#include "results/ExportTestSupport.h"
+#include "support/CurveExportChecks.h"
 
 #include "results/CurveExports.h"
 
@@ -280,16 +280,17 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
     const auto palette = [] (int i) { return VesperineProcessor::chainPaletteColour (i).getARGB(); };
 
     const Case cases[] = {
-        { "nan", paramsValued ("nan") },
-        { "inf", paramsValued ("inf") },
-        { "-inf", paramsValued ("-inf") },
-        { "1e39", paramsValued ("1e39") },
-        { "not a number", paramsValued ("abc") },
+        { "nan", paramsValued ("nan"), {} },
+        { "inf", paramsValued ("inf"), {} },
+        { "-inf", paramsValued ("-inf"), {} },
+        { "1e39", paramsValued ("1e39"), {} },
+        { "not a number", paramsValued ("abc"), {} },
         { "out of range",
           R"(<PARAM id="role" value="7"/><PARAM id="link" value="-4"/><PARAM id="monitor" value="9"/>)"
           R"(<PARAM id="match" value="-1"/><PARAM id="matchTime" value="50"/><PARAM id="deltaTrim" value="-10"/>)"
           R"(<PARAM id="lock" value="3"/><PARAM id="probe" value="5"/><PARAM id="toneHz" value="1e6"/>)"
-          R"(<PARAM id="normalise" value="-1"/><PARAM id="source" value="9"/><PARAM id="probeLevel" value="40"/>)" },
+          R"(<PARAM id="normalise" value="-1"/><PARAM id="source" value="9"/><PARAM id="probeLevel" value="40"/>)",
+          {} },
         { "chain colours",
           R"(<CHAINS><CHAIN colour="not a colour"/><CHAIN colour="#12"/><CHAIN colour="ff00ff00"/><CHAIN/></CHAINS>)",
           { palette (0), palette (1), 0xff00ff00u, palette (3) } },
