@@ -1,7 +1,6 @@
 #include "processor/LinkEndpoint.h"
 
 #include "processor/ParameterRanges.h"
-
 #include "processor/ProcessorParameters.h"
 
 #include <cmath>

@@ -36,12 +36,6 @@ void takeSnapshot (ViewState& state, const AnalysisSnapshot& source)
     makeSnapshotSafe (state.snapshot);
 }
 
-void boundSnapshotCounts (AnalysisSnapshot& snapshot) noexcept
-{
-    snapshot.waveCount = juce::jlimit (0, AnalysisSnapshot::numWaveSamples, (int) snapshot.waveCount);
-    snapshot.levelCount = juce::jlimit (0, AnalysisSnapshot::numLevelEntries, (int) snapshot.levelCount);
-}
-
 bool mainPassDone (const BenchResults& results) noexcept
 {
     return results.measured != 0 && results.preliminary == 0;
