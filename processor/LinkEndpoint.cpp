@@ -1,6 +1,10 @@
 #include "processor/LinkEndpoint.h"
 
+#include "processor/ParameterRanges.h"
+#include "processor/ProcessorParameters.h"
+
 #include <cmath>
+#include <limits>
 
 namespace vesperine
 {
@@ -119,10 +123,12 @@ void LinkEndpoint::followLinkSettings (bool isLinked, int link)
     if (generation == linkGeneration.load())
         return;
 
+    // What the partner published is held to this instance's parameter ranges
+    // before it becomes a parameter value.
     applyingLinkSettings = true;
-    setIfDifferent (probe, (float) slot.probeKind.load());
-    setIfDifferent (probeLevel, slot.probeLevel.load());
-    setIfDifferent (toneHz, slot.toneHz.load());
+    setIfDifferent (probe, (float) juce::jlimit ((int) probeOff, (int) probePink, (int) slot.probeKind.load()));
+    setIfDifferent (probeLevel, probeLevelRange.check (slot.probeLevel.load()));
+    setIfDifferent (toneHz, toneHzRange.check (slot.toneHz.load()));
     applyingLinkSettings = false;
     linkGeneration = generation;
 }
@@ -151,7 +157,9 @@ double LinkEndpoint::writeTap (const juce::AudioBuffer<float>& buffer, int link,
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto x = source[i];
+                // B mixes the reference into its output: a sample that is not
+                // finite is handed over as silence, so it never reaches B's bus.
+                const auto x = std::isfinite (source[i]) ? source[i] : 0.0f;
                 ring[(start + i) & LinkSlot::ringMask] = x;
                 sumSquares += (double) x * (double) x;
             }
@@ -205,7 +213,7 @@ TapView LinkEndpoint::readTap (int link, int numSamples) noexcept
     view.channels = juce::jlimit (0, 2, (int) slot.channels.load());
     view.writePos = writePos;
     view.fresh = fresh;
-    view.sineFrequency = slot.sineFrequency.load();
+    view.sineFrequency = finiteIn (slot.sineFrequency.load(), 0.0f, std::numeric_limits<float>::max(), 0.0f);
     return view;
 }
 

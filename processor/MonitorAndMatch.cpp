@@ -1,9 +1,11 @@
 #include "processor/MonitorAndMatch.h"
 
 #include "engine/live/Analyzer.h"
+#include "engine/record/SafeValues.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vesperine
 {
@@ -265,7 +267,7 @@ void MonitorAndMatch::process (juce::AudioBuffer<float>& buffer,
 
 void MonitorAndMatch::updateStatistics (int numSamples, const double (&sums)[9], float matchTime, bool fresh) noexcept
 {
-    const auto aM = std::exp (-numSamples / (juce::jmax ((double) matchTime, 0.4) * sampleRate));
+    const auto aM = std::exp (-numSamples / (finiteIn ((double) matchTime, 0.4, std::numeric_limits<double>::max(), 3.0) * sampleRate));
     const auto aK = std::exp (-numSamples / (0.4 * sampleRate));
 
     if (settleBlocks > 0)
@@ -279,6 +281,21 @@ void MonitorAndMatch::updateStatistics (int numSamples, const double (&sums)[9],
 
     if (! fresh)
         return;
+
+    // A block that held a number that is not finite (a plug-in under test that
+    // blew up) is left out: folded in, it would keep the statistics, and with
+    // them the match gain, NaN for good. The K-weighting filters it passed
+    // through start again.
+    for (auto sum : sums)
+    {
+        if (! std::isfinite (sum))
+        {
+            for (auto& filter : kFilters)
+                filter.clearState();
+
+            return;
+        }
+    }
 
     for (int i = 0; i < 9; ++i)
     {

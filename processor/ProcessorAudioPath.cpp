@@ -1,5 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
+#include "processor/ParameterRanges.h"
+
 #include <cmath>
 
 // The audio thread's half of the processor: the dispatch on the role, role A's
@@ -48,8 +50,10 @@ MonitorAndMatch::Settings VesperineProcessor::readSettings() const noexcept
     MonitorAndMatch::Settings settings;
     settings.match = ParameterValues::nearest (values.match);
     settings.monitor = ParameterValues::nearest (values.monitor);
-    settings.matchTime = ParameterValues::read (values.matchTime);
-    settings.deltaTrim = ParameterValues::read (values.deltaTrim);
+    // Held to their ranges here too: a NaN match time would spoil the match statistics
+    // for good, an infinite trim turns the silent delta mix into NaN.
+    settings.matchTime = matchTimeRange.check (ParameterValues::read (values.matchTime));
+    settings.deltaTrim = deltaTrimRange.check (ParameterValues::read (values.deltaTrim));
     settings.lock = ParameterValues::read (values.lock) > 0.5f;
     return settings;
 }
@@ -57,12 +61,13 @@ MonitorAndMatch::Settings VesperineProcessor::readSettings() const noexcept
 //==============================================================================
 void VesperineProcessor::processTap (juce::AudioBuffer<float>& buffer, int link) noexcept
 {
-    // A plays the probe settings shared on its slot, which its own parameters follow.
+    // A plays the probe settings shared on its slot, which its own parameters
+    // follow; whoever published them, they are held to the parameters' ranges.
     const auto& slot = linkSlotFor (link);
     const auto frequency = probes.generate (buffer,
-                                            slot.probeKind.load(),
-                                            slot.probeLevel.load(),
-                                            slot.toneHz.load(),
+                                            juce::jlimit ((int) probeOff, (int) probePink, (int) slot.probeKind.load()),
+                                            probeLevelRange.check (slot.probeLevel.load()),
+                                            toneHzRange.check (slot.toneHz.load()),
                                             tapProbePhase,
                                             sampleRate);
 
@@ -107,8 +112,8 @@ void VesperineProcessor::processSolo (juce::AudioBuffer<float>& buffer) noexcept
     if (plugin != nullptr)
         frequency = probes.generate (buffer,
                                      ParameterValues::nearest (values.probe),
-                                     ParameterValues::read (values.probeLevel),
-                                     ParameterValues::read (values.toneHz),
+                                     probeLevelRange.check (ParameterValues::read (values.probeLevel)),
+                                     toneHzRange.check (ParameterValues::read (values.toneHz)),
                                      soloProbePhase,
                                      sampleRate);
 

@@ -1,5 +1,7 @@
 #include "processor/ProcessorParameters.h"
 
+#include "processor/ParameterRanges.h"
+
 namespace vesperine
 {
 
@@ -7,14 +9,15 @@ namespace
 {
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::String& id,
                                                                const juce::String& name,
-                                                               juce::NormalisableRange<float> range,
-                                                               float defaultValue,
+                                                               FloatParameterRange range,
+                                                               float interval,
+                                                               float skew,
                                                                const juce::String& label)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
                                                         name,
-                                                        range,
-                                                        defaultValue,
+                                                        juce::NormalisableRange<float> { range.low, range.high, interval, skew },
+                                                        range.fallback,
                                                         juce::AudioParameterFloatAttributes().withLabel (label));
 }
 
@@ -41,14 +44,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (makeChoiceParameter (link, "Link", { "1", "2", "3", "4", "5", "6", "7", "8" }, 0));
     layout.add (makeChoiceParameter (monitor, "Monitor", { "Processed", "Reference", "Delta" }, 0));
     layout.add (makeChoiceParameter (match, "Gain Match", { "Off", "Loudness (LUFS)", "RMS", "Best Null (LS)" }, 1));
-    layout.add (makeFloatParameter (matchTime, "Match Time", { 0.4f, 10.0f, 0.01f, 0.5f }, 3.0f, "s"));
-    layout.add (makeFloatParameter (deltaTrim, "Delta Trim", { 0.0f, 36.0f, 0.1f, 1.0f }, 0.0f, "dB"));
+    layout.add (makeFloatParameter (matchTime, "Match Time", matchTimeRange, 0.01f, 0.5f, "s"));
+    layout.add (makeFloatParameter (deltaTrim, "Delta Trim", deltaTrimRange, 0.1f, 1.0f, "dB"));
     layout.add (makeBoolParameter (lock, "Lock Alignment"));
     layout.add (makeChoiceParameter (probe, "Probe", { "Off", "Sine", "Pink noise" }, 0));
-    layout.add (makeFloatParameter (toneHz, "Test Frequency", { 20.0f, 20000.0f, 0.01f, toneHzSkew }, 1000.0f, "Hz"));
+    layout.add (makeFloatParameter (toneHz, "Test Frequency", toneHzRange, 0.01f, toneHzSkew, "Hz"));
     layout.add (makeBoolParameter (normalise, "Normalise at 1 kHz"));
     layout.add (makeChoiceParameter (source, "Source", { "Test bench", "Live", "Audio file" }, 0));
-    layout.add (makeFloatParameter (probeLevel, "Probe Level", { -40.0f, 0.0f, 0.1f, 1.0f }, -12.0f, "dBFS"));
+    layout.add (makeFloatParameter (probeLevel, "Probe Level", probeLevelRange, 0.1f, 1.0f, "dBFS"));
 
     return layout;
 }

@@ -1,5 +1,6 @@
 #include "processor/VesperineProcessor.h"
 
+#include "engine/record/SafeValues.h"
 #include "hosting/MemoryBlockText.h"
 #include "hosting/OutsideText.h"
 
@@ -28,15 +29,10 @@ const char* const memberAttributes[] = { "sweepParam", "sweepParamName", "sweepS
                                          "hammersteinOrders", "hammersteinLevel", "readoutsLive",
                                          "readoutsBench", "readoutsSignal" };
 
-/** A number attribute, its default where it is absent or not finite, then clamped. */
+/** A number attribute, its default where it is absent or not a finite number, then clamped. */
 double readClampedDouble (const juce::XmlElement& element, const char* name, double fallback, double low, double high)
 {
-    auto value = element.getDoubleAttribute (name, fallback);
-
-    if (! std::isfinite (value))
-        value = fallback;
-
-    return juce::jlimit (low, high, value);
+    return finiteIn (parseFiniteNumber (element.getStringAttribute (name)).value_or (fallback), low, high, fallback);
 }
 
 juce::String colourText (juce::Colour colour)
@@ -47,12 +43,7 @@ juce::String colourText (juce::Colour colour)
 /** The hexadecimal ARGB text of a curve, its default where it is absent or not hexadecimal. */
 juce::Colour readCurveColour (const juce::XmlElement& element)
 {
-    const auto text = element.getStringAttribute ("colour").trim();
-
-    if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
-        return juce::Colour (defaultCurveColour);
-
-    const auto argb = (juce::uint32) text.getHexValue64();
+    const auto argb = parseArgbText (element.getStringAttribute ("colour")).value_or (defaultCurveColour);
 
     // The one curve colour that was retired from the palette maps to its successor.
     return juce::Colour (argb == 0xffecc75a ? 0xffa395ff : argb);
@@ -112,7 +103,7 @@ std::unique_ptr<juce::XmlElement> createCurveXml (const StoredCurve& curve)
 StoredCurve readCurve (const juce::XmlElement& element)
 {
     StoredCurve curve;
-    curve.name = element.getStringAttribute ("name");
+    curve.name = withoutControlCharacters (element.getStringAttribute ("name"));
     curve.colour = readCurveColour (element);
     curve.visible = element.getBoolAttribute ("visible", true);
     curve.opacity = (float) readClampedDouble (element, "opacity", 1.0, 0.1, 1.0);
@@ -122,7 +113,41 @@ StoredCurve readCurve (const juce::XmlElement& element)
     if (const auto flags = decodeExactly (element.getStringAttribute ("valid"), curveFlagBytes))
         std::memcpy (curve.pointValid.data(), flags->getData(), (size_t) curveFlagBytes);
 
+    // A point holding a number that is not finite is an invalid point: left
+    // out of the views and the exports, and saved again as zeros.
+    for (size_t i = 0; i < curve.pointValid.size(); ++i)
+    {
+        if (! (std::isfinite (curve.magnitudeDb[i]) && std::isfinite (curve.phaseDeg[i])))
+        {
+            curve.pointValid[i] = 0;
+            curve.magnitudeDb[i] = 0.0f;
+            curve.phaseDeg[i] = 0.0f;
+        }
+    }
+
     return curve;
+}
+
+/** Holds every parameter value of a restored tree to its parameter before
+    the tree takes it: a value that is not a finite number (the framework
+    would read "nan" as NaN and "abc" as 0) takes the parameter's default, one
+    outside the parameter's range is clamped to it. So a damaged state never
+    puts a number on the audio path that the parameter could not hold.
+*/
+void checkParameterValues (juce::XmlElement& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* child : tree.getChildIterator())
+    {
+        // The framework matches a parameter's entry by its "id" alone, whatever the tag.
+        auto* parameter = parameters.getParameter (child->getStringAttribute ("id"));
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto fallback = (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        child->setAttribute ("value", readClampedDouble (*child, "value", fallback, range.start, range.end));
+    }
 }
 
 /** The older single-plug-in form as a "CHAINS" element of one chain. */
@@ -315,6 +340,8 @@ void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 
             xml->removeChildElement (curves, true);
         }
+
+        checkParameterValues (*xml, parameters);
 
         {
             const juce::ScopedLock guard (chainLock);

@@ -1,5 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
+#include "engine/record/SafeValues.h"
+
 // The processor's message-thread half, run every 33 ms: it finishes a chain
 // restore that setStateInformation left pending, keeps the measured chain's
 // latency current, mirrors parameters and state to the benches and hands them
@@ -115,9 +117,10 @@ void VesperineProcessor::restoreChains (const juce::XmlElement& element)
 
         ++created;
 
-        newColours.push_back (chainElement->hasAttribute ("colour")
-                                  ? juce::Colour ((juce::uint32) chainElement->getStringAttribute ("colour").getHexValue64())
-                                  : chainPaletteColour ((int) newChains.size()));
+        // Absent or not hexadecimal ("not a colour" would read as a transparent
+        // colour that hides the chain): the palette colour of its place.
+        const auto colour = parseArgbText (chainElement->getStringAttribute ("colour"));
+        newColours.push_back (colour.has_value() ? juce::Colour (*colour) : chainPaletteColour ((int) newChains.size()));
         newChains.push_back (std::move (chain));
     }
 

@@ -1,7 +1,23 @@
 #include "results/CurveExports.h"
 
+#include "engine/record/SafeValues.h"
+
+#include <cmath>
+
 namespace vesperine
 {
+
+namespace
+{
+/** A valid point whose numbers are all finite: a point holding "nan" or
+    "inf" counts as invalid, so no export ever writes one.
+*/
+bool writablePoint (const CurveRef& curve, int i) noexcept
+{
+    return curve.isValid (i) && (curve.magnitudeDb == nullptr || std::isfinite (curve.magnitudeDb[i]))
+        && (curve.phaseDeg == nullptr || std::isfinite (curve.phaseDeg[i]));
+}
+} // namespace
 
 juce::String quoteCsvField (juce::String text)
 {
@@ -16,7 +32,11 @@ juce::String curvesCsvText (std::span<const CurveRef> curves)
     text << "frequency_hz";
 
     for (const auto& curve : curves)
-        text << "," << quoteCsvField (curve.name + " magnitude_db") << "," << quoteCsvField (curve.name + " phase_deg");
+    {
+        // A line break inside a quoted cell is valid CSV, yet many readers split the row there.
+        const auto name = withoutControlCharacters (curve.name);
+        text << "," << quoteCsvField (name + " magnitude_db") << "," << quoteCsvField (name + " phase_deg");
+    }
 
     text << "\n";
 
@@ -26,14 +46,15 @@ juce::String curvesCsvText (std::span<const CurveRef> curves)
 
         for (const auto& curve : curves)
         {
+            const auto written = writablePoint (curve, i);
             text << ",";
 
-            if (curve.isValid (i) && curve.magnitudeDb != nullptr)
+            if (written && curve.magnitudeDb != nullptr)
                 text << exportNumber (curve.magnitudeDb[i], 3);
 
             text << ",";
 
-            if (curve.isValid (i) && curve.phaseDeg != nullptr)
+            if (written && curve.phaseDeg != nullptr)
                 text << exportNumber (curve.phaseDeg[i], 2);
         }
 
@@ -46,7 +67,8 @@ juce::String curvesCsvText (std::span<const CurveRef> curves)
 juce::String frdText (const CurveRef& curve, const juce::String& label, const juce::String& source)
 {
     juce::String text;
-    text << "* Vesperine: " << label << " (" << source << ")\n"
+    // The label is a plug-in's or a user's name: a line break in it would end the comment.
+    text << "* Vesperine: " << withoutControlCharacters (label) << " (" << withoutControlCharacters (source) << ")\n"
          << "* Frequency (Hz), magnitude (dB), phase (degrees)\n";
 
     if (curve.magnitudeDb == nullptr)
@@ -54,7 +76,7 @@ juce::String frdText (const CurveRef& curve, const juce::String& label, const ju
 
     for (int i = 0; i < CurveRef::numPoints; ++i)
     {
-        if (! curve.isValid (i))
+        if (! writablePoint (curve, i))
             continue;
 
         const auto phase = curve.phaseDeg != nullptr ? (double) curve.phaseDeg[i] : 0.0;

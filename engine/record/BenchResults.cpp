@@ -1,4 +1,5 @@
 #include "engine/record/BenchResults.h"
+#include "engine/record/SafeValues.h"
 
 #include <cmath>
 #include <cstring>
@@ -462,6 +463,11 @@ struct SafetyPass
     void text (juce::String&) noexcept {}
 };
 } // namespace
+
+void makeSnapshotSafe (AnalysisSnapshot& snapshot) noexcept
+{
+    makeSafe (snapshot);
+}
 
 //==============================================================================
 BenchResults::BenchResults (const BenchResults& other)

@@ -3,6 +3,7 @@
 #include "hosting/FakeBenchExecutable.h"
 #include "hosting/FixtureFormat.h"
 #include "processor/VesperineProcessor.h"
+#include "ProcessorTestRig.h"
 #include "hosting/BenchLink.h"
 #include "support/MessageLoop.h"
 
@@ -96,12 +97,7 @@ struct ChainRig
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
 
-    void restore (const juce::XmlElement& xml) const
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (xml, block);
-        processor->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    void restore (const juce::XmlElement& xml) const { restoreState (*processor, xml); }
 
     /** Runs the message loop until the processor's timer has applied a pending restore. */
     bool tickUntilRestored() const

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vesperine;
 using namespace vesperine::test;
 
@@ -203,4 +205,70 @@ TEST (LinkSlots, TheLastMemberLeavingClearsTheSlotsProbeSettings)
 
     EXPECT_EQ (linkSlotFor (5).probeKind.load(), 0);
     EXPECT_EQ (linkSlotFor (5).generation.load(), 0);
+}
+
+TEST (LinkSlots, NothingRestoredIntoAOrPublishedOnTheSlotPutsANonFiniteSampleOnBsOutput)
+{
+    constexpr int link = 2;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    ProcessorRig a (Role::a, link);
+    ProcessorRig b (Role::b, link);
+    b.setAnalyzerLag (0.0f);
+
+    // A restored from a damaged session: a sine at a frequency and a level that are not numbers.
+    restoreState (*a, *juce::parseXML (R"(<VESPERINE><PARAM id="role" value="0"/><PARAM id="link" value="2"/>)"
+                                       R"(<PARAM id="probe" value="1"/><PARAM id="toneHz" value="nan"/>)"
+                                       R"(<PARAM id="probeLevel" value="inf"/><PARAM id="matchTime" value="nan"/>)"
+                                       R"(<PARAM id="deltaTrim" value="inf"/></VESPERINE>)"));
+    ASSERT_EQ (a->getRole(), Role::a);
+    a->followLinkSettings();
+    b->followLinkSettings();
+
+    // Then a partner that published settings no parameter could hold, and an A input holding NaN.
+    const auto damageTheSlot = [&] {
+        auto& slot = linkSlotFor (link);
+        slot.probeKind = 1;
+        slot.toneHz = nan;
+        slot.probeLevel = inf;
+        slot.sineFrequency = nan;
+        ++slot.generation;
+    };
+
+    using Signal = std::function<float (int, std::int64_t)>;
+    const Signal silence = [] (int, std::int64_t) { return 0.0f; };
+    const Signal damagedInput = [] (int, std::int64_t position) { return position % 50 == 7 ? std::numeric_limits<float>::quiet_NaN() : noiseSample (0, position); };
+
+    for (auto monitor : { 0.0f, 1.0f, 2.0f })
+    {
+        setParameter (*b, ParameterIds::monitor, monitor);
+
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 20)
+                damageTheSlot();
+            if (block == 21)
+                b->followLinkSettings();
+            if (block == 40)
+                linkSlotFor (link).probeKind = 0; // A passes its damaged input on to B
+
+            const auto fromA = a.process (2, block < 40 ? silence : damagedInput);
+            if (block < 40)
+                ASSERT_EQ (firstNonFinite (fromA), juce::String()) << "A's own probe, block " << block;
+
+            const auto fromB = b.process (2, noiseSample);
+            ASSERT_EQ (firstNonFinite (fromB), juce::String()) << "monitor " << monitor << ", block " << block;
+        }
+
+        expectParametersInRange (*a, "A");
+        expectParametersInRange (*b, "B");
+        EXPECT_TRUE (std::isfinite (a->inputLevelDb.load()));
+        EXPECT_TRUE (std::isfinite (b->analyzer.probeHz.load()));
+        EXPECT_TRUE (std::isfinite (b->comparison.referenceLoudness.load()));
+    }
+
+    // The slot keeps what was last published: give the next test on this link a sane one.
+    linkSlotFor (link).toneHz = 1000.0f;
+    linkSlotFor (link).probeLevel = -12.0f;
 }

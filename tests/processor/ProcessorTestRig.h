@@ -24,6 +24,38 @@ inline float getParameter (VesperineProcessor& processor, const char* id)
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
+/** Hands a processor a saved state, as a host restoring a session does. */
+inline void restoreState (VesperineProcessor& processor, const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Every parameter's value is a finite number within its parameter's range. */
+inline void expectParametersInRange (VesperineProcessor& processor, const juce::String& context)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+        const auto raw = processor.parameters.getRawParameterValue (ranged.paramID)->load();
+        const auto& range = ranged.getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (raw) && raw >= range.start && raw <= range.end)
+            << context << ": " << ranged.paramID << " = " << raw;
+    }
+}
+
+/** The first sample of a buffer that is not finite, as "channel:index", or empty when all are. */
+inline juce::String firstNonFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return juce::String (ch) + ":" + juce::String (i);
+
+    return {};
+}
+
 //==============================================================================
 /**
     A processor prepared for direct processBlock calls. Its analyser thread is

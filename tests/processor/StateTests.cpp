@@ -1,9 +1,14 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
+#include "support/CurveExportChecks.h"
+
+#include "results/CurveExports.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <future>
 #include <thread>
 
@@ -29,6 +34,30 @@ juce::String floatsText (int count, float value)
         stream.writeFloat (value);
 
     return stream.getMemoryBlock().toBase64Encoding();
+}
+
+/** 240 floats of `value`, with `damaged` at every point whose index is a multiple of `every`. */
+juce::String floatsText (float value, float damaged, int every)
+{
+    juce::MemoryOutputStream stream;
+
+    for (int i = 0; i < 240; ++i)
+        stream.writeFloat (i % every == 0 ? damaged : value);
+
+    return stream.getMemoryBlock().toBase64Encoding();
+}
+
+/** One "PARAM" child per parameter, every one with the same value text. */
+juce::String paramsValued (const juce::String& value)
+{
+    namespace id = ParameterIds;
+    juce::String children;
+
+    for (auto* name : { id::role, id::link, id::monitor, id::match, id::matchTime, id::deltaTrim, id::lock, id::probe,
+                        id::toneHz, id::normalise, id::source, id::probeLevel })
+        children << "<PARAM id=\"" << name << "\" value=\"" << value << "\"/>";
+
+    return children;
 }
 
 StoredCurve sampleCurve()
@@ -224,6 +253,117 @@ TEST (PluginState, OutOfRangeAndNonFiniteNumbersAreClampedOrTakeTheirDefaults)
         rig.restore (*stateXml ({}, "<CURVES><CURVE opacity=\"" + juce::String (text) + "\"/></CURVES>"));
         ASSERT_EQ (rig->storedCurves.size(), 1u);
         EXPECT_FLOAT_EQ (rig->storedCurves[0].opacity, expected) << text;
+    }
+}
+
+TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
+{
+    juce::MemoryBlock allValid (240);
+    allValid.fillWith (1);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    // Magnitudes NaN at every third point, phases infinite at every fifth: 128 points stay valid.
+    const auto curves = "<CURVES><CURVE name=\"Two&#13;&#10;lines&#9;\" magnitude=\"" + floatsText (-3.0f, nan, 3)
+                      + "\" phase=\"" + floatsText (10.0f, -inf, 5) + "\" valid=\"" + allValid.toBase64Encoding()
+                      + "\"/><CURVE name=\"Lies\" magnitude=\"2000000000." + floatsText (inf, inf, 1).fromFirstOccurrenceOf (".", false, false)
+                      + "\" phase=\"" + floatsText (inf, inf, 1) + "\" valid=\"" + allValid.toBase64Encoding() + "\"/></CURVES>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String children;
+        std::vector<juce::uint32> chainColours; // expected, when the case restores chains
+        int validPoints = -1;                   // of the first stored curve, when it has one
+    };
+
+    const auto palette = [] (int i) { return VesperineProcessor::chainPaletteColour (i).getARGB(); };
+
+    const Case cases[] = {
+        { "nan", paramsValued ("nan"), {} },
+        { "inf", paramsValued ("inf"), {} },
+        { "-inf", paramsValued ("-inf"), {} },
+        { "1e39", paramsValued ("1e39"), {} },
+        { "not a number", paramsValued ("abc"), {} },
+        { "out of range",
+          R"(<PARAM id="role" value="7"/><PARAM id="link" value="-4"/><PARAM id="monitor" value="9"/>)"
+          R"(<PARAM id="match" value="-1"/><PARAM id="matchTime" value="50"/><PARAM id="deltaTrim" value="-10"/>)"
+          R"(<PARAM id="lock" value="3"/><PARAM id="probe" value="5"/><PARAM id="toneHz" value="1e6"/>)"
+          R"(<PARAM id="normalise" value="-1"/><PARAM id="source" value="9"/><PARAM id="probeLevel" value="40"/>)",
+          {} },
+        { "chain colours",
+          R"(<CHAINS><CHAIN colour="not a colour"/><CHAIN colour="#12"/><CHAIN colour="ff00ff00"/><CHAIN/></CHAINS>)",
+          { palette (0), palette (1), 0xff00ff00u, palette (3) } },
+        { "stored curves", curves, {}, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChainRig rig;
+        rig.restore (*stateXml ({}, c.children));
+        ASSERT_TRUE (rig.tickUntilRestored()) << c.what;
+
+        EXPECT_EQ (rig->getRole(), Role::solo) << c.what;
+        expectParametersInRange (*rig, c.what);
+
+        if (! c.chainColours.empty())
+        {
+            std::vector<juce::uint32> colours;
+            for (auto colour : rig->chainColours)
+                colours.push_back (colour.getARGB());
+            EXPECT_EQ (colours, c.chainColours) << c.what;
+        }
+
+        for (const auto& curve : rig->storedCurves)
+        {
+            EXPECT_FALSE (curve.name.containsAnyOf ("\r\n\t")) << c.what;
+            for (size_t i = 0; i < curve.pointValid.size(); ++i)
+                EXPECT_TRUE (std::isfinite (curve.magnitudeDb[i]) && std::isfinite (curve.phaseDeg[i])) << c.what << " " << i;
+        }
+
+        if (c.validPoints >= 0)
+        {
+            ASSERT_EQ (rig->storedCurves.size(), 2u);
+            EXPECT_EQ (rig->storedCurves[0].name, "Twolines");
+            EXPECT_EQ (std::count (rig->storedCurves[0].pointValid.begin(), rig->storedCurves[0].pointValid.end(), 1), c.validPoints);
+            EXPECT_EQ (std::count (rig->storedCurves[1].pointValid.begin(), rig->storedCurves[1].pointValid.end(), 1), 0)
+                << "a magnitude whose count lies is zeros, and a phase that is all infinite leaves nothing valid";
+
+            const auto snapshot = std::make_unique<AnalysisSnapshot>();
+            const auto list = collectCurves (*snapshot, {}, rig->storedCurves);
+            expectPlainCurvesCsv (curvesCsvText (list), 1 + 2 * (int) list.size());
+
+            for (const auto& curve : list)
+                expectPlainFrd (frdText (curve, curve.name, "live"));
+        }
+
+        // Whatever was restored, every probe plays finite samples through the measured plug-in.
+        if (rig->chains[0]->slots.empty())
+            rig.add (0, "Gain");
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        std::int64_t position = 0;
+
+        for (auto probe : { probeOff, probeSine, probePink })
+        {
+            setParameter (*rig, ParameterIds::probe, (float) probe);
+
+            for (int block = 0; block < 20; ++block, position += 64)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        buffer.setSample (ch, i, noiseSample (ch, position + i));
+
+                rig->processBlock (buffer, midi);
+                ASSERT_EQ (firstNonFinite (buffer), juce::String()) << c.what << ", probe " << (int) probe;
+            }
+        }
+
+        EXPECT_GT (buffer.getMagnitude (0, 0, 64), 0.0f) << c.what;
+        for (const auto* value : { &rig->comparison.referenceLoudness, &rig->comparison.processedLoudness,
+                                   &rig->comparison.loudnessDifferenceDb, &rig->comparison.nullDepthDb })
+            EXPECT_TRUE (std::isfinite (value->load())) << c.what;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "results/CurveExports.h"
 #include "results/ViewCsvExports.h"
 
+#include <limits>
+
 namespace vesperine::test
 {
 namespace
@@ -86,6 +88,37 @@ TEST (FrdFile, CommentLinesPointsAndDecimals)
     EXPECT_EQ (linesOf (frdText (noMagnitude, "x", "live")).size(), 2);
 
     expectGolden ("curve.frd", written (frdText (curves[1], curves[1].name, "audio file")));
+}
+
+TEST (CurveExports, NeitherWriterWritesANonFiniteNumberOrALineBreakWhateverItIsHanded)
+{
+    // Every point valid, some holding numbers that are not, and names that would
+    // break a row or end the FRD's comment line.
+    auto damaged = rampCurve ("Two\r\nlines\x01", 1);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (int i = 0; i < StoredCurve::numPoints; i += 3)
+        damaged.magnitudeDb[(size_t) i] = i % 2 == 0 ? nan : inf;
+
+    damaged.phaseDeg[1] = -inf;
+    damaged.phaseDeg[239] = nan;
+
+    auto snapshot = std::make_unique<AnalysisSnapshot>();
+    const std::vector<StoredCurve> stored { damaged };
+    const auto curves = collectCurves (*snapshot, {}, stored);
+
+    const auto csv = curvesCsvText (curves);
+    expectPlainCurvesCsv (csv, 5);
+    EXPECT_EQ (linesOf (csv)[0], "frequency_hz,\"Current magnitude_db\",\"Current phase_deg\","
+                                 "\"Twolines magnitude_db\",\"Twolines phase_deg\"");
+    EXPECT_TRUE (linesOf (csv)[2].endsWith (",,")) << "a point with a phase that is not finite is left out whole";
+    EXPECT_TRUE (linesOf (csv)[3].endsWith (",-11.800,-166.00"));
+
+    const auto frd = frdText (curves[1], juce::String::fromUTF8 ("Drive\n20 0 0\xe2\x80\xa8"), "live\r");
+    expectPlainFrd (frd);
+    EXPECT_EQ (linesOf (frd)[0], "* Vesperine: Drive20 0 0 (live)");
+    EXPECT_EQ (linesOf (frd).size(), 2 + 240 - 80 - 1 - 1);
 }
 
 TEST (ExportText, Utf8WithoutMarkAndEveryLineEndedByCrLf)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <vector>
+#include "support/CurveExportChecks.h"
 #include "support/TempFolder.h"
 
 namespace vesperine::test
@@ -41,17 +42,6 @@ inline juce::String bytesOf (const juce::File& file)
     juce::MemoryBlock data;
     file.loadFileAsData (data);
     return juce::String::fromUTF8 ((const char*) data.getData(), (int) data.getSize());
-}
-
-/** The text split at line feeds; a last line feed ends the last line. */
-inline juce::StringArray linesOf (const juce::String& text)
-{
-    auto lines = juce::StringArray::fromTokens (text, "\n", {});
-
-    if (text.endsWithChar ('\n'))
-        lines.remove (lines.size() - 1);
-
-    return lines;
 }
 
 /** The bytes that the exports write for a text, as a string. */

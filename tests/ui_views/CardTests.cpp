@@ -2,6 +2,8 @@
 
 #include "ui/controls/Palette.h"
 
+#include <limits>
+
 using namespace vesperine;
 using namespace vesperine::view_test;
 
@@ -336,4 +338,47 @@ TEST (Card, RecordsEnterBoundedAndSafe)
     takeSnapshot (*state, live);
     EXPECT_EQ (state->snapshot.waveCount, AnalysisSnapshot::numWaveSamples);
     EXPECT_EQ (state->snapshot.levelCount, 0);
+}
+
+TEST (Card, ALiveSnapshotHoldingNaNDrawsNoPointThatIsNotFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    AnalysisSnapshot live;
+    fillMusic (live);
+
+    for (int i = 0; i < AnalysisSnapshot::numCurvePoints; i += 4)
+    {
+        live.magnitudeDb[i] = nan;
+        live.phaseDeg[i] = -inf;
+        live.phaseDeg[i + 1] = nan;
+        live.magnitudeDb[i + 2] = inf;
+        live.outputDb[i + 3] = nan;
+        live.residualDb[i + 1] = -inf;
+    }
+
+    for (auto normalise : { false, true })
+    {
+        auto state = makeViewState();
+        state->hasData = true;
+        state->normalise = normalise;
+        takeSnapshot (*state, live);
+        const auto rendered = renderCard (*state);
+        ASSERT_FALSE (rendered.log.strokes.empty());
+
+        for (const auto& stroke : rendered.log.strokes)
+        {
+            for (juce::Path::Iterator it (stroke.path); it.next();)
+            {
+                EXPECT_TRUE (std::isfinite (it.x1) && std::isfinite (it.y1) && std::isfinite (it.x2) && std::isfinite (it.y2)
+                             && std::isfinite (it.x3) && std::isfinite (it.y3))
+                    << "normalise " << normalise;
+            }
+        }
+
+        for (const auto& fill : rendered.log.fills)
+            EXPECT_TRUE (std::isfinite (fill.bounds.getX()) && std::isfinite (fill.bounds.getBottom())
+                         && std::isfinite (fill.bounds.getRight()));
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/editor/VesperineEditor.h"
 
+#include "engine/record/SafeValues.h"
+
 #include "results/BenchSummary.h"
 #include "results/LiveSummary.h"
 #include "results/ReadoutInputs.h"
@@ -194,7 +196,7 @@ void VesperineEditor::followResults (int role)
     else
     {
         copyLiveSnapshot (shownSnapshot);
-        boundSnapshotCounts (shownSnapshot);
+        makeSnapshotSafe (shownSnapshot);
     }
 
     // One comparison curve per chain that the bench has measured, refreshed

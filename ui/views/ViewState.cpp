@@ -1,5 +1,7 @@
 #include "ViewState.h"
 
+#include "engine/record/SafeValues.h"
+
 namespace vesperine
 {
 
@@ -28,16 +30,10 @@ void takeBenchResults (ViewState& state, const BenchResults& source)
     makeBenchResultsSafe (*state.results);
 }
 
-void boundSnapshotCounts (AnalysisSnapshot& snapshot) noexcept
-{
-    snapshot.waveCount = juce::jlimit (0, AnalysisSnapshot::numWaveSamples, (int) snapshot.waveCount);
-    snapshot.levelCount = juce::jlimit (0, AnalysisSnapshot::numLevelEntries, (int) snapshot.levelCount);
-}
-
 void takeSnapshot (ViewState& state, const AnalysisSnapshot& source)
 {
     state.snapshot = source;
-    boundSnapshotCounts (state.snapshot);
+    makeSnapshotSafe (state.snapshot);
 }
 
 bool mainPassDone (const BenchResults& results) noexcept

@@ -159,13 +159,12 @@ struct ViewState
 */
 void takeBenchResults (ViewState& state, const BenchResults& source);
 
-/** The one way a live snapshot becomes the views' copy: copies it and holds
-    its waveform and level-history counts to their capacities.
+/** The one way a live snapshot becomes the views' copy: copies it, holds
+    its waveform and level-history counts to their capacities and replaces
+    its non-finite numbers (makeSnapshotSafe), as takeBenchResults does for a
+    record.
 */
 void takeSnapshot (ViewState& state, const AnalysisSnapshot& source);
-
-/** Holds a snapshot's counts to their capacities (negative counts become 0). */
-void boundSnapshotCounts (AnalysisSnapshot& snapshot) noexcept;
 
 /** The record holds the bench's main measuring pass, not just a quick one:
     it was published and its last publication was not preliminary.
