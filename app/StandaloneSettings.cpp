@@ -33,8 +33,9 @@ bool StandaloneSettings::isSoundSettingsFile (const juce::File& file)
         if (! canParseOutsideXml (value->getStringAttribute ("val")))
             return false;
 
+        // (A character reference can make text that is not UTF-8 once read.)
         for (auto* child : value->getChildIterator())
-            if (hasMixedContent (*child))
+            if (hasMixedContent (*child) || ! canParseOutsideXml (writeXmlText (*child)))
                 return false;
     }
 
@@ -86,7 +87,7 @@ juce::PropertiesFile& StandaloneSettings::getUserSettings()
         if (! isSoundSettingsFile (commonFile))
         {
             notice = "The shared settings file " + commonFile.getFullPathName() + " is damaged; Vesperine does not use it.";
-            commonFile = {};
+            commonFile = juce::File();
             commonOptions.doNotSave = true;
         }
 
@@ -106,7 +107,7 @@ juce::PropertiesFile& StandaloneSettings::getUserSettings()
             {
                 notice = "Your settings file " + userFile.getFullPathName()
                        + " is damaged, so Vesperine started with its defaults and leaves the file as it is.";
-                userFile = {};
+                userFile = juce::File();
                 userOptions.doNotSave = true;
             }
         }

@@ -81,24 +81,7 @@ std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseOutsideXmlFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
-    auto* start = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
-    {
-        start += 3;
-        size -= 3;
-    }
-
-    if (size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! canParseSafely (start, size))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (start, (int) size));
+    return parseOutsideXml (readOutsideTextFile (file, (size_t) std::numeric_limits<int>::max()));
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideXmlBinary (const void* data, int sizeInBytes)

@@ -1,6 +1,7 @@
 #include "services/Updater.h"
 
 #include "platform/DetachedProcess.h"
+#include "platform/OutsideBytes.h"
 #include "services/UpdateFiles.h"
 #include "services/VersionAndFolders.h"
 

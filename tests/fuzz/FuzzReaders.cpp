@@ -990,7 +990,8 @@ private:
             }
 
             case vst2::effGetProgram:
-            case vst2::effGetVstVersion:
+            case vst2::effGetVendorVersion:
+            case vst2::effGetTailSize:
             case vst2::effGetPlugCategory:
             case vst2::effCanDo:
                 return (std::intptr_t) s.nextInt();

@@ -51,8 +51,8 @@ TEST (Vst2SearchFolders, VstPathEntriesThatAreNotUtf8OrLongerThanAPathAreLeftOut
     ::setenv ("VST_PATH", bytes.c_str(), 1);
     const auto folders = getVst2SearchFolders();
     ::unsetenv ("VST_PATH");
-    EXPECT_TRUE (folders.getFullPathName().contains ("/tmp"));
-    EXPECT_FALSE (folders.getFullPathName().contains ("aaaa"));
+    EXPECT_TRUE (folders.toString().contains ("/tmp"));
+    EXPECT_FALSE (folders.toString().contains ("aaaa"));
 }
 
 TEST (SharedLibrary, LoadFailureNamesTheFileAndTheSystemsReasonAndCountsOnlySuccesses)
