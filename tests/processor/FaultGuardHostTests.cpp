@@ -2,7 +2,10 @@
 #include <juce_core/juce_core.h>
 
 // A host that unloads the plug-in after its last instance and later faults
-// must still reach its own crash handler, run as the host installed it.
+// must still reach its own crash handler, run as the host installed it (its
+// mask, SA_RESETHAND, SA_SIGINFO or not). A module built with GCC carries
+// unique symbols that keep it loaded anyway; one built with clang (the
+// sanitizer tree) is really unmapped by the unload.
 TEST (FaultGuardHost, AHostThatUnloadsThePluginStillReachesItsOwnCrashHandler)
 {
     const auto vst2 = juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_gain.so");
