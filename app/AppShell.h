@@ -52,6 +52,11 @@ public:
     */
     std::function<bool (juce::Point<int>)> isCaptionAt;
 
+    /** What the program says once about its start (a damaged settings file
+        set aside), for the editor's status line; empty when nothing.
+    */
+    juce::String startupNotice;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (AppShell)
 };

@@ -1,6 +1,7 @@
 #include "app/AudioHost.h"
 
 #include "hosting/MemoryBlockText.h"
+#include "hosting/OutsideText.h"
 #include "processor/VesperineProcessor.h"
 
 #include <climits>
@@ -42,7 +43,7 @@ void AudioHost::start()
 
     // Anything but a "DEVICESETUP" document (nothing saved yet, damaged text)
     // opens the default device.
-    const auto saved = juce::parseXML (settings.getValue (audioSetupKey));
+    const auto saved = parseOutsideXml (settings.getValue (audioSetupKey));
     const auto* setup = saved != nullptr && saved->hasTagName ("DEVICESETUP") ? saved.get() : nullptr;
 
     // The error is not ours to show: with no device at all the audio panel
@@ -77,8 +78,7 @@ void AudioHost::saveState()
     if (started)
     {
         const auto xml = deviceManager.createStateXml();
-        settings.setValue (audioSetupKey, xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                                         : juce::String());
+        settings.setValue (audioSetupKey, xml != nullptr ? writeXmlText (*xml) : juce::String());
     }
 
     settings.setValue (playThroughKey, playThrough.load());

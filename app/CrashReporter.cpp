@@ -2,6 +2,7 @@
 
 #include "app/CrashHandler.h"
 #include "app/CrashReport.h"
+#include "platform/OutsideBytes.h"
 #include "services/Envelope.h"
 
 #include <mutex>
@@ -56,9 +57,8 @@ bool handlePendingReport (Reporter& r, const juce::File& file)
         const auto name = file.getFileNameWithoutExtension();
         const auto eventId = isEventId (name) ? name : envelope::newEventId();
         CrashContext context;
-        auto event = file.getSize() <= maximumReportBytes
-                       ? eventFromReport (file.loadFileAsString(), eventId, context)
-                       : juce::var();
+        // Too large or not UTF-8 reads as no text, which is no report.
+        auto event = eventFromReport (readOutsideTextFile (file, (size_t) maximumReportBytes), eventId, context);
 
         if (! event.isVoid() && r.options.onCrash != nullptr)
             event = r.options.onCrash (context, std::move (event), r.options.onCrashData);

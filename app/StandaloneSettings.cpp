@@ -1,5 +1,7 @@
 #include "app/StandaloneSettings.h"
 
+#include "hosting/OutsideText.h"
+
 namespace vesperine
 {
 
@@ -13,6 +15,32 @@ juce::File settingsFileIn (juce::File::SpecialLocationType location)
         .getChildFile (opts.applicationName + opts.filenameSuffix);
 }
 } // namespace
+
+bool StandaloneSettings::isSoundSettingsFile (const juce::File& file)
+{
+    if (! file.exists() || file.getSize() == 0)
+        return ! file.isDirectory();
+
+    const auto xml = parseOutsideXmlFile (file);
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+
+    // The framework writes a value held as an element out again as text, and
+    // hands every value to its XML parser when it saves.
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (! canParseOutsideXml (value->getStringAttribute ("val")))
+            return false;
+
+        // (A character reference can make text that is not UTF-8 once read.)
+        for (auto* child : value->getChildIterator())
+            if (hasMixedContent (*child) || ! canParseOutsideXml (writeXmlText (*child)))
+                return false;
+    }
+
+    return true;
+}
 
 StandaloneSettings::StandaloneSettings()
     : StandaloneSettings (defaultUserFile(), defaultCommonFile())
@@ -53,8 +81,39 @@ juce::PropertiesFile& StandaloneSettings::getUserSettings()
 {
     if (user == nullptr)
     {
-        common = std::make_unique<juce::PropertiesFile> (commonFile, options());
-        user = std::make_unique<juce::PropertiesFile> (userFile, options());
+        auto commonOptions = options();
+
+        // Another user's file: it is left where it is, and only not read.
+        if (! isSoundSettingsFile (commonFile))
+        {
+            notice = "The shared settings file " + commonFile.getFullPathName() + " is damaged; Vesperine does not use it.";
+            commonFile = juce::File();
+            commonOptions.doNotSave = true;
+        }
+
+        auto userOptions = options();
+
+        if (! isSoundSettingsFile (userFile))
+        {
+            const auto aside = userFile.getSiblingFile (userFile.getFileName() + ".damaged").getNonexistentSibling();
+
+            // Kept, never overwritten; when it cannot be moved, it is neither read nor written over.
+            if (userFile.moveFileTo (aside))
+            {
+                notice = "Your settings file was damaged, so Vesperine started with its defaults. The old file is kept as "
+                       + aside.getFullPathName() + ".";
+            }
+            else
+            {
+                notice = "Your settings file " + userFile.getFullPathName()
+                       + " is damaged, so Vesperine started with its defaults and leaves the file as it is.";
+                userFile = juce::File();
+                userOptions.doNotSave = true;
+            }
+        }
+
+        common = std::make_unique<juce::PropertiesFile> (commonFile, commonOptions);
+        user = std::make_unique<juce::PropertiesFile> (userFile, userOptions);
         user->setFallbackPropertySet (common.get());
     }
 

@@ -21,6 +21,14 @@ namespace vesperine
 
     A change is written 3000 ms after the last change, by the file's own timer;
     saveIfNeeded() writes what is still pending. Message thread only.
+
+    Each file is checked before the framework reads it (whose reader crashes
+    or hangs on some damaged files): it must be readable outside XML (see
+    parseOutsideXml) whose VALUE elements the framework can write again. A
+    user file that fails is moved aside to "Vesperine.settings.damaged" (it may
+    hold the window's place and the audio set-up, so it is kept) and the
+    program starts with defaults; a common file that fails is not read. Either
+    leaves a notice for the status line.
 */
 class StandaloneSettings final
 {
@@ -40,6 +48,19 @@ public:
     */
     void saveIfNeeded();
 
+    /** What the status line says once about a settings file that was set
+        aside at start; empty when both files were sound. Valid once the user
+        file is open.
+    */
+    const juce::String& getNotice() const noexcept { return notice; }
+
+    /** True when the file holds nothing the framework's reader cannot take:
+        absent or empty, or outside XML that parses safely, with a
+        "PROPERTIES" root whose values hold no mixed content and whose value
+        texts parse safely too (the framework parses each one as it saves).
+    */
+    static bool isSoundSettingsFile (const juce::File& file);
+
     /** The storage options both files are opened with. */
     static juce::PropertiesFile::Options options();
 
@@ -49,6 +70,7 @@ public:
 private:
     juce::File userFile, commonFile;
     std::unique_ptr<juce::PropertiesFile> user, common;
+    juce::String notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneSettings)
 };

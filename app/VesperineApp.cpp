@@ -49,6 +49,7 @@ public:
 
         auto splash = std::make_unique<Splash> (productConfig().version, startUpSteps (user));
         window = std::make_unique<AppWindow> (user, std::move (splash));
+        window->startupNotice = settings.getNotice();
     }
 
     void shutdown() override

@@ -6,7 +6,8 @@ namespace vesperine
 {
 
 BenchWorker::BenchWorker (std::unique_ptr<BenchCommands> c)
-    : sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToCoordinator (frame); }),
+    : platform::ChildLinkWorker ((size_t) maxBenchFrame),
+      sender ([this] (const juce::MemoryBlock& frame) { return sendMessageToCoordinator (frame); }),
       commands (std::move (c)),
       dispatcher (commands.get(), [this] (const juce::MemoryBlock& m) { return send (m); })
 {

@@ -4,6 +4,7 @@
 
 #include "bench_host/BenchDispatch.h"
 #include "hosting/BenchLink.h"
+#include "platform/ChildLinkWorker.h"
 
 #include <atomic>
 #include <memory>
@@ -15,12 +16,13 @@ namespace vesperine
 //==============================================================================
 /** The bench program's end of the bench link.
 
-    It reassembles chunked messages on the link's thread and dispatches each
+    It reads frames of at most maxBenchFrame bytes (a longer one is dropped
+    unread), reassembles chunked messages on the link's thread and dispatches each
     whole one on the message thread; everything it sends goes through send(),
     from any thread. Once the start message has arrived it sends its process
     id; before that and after the link is lost, sending does nothing.
 */
-class BenchWorker final : public juce::ChildProcessWorker,
+class BenchWorker final : public platform::ChildLinkWorker,
                           private juce::Timer
 {
 public:
@@ -46,7 +48,7 @@ public:
     void handleConnectionLost() override;
 
 private:
-    // Held by every link callback and taken by the destructor: the framework
+    // Held by every link callback and taken by the destructor: the base class
     // closes the link only after this class's members are gone, so a callback
     // arriving meanwhile must find the worker marked closing.
     std::mutex callbackLock;

@@ -2,6 +2,7 @@
 
 #include "hosting/BenchLink.h"
 #include "hosting/BenchRemote.h"
+#include "hosting/OutsideText.h"
 #include "hosting/Rig.h"
 #include "platform/PlatformInfo.h"
 
@@ -121,7 +122,7 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
         inspector.setProcessor (nullptr, sampleRate, blockSize);
 
         if (auto xml = description.createXml())
-            descriptionXml = xml->toString();
+            descriptionXml = writeXmlText (*xml, {});
 
         state = stateOf (plugin);
         benchMode = true;

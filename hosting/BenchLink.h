@@ -50,6 +50,9 @@ enum class BenchMessageKind : juce::int32
 inline constexpr int maxWholeBenchMessage = 4032;
 inline constexpr int benchChunkHeaderSize = 12;
 
+/** The largest frame either end sends: a whole message or a chunk with its header. */
+inline constexpr int maxBenchFrame = maxWholeBenchMessage + benchChunkHeaderSize;
+
 /** The largest message each end accepts from its peer. A chunk's total comes
     from the other process, so it is capped before anything is gathered: the
     bench's replies are at most a results record of about 215 kB, while what

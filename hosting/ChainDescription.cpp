@@ -149,7 +149,7 @@ bool ChainInstance::restoreFromXml (const juce::XmlElement& element, double newS
 
 void ChainInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    copyXmlToBinary (*createXml(), destination);
+    writeXmlBinary (*createXml(), destination);
 }
 
 void ChainInstance::setStateInformation (const void* data, int sizeInBytes)

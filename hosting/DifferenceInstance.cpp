@@ -182,7 +182,7 @@ void DifferenceInstance::getStateInformation (juce::MemoryBlock& destination)
     element.setAttribute ("name", name);
     element.addChildElement (chainA->createXml().release());
     element.addChildElement (chainB->createXml().release());
-    copyXmlToBinary (element, destination);
+    writeXmlBinary (element, destination);
 }
 
 void DifferenceInstance::setStateInformation (const void* data, int sizeInBytes)

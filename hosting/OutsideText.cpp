@@ -8,77 +8,6 @@
 namespace vesperine
 {
 
-bool isValidUtf8 (const void* data, size_t numBytes) noexcept
-{
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        int extra = 0;
-        juce::uint32 lowest = 0, value = 0;
-
-        if ((lead & 0xe0) == 0xc0)
-        {
-            extra = 1;
-            lowest = 0x80;
-            value = lead & 0x1fu;
-        }
-        else if ((lead & 0xf0) == 0xe0)
-        {
-            extra = 2;
-            lowest = 0x800;
-            value = lead & 0x0fu;
-        }
-        else if ((lead & 0xf8) == 0xf0)
-        {
-            extra = 3;
-            lowest = 0x10000;
-            value = lead & 0x07u;
-        }
-        else
-            return false;
-
-        if (numBytes - i <= (size_t) extra)
-            return false;
-
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto next = bytes[i + (size_t) k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (next & 0x3fu);
-        }
-
-        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-
-        i += (size_t) extra + 1;
-    }
-
-    return true;
-}
-
-size_t countRawBytes (const juce::String& text) noexcept
-{
-    return std::strlen (text.toRawUTF8());
-}
-
-bool isValidUtf8 (const juce::String& text) noexcept
-{
-    return isValidUtf8 (text.toRawUTF8(), countRawBytes (text));
-}
-
 namespace
 {
 
@@ -137,9 +66,14 @@ bool canParseSafely (const char* text, size_t size) noexcept
 
 } // namespace
 
+bool canParseOutsideXml (const juce::String& text) noexcept
+{
+    return canParseSafely (text.toRawUTF8(), countRawBytes (text));
+}
+
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 {
-    if (! canParseSafely (text.toRawUTF8(), countRawBytes (text)))
+    if (! canParseOutsideXml (text))
         return {};
 
     return juce::parseXML (text);
@@ -147,24 +81,7 @@ std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseOutsideXmlFile (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
-    auto* start = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
-    {
-        start += 3;
-        size -= 3;
-    }
-
-    if (size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! canParseSafely (start, size))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (start, (int) size));
+    return parseOutsideXml (readOutsideTextFile (file, (size_t) std::numeric_limits<int>::max()));
 }
 
 std::unique_ptr<juce::XmlElement> parseOutsideXmlBinary (const void* data, int sizeInBytes)
@@ -182,6 +99,90 @@ std::unique_ptr<juce::XmlElement> parseOutsideXmlBinary (const void* data, int s
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+bool hasMixedContent (const juce::XmlElement& element) noexcept
+{
+    auto texts = false, elements = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            texts = true;
+            continue;
+        }
+
+        if (hasMixedContent (*child))
+            return true;
+
+        elements = true;
+    }
+
+    return texts && elements;
+}
+
+namespace
+{
+void dropMixedContent (juce::XmlElement& element)
+{
+    auto hasElements = false;
+
+    for (auto* child : element.getChildIterator())
+        hasElements = hasElements || ! child->isTextElement();
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->isTextElement())
+        {
+            if (hasElements)
+                element.removeChildElement (child, true);
+        }
+        else
+        {
+            dropMixedContent (*child);
+        }
+
+        child = next;
+    }
+}
+
+/** The element itself when the framework's writer can write it, else a safe copy held in `copy`. */
+const juce::XmlElement& writable (const juce::XmlElement& element, std::unique_ptr<juce::XmlElement>& copy)
+{
+    if (! hasMixedContent (element))
+        return element;
+
+    copy = withoutMixedContent (element);
+    return *copy;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> withoutMixedContent (const juce::XmlElement& element)
+{
+    auto copy = std::make_unique<juce::XmlElement> (element);
+    dropMixedContent (*copy);
+    return copy;
+}
+
+juce::String writeXmlText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    std::unique_ptr<juce::XmlElement> copy;
+    return writable (element, copy).toString (format);
+}
+
+void writeXmlBinary (const juce::XmlElement& element, juce::MemoryBlock& destination)
+{
+    std::unique_ptr<juce::XmlElement> copy;
+    juce::AudioProcessor::copyXmlToBinary (writable (element, copy), destination);
+}
+
+bool writeXmlFile (const juce::XmlElement& element, const juce::File& file)
+{
+    std::unique_ptr<juce::XmlElement> copy;
+    return writable (element, copy).writeTo (file);
 }
 
 } // namespace vesperine

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/OutsideBytes.h"
+
 #include <memory>
 
 namespace vesperine
@@ -22,22 +24,8 @@ namespace vesperine
     Safe on any thread.
 */
 
-/** True when the bytes are well-formed UTF-8: no stray or missing continuation
-    bytes, no overlong forms, no surrogates and nothing above U+10FFFF.
-*/
-bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
-
-/** The bytes a string holds, up to its terminator. A string made from outside
-    bytes holds them unchecked, and the framework's own count
-    (getNumBytesAsUTF8) stops early at bytes that decode to a zero character,
-    such as C0 80 or C0 C0, while its parser and decoders read on.
-*/
-size_t countRawBytes (const juce::String& text) noexcept;
-
-/** True when the string's bytes are well-formed UTF-8 (a string made from
-    outside bytes holds them unchecked).
-*/
-bool isValidUtf8 (const juce::String& text) noexcept;
+/** True when parseOutsideXml would hand the text to the framework's parser. */
+bool canParseOutsideXml (const juce::String& text) noexcept;
 
 /** Parses outside XML text; empty when it is not valid UTF-8, holds a
     processing instruction after its first element opens, or is not XML.
@@ -54,5 +42,28 @@ std::unique_ptr<juce::XmlElement> parseOutsideXmlFile (const juce::File& file);
     valid UTF-8 or not XML.
 */
 std::unique_ptr<juce::XmlElement> parseOutsideXmlBinary (const void* data, int sizeInBytes);
+
+/** Writers of XML that may hold outside text. The framework's writer
+    dereferences a null pointer on text beside a child element that has
+    children of its own (mixed content), which the parser happily builds from
+    outside text. These write a copy without such text (an element with child
+    elements keeps only its elements; an element of text alone keeps its
+    text), so nothing the parser accepted can crash them. Every XML that
+    Vesperine writes goes through them.
+*/
+std::unique_ptr<juce::XmlElement> withoutMixedContent (const juce::XmlElement& element);
+
+/** True when the element or one below it holds text beside child elements. */
+bool hasMixedContent (const juce::XmlElement& element) noexcept;
+
+/** The XML as text, in the given format (by default one line without the XML declaration). */
+juce::String writeXmlText (const juce::XmlElement& element,
+                           const juce::XmlElement::TextFormat& format = juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+/** The XML in the framework's binary form (juce::AudioProcessor::copyXmlToBinary). */
+void writeXmlBinary (const juce::XmlElement& element, juce::MemoryBlock& destination);
+
+/** Writes the XML to a file, replacing it; false when it could not be written. */
+bool writeXmlFile (const juce::XmlElement& element, const juce::File& file);
 
 } // namespace vesperine

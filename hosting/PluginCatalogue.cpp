@@ -110,7 +110,7 @@ void PluginCatalogue::finishScan()
 void PluginCatalogue::saveList()
 {
     if (auto xml = knownList.createXml())
-        xml->writeTo (getListFile());
+        writeXmlFile (*xml, getListFile());
 }
 
 void PluginCatalogue::timerCallback()
@@ -138,8 +138,14 @@ float PluginCatalogue::getProgress() const
 //==============================================================================
 juce::StringArray PluginCatalogue::getRecent() const
 {
-    juce::StringArray lines;
-    lines.addLines (getRecentFile().loadFileAsString());
+    // Read as bytes: a line that is not UTF-8, or longer than any identifier
+    // could be, names no plug-in and is dropped before it becomes a string.
+    juce::MemoryBlock bytes;
+
+    if (! getRecentFile().loadFileAsData (bytes))
+        return {};
+
+    auto lines = splitOutsideList (static_cast<const char*> (bytes.getData()), bytes.getSize(), '\n', maxRecentLineBytes);
 
     for (int i = lines.size(); --i >= 0;)
         if (lines[i].trim().isEmpty())

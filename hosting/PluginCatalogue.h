@@ -46,8 +46,12 @@ public:
     /** Puts the plug-in at the top of "recent.txt" (at most 8, no duplicates). */
     void addRecent (const juce::PluginDescription&);
 
-    /** The recent list as "recent.txt" holds it, newest first. */
+    /** The recent list as "recent.txt" holds it, newest first; lines that are
+        not UTF-8 or longer than maxRecentLineBytes are left out.
+    */
     juce::StringArray getRecent() const;
+
+    static constexpr size_t maxRecentLineBytes = 4096;
 
     //==============================================================================
     juce::KnownPluginList knownList;

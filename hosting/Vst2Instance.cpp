@@ -4,6 +4,7 @@
 #include "hosting/Vst2Editor.h"
 #include "platform/FaultGuard.h"
 
+#include <cmath>
 #include <cstring>
 #include <cxxabi.h>
 #include <new>
@@ -15,6 +16,12 @@ using namespace vst2;
 
 namespace
 {
+
+/** The largest editor side a plug-in may ask for, in pixels. */
+constexpr int maxEditorSide = 16384;
+
+/** The largest chunk a plug-in's state may be (what the bench link carries). */
+constexpr std::intptr_t maxChunkBytes = 256 << 20;
 
 juce::AudioChannelSet channelSetFor (int channels)
 {
@@ -259,7 +266,7 @@ void Vst2Instance::editorResized (int width, int height)
 
     juce::MessageManager::callAsync ([target, width, height] {
         if (auto* e = target.getComponent())
-            e->setSize (juce::jmax (64, width), juce::jmax (32, height));
+            e->setSize (juce::jlimit (64, maxEditorSide, width), juce::jlimit (32, maxEditorSide, height));
     });
 }
 
@@ -436,7 +443,9 @@ void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
         const auto size = dispatch (effGetChunk, 0, &data);
         juce::MemoryBlock chunk;
 
-        if (data != nullptr && size > 0 && reserveChunk (chunk, (size_t) size))
+        // Its size is only the plug-in's word: one past any real state is refused
+        // rather than allocated.
+        if (data != nullptr && size > 0 && size <= maxChunkBytes && reserveChunk (chunk, (size_t) size))
         {
             // The plug-in's memory, copied under the guard: its size is only its word.
             if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
@@ -566,8 +575,9 @@ std::intptr_t hostCallback (Effect* effect, std::int32_t opcode, std::int32_t in
     switch (opcode)
     {
         case audioMasterAutomate:
-            if (auto* parameter = parameterAt (index))
-                parameter->sendValueChangedMessageToListeners (opt);
+            // A value that is no number is no change; one out of range is held to the range.
+            if (auto* parameter = parameterAt (index); parameter != nullptr && std::isfinite (opt))
+                parameter->sendValueChangedMessageToListeners (juce::jlimit (0.0f, 1.0f, opt));
             return 0;
 
         case audioMasterVersion:

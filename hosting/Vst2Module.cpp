@@ -1,6 +1,7 @@
 #include "hosting/Vst2Module.h"
 
 #include "platform/FaultGuard.h"
+#include "platform/OutsideBytes.h"
 #include "platform/SharedLibrary.h"
 
 #include <cstring>
@@ -209,7 +210,9 @@ juce::String vstTextToString (const char* text)
 
     const auto length = (int) strnlen (text, 512);
 
-    if (juce::CharPointer_UTF8::isValidString (text, length))
+    // The framework's own check lets through forms (C0 80) that hide a zero
+    // character, which its string copy then writes past.
+    if (isValidUtf8 (text, (size_t) length))
         return juce::String::fromUTF8 (text, length);
 
     juce::String result;

@@ -1,6 +1,6 @@
 #include "platform/ChildLinkCoordinator.h"
 
-#include "platform/LinkPipe.h"
+#include "platform/ChildLinkConnection.h"
 #include "platform/PrivateFolder.h"
 
 #include <cerrno>
@@ -12,90 +12,9 @@ namespace vesperine::platform
 
 namespace
 {
-// The rest of the framework's child-process convention.
-constexpr juce::uint32 connectionMagic = childLinkMagic;
-constexpr const char* startMessage = "__ipc_st";
-constexpr const char* killMessage = "__ipc_k_";
-constexpr const char* pingMessage = "__ipc_p_";
-constexpr size_t specialMessageSize = 8;
-constexpr int defaultTimeoutMs = 8000;
-
 // How long a worker told to stop may take to end by itself before it is killed.
 constexpr int killGraceMs = 1000;
-
-juce::MemoryBlock special (const char* text) { return { text, specialMessageSize }; }
-
-bool isPing (const juce::MemoryBlock& m)
-{
-    return m.getSize() == specialMessageSize && m.matches (pingMessage, specialMessageSize);
-}
 } // namespace
-
-//==============================================================================
-struct ChildLinkCoordinator::Connection final : private juce::Thread,
-                                                private juce::AsyncUpdater
-{
-    Connection (ChildLinkCoordinator& o, int timeout, size_t maxIncomingBytes)
-        : juce::Thread ("Bench link ping"),
-          owner (o),
-          timeoutMs (timeout),
-          pipe (connectionMagic, maxIncomingBytes, timeout)
-    {
-        pingReceived();
-    }
-
-    ~Connection() override
-    {
-        cancelPendingUpdate();
-        stopThread (10000);
-    }
-
-    bool createPipe (const juce::String& path)
-    {
-        return pipe.create (
-            path,
-            [this] (const juce::MemoryBlock& m) { messageReceived (m); },
-            [this] { owner.linkLost(); });
-    }
-
-    bool sendMessage (const juce::MemoryBlock& m) { return pipe.send (m); }
-    void startPinging() { startThread (juce::Thread::Priority::low); }
-    void pingReceived() noexcept { countdown = timeoutMs / 1000 + 1; }
-
-private:
-    ChildLinkCoordinator& owner;
-    const int timeoutMs;
-    std::atomic<int> countdown { 0 };
-    LinkPipe pipe; // last: its reading thread ends before the rest goes
-
-    void handleAsyncUpdate() override { owner.linkLost(); }
-
-    void messageReceived (const juce::MemoryBlock& m)
-    {
-        pingReceived();
-
-        if (! isPing (m))
-            owner.handleMessageFromWorker (m);
-    }
-
-    // The framework's keep-alive: a ping every second, and the link counts as
-    // lost once the worker has been silent for the time-out.
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            if (--countdown <= 0 || ! sendMessage (special (pingMessage)))
-            {
-                triggerAsyncUpdate();
-                break;
-            }
-
-            wait (1000);
-        }
-    }
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Connection)
-};
 
 //==============================================================================
 ChildLinkCoordinator::ChildLinkCoordinator (size_t maxIncomingMessageBytes)
@@ -112,7 +31,7 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
 {
     killWorkerProcess();
 
-    const auto timeout = timeoutMs <= 0 ? defaultTimeoutMs : timeoutMs;
+    const auto timeout = timeoutMs <= 0 ? childlink::defaultTimeoutMs : timeoutMs;
 
     folder = createPrivateFolder ("vesperine-link-");
 
@@ -120,7 +39,10 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
         return false;
 
     const auto pipePath = folder.getChildFile ("link").getFullPathName();
-    auto newConnection = std::make_unique<Connection> (*this, timeout, maxIncoming);
+    auto newConnection = std::make_unique<ChildLinkConnection> (
+        timeout, maxIncoming,
+        [this] (const juce::MemoryBlock& m) { handleMessageFromWorker (m); },
+        [this] { linkLost(); });
 
     // The pipe exists before the worker starts, so the worker finds it at once
     // and nobody else can have made it first.
@@ -152,7 +74,7 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
 
     connected = true;
 
-    if (! sendMessageToWorker (special (startMessage)))
+    if (! sendMessageToWorker (childlink::special (childlink::startMessage)))
     {
         killWorkerProcess();
         return false;
@@ -201,7 +123,7 @@ bool ChildLinkCoordinator::sendMessageToWorker (const juce::MemoryBlock& message
 void ChildLinkCoordinator::closeLink()
 {
     connected = false;
-    std::unique_ptr<Connection> old;
+    std::unique_ptr<ChildLinkConnection> old;
 
     {
         const std::unique_lock<std::shared_mutex> lock (connectionLock);
@@ -224,7 +146,7 @@ void ChildLinkCoordinator::killWorkerProcess()
         const std::shared_lock<std::shared_mutex> lock (connectionLock);
 
         if (connected && connection != nullptr)
-            connection->sendMessage (special (killMessage));
+            connection->sendMessage (childlink::special (childlink::killMessage));
     }
 
     closeLink();

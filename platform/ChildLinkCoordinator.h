@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "platform/ChildLinkConnection.h"
 #include "platform/SpawnedProcess.h"
 
 #include <atomic>
@@ -11,14 +12,8 @@
 namespace vesperine::platform
 {
 
-/** The number that opens every message header on the link: the framework's
-    child-process convention, which the worker side (juce::ChildProcessWorker)
-    expects byte for byte.
-*/
-inline constexpr juce::uint32 childLinkMagic = 0x712baf04;
-
-/** The parent's end of a link to a worker program that runs the framework's
-    juce::ChildProcessWorker, speaking exactly the framework coordinator's
+/** The parent's end of a link to a worker program that runs ChildLinkWorker
+    (or the framework's juce::ChildProcessWorker), speaking exactly the framework coordinator's
     protocol (its connection magic, start, ping and kill messages), but with a
     link that is private to the user:
 
@@ -113,9 +108,7 @@ protected:
     virtual juce::StringArray getLaunchArguments (const juce::File& executable, const juce::String& linkArgument);
 
 private:
-    struct Connection;
-
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<ChildLinkConnection> connection;
     mutable std::shared_mutex connectionLock; // sends share it; replacing the connection takes it whole
     SpawnedProcess process;
     juce::File folder;
@@ -126,8 +119,6 @@ private:
     void closeLink();
     void linkLost();
     bool waitForWorkerToOpen (int timeoutMs);
-
-    friend struct Connection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChildLinkCoordinator)
 };

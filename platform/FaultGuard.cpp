@@ -1,11 +1,14 @@
 #include "platform/FaultGuard.h"
 
 #include <atomic>
+#include <mutex>
 #include <csetjmp>
 #include <csignal>
 #include <cxxabi.h>
 #include <cstring>
+#include <dlfcn.h>
 #include <iterator>
+#include <pthread.h>
 #include <sys/mman.h>
 
 namespace vesperine::platform
@@ -60,6 +63,40 @@ void fallBackToDefault (int signal, const siginfo_t* info) noexcept
         raise (signal);
 }
 
+/** Runs the handler that was installed before ours as the system would have
+    run it: with its own mask (and the signal itself unless SA_NODEFER)
+    blocked, set back to the default first when it asked for SA_RESETHAND,
+    and given the signal's information only when it asked for SA_SIGINFO.
+*/
+void callPrevious (const struct sigaction& previous, int signal, siginfo_t* info, void* context) noexcept
+{
+    sigset_t blocked = previous.sa_mask, before;
+
+    if ((previous.sa_flags & SA_NODEFER) == 0)
+        sigaddset (&blocked, signal);
+
+    pthread_sigmask (SIG_BLOCK, &blocked, &before);
+
+    if ((previous.sa_flags & SA_RESETHAND) != 0)
+    {
+        struct sigaction fallback
+        {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset (&fallback.sa_mask);
+        sigaction (signal, &fallback, nullptr);
+    }
+
+    ++chainDepth;
+
+    if ((previous.sa_flags & SA_SIGINFO) != 0)
+        previous.sa_sigaction (signal, info, context);
+    else
+        previous.sa_handler (signal);
+
+    --chainDepth;
+    pthread_sigmask (SIG_SETMASK, &before, nullptr);
+}
+
 void handleFault (int signal, siginfo_t* info, void* context)
 {
     if (auto* frame = currentFrame)
@@ -81,34 +118,40 @@ void handleFault (int signal, siginfo_t* info, void* context)
         return;
     }
 
-    if ((previous.sa_flags & SA_SIGINFO) != 0)
+    const auto sent = info == nullptr || info->si_code <= 0;
+
+    if ((previous.sa_flags & SA_SIGINFO) != 0 ? previous.sa_sigaction == nullptr
+                                              : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
     {
-        if (previous.sa_sigaction == nullptr)
-        {
+        // A signal sent to an ignoring process is dropped, as it would have
+        // been; ignoring a real fault would run the faulting instruction for ever.
+        if (! sent || (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN)
             fallBackToDefault (signal, info);
-            return;
-        }
 
-        ++chainDepth;
-        previous.sa_sigaction (signal, info, context);
-        --chainDepth;
         return;
     }
 
-    if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
-    {
-        // Ignoring a real fault would run the faulting instruction for ever.
-        fallBackToDefault (signal, info);
-        return;
-    }
+    callPrevious (previous, signal, info, context);
+}
 
-    ++chainDepth;
-    previous.sa_handler (signal);
-    --chainDepth;
+/** Keeps the module that holds this code loaded for the rest of the process.
+    The handlers stay installed once installed (a host may have installed its
+    own above them, chaining to ours), so a host that unloads the plug-in
+    must still find them: otherwise its next fault would jump into unmapped
+    code instead of reaching its own crash handler.
+*/
+void keepModuleLoaded() noexcept
+{
+    Dl_info module {};
+
+    if (dladdr (reinterpret_cast<void*> (&handleFault), &module) != 0 && module.dli_fname != nullptr)
+        dlopen (module.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 void ensureHandlersInstalled() noexcept
 {
+    static std::once_flag pinned;
+
     for (int i = 0; i < numGuardedSignals; ++i)
     {
         struct sigaction current
@@ -129,6 +172,7 @@ void ensureHandlersInstalled() noexcept
             ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
             sigemptyset (&ours.sa_mask);
 
+            std::call_once (pinned, keepModuleLoaded);
             previousActions[i] = current;
             sigaction (guardedSignals[i], &ours, nullptr);
         }

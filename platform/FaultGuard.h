@@ -14,10 +14,16 @@ namespace vesperine::platform
 
     The signal handlers run on an alternate signal stack (one is made for a thread
     that has none, so that a stack overflow is caught too). Outside a guard they
-    hand the signal on to the handler that was installed before them, so a crash
-    in the host's own code still reaches its crash reporter or kills the process.
-    Each entry checks that the handlers are still installed, because a host may
-    install its own later; the newer one then becomes the one that is chained to.
+    hand the signal on to the handler that was installed before them, run as the
+    system would run it (its mask, SA_RESETHAND, SA_NODEFER, SA_SIGINFO or not),
+    so a crash in the host's own code still reaches its crash reporter or kills
+    the process. Each entry checks that the handlers are still installed, because
+    a host may install its own later; the newer one then becomes the one that is
+    chained to.
+
+    The handlers are never removed, so the module that holds them (a plug-in) is
+    kept loaded from their installation on: a host that unloads the plug-in and
+    later faults still reaches its own handler through them.
 
     A fault jumps out of the foreign code without unwinding it: the callable must
     not own objects with destructors, only write its results through references.

@@ -224,13 +224,33 @@ bool LinkPipe::create (const juce::String& path, MessageCallback onMessage, Lost
     }
 
     madeFifos = true;
+    return startReading (inPath, std::move (onMessage), std::move (onLost));
+}
 
+bool LinkPipe::open (const juce::String& path, MessageCallback onMessage, LostCallback onLost)
+{
+    inPath = path + "_out";
+    outPath = path + "_in";
+    return startReading (inPath, std::move (onMessage), std::move (onLost));
+}
+
+bool LinkPipe::startReading (const juce::String& readPath, MessageCallback onMessage, LostCallback onLost)
+{
     // Opened for reading and writing, so that it never reads an end of file
     // while the far end is not (or no longer) open, as the framework does.
-    const auto fd = ::open (inPath.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const auto fd = ::open (readPath.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
         return false;
+
+    struct stat info
+    {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISFIFO (info.st_mode))
+    {
+        ::close (fd);
+        return false;
+    }
 
     reader = std::make_shared<Reader>();
     reader->fd = fd;

@@ -11,11 +11,12 @@
 namespace vesperine::platform
 {
 
-/** The creating end of a link in the framework's named-pipe form, as
+/** Either end of a link in the framework's named-pipe form, as
     juce::InterprocessConnection speaks it over juce::NamedPipe: two FIFOs,
-    path + "_in" read here and path + "_out" written here, and every message a
-    header (the connection's magic number and the byte count, both 32-bit
-    little-endian) followed by its bytes.
+    path + "_in" (read by the creating end, written by the other) and
+    path + "_out" (the other way round), and every message a header (the
+    connection's magic number and the byte count, both 32-bit little-endian)
+    followed by its bytes.
 
     It reads and writes the pipe itself, for two things the framework's
     connection does not do:
@@ -47,6 +48,12 @@ public:
     */
     bool create (const juce::String& path, MessageCallback onMessage, LostCallback onLost);
 
+    /** Opens the FIFOs that the other end created (they must exist), as the
+        worker's end: reads path + "_out" and writes path + "_in". False when
+        they are not there.
+    */
+    bool open (const juce::String& path, MessageCallback onMessage, LostCallback onLost);
+
     /** Writes one message; false when it did not go out whole in time. Any thread. */
     bool send (const juce::MemoryBlock& message);
 
@@ -62,6 +69,8 @@ private:
     std::thread readingThread;
     std::mutex writeLock;
     int writeFd = -1;
+
+    bool startReading (const juce::String& readPath, MessageCallback onMessage, LostCallback onLost);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkPipe)
 };

@@ -1,6 +1,9 @@
 #include "platform/Vst2SearchFolders.h"
 
+#include "platform/OutsideBytes.h"
+
 #include <cstdlib>
+#include <cstring>
 
 namespace vesperine::platform
 {
@@ -28,7 +31,7 @@ juce::StringArray buildVst2SearchFolders (const juce::String& homeFolder,
 
     for (auto entry : juce::StringArray::fromTokens (vstPath, ":", {}))
     {
-        if (entry.isEmpty() || ! entry.startsWithChar ('/'))
+        if (entry.isEmpty() || ! entry.startsWithChar ('/') || entry.getNumBytesAsUTF8() > maxVstPathEntryBytes)
             continue;
 
         if (isFolder (entry) && ! folders.contains (entry, false))
@@ -40,10 +43,14 @@ juce::StringArray buildVst2SearchFolders (const juce::String& homeFolder,
 
 juce::FileSearchPath getVst2SearchFolders()
 {
+    // Taken from the environment as bytes: entries that are not UTF-8 (or are
+    // longer than any path) are left out before they become strings.
     const auto* vstPath = std::getenv ("VST_PATH");
+    const auto entries = vstPath != nullptr ? splitOutsideList (vstPath, std::strlen (vstPath), ':', maxVstPathEntryBytes)
+                                            : juce::StringArray();
     const auto folders = buildVst2SearchFolders (
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(),
-        vstPath != nullptr ? juce::String::fromUTF8 (vstPath) : juce::String(),
+        entries.joinIntoString (":"),
         [] (const juce::String& path) { return juce::File (path).isDirectory(); });
 
     juce::FileSearchPath result;

@@ -158,7 +158,7 @@ std::unique_ptr<juce::XmlElement> migrateHosted (const juce::XmlElement& hosted)
     slot->setAttribute ("state", hosted.getStringAttribute ("state"));
 
     if (auto* plugin = hosted.getChildByName ("PLUGIN"))
-        slot->addChildElement (new juce::XmlElement (*plugin));
+        slot->addChildElement (withoutMixedContent (*plugin).release());
 
     return chainsElement;
 }
@@ -299,7 +299,7 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
         chainsElement = createChainsXml();
 
     xml->addChildElement (chainsElement.release());
-    copyXmlToBinary (*xml, destination);
+    writeXmlBinary (*xml, destination);
 }
 
 void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -348,7 +348,8 @@ void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 
             if (auto* chainsElement = xml->getChildByName ("CHAINS"))
             {
-                pendingChains = std::make_unique<juce::XmlElement> (*chainsElement);
+                // Kept in a form that a save before the timer can write back.
+                pendingChains = withoutMixedContent (*chainsElement);
                 xml->removeChildElement (chainsElement, true);
             }
             else if (auto* hosted = xml->getChildByName ("HOSTED"))

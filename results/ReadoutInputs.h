@@ -72,6 +72,11 @@ struct ReadoutInputs
         the live summary otherwise.
     */
     juce::String summaryText;
+
+    /** What the program says once about its start (a settings file set
+        aside); shown until there is a result. Empty when there is nothing to say.
+    */
+    juce::String startupNotice;
 };
 
 //==============================================================================

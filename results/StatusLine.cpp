@@ -22,6 +22,9 @@ juce::String statusText (const ReadoutInputs& in)
     if (in.benchProblemShown && in.benchProblem.isNotEmpty())
         return in.benchProblem;
 
+    if (in.startupNotice.isNotEmpty() && ! in.hasResult)
+        return in.startupNotice;
+
     if (in.showingAudioFile && ! in.hasResult)
     {
         const auto& message = in.benchResults.audioFile.message;

@@ -9,6 +9,7 @@ namespace vesperine
 /** The state of the measurement in one text, for the response view and the
     editor's tooltip. The first that applies:
     - the bench's problem, while the editor shows Retry for one;
+    - the program's start-up notice, until there is a result;
     - with the audio-file source and no result yet: the file stage's message,
       "Playing the file through the plugin…" while an existing file is chosen,
       or the prompt to choose one;

@@ -1,5 +1,6 @@
 #include "services/CrashConsent.h"
 
+#include "platform/OutsideBytes.h"
 #include "services/VersionAndFolders.h"
 
 namespace vesperine
@@ -15,14 +16,19 @@ bool crashReportsAllowed()
         return cached != 0;
 
     const auto file = wendmoor::privacyFile();
-    const auto parsed = juce::JSON::parse (file.existsAsFile() ? file.loadFileAsString() : juce::String());
-    auto allowed = true;
-
-    if (auto* object = parsed.getDynamicObject(); object != nullptr && object->hasProperty ("crashReports"))
-        allowed = (bool) object->getProperty ("crashReports");
-
+    const auto allowed = readCrashConsent (readOutsideTextFile (file, 64 * 1024));
     crashReportsConsent.store (allowed ? 1 : 0);
     return allowed;
+}
+
+bool readCrashConsent (const juce::String& privacyText)
+{
+    const auto parsed = parseOutsideJson (privacyText);
+
+    if (auto* object = parsed.getDynamicObject(); object != nullptr && object->hasProperty ("crashReports"))
+        return (bool) object->getProperty ("crashReports");
+
+    return true;
 }
 
 } // namespace vesperine

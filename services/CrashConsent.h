@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 
 namespace vesperine
@@ -18,5 +20,8 @@ extern std::atomic<int> crashReportsConsent;
     key, gives consent.
 */
 bool crashReportsAllowed();
+
+/** The choice that a "privacy.json" text holds (see crashReportsAllowed). */
+bool readCrashConsent (const juce::String& privacyText);
 
 } // namespace vesperine

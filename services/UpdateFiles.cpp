@@ -1,12 +1,20 @@
 #include "services/UpdateFiles.h"
 
+#include "platform/OutsideBytes.h"
+
 namespace wendmoor
 {
+
+namespace
+{
+/** Far more than the three values need: a larger file is not ours. */
+constexpr size_t maxStateFileBytes = 64 * 1024;
+} // namespace
 
 UpdateState loadUpdateState (const juce::File& file)
 {
     UpdateState state;
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = vesperine::parseOutsideJson (vesperine::readOutsideTextFile (file, maxStateFileBytes));
 
     if (isJsonObject (parsed))
     {

@@ -1,6 +1,7 @@
 #include "services/Updater.h"
 
 #include "platform/DetachedProcess.h"
+#include "platform/OutsideBytes.h"
 #include "services/UpdateFiles.h"
 #include "services/VersionAndFolders.h"
 
@@ -225,7 +226,7 @@ void Updater::check (const juce::StringArray& feedBases)
             break;
 
         base = candidate;
-        feed = juce::JSON::parse (worker.fetchText (juce::URL (candidate + updateFiles::feedName)));
+        feed = vesperine::parseOutsideJson (worker.fetchText (juce::URL (candidate + updateFiles::feedName)));
 
         if (isJsonObject (feed))
             break;
@@ -274,7 +275,7 @@ void Updater::check (const juce::StringArray& feedBases)
     }
 
     const auto changelogText = worker.fetchText (juce::URL (base + updateFiles::changelogName));
-    const auto changelogIsArray = juce::JSON::parse (changelogText)["versions"].isArray();
+    const auto changelogIsArray = vesperine::parseOutsideJson (changelogText)["versions"].isArray();
     const auto expectedDigest = feed["sha256"].toString().toLowerCase();
     const auto expectedSize = (juce::int64) feed["size"];
 

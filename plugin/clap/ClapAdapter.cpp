@@ -1,8 +1,10 @@
 #include "plugin/clap/ClapAdapter.h"
 
+#include "platform/OutsideBytes.h"
 #include "plugin/clap/ClapMessageLoop.h"
 #include "processor/VesperineProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vesperine::clap
@@ -544,10 +546,17 @@ bool Adapter::textToValue (clap_id id, const char* text, double& value) const
 {
     auto* p = parameterFor (id);
 
-    if (p == nullptr)
+    if (p == nullptr || ! isValidUtf8 (text, std::strlen (text)))
         return false;
 
-    value = p->convertFrom0to1 (p->getValueForText (juce::String::fromUTF8 (text)));
+    // A text that reads as no number ("nan", "inf", "1e999") is refused; one
+    // out of range gives the nearest end of the range.
+    const auto normalised = p->getValueForText (juce::String::fromUTF8 (text));
+
+    if (! std::isfinite (normalised))
+        return false;
+
+    value = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised));
     return true;
 }
 
@@ -568,12 +577,13 @@ void Adapter::applyEvents (const clap_input_events_t* in)
 
         const auto& event = *reinterpret_cast<const clap_event_param_value_t*> (header);
 
-        if (auto* p = parameterFor (event.param_id))
+        // A value that is no number changes nothing; one out of range is held to the range.
+        if (auto* p = parameterFor (event.param_id); p != nullptr && std::isfinite (event.value))
         {
             // The host already knows this value: the processor's listeners
             // hear of it, the host not again (this adapter's listener skips it).
             const HostChangeScope fromHost (*this);
-            p->setValue (p->convertTo0to1 ((float) event.value));
+            p->setValue (juce::jlimit (0.0f, 1.0f, p->convertTo0to1 ((float) juce::jlimit (-1.0e30, 1.0e30, event.value))));
             p->sendValueChangedMessageToListeners (p->getValue());
         }
     }
@@ -704,7 +714,8 @@ bool Adapter::load (const clap_istream_t& stream)
     {
         const auto n = stream.read (&stream, buffer, sizeof (buffer));
 
-        if (n < 0)
+        // More than was asked for is a host fault: those bytes are not ours to read.
+        if (n < 0 || (uint64_t) n > sizeof (buffer) || data.getDataSize() + (size_t) n > (size_t) std::numeric_limits<int>::max())
             return false;
 
         if (n == 0)

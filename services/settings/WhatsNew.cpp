@@ -1,5 +1,6 @@
 #include "services/settings/WhatsNew.h"
 
+#include "platform/OutsideBytes.h"
 #include "services/VersionAndFolders.h"
 #include "services/settings/PageTexts.h"
 #include "ui/controls/ComponentKinds.h"
@@ -79,7 +80,7 @@ WhatsNew::~WhatsNew() = default;
 std::vector<WhatsNew::Entry> WhatsNew::readChangelog (const juce::String& changelogText)
 {
     std::vector<Entry> read;
-    const auto document = juce::JSON::parse (changelogText);
+    const auto document = parseOutsideJson (changelogText);
     const auto* versions = document["versions"].getArray();
 
     if (versions == nullptr)

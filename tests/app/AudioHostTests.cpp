@@ -221,6 +221,8 @@ TEST (AudioHost, TheDeviceSetUpIsSingleLineXmlAndAnUnreadableOneGivesTheDefault)
         { "", false },
         { "not xml <<", false },
         { "<OTHER deviceType=\"ALSA\"/>", false },
+        // The framework's parser never returned from this one.
+        { "<DEVICESETUP><?x?>t</DEVICESETUP>", false },
         { "<DEVICESETUP deviceType=\"Nowhere\" audioOutputDeviceName=\"Nothing\" audioInputDeviceName=\"Nothing\"/>", true },
     };
 

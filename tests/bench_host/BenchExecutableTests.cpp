@@ -109,6 +109,20 @@ TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPriva
     EXPECT_EQ (fifosIn (temp), fifosBefore);
 }
 
+TEST (BenchExecutable, AFrameLongerThanAnyItsPeerSendsIsDroppedAndTheLinkGoesOn)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+
+    // No frame of ours is longer: the bench reads past it without keeping it.
+    ASSERT_TRUE (link.sendMessageToWorker (encodeBenchLoad ({ "this is not XML", juce::MemoryBlock (3 * maxBenchFrame), 48000.0, 512 })));
+    ASSERT_TRUE (link.send (unreadableLoad()));
+    const auto error = link.nextOfKind (BenchMessageKind::loadError, 10000);
+    ASSERT_TRUE (error.has_value());
+    EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
+}
+
 TEST (BenchExecutable, EndsWithinSecondsWhenTheLinkClosesSilently)
 {
     TestCoordinator link;

@@ -525,6 +525,55 @@ TEST_F (ClapPluginTest, AnInstanceWhoseHostOffersTimersTellsTheHostOnTheTimerAlo
     EXPECT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 0u);
 }
 
+TEST_F (ClapPluginTest, HostInputThatIsNoNumberOrOutOfRangeNeverReachesAParameter)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* params = instance.params();
+    clap_param_info_t info {};
+    ASSERT_TRUE (params->get_info (instance.plugin, 8, &info)); // the test frequency: a float range
+
+    const auto valueNow = [&] {
+        double value = 0.0;
+        EXPECT_TRUE (params->get_value (instance.plugin, info.id, &value));
+        return value;
+    };
+    const auto inRange = [&] (double v) { return std::isfinite (v) && v >= info.min_value && v <= info.max_value; };
+
+    // Texts: refused, or read as a value in range.
+    for (auto* text : { "nan", "inf", "-inf", "1e999", "-1e999", "99999999", "-5", "\xc3", "\xed\xa0\x80" })
+    {
+        double value = 12345.0;
+
+        if (params->text_to_value (instance.plugin, info.id, text, &value))
+            EXPECT_TRUE (inRange (value)) << text << " gave " << value;
+    }
+
+    // Events: a value that is no number changes nothing, one out of range is held to the range.
+    OutputEvents sent;
+
+    for (const auto value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1.0e300, -1.0e300 })
+    {
+        const auto before = valueNow();
+        InputEvents events;
+        events.addValue (info.id, value);
+        params->flush (instance.plugin, &events.list, &sent.list);
+        const auto after = valueNow();
+        EXPECT_TRUE (inRange (after)) << value << " gave " << after;
+
+        if (! std::isfinite (value))
+            EXPECT_EQ (after, before) << value;
+    }
+
+    // A stream that claims more bytes than it was asked for is refused.
+    clap_istream_t lying {};
+    lying.read = [] (const clap_istream_t*, void*, uint64_t size) -> int64_t { return (int64_t) size + 4096; };
+    const auto* state = static_cast<const clap_plugin_state_t*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_STATE));
+    ASSERT_NE (state, nullptr);
+    EXPECT_FALSE (state->load (instance.plugin, &lying));
+}
+
 TEST_F (ClapPluginTest, LatencyChangeIsToldToTheHostOnItsMainThread)
 {
     Instance instance (library, host);

@@ -1,5 +1,15 @@
 #include "fuzz/FuzzReaders.h"
 
+#include "app/AudioHost.h"
+#include "app/CrashReport.h"
+#include "app/CrashHandler.h"
+#include "app/StandaloneSettings.h"
+#include "app/WindowState.h"
+#include "engine/measurements/AudioFileMeasurement.h"
+#include "services/CrashConsent.h"
+#include "services/UpdateFiles.h"
+#include "services/settings/WhatsNew.h"
+#include "support/ToneMp3.h"
 #include "bench_host/BenchDispatch.h"
 #include "bench_host/BenchPluginLoader.h"
 #include "engine/record/BenchResults.h"
@@ -107,6 +117,22 @@ void processOneBlock (juce::AudioProcessor& plugin)
     plugin.processBlock (buffer, midi);
 }
 
+/** A folder of a target's own, removed at exit; in memory when it can be. */
+struct FuzzFolder
+{
+    FuzzFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        folder = (shm.isDirectory() && shm.hasWriteAccess() ? shm.getNonexistentChildFile ("vesperine-fuzz", {}, false)
+                                                            : juce::File::createTempFile ("vesperine-fuzz"));
+        folder.createDirectory();
+    }
+
+    ~FuzzFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
 //==============================================================================
 // Bytes as the framework's links carry them.
 
@@ -147,40 +173,10 @@ std::vector<juce::MemoryBlock> framesOf (const juce::MemoryBlock& message)
     return frames;
 }
 
-/** The worker's frames as the fuzzer writes them: a 16-bit little-endian
-    length before each (the framework has read the sizes already), the last
-    frame taking whatever is left.
-*/
-std::vector<juce::MemoryBlock> splitWorkerFrames (const std::uint8_t* data, size_t size)
-{
-    std::vector<juce::MemoryBlock> frames;
-    size_t position = 0;
-
-    while (position < size)
-    {
-        size_t length = size - position;
-
-        if (length >= 2)
-        {
-            length = juce::jmin ((size_t) (data[position] | (data[position + 1] << 8)), length - 2);
-            position += 2;
-        }
-
-        frames.emplace_back (data + position, length);
-        position += length;
-    }
-
-    return frames;
-}
-
 void appendWorkerFrames (juce::MemoryBlock& stream, const juce::MemoryBlock& message)
 {
     for (auto& frame : framesOf (message))
-    {
-        const std::uint8_t length[2] { (std::uint8_t) (frame.getSize() & 0xff), (std::uint8_t) (frame.getSize() >> 8) };
-        stream.append (length, 2);
-        stream.append (frame.getData(), frame.getSize());
-    }
+        appendLinkFrame (stream, frame);
 }
 
 //==============================================================================
@@ -329,9 +325,14 @@ bool readToBench (const std::uint8_t* data, size_t size)
         return true;
     });
     BenchMessageAssembler assembler (maxMessageToBench);
+    ByteCursor cursor { data, size };
 
-    for (auto& frame : splitWorkerFrames (data, size))
-    {
+    // As the bench program's link reads its pipe: frames above the cap are read past.
+    platform::readLinkFrames (
+        platform::childLinkMagic,
+        (size_t) maxBenchFrame,
+        [&cursor] (void* destination, size_t n) { return cursor.read (destination, n); },
+        [&] (const juce::MemoryBlock& frame) {
         juce::MemoryBlock message;
 
         switch (assembler.add (frame, message))
@@ -340,7 +341,9 @@ bool readToBench (const std::uint8_t* data, size_t size)
             case BenchMessageAssembler::Outcome::tooLarge: dispatcher.dispatchTooLarge (message); break;
             case BenchMessageAssembler::Outcome::pending: break;
         }
-    }
+
+        return true;
+        });
 
     return commands.loaded > 0;
 }
@@ -453,11 +456,17 @@ bool readProcessorState (const std::uint8_t* data, size_t size)
     auto& processor = *fuzzProcessor.processor;
 
     processor.setStateInformation (data, (int) size);
-    processor.applyPendingChains();
 
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    check (parseOutsideXmlBinary (saved.getData(), (int) saved.getSize()) != nullptr, "a restored processor saves a state it cannot read");
+    // A host saves right after a restore, before the timer has built the chains, and after.
+    for (auto applied : { false, true })
+    {
+        if (applied)
+            processor.applyPendingChains();
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        check (parseOutsideXmlBinary (saved.getData(), (int) saved.getSize()) != nullptr, "a restored processor saves a state it cannot read");
+    }
     return ! processor.chains.empty() && ! processor.chains.front()->slots.empty();
 }
 
@@ -650,25 +659,9 @@ std::vector<juce::MemoryBlock> vst2StateSeeds()
 /** The fuzzer's input holds the three files in this order, split by this line. */
 constexpr const char* catalogueFileSeparator = "\n====\n";
 
-/** A data folder for the catalogue target, removed at exit; in memory when it can be. */
-struct CatalogueFolder
-{
-    CatalogueFolder()
-    {
-        const juce::File shm ("/dev/shm");
-        folder = (shm.isDirectory() && shm.hasWriteAccess() ? shm.getNonexistentChildFile ("vesperine-fuzz", {}, false)
-                                                            : juce::File::createTempFile ("vesperine-fuzz"));
-        folder.createDirectory();
-    }
-
-    ~CatalogueFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 bool readCatalogueFiles (const std::uint8_t* data, size_t size)
 {
-    static const CatalogueFolder dataFolder;
+    static const FuzzFolder dataFolder;
     const auto& folder = dataFolder.folder;
     const auto* bytes = reinterpret_cast<const char*> (data);
     const auto* end = bytes + size;
@@ -748,6 +741,385 @@ std::vector<juce::MemoryBlock> damagedMemoryBlockTexts()
     return texts;
 }
 
+//==============================================================================
+// The standalone program's settings file, opened as the program opens it at
+// start, and the values it reads from it.
+
+bool readSettingsFile (const std::uint8_t* data, size_t size)
+{
+    static const FuzzFolder files;
+    const auto user = files.folder.getChildFile ("Vesperine.settings");
+    user.replaceWithData (data, size);
+    auto takenWhole = false;
+
+    {
+        StandaloneSettings settings (user, files.folder.getChildFile ("common.settings"));
+        auto& values = settings.getUserSettings();
+        takenWhole = settings.getNotice().isEmpty() && values.getAllProperties().size() > 0;
+
+        parseOutsideXml (values.getValue (AudioHost::audioSetupKey));
+        decodeMemoryBlockText (values.getValue (AudioHost::filterStateKey));
+        parseWindowState (values.getValue ("windowState"));
+
+        // What was taken in is saved as the framework saves it, and reads back as sound.
+        values.setValue ("playThrough", true);
+        check (values.save(), "a settings file that was read cannot be saved");
+    }
+
+    check (StandaloneSettings::isSoundSettingsFile (user), "a saved settings file does not read back as sound");
+
+    for (auto& aside : files.folder.findChildFiles (juce::File::findFiles, false, "*.damaged"))
+        aside.deleteFile();
+
+    return takenWhole;
+}
+
+std::vector<juce::MemoryBlock> settingsFileSeeds()
+{
+    static const FuzzFolder files;
+    const auto file = files.folder.getChildFile ("seed.settings");
+    file.deleteFile();
+
+    {
+        juce::PropertiesFile settings (file, StandaloneSettings::options());
+        settings.setValue (AudioHost::audioSetupKey, "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Built-in\"/>");
+        settings.setValue (AudioHost::filterStateKey, juce::MemoryBlock ("state", 5).toBase64Encoding());
+        settings.setValue ("windowState", formatWindowState ({ false, { 10, 20, 1340, 860 } }));
+        settings.setValue (AudioHost::playThroughKey, false);
+        settings.save();
+    }
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { bytes };
+}
+
+//==============================================================================
+// What the update service and the data folder hand the services: the feed,
+// the release notes, "updates.json" and "privacy.json". One text is read as
+// each of them.
+
+bool readServiceJson (const std::uint8_t* data, size_t size)
+{
+    static const FuzzFolder files;
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+
+    // The feed, as the updater reads it.
+    const auto feed = parseOutsideJson (text);
+    const auto isObject = wendmoor::isJsonObject (feed);
+    const auto fileName = wendmoor::installerFileName (feed["file"].toString());
+    check (! fileName.containsAnyOf ("/\\") && fileName != "." && fileName != "..", "an installer name leaves its folder");
+    juce::ignoreUnused (feed["version"].toString(), feed["sha256"].toString(), (juce::int64) feed["size"]);
+
+    settings::WhatsNew::readChangelog (text);
+    readCrashConsent (text);
+
+    const auto stateFile = files.folder.getChildFile (wendmoor::updateFiles::stateFileName);
+    stateFile.replaceWithData (data, size);
+    const auto state = wendmoor::loadUpdateState (stateFile);
+    check (std::isfinite (state.lastCheck) || ! isObject, "a last check that is no number");
+
+    return isObject;
+}
+
+std::vector<juce::MemoryBlock> serviceJsonSeeds()
+{
+    std::vector<juce::MemoryBlock> seeds;
+
+    for (auto* text : { R"({"version":"1.4.0","file":"Vesperine-1.4.0.deb","sha256":"00ff","size":1234})",
+                        R"({"versions":[{"version":"1.4.0","date":"2026-11-02","notes":[{"type":"feature","title":"A","body":"B"}]}]})",
+                        R"({"automatic":false,"lastCheck":1.7e12,"latest":"1.3.9"})", R"({"crashReports":false})" })
+        seeds.emplace_back (text, std::strlen (text));
+
+    return seeds;
+}
+
+/** Nesting deeper than any stack, and texts that are not UTF-8. */
+std::vector<juce::MemoryBlock> damagedServiceJson()
+{
+    const auto deep = std::string (200000, '[');
+    const auto deepObjects = [] {
+        std::string text;
+
+        for (int i = 0; i < 100000; ++i)
+            text += "{\"a\":";
+
+        return text;
+    }();
+
+    std::vector<juce::MemoryBlock> texts { { deep.data(), deep.size() }, { deepObjects.data(), deepObjects.size() } };
+
+    for (auto* text : { "{\"file\":\"\xc3\"}", "{\"versions\":[{\"notes\":[{\"title\":\"\xc0\x80\"}]}]}", "[\"\\ud800\"]" })
+        texts.emplace_back (text, std::strlen (text));
+
+    return texts;
+}
+
+//==============================================================================
+// A crash report left by an earlier run, read at the next start.
+
+bool readCrashReport (const std::uint8_t* data, size_t size)
+{
+    static const FuzzFolder files;
+    const auto file = files.folder.getChildFile ("report.txt");
+    file.replaceWithData (data, size);
+
+    crash::CrashContext context;
+    const auto event = crash::eventFromReport (readOutsideTextFile (file, 16 * 1024 * 1024), "0123456789abcdef0123456789abcdef", context);
+
+    if (event.isVoid())
+        return false;
+
+    check (context.signal > 0, "a report taken without its signal");
+    check (juce::JSON::parse (juce::JSON::toString (event, true)).isObject(), "an event that does not write as JSON");
+    return true;
+}
+
+std::vector<juce::MemoryBlock> crashReportSeeds()
+{
+    const juce::String report = juce::String (crash::reportMagic) + "\nrelease vesperine@1.4.0\nenvironment production\n"
+                                                                    "time-ms 1760000000000\nsignal 11\ncode 1\naddress 0x10\nframe 0x55d0c0de\nframe 0x55d0beef\n"
+                                                                    "maps\n55d0c0000000-55d0c0100000 r-xp 00000000 08:01 1234 /opt/Vesperine/Vesperine\n"
+                                                                    "7f0000000000-7f0000010000 r--p 00000000 08:01 99 /usr/lib/x86_64-linux-gnu/libc.so.6\n";
+    return { { report.toRawUTF8(), report.getNumBytesAsUTF8() } };
+}
+
+//==============================================================================
+// What a VST2 plug-in returns to its host: texts, its chunk, and the host
+// callback's arguments, from an in-process plug-in that returns what the
+// fuzzer gives it.
+
+/** A stand-in VST2 plug-in whose every answer comes from the fuzzer's bytes. */
+class HostileEffect
+{
+public:
+    HostileEffect (const std::uint8_t* bytes, size_t count) : input (bytes, count)
+    {
+        effect.magic = vst2::effectMagic;
+        effect.dispatcher = dispatch;
+        effect.setParameter = [] (vst2::Effect*, std::int32_t, float) {};
+        effect.getParameter = [] (vst2::Effect* e, std::int32_t) { return self (e).nextFloat(); };
+        effect.processReplacing = [] (vst2::Effect*, float**, float**, std::int32_t) {};
+        effect.numPrograms = 2;
+        effect.numParams = 3;
+        effect.numInputs = 2;
+        effect.numOutputs = 2;
+        effect.flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;
+        effect.object = this;
+    }
+
+    vst2::Effect effect {};
+
+    /** Calls the host back with arguments from the bytes, as a plug-in may at any time. */
+    void callHost()
+    {
+        if (effect.user == nullptr)
+            return;
+
+        char text[256] {};
+        const auto opcode = (std::int32_t) (nextByte() % 48);
+        const auto index = (std::int32_t) nextInt();
+        const auto value = (std::intptr_t) nextInt();
+        const auto opt = nextFloat();
+        // A plug-in hands a buffer of at least the size the interface promises (64 bytes).
+        vst2::hostCallback (&effect, opcode, index, value, nextByte() % 2 == 0 ? text : nullptr, opt);
+    }
+
+    bool exhausted() const { return position >= input.getSize(); }
+
+private:
+    juce::MemoryBlock input;
+    size_t position = 0;
+    std::vector<char> chunk;
+
+    std::uint8_t nextByte() { return position < input.getSize() ? static_cast<const std::uint8_t*> (input.getData())[position++] : 0; }
+
+    std::int32_t nextInt()
+    {
+        std::uint32_t v = 0;
+
+        for (int i = 0; i < 4; ++i)
+            v |= (std::uint32_t) nextByte() << (8 * i);
+
+        return (std::int32_t) v;
+    }
+
+    float nextFloat()
+    {
+        const auto bits = (std::uint32_t) nextInt();
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f;
+    }
+
+    static HostileEffect& self (vst2::Effect* e) { return *static_cast<HostileEffect*> (e->object); }
+
+    static std::intptr_t dispatch (vst2::Effect* e, std::int32_t opcode, std::int32_t, std::intptr_t, void* ptr, float)
+    {
+        auto& s = self (e);
+
+        switch (opcode)
+        {
+            case vst2::effGetParamName:
+            case vst2::effGetParamLabel:
+            case vst2::effGetParamDisplay:
+            case vst2::effGetProgramName:
+            case vst2::effGetEffectName:
+            case vst2::effGetVendorString:
+            case vst2::effGetProductString:
+            {
+                // Up to the whole buffer the host gave (512 bytes), terminated or not.
+                const auto length = (size_t) s.nextByte() * 2;
+                auto* text = static_cast<char*> (ptr);
+
+                for (size_t i = 0; i < length && i < 512; ++i)
+                    text[i] = (char) s.nextByte();
+
+                return 0;
+            }
+
+            case vst2::effGetChunk:
+            {
+                // A real buffer, and a size that is the plug-in's word: at most
+                // its buffer, or far beyond it with no buffer at all.
+                s.chunk.assign ((size_t) s.nextByte() * 16, 'c');
+                const auto claim = s.nextInt();
+                const auto huge = s.nextByte() % 4 == 0;
+                *static_cast<void**> (ptr) = huge ? nullptr : s.chunk.data();
+                return huge ? (std::intptr_t) claim * 65536 : (std::intptr_t) juce::jlimit<size_t> (0, s.chunk.size(), (size_t) (std::uint32_t) claim);
+            }
+
+            case vst2::effGetProgram:
+            case vst2::effGetVendorVersion:
+            case vst2::effGetTailSize:
+            case vst2::effGetPlugCategory:
+            case vst2::effCanDo:
+                return (std::intptr_t) s.nextInt();
+
+            default: return 0;
+        }
+    }
+};
+
+bool readVst2Returns (const std::uint8_t* data, size_t size)
+{
+    HostileEffect hostile (data, size);
+    juce::PluginDescription d;
+    d.name = "Hostile";
+    d.pluginFormatName = "VST2";
+    auto instance = std::make_unique<Vst2Instance> (nullptr, &hostile.effect, d);
+    instance->prepareToPlay (fuzzRate, fuzzBlock);
+
+    for (int round = 0; round < 4 && ! hostile.exhausted(); ++round)
+    {
+        hostile.callHost();
+
+        for (auto* parameter : instance->getParameters())
+        {
+            check (parameter->getName (64).length() <= 512, "a parameter name longer than its buffer");
+            parameter->getText (parameter->getValue(), 64);
+            parameter->getLabel();
+        }
+
+        instance->getProgramName (0);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        check (state.getSize() < 64 * 1024, "a chunk kept beyond the plug-in's buffer");
+    }
+
+    // Posted by the callback (an editor resize): handed out before the instance goes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    instance->releaseResources();
+    return true;
+}
+
+std::vector<juce::MemoryBlock> vst2ReturnSeeds()
+{
+    juce::MemoryBlock seed;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const std::uint8_t bytes[] { (std::uint8_t) (i % 48), 1, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 5, 'N', 'a', 'm', 'e', 0 };
+        seed.append (bytes, sizeof (bytes));
+    }
+
+    return { seed };
+}
+
+//==============================================================================
+// Audio files given to the audio-file measurement: the first byte picks the
+// format (by the extension a user's file would have), the rest is the file.
+
+const char* const audioExtensions[] = { ".wav", ".flac", ".ogg", ".mp3", ".aiff" };
+
+bool readAudioFile (const std::uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return false;
+
+    const auto extension = audioExtensions[data[0] % std::size (audioExtensions)];
+    const juce::MemoryBlock bytes (data + 1, size - 1);
+    const auto samples = decodeAudioFile (juce::File ("/fuzz/input" + juce::String (extension)), fuzzRate,
+                                          [&bytes] (const juce::File&) { return std::make_unique<juce::MemoryInputStream> (bytes, false); });
+
+    for (auto s : samples)
+        check (std::isfinite (s), "a decoded sample that is no number");
+
+    return ! samples.empty();
+}
+
+std::vector<juce::MemoryBlock> audioFileSeeds()
+{
+    // A short tone in each format the code reads, written by the framework's
+    // own writers (and the tests' MP3 frames), short so that runs stay quick.
+    std::vector<float> tone (2400);
+
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) i / fuzzRate);
+
+    std::vector<juce::MemoryBlock> seeds;
+
+    for (std::uint8_t index = 0; index < std::size (audioExtensions); ++index)
+    {
+        juce::MemoryBlock file;
+
+        if (juce::String (audioExtensions[index]) == ".mp3")
+        {
+            file = test::toneMp3 (8);
+        }
+        else
+        {
+            std::unique_ptr<juce::AudioFormat> format;
+
+            switch (index)
+            {
+                case 0: format = std::make_unique<juce::WavAudioFormat>(); break;
+                case 1: format = std::make_unique<juce::FlacAudioFormat>(); break;
+                case 2: format = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+                default: format = std::make_unique<juce::AiffAudioFormat>(); break;
+            }
+
+            auto* stream = new juce::MemoryOutputStream (file, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream, fuzzRate, 1, 16, {}, index == 2 ? 3 : 0));
+
+            if (writer == nullptr)
+            {
+                delete stream;
+                continue;
+            }
+
+            const float* channels[] { tone.data() };
+            writer->writeFromFloatArrays (channels, 1, (int) tone.size());
+        }
+
+        juce::MemoryBlock seed (&index, 1);
+        seed.append (file.getData(), file.getSize());
+        seeds.push_back (seed);
+    }
+
+    return seeds;
+}
+
 } // namespace
 
 //==============================================================================
@@ -763,7 +1135,11 @@ const std::vector<Target>& getTargets()
           nullptr,
           { "hosting/regressions/chain-state-invalid-utf8.bin", "hosting/regressions/chain-state-slot-state-invalid-utf8.bin",
             "hosting/regressions/difference-state-mixed-content.bin" } },
-        { "processor_state", readProcessorState, processorStateSeeds, damagedProcessorStates, {} },
+        { "processor_state",
+          readProcessorState,
+          processorStateSeeds,
+          damagedProcessorStates,
+          { "hosting/regressions/pending-chains-mixed-content.bin" } },
         { "vst2_state", readVst2State, vst2StateSeeds, nullptr, {} },
         { "catalogue_files",
           readCatalogueFiles,
@@ -775,6 +1151,15 @@ const std::vector<Target>& getTargets()
           memoryBlockTextSeeds,
           damagedMemoryBlockTexts,
           { "hosting/regressions/memory-block-text-invalid-utf8.txt" } },
+        { "settings_file",
+          readSettingsFile,
+          settingsFileSeeds,
+          nullptr,
+          { "app/regressions/settings-value-mixed-content.settings", "app/regressions/settings-audiosetup-instruction.settings" } },
+        { "service_json", readServiceJson, serviceJsonSeeds, damagedServiceJson, {} },
+        { "crash_report", readCrashReport, crashReportSeeds, nullptr, {} },
+        { "vst2_returns", readVst2Returns, vst2ReturnSeeds, nullptr, {} },
+        { "audio_file", readAudioFile, audioFileSeeds, nullptr, {} },
     };
 
     return targets;

@@ -139,6 +139,42 @@ TEST (OutsideText, RefusesWhatTheFrameworksParserCannotEnd)
     }
 }
 
+TEST (OutsideText, WritersDropTextBesideElementsAndKeepTheRest)
+{
+    // The framework's single-line writer dereferences a null pointer on the
+    // first two; the writers must get through every one and write what reads back.
+    struct Case
+    {
+        const char* text;
+        const char* written;
+    };
+
+    const Case cases[] = {
+        { "<CHAINS>x<CHAIN><SLOT/></CHAIN></CHAINS>", "<CHAINS><CHAIN><SLOT/></CHAIN></CHAINS>" },
+        { "<A><B>y<C><D/></C>z</B></A>", "<A><B><C><D/></C></B></A>" },
+        { "<A>x<B/>y</A>", "<A><B/></A>" },
+        { "<A><B>text alone</B><C d=\"1\"/></A>", "<A><B>text alone</B><C d=\"1\"/></A>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = parseOutsideXml (c.text);
+        ASSERT_NE (xml, nullptr) << c.text;
+        EXPECT_EQ (writeXmlText (*xml), c.written) << c.text;
+
+        juce::MemoryBlock binary;
+        writeXmlBinary (*xml, binary);
+        const auto back = parseOutsideXmlBinary (binary.getData(), (int) binary.getSize());
+        ASSERT_NE (back, nullptr) << c.text;
+        EXPECT_FALSE (hasMixedContent (*back)) << c.text;
+
+        test::TempFolder data;
+        const auto file = data.folder.getChildFile ("written.xml");
+        ASSERT_TRUE (writeXmlFile (*xml, file));
+        EXPECT_NE (parseOutsideXmlFile (file), nullptr) << c.text;
+    }
+}
+
 //==============================================================================
 TEST (OutsideTextRegressions, ChainStatesThatAreNotUtf8LeaveTheChainAsItWas)
 {

@@ -282,6 +282,14 @@ TEST (PluginCatalogue, RecentListKeepsEightNewestFirstWithoutDuplicates)
     EXPECT_TRUE (text.startsWith ("VST2-Plug 5-"));
     EXPECT_EQ (text, recent.joinIntoString ("\r\n"));
     EXPECT_FALSE (text.endsWith ("\n"));
+
+    // Lines that are not UTF-8 or longer than any identifier name nothing and are dropped.
+    const auto kept = plugin (1).createIdentifierString();
+    const std::string damaged = "\xc3\x28\r\n" + std::string (100000, 'x') + "\n" + kept.toStdString() + "\r\n\xc0\x80";
+    ASSERT_TRUE (catalogue->getRecentFile().replaceWithData (damaged.data(), damaged.size()));
+    EXPECT_EQ (catalogue->getRecent(), juce::StringArray { kept });
+    catalogue->addRecent (plugin (2));
+    EXPECT_EQ (catalogue->getRecent(), (juce::StringArray { plugin (2).createIdentifierString(), kept }));
 }
 
 TEST (PluginCatalogue, OneSharedCatalogueWhileAnyoneHoldsIt)

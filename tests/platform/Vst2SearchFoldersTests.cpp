@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "platform/OutsideBytes.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Vst2SearchFolders.h"
 
 #include <set>
 
+using vesperine::splitOutsideList;
 using vesperine::platform::buildVst2SearchFolders;
+using vesperine::platform::getVst2SearchFolders;
+using vesperine::platform::maxVstPathEntryBytes;
 
 TEST (Vst2SearchFolders, StandardFoldersThatExistThenUsableVstPathEntries)
 {
@@ -33,6 +37,22 @@ TEST (Vst2SearchFolders, StandardFoldersThatExistThenUsableVstPathEntries)
 
     for (const auto& c : cases)
         EXPECT_EQ (buildVst2SearchFolders ("/home/u", c.vstPath, isFolder), c.expected) << "VST_PATH=" << c.vstPath;
+}
+
+TEST (Vst2SearchFolders, VstPathEntriesThatAreNotUtf8OrLongerThanAPathAreLeftOut)
+{
+    // What the environment hands over is bytes: the list is split before any
+    // entry becomes a string.
+    const std::string longEntry = "/" + std::string (5000, 'a');
+    const std::string bytes = "/opt/\xc3:/opt/vst:" + longEntry + ":/opt/\xc0\x80:relative:/opt/more\xed\xa0\x80:/tmp";
+    const auto entries = splitOutsideList (bytes.data(), bytes.size(), ':', maxVstPathEntryBytes);
+    EXPECT_EQ (entries, (juce::StringArray { "/opt/vst", "relative", "/tmp" }));
+
+    ::setenv ("VST_PATH", bytes.c_str(), 1);
+    const auto folders = getVst2SearchFolders();
+    ::unsetenv ("VST_PATH");
+    EXPECT_TRUE (folders.toString().contains ("/tmp"));
+    EXPECT_FALSE (folders.toString().contains ("aaaa"));
 }
 
 TEST (SharedLibrary, LoadFailureNamesTheFileAndTheSystemsReasonAndCountsOnlySuccesses)

@@ -1,8 +1,8 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
-#include "support/CurveExportChecks.h"
-
+#include "hosting/OutsideText.h"
 #include "results/CurveExports.h"
+#include "support/CurveExportChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +496,29 @@ TEST (PluginState, ASaveBeforeTheNextTickWritesThePendingChainsUnchanged)
     ASSERT_NE (written, nullptr);
     EXPECT_TRUE (written->isEquivalentTo (chains.get(), false));
     EXPECT_EQ (rig->chains.size(), 1u);
+}
+
+TEST (PluginState, PendingChainsHoldingTextAreSavedTwiceWithoutTheTextBeforeTheNextTick)
+{
+    // Hosts save right after a restore: written back as received, the text
+    // beside the CHAIN once crashed the framework's single-line writer.
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("hosting/regressions/pending-chains-mixed-content.bin").loadFileAsData (state));
+
+    ChainRig rig;
+    rig->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_NE (rig->pendingChains, nullptr);
+
+    for (int save = 0; save < 2; ++save)
+    {
+        juce::MemoryBlock saved;
+        rig->getStateInformation (saved);
+        const auto xml = parseOutsideXmlBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto* chains = xml->getChildByName ("CHAINS");
+        ASSERT_NE (chains, nullptr);
+        EXPECT_EQ (writeXmlText (*chains), "<CHAINS><CHAIN><SLOT/></CHAIN></CHAINS>");
+    }
 }
 
 TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock)

@@ -24,13 +24,14 @@ struct StatusCase
         in.benchProblem = benchProblem;
         in.programFile = programFile;
         in.summaryText = summaryText;
+        in.startupNotice = startupNotice;
         return statusText (in);
     }
 
     std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();
     EqFit fit;
     bool showingBench = false, showingAudioFile = false, hasResult = false, benchProblemShown = false;
-    juce::String benchProblem, programFile, summaryText;
+    juce::String benchProblem, programFile, summaryText, startupNotice;
 };
 
 using StatusRow = test::Row<StatusCase>;
@@ -40,6 +41,7 @@ const char* const crashed = "The plugin crashed the bench during the step respon
 const char* const choose = "Choose an audio file below: Vesperine plays it through a copy of the plugin and measures what "
                            "it does to it.";
 const char* const summary = "Louder by about 6.0 dB.";
+const char* const notice = "Your settings file was damaged, so Vesperine started with its defaults.";
 
 TEST (StatusText, FirstRuleThatApplies)
 {
@@ -90,6 +92,15 @@ TEST (StatusText, FirstRuleThatApplies)
         { "bench before its first pass", [&] (auto& c) { bench (c); c.summaryText = summary; }, "Measuring the plugin…" },
         { "bench with its result", [&] (auto& c) { bench (c); c.hasResult = true; c.summaryText = summary; }, summary },
         { "role B without A", [] (auto&) {}, "Waiting for instance A on this link." },
+        { "start-up notice before a result", [&] (auto& c) { bench (c); c.startupNotice = notice; }, notice },
+        { "start-up notice after the bench problem", [&] (auto& c) {
+             bench (c);
+             c.startupNotice = notice;
+             c.benchProblemShown = true;
+             c.benchProblem = crashed;
+         },
+          crashed },
+        { "start-up notice gone with a result", [&] (auto& c) { bench (c); c.startupNotice = notice; c.hasResult = true; c.summaryText = summary; }, summary },
     };
 
     for (const auto& row : rows)

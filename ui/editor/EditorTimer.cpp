@@ -73,6 +73,10 @@ ReadoutInputs VesperineEditor::readoutInputs() const
 
     in.programFile = processorRef.programFile;
     in.summaryText = summaryText;
+
+    if (shell != nullptr)
+        in.startupNotice = shell->startupNotice;
+
     return in;
 }
 

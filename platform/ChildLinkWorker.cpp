@@ -1,0 +1,87 @@
+#include "platform/ChildLinkWorker.h"
+
+#include "platform/ChildLinkConnection.h"
+
+namespace vesperine::platform
+{
+
+ChildLinkWorker::ChildLinkWorker (size_t maxIncomingMessageBytes)
+    : maxIncoming (maxIncomingMessageBytes)
+{
+}
+
+ChildLinkWorker::~ChildLinkWorker()
+{
+    closeLink();
+}
+
+bool ChildLinkWorker::initialiseFromCommandLine (const juce::String& commandLine, const juce::String& commandLineUniqueId,
+                                                 int timeoutMs)
+{
+    closeLink();
+
+    const auto prefix = "--" + commandLineUniqueId + ":";
+
+    if (! commandLine.trim().startsWith (prefix))
+        return false;
+
+    const auto pipePath = commandLine.fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf (" ", false, false).trim();
+
+    if (pipePath.isEmpty())
+        return false;
+
+    auto newConnection = std::make_unique<ChildLinkConnection> (
+        timeoutMs <= 0 ? childlink::defaultTimeoutMs : timeoutMs, maxIncoming,
+        [this] (const juce::MemoryBlock& m) { messageReceived (m); },
+        [this] { handleConnectionLost(); });
+
+    if (! newConnection->openPipe (pipePath))
+        return false;
+
+    {
+        const std::unique_lock<std::shared_mutex> lock (connectionLock);
+        connection = std::move (newConnection);
+    }
+
+    connection->startPinging();
+    return true;
+}
+
+void ChildLinkWorker::messageReceived (const juce::MemoryBlock& message)
+{
+    if (childlink::isSpecial (message, childlink::killMessage))
+    {
+        const std::shared_lock<std::shared_mutex> lock (connectionLock);
+
+        if (connection != nullptr)
+            connection->linkLost();
+
+        return;
+    }
+
+    if (childlink::isSpecial (message, childlink::startMessage))
+        handleConnectionMade();
+    else
+        handleMessageFromCoordinator (message);
+}
+
+bool ChildLinkWorker::sendMessageToCoordinator (const juce::MemoryBlock& message)
+{
+    const std::shared_lock<std::shared_mutex> lock (connectionLock);
+    return connection != nullptr && connection->sendMessage (message);
+}
+
+void ChildLinkWorker::closeLink()
+{
+    std::unique_ptr<ChildLinkConnection> old;
+
+    {
+        const std::unique_lock<std::shared_mutex> lock (connectionLock);
+        old = std::move (connection);
+    }
+
+    // Destroyed outside the lock: its threads may be sending right now.
+    old.reset();
+}
+
+} // namespace vesperine::platform

@@ -1,0 +1,177 @@
+#include "platform/OutsideBytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesperine
+{
+
+bool isValidUtf8 (const void* data, size_t numBytes) noexcept
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        juce::uint32 lowest = 0, value = 0;
+
+        if ((lead & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            lowest = 0x80;
+            value = lead & 0x1fu;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            lowest = 0x800;
+            value = lead & 0x0fu;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            lowest = 0x10000;
+            value = lead & 0x07u;
+        }
+        else
+            return false;
+
+        if (numBytes - i <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            value = (value << 6) | (next & 0x3fu);
+        }
+
+        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+size_t countRawBytes (const juce::String& text) noexcept
+{
+    return std::strlen (text.toRawUTF8());
+}
+
+bool isValidUtf8 (const juce::String& text) noexcept
+{
+    return isValidUtf8 (text.toRawUTF8(), countRawBytes (text));
+}
+
+namespace
+{
+/** True when arrays and objects nest deeper than the limit (brackets inside strings do not count). */
+bool nestsDeeperThan (const char* text, size_t size, int limit) noexcept
+{
+    auto depth = 0;
+    auto inString = false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = text[i];
+
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+} // namespace
+
+juce::StringArray splitOutsideList (const char* data, size_t size, char separator, size_t maxEntryBytes)
+{
+    juce::StringArray entries;
+    const auto* end = data + size;
+
+    for (auto* start = data; start < end;)
+    {
+        const auto* stop = std::find (start, end, separator);
+        auto length = (size_t) (stop - start);
+
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+
+        if (length > 0 && length <= maxEntryBytes && std::find (start, start + length, '\0') == start + length
+            && isValidUtf8 (start, length))
+            entries.add (juce::String::fromUTF8 (start, (int) length));
+
+        start = stop + 1;
+    }
+
+    return entries;
+}
+
+juce::String readOutsideTextFile (const juce::File& file, size_t maxBytes)
+{
+    if (file.getSize() > (juce::int64) maxBytes)
+        return {};
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > maxBytes)
+        return {};
+
+    auto* start = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+    {
+        start += 3;
+        size -= 3;
+    }
+
+    if (size == 0 || std::find (start, start + size, '\0') != start + size || ! isValidUtf8 (start, size))
+        return {};
+
+    return juce::String::fromUTF8 (start, (int) size);
+}
+
+juce::var parseOutsideJson (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = countRawBytes (text);
+
+    if (! isValidUtf8 (bytes, size) || nestsDeeperThan (bytes, size, maxJsonDepth))
+        return {};
+
+    return juce::JSON::parse (text);
+}
+
+} // namespace vesperine
