@@ -47,6 +47,17 @@ juce::Colour slotRowColour (ChainRack& rack, int chain, int slot)
     return image.getPixelAt (zone.bounds.getX() + 4, zone.bounds.getCentreY());
 }
 
+/** The whole editor as a PNG file in the build's screenshot folder. */
+void saveScreenshot (VesperineEditor& editor, const juce::String& name)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 } // namespace
 
 TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
@@ -102,6 +113,7 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 
     auto& rack = *editor.chainRack;
     EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint);
+    saveScreenshot (editor, "editor-faulted-plugin.png");
     EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem);
 
     for (auto i = sentBeforeFault; i < bench.sent.size(); ++i)
