@@ -106,9 +106,8 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 
     for (auto view : { MeasurementView::response, MeasurementView::reverb, MeasurementView::performance })
     {
-        auto state = editor.viewState;
-        state.view = view;
-        EXPECT_EQ (cardSubtitle (state, 4000.0f), problem) << (int) view;
+        editor.viewState.view = view;
+        EXPECT_EQ (cardSubtitle (editor.viewState, 4000.0f), problem) << (int) view;
     }
 
     auto& rack = *editor.chainRack;
