@@ -100,7 +100,9 @@ Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, 
       numInputs (juce::jmax (0, effectIn->numInputs)),
       numOutputs (juce::jmax (0, effectIn->numOutputs)),
       useReplacing ((effectIn->flags & effFlagsCanReplacing) != 0 || effectIn->process == nullptr),
-      faultMessage ("Vesperine: " + descriptionIn.name + " faulted inside the plugin and has been silenced.")
+      faultMessage ("Vesperine: " + descriptionIn.name + " faulted inside the plugin and has been silenced."),
+      soundValues (std::make_unique<std::atomic<float>[]> ((size_t) juce::jmax (0, effectIn->numParams))),
+      numSoundValues (juce::jmax (0, effectIn->numParams))
 {
     effect->user = this;
 
@@ -220,13 +222,18 @@ juce::String Vst2Instance::getPluginText (std::int32_t opcode, int index)
 
 float Vst2Instance::getParameterGuarded (int index)
 {
+    const auto known = juce::isPositiveAndBelow (index, numSoundValues);
+
     if (effect == nullptr || faulted.load() || effect->getParameter == nullptr)
-        return 0.0f;
+        return known ? soundValues[(size_t) index].load() : 0.0f;
 
     float value = 0.0f;
 
     if (! callPlugin ([&] { value = effect->getParameter (effect, index); }))
-        return 0.0f;
+        return known ? soundValues[(size_t) index].load() : 0.0f;
+
+    if (known)
+        soundValues[(size_t) index] = value;
 
     return value;
 }
@@ -386,7 +393,13 @@ int Vst2Instance::getNumPrograms()
 
 int Vst2Instance::getCurrentProgram()
 {
-    return (int) dispatch (effGetProgram);
+    const auto program = (int) dispatch (effGetProgram);
+
+    if (faulted.load())
+        return soundProgram.load();
+
+    soundProgram = program;
+    return program;
 }
 
 void Vst2Instance::setCurrentProgram (int index)
@@ -430,44 +443,60 @@ void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
 {
     flushPendingFaultReport();
     block.reset();
-    juce::MemoryOutputStream out (block, false);
     const bool chunkForm = effect != nullptr && (effect->flags & effFlagsProgramChunks) != 0;
 
-    out.write (stateMagic, 4);
-    out.writeInt (stateVersion);
-    out.writeByte (chunkForm ? 1 : 0);
-
-    if (chunkForm)
     {
-        void* data = nullptr;
-        const auto size = dispatch (effGetChunk, 0, &data);
-        juce::MemoryBlock chunk;
+        juce::MemoryOutputStream out (block, false);
 
-        // Its size is only the plug-in's word: one past any real state is refused
-        // rather than allocated.
-        if (data != nullptr && size > 0 && size <= maxChunkBytes && reserveChunk (chunk, (size_t) size))
+        out.write (stateMagic, 4);
+        out.writeInt (stateVersion);
+        out.writeByte (chunkForm ? 1 : 0);
+
+        if (chunkForm)
         {
-            // The plug-in's memory, copied under the guard: its size is only its word.
-            if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
+            void* data = nullptr;
+            const auto size = dispatch (effGetChunk, 0, &data);
+            juce::MemoryBlock chunk;
+
+            // Its size is only the plug-in's word: one past any real state is refused
+            // rather than allocated.
+            if (data != nullptr && size > 0 && size <= maxChunkBytes && reserveChunk (chunk, (size_t) size))
             {
-                reportFault();
-                chunk.reset();
+                // The plug-in's memory, copied under the guard: its size is only its word.
+                if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
+                {
+                    reportFault();
+                    chunk.reset();
+                }
             }
+
+            out.writeInt64 ((juce::int64) chunk.getSize());
+            out.write (chunk.getData(), chunk.getSize());
+        }
+        else
+        {
+            const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
+            out.writeInt (count);
+
+            for (int i = 0; i < count; ++i)
+                out.writeFloat (getParameterGuarded (i));
         }
 
-        out.writeInt64 ((juce::int64) chunk.getSize());
-        out.write (chunk.getData(), chunk.getSize());
-    }
-    else
-    {
-        const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
-        out.writeInt (count);
-
-        for (int i = 0; i < count; ++i)
-            out.writeFloat (getParameterGuarded (i));
+        out.writeInt (getCurrentProgram());
     }
 
-    out.writeInt (getCurrentProgram());
+    // The parameter form of a faulted plug-in already holds its sound values
+    // and program. A faulted plug-in hands back no chunk: the state saved
+    // while it was sound stands in for it.
+    if (! chunkForm)
+        return;
+
+    const juce::ScopedLock sl (soundStateLock);
+
+    if (! faulted.load())
+        soundState = block;
+    else if (! soundState.isEmpty())
+        block = soundState;
 }
 
 void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)

@@ -24,6 +24,10 @@ class Vst2Editor;
     longer than the prepared block size are processed in pieces of that size.
     Everything else runs on the caller's thread (normally the message thread);
     the owner keeps processBlock apart from prepareToPlay, releaseResources and reset.
+
+    What a faulted instance reports of itself (parameter values, current program,
+    saved state) is what it last read while it was sound: the user's settings
+    outlive the fault, and are never replaced by the zeros of a silenced plug-in.
 */
 class Vst2Instance final : public juce::AudioPluginInstance
 {
@@ -96,6 +100,13 @@ private:
     std::vector<float> silence;
     std::vector<float*> inputPointers, outputPointers;
     juce::String faultMessage;
+
+    // The last values read while the plug-in was sound (see the class comment).
+    std::unique_ptr<std::atomic<float>[]> soundValues;
+    const int numSoundValues;
+    std::atomic<int> soundProgram { 0 };
+    juce::CriticalSection soundStateLock;
+    juce::MemoryBlock soundState; // the last chunk-form state saved while sound
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst2Instance)
 };

@@ -1,6 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "engine/record/SafeValues.h"
+#include "hosting/PluginFault.h"
 
 // The processor's message-thread half, run every 33 ms: it finishes a chain
 // restore that setStateInformation left pending, keeps the measured chain's
@@ -44,10 +45,15 @@ void VesperineProcessor::timerCallback()
         // setting, say): the host hears of it within a tick.
         updateReportedLatency();
 
-        bench.mirrorParameters (*measured);
+        // A plug-in that faulted is silenced and reads nothing more: the bench
+        // keeps measuring the settings it last had while it was sound.
+        if (findFaultedPlugin (*measured) == nullptr)
+        {
+            bench.mirrorParameters (*measured);
 
-        if (stateTick)
-            bench.mirrorState (*measured);
+            if (stateTick)
+                bench.mirrorState (*measured);
+        }
 
         bench.setTestSignal (toneHz, probeLevel);
 
@@ -71,10 +77,13 @@ void VesperineProcessor::timerCallback()
         if (chainMeasured == nullptr)
             continue;
 
-        chainBench->mirrorParameters (*chainMeasured);
+        if (findFaultedPlugin (*chainMeasured) == nullptr)
+        {
+            chainBench->mirrorParameters (*chainMeasured);
 
-        if (stateTick)
-            chainBench->mirrorState (*chainMeasured);
+            if (stateTick)
+                chainBench->mirrorState (*chainMeasured);
+        }
 
         chainBench->setTestSignal (toneHz, probeLevel);
     }

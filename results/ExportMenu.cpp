@@ -33,7 +33,8 @@ juce::String exportViewTitle (int view)
     }
 }
 
-std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, std::span<const CurveRef> curves)
+std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, bool viewHasResult,
+                                             std::span<const CurveRef> curves)
 {
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
@@ -44,7 +45,8 @@ std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView,
     };
 
     if (showingBench && exportViewTitle (currentView).isNotEmpty())
-        items.push_back ({ exportMenuIds::viewCsv, exportViewTitle (currentView) + " as CSV" + ellipsis, "this view" });
+        items.push_back ({ exportMenuIds::viewCsv, exportViewTitle (currentView) + " as CSV" + ellipsis, "this view",
+                           false, viewHasResult });
 
     for (size_t i = 0; i < curves.size(); ++i)
         items.push_back ({ exportMenuIds::firstFrd + (int) i, curves[i].name + ellipsis, {}, true });

@@ -64,6 +64,7 @@ struct ExportMenuItem
     juce::String text;
     juce::String subtitle;     ///< drawn as the item's right-hand text; empty in the submenu
     bool inFrdSubmenu = false; ///< belongs to the "A curve as FRD" submenu
+    bool enabled = true;
 };
 
 /** The name of the submenu that holds one item per curve. */
@@ -76,9 +77,11 @@ juce::String exportViewTitle (int view);
 
 /** The export menu's items in the order the editor adds them: the image, the
     curves CSV, the JSON document, the open view's CSV (only on the test bench
-    with view 6, 7 or 8 open), then one FRD item per curve.
+    with view 6, 7 or 8 open; disabled while viewHasResult is false), then one
+    FRD item per curve.
 */
-std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, std::span<const CurveRef> curves);
+std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, bool viewHasResult,
+                                             std::span<const CurveRef> curves);
 
 //==============================================================================
 /** The name that suggested files and the documents carry: the measured rig's

@@ -58,7 +58,8 @@ ExportOutcome writeFrdExport (const juce::File& chosen, int curveIndex, const ju
 ExportOutcome writeViewExport (const juce::File& chosen, int view, const ExportInputs& inputs,
                                const ExportStreamOpener& openStream)
 {
-    if (chosen == juce::File())
+    // A result that went away while the dialog was open: no made-up rows.
+    if (chosen == juce::File() || ! viewCsvHasResult (view, inputs.benchResults))
         return {};
 
     return writeText (chosen, viewCsvText (view, inputs.benchResults, inputs.hammersteinOrders), openStream);

@@ -70,7 +70,9 @@ ExportOutcome writeDataExport (const juce::File& chosen, bool asJson, const juce
 ExportOutcome writeFrdExport (const juce::File& chosen, int curveIndex, const juce::String& baseName,
                               const ExportInputs& inputs, const ExportStreamOpener& openStream = {});
 
-/** The CSV of the view that was open when the item was chosen. */
+/** The CSV of the view that was open when the item was chosen; nothing is
+    written while that view has no valid result (viewCsvHasResult).
+*/
 ExportOutcome writeViewExport (const juce::File& chosen, int view, const ExportInputs& inputs,
                                const ExportStreamOpener& openStream = {});
 

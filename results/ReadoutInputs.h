@@ -65,6 +65,11 @@ struct ReadoutInputs
     */
     juce::String benchProblem;
 
+    /** What the user is told of a measured plug-in that faulted and was
+        silenced (pluginFaultText); empty while every measured plug-in is sound.
+    */
+    juce::String pluginProblem;
+
     /** Full path of the audio file chosen to play through the plug-in; empty when none. */
     juce::String programFile;
 

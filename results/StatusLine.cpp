@@ -19,6 +19,9 @@ bool isExistingFile (const juce::String& path)
 
 juce::String statusText (const ReadoutInputs& in)
 {
+    if (in.pluginProblem.isNotEmpty())
+        return in.pluginProblem;
+
     if (in.benchProblemShown && in.benchProblem.isNotEmpty())
         return in.benchProblem;
 

@@ -8,6 +8,7 @@ namespace vesperine
 //==============================================================================
 /** The state of the measurement in one text, for the response view and the
     editor's tooltip. The first that applies:
+    - a measured plug-in that faulted and was silenced;
     - the bench's problem, while the editor shows Retry for one;
     - the program's start-up notice, until there is a result;
     - with the audio-file source and no result yet: the file stage's message,

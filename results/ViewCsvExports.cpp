@@ -102,6 +102,17 @@ juce::String timingsCsvText (const PerformanceResult& performance)
     return text;
 }
 
+bool viewCsvHasResult (int view, const BenchResults& results) noexcept
+{
+    if (view == exportViews::reverb)
+        return results.reverb.valid != 0;
+
+    if (view == exportViews::hammerstein)
+        return results.hammerstein.valid != 0;
+
+    return results.performance.valid != 0 && results.performance.count > 0;
+}
+
 juce::String viewCsvText (int view, const BenchResults& results, int hammersteinOrderSetting)
 {
     if (view == exportViews::reverb)

@@ -27,6 +27,12 @@ juce::String hammersteinCsvText (const HammersteinResult& hammerstein, int order
 /** The processing time per block size: a header and one row per size. */
 juce::String timingsCsvText (const PerformanceResult& performance);
 
+/** True when the open view's data holds a valid result to export: a valid
+    impulse response for 7, a valid model for 6, a valid timing of at least one
+    block size for any other. Without one the view's export writes nothing.
+*/
+bool viewCsvHasResult (int view, const BenchResults& results) noexcept;
+
 /** The file for the open view: 7 the impulse response, 6 the Hammerstein
     model, any other the timings.
 */

@@ -166,6 +166,7 @@ void fillTimeCurves (std::span<const double> energy, const SchroederCurve& decay
 void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& result)
 {
     result = ReverbResult();
+    result.measured = 1;
 
     const auto n = (int) ir.size();
     float peak = 0.0f;
@@ -315,8 +316,9 @@ bool ImpulseResponse::measure (double sampleRate, float testLevelDbfs, int repor
 
     if (amplitude <= 0.0f || sampleRate <= 0.0 || ! latencyPlausible)
     {
-        // A silent sweep measures nothing.
+        // A silent sweep measures nothing, and has run.
         result = ReverbResult();
+        result.measured = 1;
         return true;
     }
 

@@ -19,7 +19,8 @@ namespace vesperine
     RT60 and EDT in ten octave bands and at mid frequencies.
 
     A response of 15 samples or fewer, or a silent one, leaves the block
-    invalid with a one-second time axis.
+    invalid with a one-second time axis. Either way the block is marked
+    measured: the stage has run.
 */
 void analyseReverb (std::span<const float> impulseResponse, double sampleRate, ReverbResult& result);
 

@@ -235,7 +235,8 @@ struct ReverbResult
     static constexpr int numBands = 10;
 
     std::uint8_t valid = 0;
-    std::uint8_t padding0[3] {};
+    std::uint8_t measured = 0; // the stage has run, whether or not it found a decay
+    std::uint8_t padding0[2] {};
     float spanSeconds = 1.0f; // 0.1 .. 20
     float energyDb[numTimePoints] {};
     float decayDb[numTimePoints] {};

@@ -280,6 +280,7 @@ void makeSafe (HammersteinResult& model) noexcept
 
 void makeSafe (ReverbResult& reverb) noexcept
 {
+    reverb.measured = reverb.measured != 0 ? 1 : 0;
     reverb.spanSeconds = std::isfinite (reverb.spanSeconds) ? juce::jlimit (0.1f, 20.0f, reverb.spanSeconds) : 1.0f;
     makeFinite (reverb.energyDb, -150.0f);
     makeFinite (reverb.decayDb, -200.0f);

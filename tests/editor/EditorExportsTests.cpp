@@ -11,6 +11,7 @@ struct ItemSeen
     int id;
     juce::String text, note;
     bool isSubMenu;
+    bool enabled;
 };
 
 std::vector<ItemSeen> itemsOf (const juce::PopupMenu& menu)
@@ -20,7 +21,7 @@ std::vector<ItemSeen> itemsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        items.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.subMenu != nullptr });
+        items.push_back ({ item.itemID, item.text, item.shortcutKeyDescription, item.subMenu != nullptr, item.isEnabled });
     }
 
     return items;
@@ -85,6 +86,13 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
     EXPECT_EQ (items[3].text, "The Hammerstein model as CSV" + ellipsis);
     EXPECT_EQ (items[3].note, "this view");
     EXPECT_EQ (items[4].text, "A curve as FRD");
+
+    // The view's table is offered only once the view holds a valid result.
+    EXPECT_FALSE (items[3].enabled);
+    EXPECT_TRUE (items[0].enabled && items[1].enabled && items[2].enabled);
+    editor.shownResults.hammerstein.valid = 1;
+    editor.showExportMenu();
+    EXPECT_TRUE (itemsOf (captured.menus.back().menu)[3].enabled);
 }
 
 TEST (ExportMenu, OneFrdItemPerCurveAndTheResultReachesTheExports)

@@ -1,5 +1,7 @@
 #include "editor/EditorActionKit.h"
+#include "hosting/PluginCatalogue.h"
 #include "ui/editor/PluginWindows.h"
+#include "ui/editor/PopupGeometry.h"
 #include "ui_panels/FakeAudio.h"
 
 namespace vesperine::test
@@ -198,6 +200,46 @@ TEST (BrowserPopup, SizeAndPlace)
     editor.browseSlot (0, zone);
     ASSERT_NE (editor.browser, nullptr);
     EXPECT_EQ (editor.browser->getX(), editor.getLocalArea (editor.chainRack.get(), zone).getRight() + 16);
+}
+
+TEST (BrowserPopup, AListThatGrowsDuringTheFirstScanStaysWithinTheEditor)
+{
+    EditorRig rig (standalone());
+    auto& editor = *rig.editor;
+    editor.setSize (editor.getWidth(), 640);
+
+    // A first scan of a folder of plug-ins: the list grows as the scan goes.
+    const juce::TemporaryFile scratch;
+    const auto plugins = scratch.getFile().getChildFile ("vst");
+    ASSERT_TRUE (plugins.createDirectory());
+    const juce::File library (juce::String (VESPERINE_FIXTURE_VST2_DIR) + "/fixture_gain.so");
+
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE (library.copyFileTo (plugins.getChildFile ("Plugin" + juce::String (i) + ".so")));
+
+    editor.catalogue = std::make_shared<PluginCatalogue> (scratch.getFile().getChildFile ("data"), [&] (auto& format) {
+        return format.getName() == "VST2" ? juce::FileSearchPath (plugins.getFullPathName()) : juce::FileSearchPath();
+    });
+
+    const juce::Rectangle<int> anchor { 40, 400, 120, 24 };
+    editor.toggleBrowser (0, anchor);
+    ASSERT_NE (editor.browser, nullptr);
+    ASSERT_TRUE (editor.catalogue->isScanning()) << "opening the browser starts the first scan";
+    auto& browser = *editor.browser;
+    const auto firstHeight = browser.getHeight();
+    auto lowestBottom = browser.getBottom();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        lowestBottom = std::max (lowestBottom, browser.getBottom());
+        return ! editor.catalogue->isScanning();
+    },
+                                      30000));
+
+    EXPECT_EQ (editor.catalogue->knownList.getNumTypes(), 24);
+    EXPECT_GT (browser.getHeight(), firstHeight) << "the list grew";
+    EXPECT_LE (lowestBottom, editor.getHeight() - 16) << "its footer never left the editor";
+    EXPECT_EQ (browser.getPosition(), popupGeometry::browserPositionBeside (anchor, editor.getHeight(), browser.getHeight()));
+    editor.toggleBrowser (-1, {});
 }
 
 TEST (BrowserPopup, AChoiceLoadsOpensTheWindowAndGoesFirstInRecent)

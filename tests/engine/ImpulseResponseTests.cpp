@@ -231,6 +231,7 @@ TEST (ImpulseResponse, NothingToAnalyseLeavesTheBlockInvalid)
         r.spanSeconds = 3.0f;
         analyseReverb (c.ir, rate, r);
         EXPECT_EQ (r.valid, 0) << c.name;
+        EXPECT_EQ (r.measured, 1) << c.name << ": a finding, not a wait";
         EXPECT_EQ (r.spanSeconds, 1.0f) << c.name;
         EXPECT_EQ (r.preDelayMs, 0.0f) << c.name;
     }
@@ -246,6 +247,7 @@ TEST (ImpulseResponse, InterruptedRenderingLeavesTheBlockAlone)
 
     EXPECT_FALSE (measurement.measure (rate, -12.0f, 0, offline::renderer (plugin, rate, 512, 100), r));
     EXPECT_EQ (r.valid, 1);
+    EXPECT_EQ (r.measured, 0);
     EXPECT_EQ (r.rt60MidSeconds, 1.5f);
 
     // The stimulus is the sweep and 12 s of tail, and the sweep is kept for the next run.
@@ -260,6 +262,7 @@ TEST (ImpulseResponse, InterruptedRenderingLeavesTheBlockAlone)
     ASSERT_NE (measurement.getSweep(), nullptr);
     EXPECT_EQ (seen.size(), measurement.getSweep()->samples.size() + 100 + 576000);
     EXPECT_EQ (r.valid, 0) << "silence out";
+    EXPECT_EQ (r.measured, 1) << "the stage ran, and found no decay";
 }
 
 TEST (ImpulseResponse, ALatencyNoPlugInHasMeasuresNothing)

@@ -2,8 +2,11 @@
 
 #include "FixtureFormat.h"
 #include "hosting/Bench.h"
+#include "hosting/BenchLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
 
 namespace vesperine::test
 {
@@ -82,6 +85,42 @@ public:
 
     juce::String bundle;
     float gain;
+};
+
+//==============================================================================
+/** Makes the processor's main bench hand everything to a stand-in bench program
+    and keeps every message sent to it: the bench's own view of what it was
+    asked to do. Plug-ins must look creatable elsewhere (Vst3Lookalike).
+*/
+struct BenchSpy
+{
+    explicit BenchSpy (Bench& bench) : program ("ping\n")
+    {
+        bench.setBenchExecutableLocator ([this] { return program.executable; });
+        bench.onSend = [this] (const juce::MemoryBlock& message) { sent.push_back (message); };
+    }
+
+    int count (BenchMessageKind kind) const
+    {
+        int n = 0;
+
+        for (auto& message : sent)
+            n += readBenchMessageKind (message) == (int) kind ? 1 : 0;
+
+        return n;
+    }
+
+    const juce::MemoryBlock* last (BenchMessageKind kind) const
+    {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (readBenchMessageKind (*it) == (int) kind)
+                return &*it;
+
+        return nullptr;
+    }
+
+    FakeBenchExecutable program;
+    std::vector<juce::MemoryBlock> sent;
 };
 
 } // namespace vesperine::test

@@ -1,7 +1,11 @@
 // Faults of hosted plug-ins that must never take the host down: a plug-in stuck
-// in a wait while it is measured, and the threads of a plug-in that faulted.
+// in a wait while it is measured, the threads of a plug-in that faulted, and
+// the settings a faulted plug-in still reports.
 
 #include "engine/inspector/Inspector.h"
+#include "hosting/DifferenceInstance.h"
+#include "hosting/PluginFault.h"
+#include "support/MessageLoop.h"
 #include "Vst2TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +51,83 @@ void makeItFault (juce::AudioPluginInstance& instance)
     instance.releaseResources();
 }
 
+/** Opens the instance's editor on the desktop, where the plug-in faults. */
+void faultInItsEditor (juce::AudioPluginInstance& instance)
+{
+    const CapturedDebugOutput quiet;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return asVst2 (instance).hasFaulted(); }, 5000));
+}
+
 //==============================================================================
+TEST (PluginFaults, AFaultedPluginReportsAndSavesTheSettingsItLastHadWhileSound)
+{
+    struct Case
+    {
+        const char* kind; // a chunk plug-in, and one that saves its parameter values
+        float value;      // the crash_process kind's parameter picks its fault: a null write below 0.33
+        void (*fault) (juce::AudioPluginInstance&);
+    } cases[] = { { "crash_editor", 0.8f, faultInItsEditor }, { "crash_process", 0.2f, makeItFault } };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = create (c.kind);
+        ASSERT_NE (plugin, nullptr);
+        auto& parameter = *plugin->getParameters()[0];
+        plugin->setCurrentProgram (2);
+        parameter.setValue (c.value);
+        ASSERT_FLOAT_EQ (parameter.getValue(), c.value) << c.kind;
+        juce::MemoryBlock sound;
+        plugin->getStateInformation (sound);
+        EXPECT_EQ (findFaultedPlugin (*plugin), nullptr) << c.kind;
+
+        c.fault (*plugin);
+        ASSERT_TRUE (asVst2 (*plugin).hasFaulted()) << c.kind;
+        EXPECT_EQ (findFaultedPlugin (*plugin), plugin.get()) << c.kind;
+
+        // Not the zeros of a silenced plug-in: what it said while it was sound.
+        EXPECT_FLOAT_EQ (parameter.getValue(), c.value) << c.kind;
+        EXPECT_EQ (plugin->getCurrentProgram(), 2) << c.kind;
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        EXPECT_EQ (saved, sound) << c.kind;
+
+        // The user's settings come back in a fresh instance.
+        auto fresh = create (c.kind);
+        ASSERT_NE (fresh, nullptr);
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), c.value) << c.kind;
+        EXPECT_EQ (fresh->getCurrentProgram(), 2) << c.kind;
+    }
+}
+
+TEST (PluginFaults, TheFaultedPluginOfAChainOrADifferenceIsFoundAndNamed)
+{
+    auto sound = create ("gain");
+    auto faulting = create ("crash_process");
+    ASSERT_TRUE (sound != nullptr && faulting != nullptr);
+    faulting->getParameters()[0]->setValue (0.2f);
+    auto* const faulty = faulting.get();
+
+    auto a = std::make_unique<ChainInstance> (nullptr);
+    auto b = std::make_unique<ChainInstance> (nullptr);
+    a->addSlot (std::move (sound), {});
+    b->addSlot (std::move (faulting), {});
+    auto* const chainB = b.get();
+    DifferenceInstance difference (std::move (a), std::move (b));
+
+    EXPECT_EQ (findFaultedPlugin (difference), nullptr);
+    makeItFault (*faulty);
+    EXPECT_EQ (findFaultedPlugin (*chainB), faulty);
+    EXPECT_EQ (findFaultedPlugin (difference), faulty);
+    EXPECT_EQ (findFaultedPlugin (difference.getChainA()), nullptr);
+
+    EXPECT_EQ (pluginFaultText ("3 Band EQ"), "3 Band EQ crashed inside Vesperine and was silenced. Remove it and load it again.");
+}
+
 TEST (PluginFaults, AnInspectorWhosePluginHangsInAWaitIsDestroyedWithoutEndingTheProcess)
 {
     auto plugin = create ("hang_wait");

@@ -407,6 +407,7 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
         log.numEffectsOpen = 1;
 
         instance->getParameters()[0]->setValue (kind);
+        ASSERT_FLOAT_EQ (instance->getParameters()[0]->getValue(), kind) << name;
         instance->prepareToPlay (48000.0, 64);
 
         CapturedDebugOutput debug;
@@ -428,7 +429,7 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
         const auto opcodesBefore = log.numOpcodes;
         instance->setCurrentProgram (1);
         EXPECT_EQ (instance->getCurrentProgram(), 0);
-        EXPECT_FLOAT_EQ (instance->getParameters()[0]->getValue(), 0.0f);
+        EXPECT_FLOAT_EQ (instance->getParameters()[0]->getValue(), kind) << name << ": as last read while sound";
         instance.reset();
 
         EXPECT_EQ (log.numOpcodes, opcodesBefore) << name << ": not even effClose is sent";

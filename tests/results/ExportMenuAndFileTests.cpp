@@ -6,6 +6,7 @@
 
 #include "results/CurveExports.h"
 #include "results/ExportRunner.h"
+#include "results/ViewCsvExports.h"
 
 #include <optional>
 
@@ -54,7 +55,7 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
     const auto curves = collectCurves (*snapshot, chain, stored);
     const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    const auto items = exportMenuItems (true, 7, curves);
+    const auto items = exportMenuItems (true, 7, true, curves);
     ASSERT_EQ (items.size(), 8u);
     EXPECT_EQ (items[0].id, 3);
     EXPECT_EQ (items[0].text, "Image as PNG" + ellipsis);
@@ -67,6 +68,16 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
     EXPECT_EQ (items[3].text, "The impulse response as CSV" + ellipsis);
     EXPECT_EQ (items[3].subtitle, "this view");
 
+    for (const auto& item : items)
+        EXPECT_TRUE (item.enabled) << item.id;
+
+    // Without a valid result for the open view, its item is there but disabled.
+    const auto withoutResult = exportMenuItems (true, 7, false, curves);
+    ASSERT_EQ (withoutResult.size(), items.size());
+
+    for (const auto& item : withoutResult)
+        EXPECT_EQ (item.enabled, item.id != 5) << item.id;
+
     const char* names[] = { "Current", "Chain A", "Chain B", "Kept" };
 
     for (int i = 0; i < 4; ++i)
@@ -76,11 +87,11 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
         EXPECT_TRUE (items[(size_t) i + 4].inFrdSubmenu);
     }
 
-    EXPECT_EQ (exportMenuItems (true, 6, curves)[3].text, "The Hammerstein model as CSV" + ellipsis);
-    EXPECT_EQ (exportMenuItems (true, 8, curves)[3].text, "The timings as CSV" + ellipsis);
+    EXPECT_EQ (exportMenuItems (true, 6, true, curves)[3].text, "The Hammerstein model as CSV" + ellipsis);
+    EXPECT_EQ (exportMenuItems (true, 8, true, curves)[3].text, "The timings as CSV" + ellipsis);
 
     for (auto [bench, view] : { std::pair { true, 0 }, { true, 5 }, { true, 9 }, { false, 7 }, { false, 6 } })
-        EXPECT_EQ (exportMenuItems (bench, view, curves)[3].id, 100) << bench << " view " << view;
+        EXPECT_EQ (exportMenuItems (bench, view, true, curves)[3].id, 100) << bench << " view " << view;
 }
 
 TEST (ExportMenu, SuggestedFilesAndDialogs)
@@ -146,6 +157,8 @@ struct WriterCase
     WriterCase()
     {
         record->reverb.valid = 1;
+        record->performance.valid = 1;
+        record->performance.count = 1;
         curves = collectCurves (*snapshot, chain, {});
     }
 
@@ -212,6 +225,28 @@ TEST (ExportWrite, NothingHappensWhenCancelledOrTheCurveIsGone)
     EXPECT_EQ (writeImageExport ({}, juce::Image (juce::Image::ARGB, 4, 4, true)).status,
                ExportOutcome::Status::nothing);
     EXPECT_EQ (c.scratch.numEntries(), 0);
+}
+
+TEST (ExportWrite, AViewWithoutAValidResultWritesNoRows)
+{
+    // What a silent plug-in leaves: every stage ran, nothing valid was found.
+    WriterCase c;
+    c.record->reverb = ReverbResult();
+    c.record->reverb.measured = 1;
+    c.record->performance = PerformanceResult();
+    c.record->performance.valid = 1; // valid, yet no block size timed
+    const auto in = c.inputs();
+    const auto file = c.scratch.file ("view.csv");
+
+    for (const auto view : { 7, 6, 8, 3 }) // 3: any other view is the timings'
+    {
+        EXPECT_FALSE (viewCsvHasResult (view, *c.record)) << view;
+        EXPECT_EQ (writeViewExport (file, view, in).status, ExportOutcome::Status::nothing) << view;
+        EXPECT_FALSE (file.exists()) << view;
+    }
+
+    c.record->hammerstein.valid = 1;
+    EXPECT_TRUE (viewCsvHasResult (6, *c.record));
 }
 
 TEST (ExportWrite, AFailedWriteIsReportedAndKeepsTheEarlierFile)

@@ -22,6 +22,7 @@ struct StatusCase
         in.hasResult = hasResult;
         in.benchProblemShown = benchProblemShown;
         in.benchProblem = benchProblem;
+        in.pluginProblem = pluginProblem;
         in.programFile = programFile;
         in.summaryText = summaryText;
         in.startupNotice = startupNotice;
@@ -31,7 +32,7 @@ struct StatusCase
     std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();
     EqFit fit;
     bool showingBench = false, showingAudioFile = false, hasResult = false, benchProblemShown = false;
-    juce::String benchProblem, programFile, summaryText, startupNotice;
+    juce::String benchProblem, pluginProblem, programFile, summaryText, startupNotice;
 };
 
 using StatusRow = test::Row<StatusCase>;
@@ -67,6 +68,15 @@ TEST (StatusText, FirstRuleThatApplies)
              c.benchProblem = crashed;
          },
           crashed },
+        { "a silenced plug-in before all", [&] (auto& c) {
+             bench (c);
+             c.hasResult = true;
+             c.summaryText = summary;
+             c.benchProblemShown = true;
+             c.benchProblem = crashed;
+             c.pluginProblem = "EQ crashed inside Vesperine and was silenced. Remove it and load it again.";
+         },
+          "EQ crashed inside Vesperine and was silenced. Remove it and load it again." },
         { "problem gone meanwhile", [&] (auto& c) { bench (c); c.hasResult = true; c.summaryText = summary; c.benchProblemShown = true; }, summary },
         { "problem text not shown", [&] (auto& c) { bench (c); c.benchProblem = crashed; }, "Measuring the plugin…" },
         { "audio file: problem first", [&] (auto& c) {

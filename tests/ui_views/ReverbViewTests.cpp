@@ -27,14 +27,26 @@ float bandX (const DrawingLog& log, const juce::String& label)
 }
 } // namespace
 
-TEST (ReverbView, WaitsForTheImpulseResponseAlone)
+TEST (ReverbView, WaitsForTheImpulseResponseAloneAndSaysWhenItFoundNoDecay)
 {
-    auto state = benchState (MeasurementView::reverb, *freshRecord());
-    const auto log = renderWithPointer (*state, { 400, 300 }).log;
+    // A silent plug-in's impulse response, once measured, is a finding: no
+    // decay. Only a stage that has not run yet is waited for.
+    const auto measuring = juce::String::fromUTF8 ("Measuring the impulse response\xe2\x80\xa6");
+    const juce::String noDecay = "No decay found: the plugin's output stayed silent through the test sweep.";
 
-    EXPECT_NE (log.findText (juce::String::fromUTF8 ("Measuring the impulse response\xe2\x80\xa6")), nullptr);
-    EXPECT_TRUE (panelInners (log).empty());
-    EXPECT_EQ (hoverLine (log), nullptr);
+    for (const auto measured : { false, true })
+    {
+        auto record = freshRecord();
+        record->reverb.measured = measured ? 1 : 0;
+        auto state = benchState (MeasurementView::reverb, *record);
+        const auto log = renderWithPointer (*state, { 400, 300 }).log;
+
+        EXPECT_EQ (log.findText (measuring) != nullptr, ! measured);
+        EXPECT_EQ (log.findText (noDecay) != nullptr, measured);
+        EXPECT_EQ (cardSubtitle (*state, 800.0f), measured ? "No decay found: the output stayed silent" : "");
+        EXPECT_TRUE (panelInners (log).empty()) << measured;
+        EXPECT_EQ (hoverLine (log), nullptr) << measured;
+    }
 }
 
 TEST (ReverbView, TimeStepKeepsAtMostEightStepsAcrossTheSpan)

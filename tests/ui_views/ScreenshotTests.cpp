@@ -98,4 +98,15 @@ TEST (Screenshots, BenchCardFrame)
         takeBenchResults (*state, *record);
         shoot (*state, "views-bench-reverb-subtitle.png");
     }
+    {
+        // A silent plug-in: the stage ran and found no decay.
+        auto state = makeViewState();
+        state->onBench = true;
+        state->view = MeasurementView::reverb;
+        auto record = measuredRecord();
+        record->reverb = ReverbResult();
+        record->reverb.measured = 1;
+        takeBenchResults (*state, *record);
+        shoot (*state, "views-bench-reverb-no-decay.png");
+    }
 }

@@ -1,4 +1,5 @@
 #include "results/ExportRunner.h"
+#include "results/ViewCsvExports.h"
 #include "ui/controls/Icons.h"
 #include "ui/editor/ParameterGesture.h"
 #include "ui/editor/VesperineEditor.h"
@@ -90,14 +91,15 @@ void VesperineEditor::showExportMenu()
     menu.setLookAndFeel (&menuLook);
     frdMenu.setLookAndFeel (&menuLook);
 
-    for (const auto& item : exportMenuItems (fromBench, currentView, collectCurves()))
+    for (const auto& item : exportMenuItems (fromBench, currentView, viewCsvHasResult (currentView, shownResults),
+                                             collectCurves()))
     {
         if (item.inFrdSubmenu)
-            frdMenu.addItem (item.id, item.text, true, false);
+            frdMenu.addItem (item.id, item.text, item.enabled, false);
         else
             addMenuItem (menu, item.id, item.text,
                          makeIconDrawable (item.id == exportMenuIds::measurementsJson ? bracesIcon() : tableIcon()),
-                         item.subtitle, true);
+                         item.subtitle, item.enabled);
     }
 
     menu.addSubMenu (frdSubmenuName, frdMenu, true);

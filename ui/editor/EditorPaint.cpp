@@ -157,6 +157,7 @@ void VesperineEditor::prepareViewState()
     s.onAudioFile = fromFile;
     s.hasData = hasData;
     s.benchProblem = retryShown;
+    s.pluginProblem = pluginProblem.isNotEmpty();
     s.view = (MeasurementView) juce::jlimit (0, 9, currentView);
     s.harmonicsBelowFloor = harmonicsClean;
     s.dynamicsMode = dynamicsRamp ? 1 : 0;

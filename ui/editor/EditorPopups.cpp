@@ -154,9 +154,16 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
     browser = std::make_unique<PluginBrowser> (*catalogue, current);
     auto* b = browser.get();
 
-    b->onContentChanged = [b] {
+    // Placed again at every change of its size: a list that grows (as during
+    // the first scan) must not carry the footer past the editor's bottom.
+    b->onContentChanged = [this, b, chain, anchor] {
         b->setSize (popupGeometry::browserWidth,
                     popupGeometry::browserHeight ((int) b->recentEntries.size(), b->contentHeight, b->maxHeight));
+
+        if (chain < 0)
+            b->setTopLeftPosition (pluginPicker.getX(), popupGeometry::popupTop);
+        else
+            b->setTopLeftPosition (popupGeometry::browserPositionBeside (anchor, getHeight(), b->getHeight()));
     };
 
     b->onChoose = [safe = SafeEditor (this)] (const juce::PluginDescription& description) {
@@ -190,13 +197,8 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
 
     if (chain < 0)
     {
-        b->setTopLeftPosition (pluginPicker.getX(), popupGeometry::popupTop);
         pluginPicker.popupOpen = true;
         pluginPicker.repaint();
-    }
-    else
-    {
-        b->setTopLeftPosition (popupGeometry::browserPositionBeside (anchor, getHeight(), b->getHeight()));
     }
 
     addAndMakeVisible (*b);

@@ -2,6 +2,7 @@
 
 #include "engine/record/SafeValues.h"
 
+#include "hosting/PluginFault.h"
 #include "results/BenchSummary.h"
 #include "results/LiveSummary.h"
 #include "results/ReadoutInputs.h"
@@ -71,6 +72,7 @@ ReadoutInputs VesperineEditor::readoutInputs() const
     if (retryShown)
         in.benchProblem = processorRef.bench.getProblemText();
 
+    in.pluginProblem = pluginProblem;
     in.programFile = processorRef.programFile;
     in.summaryText = summaryText;
 
@@ -151,6 +153,27 @@ void VesperineEditor::timerCallback()
         monitorButtons[0].setToggleState (monitor == 1, quiet);
         monitorButtons[1].setToggleState (monitor == 0, quiet);
         monitorButtons[2].setToggleState (monitor == 2, quiet);
+    }
+
+    // A plug-in that faulted says so in the status line, and the rack marks its slot.
+    {
+        const auto* faulted = hasRig ? findFaultedPlugin (*p.measured) : nullptr;
+        const auto problem = faulted != nullptr ? pluginFaultText (faulted->getName()) : juce::String();
+        auto slots = 0;
+
+        for (const auto& chain : p.chains)
+            for (const auto& slot : chain->slots)
+                if (slot->instance != nullptr && findFaultedPlugin (*slot->instance) != nullptr)
+                    ++slots;
+
+        if (problem != pluginProblem || slots != faultedSlots)
+        {
+            pluginProblem = problem;
+            faultedSlots = slots;
+
+            if (chainRack != nullptr)
+                chainRack->repaint();
+        }
     }
 
     // Retry is offered only when the bench program itself went wrong.

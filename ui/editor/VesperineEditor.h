@@ -362,6 +362,13 @@ public:
     bool sweepComplete = false;
     bool retryShown = false;
 
+    /** pluginFaultText for the measured plug-in that faulted; empty while none
+        did. Kept by the timer, with the count of faulted slots in the chains
+        (the rack marks them).
+    */
+    juce::String pluginProblem;
+    int faultedSlots = 0;
+
     /** Where the timer copies results from: a bench's latest record and the
         analyser's publication. Tests point them at known records.
     */

@@ -1,5 +1,6 @@
 #include "ui/panels/ChainRack.h"
 
+#include "hosting/PluginFault.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/Palette.h"
@@ -160,6 +161,12 @@ bool ChainRack::Content::isBypassed (int chain, int slot) const
     return juce::isPositiveAndBelow (slot, (int) slots.size()) && slots[(size_t) slot]->bypassed.load();
 }
 
+bool ChainRack::Content::isFaulted (int chain, int slot) const
+{
+    auto* instance = instanceAt (chain, slot);
+    return instance != nullptr && findFaultedPlugin (*instance) != nullptr;
+}
+
 //==============================================================================
 void ChainRack::Content::rebuild()
 {
@@ -263,6 +270,9 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
             return "Chain name\nDouble-click to rename it. Emptied, it goes back to its number.";
         case slotRow:
         case slotName:
+            if (isFaulted (zone.chain, zone.slot))
+                return "Crashed\n" + pluginFaultText (instanceAt (zone.chain, zone.slot)->getName());
+
             return "Plugin\nClick for its window. Drag up or down to change its place in the chain: audio runs top "
                    "to bottom.";
         case bypass:
@@ -594,10 +604,13 @@ void ChainRack::Content::paint (juce::Graphics& g)
                     const auto s = zone.slot;
                     const auto row = inset (zone.bounds);
                     const auto pressedRow = dragging && pressedZone.chain == i && pressedZone.slot == s;
-                    g.setColour (pressedRow ? palette::pressed : hovered (zone) ? palette::hover
-                                                                                : palette::raised);
+                    const auto faulted = isFaulted (i, s);
+                    g.setColour (pressedRow       ? palette::pressed
+                                 : faulted        ? palette::badTint
+                                 : hovered (zone) ? palette::hover
+                                                  : palette::raised);
                     g.fillRoundedRectangle (row, 6.0f);
-                    g.setColour (palette::outline);
+                    g.setColour (faulted ? palette::bad : palette::outline);
                     g.drawRoundedRectangle (row, 6.0f, 1.0f);
 
                     g.setFont (fonts.font (10.5f, 500));
@@ -619,7 +632,8 @@ void ChainRack::Content::paint (juce::Graphics& g)
                         {
                             auto* instance = instanceAt (i, s);
                             g.setFont (fonts.font (12.0f, 500));
-                            g.setColour (bypassed         ? palette::textFaint
+                            g.setColour (faulted          ? palette::bad
+                                         : bypassed       ? palette::textFaint
                                          : hovered (part) ? palette::text
                                                           : palette::textSoft);
                             g.drawText (instance != nullptr ? instance->getName() : juce::String(), part.bounds,

@@ -112,6 +112,9 @@ public:
         juce::AudioPluginInstance* instanceAt (int chain, int slot) const;
         bool isBypassed (int chain, int slot) const;
 
+        /** The slot's plug-in faulted and was silenced. */
+        bool isFaulted (int chain, int slot) const;
+
         /** Where a chain now stands in the processor's list; -1 when it has gone. */
         int indexOf (const ChainInstance* chain) const;
         int chainCount() const noexcept { return (int) processor->chains.size(); }

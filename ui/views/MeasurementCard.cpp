@@ -72,7 +72,7 @@ juce::String hammersteinSummary (const HammersteinResult& model)
 juce::String reverbSummary (const ReverbResult& reverb)
 {
     if (reverb.valid == 0)
-        return {};
+        return reverb.measured != 0 ? juce::String ("No decay found: the output stayed silent") : juce::String();
 
     if (reverb.hasTail == 0)
         return "No reverb tail: the response is over within 50 ms";
@@ -286,7 +286,9 @@ juce::String cardSubtitle (const ViewState& state, float cardWidth)
     if (state.soloWithoutPlugin)
         return state.snapshot.harmonicsValid != 0 ? toneText (state.snapshot) : juce::String ("The incoming signal");
 
-    if (state.onBench)
+    // A silenced plug-in is news in every view: its sentence stands in for
+    // the view's own summary.
+    if (state.onBench && ! state.pluginProblem)
     {
         switch (state.view)
         {

@@ -251,7 +251,10 @@ void paintReverbView (CardPaint& card)
 
     if (reverb.valid == 0)
     {
-        drawPlaceholder (canvas, content, "Measuring the impulse response" + palette::ellipsis);
+        // Once the stage has run, an invalid block is its finding, not a wait.
+        drawPlaceholder (canvas, content,
+                         reverb.measured != 0 ? juce::String ("No decay found: the plugin's output stayed silent through the test sweep.")
+                                              : "Measuring the impulse response" + palette::ellipsis);
         return;
     }
 

@@ -75,6 +75,7 @@ struct ViewState
     bool onAudioFile = false;       ///< Solo role, a plug-in, the "Audio file" source
     bool hasData = false;           ///< the displayed data holds results
     bool benchProblem = false;      ///< the bench reported a failure; status carries its text
+    bool pluginProblem = false;     ///< a measured plug-in faulted; status carries its text
     MeasurementView view = MeasurementView::response;
 
     /** No harmonic of the displayed tone stands out of its floor: the

@@ -1,0 +1,40 @@
+#include "hosting/PluginFault.h"
+
+#include "hosting/DifferenceInstance.h"
+#include "hosting/Vst2Instance.h"
+
+namespace vesperine
+{
+
+const juce::AudioPluginInstance* findFaultedPlugin (const juce::AudioProcessor& processor)
+{
+    if (auto* vst2 = dynamic_cast<const Vst2Instance*> (&processor))
+        return vst2->hasFaulted() ? vst2 : nullptr;
+
+    if (auto* chain = dynamic_cast<const ChainInstance*> (&processor))
+    {
+        for (const auto& slot : chain->slots)
+            if (slot->instance != nullptr)
+                if (auto* faulted = findFaultedPlugin (*slot->instance))
+                    return faulted;
+
+        return nullptr;
+    }
+
+    if (auto* difference = dynamic_cast<const DifferenceInstance*> (&processor))
+    {
+        if (auto* faulted = findFaultedPlugin (difference->getChainA()))
+            return faulted;
+
+        return findFaultedPlugin (difference->getChainB());
+    }
+
+    return nullptr;
+}
+
+juce::String pluginFaultText (const juce::String& pluginName)
+{
+    return pluginName + " crashed inside Vesperine and was silenced. Remove it and load it again.";
+}
+
+} // namespace vesperine

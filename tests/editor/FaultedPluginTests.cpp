@@ -1,0 +1,145 @@
+// A hosted plug-in that faults when its window opens: the user is told, the
+// rack marks its slot, and neither the bench nor the session takes the zeros
+// of the silenced plug-in for its settings.
+
+#include "EditorRig.h"
+
+#include "hosting/FakeBenchExecutable.h"
+#include "hosting/Vst2Format.h"
+#include "hosting/Vst2Instance.h"
+#include "results/StatusLine.h"
+#include "support/MessageLoop.h"
+#include "ui/controls/Palette.h"
+#include "ui/panels/ChainRack.h"
+#include "ui/views/MeasurementCard.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesperine;
+using namespace vesperine::test;
+
+namespace
+{
+
+juce::PluginDescription crashEditorFixture()
+{
+    Vst2Format format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_crash_editor.so").getFullPathName());
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
+/** A slot's row zone in the rack. */
+ChainRack::Zone slotRow (ChainRack& rack, int chain, int slot)
+{
+    for (const auto& zone : rack.content->zones)
+        if (zone.type == ChainRack::slotRow && zone.chain == chain && zone.slot == slot)
+            return zone;
+
+    return {};
+}
+
+/** The colour at the left end of a slot's row in the rack, inside its outline. */
+juce::Colour slotRowColour (ChainRack& rack, int chain, int slot)
+{
+    const auto zone = slotRow (rack, chain, slot);
+    const auto image = rack.content->createComponentSnapshot (rack.content->getLocalBounds());
+    return image.getPixelAt (zone.bounds.getX() + 4, zone.bounds.getCentreY());
+}
+
+/** The whole editor as a PNG file in the build's screenshot folder. */
+void saveScreenshot (VesperineEditor& editor, const juce::String& name)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+} // namespace
+
+TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
+{
+    EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .role = Role::solo });
+    auto& p = *rig.processor;
+    auto& editor = *rig.editor;
+    BenchSpy bench (p.bench);
+
+    const auto description = crashEditorFixture();
+    ASSERT_EQ (description.name, "Fixture Effect");
+    juce::String error;
+    ASSERT_TRUE (p.hostPlugin (description, error)) << error;
+    ASSERT_TRUE (p.bench.isMeasuringInBenchExecutable());
+    auto* const plugin = p.chains[0]->slots[0]->instance.get();
+
+    // The user's setting, mirrored to the bench with the state that holds it.
+    plugin->getParameters()[0]->setValue (0.8f);
+    juce::MemoryBlock soundState;
+    plugin->getStateInformation (soundState);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        const auto* values = bench.last (BenchMessageKind::parameterValues);
+        const auto* state = bench.last (BenchMessageKind::state);
+        return values != nullptr && readBenchParameterValues (*values) == std::vector<float> { 0.8f }
+            && state != nullptr && readBenchState (*state) == soundState;
+    },
+                                      5000));
+    EXPECT_EQ (slotRowColour (*editor.chainRack, 0, 0), palette::raised);
+    EXPECT_TRUE (editor.readoutInputs().pluginProblem.isEmpty());
+
+    // Its window opens, and the plug-in faults inside it.
+    editor.openCurrentPluginWindow();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return dynamic_cast<Vst2Instance&> (*plugin).hasFaulted(); }, 5000));
+    const auto sentBeforeFault = bench.sent.size();
+
+    // Past the next state tick, the problem is shown and the bench has heard nothing new.
+    const auto ticks = p.timerTicks;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.timerTicks > ticks + 31; }, 5000));
+
+    const juce::String problem ("Fixture Effect crashed inside Vesperine and was silenced. Remove it and load it again.");
+    EXPECT_EQ (editor.readoutInputs().pluginProblem, problem);
+    EXPECT_EQ (statusText (editor.readoutInputs()), problem);
+
+    // In every view's subtitle, the bench views' own summaries among them.
+    editor.prepareViewState();
+
+    for (auto view : { MeasurementView::response, MeasurementView::reverb, MeasurementView::performance })
+    {
+        editor.viewState.view = view;
+        EXPECT_EQ (cardSubtitle (editor.viewState, 4000.0f), problem) << (int) view;
+    }
+
+    auto& rack = *editor.chainRack;
+    EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint);
+    saveScreenshot (editor, "editor-faulted-plugin.png");
+    EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem);
+
+    for (auto i = sentBeforeFault; i < bench.sent.size(); ++i)
+    {
+        const auto kind = readBenchMessageKind (bench.sent[i]);
+        EXPECT_NE (kind, (int) BenchMessageKind::parameterValues);
+        EXPECT_NE (kind, (int) BenchMessageKind::state);
+    }
+
+    EXPECT_EQ (readBenchParameterValues (*bench.last (BenchMessageKind::parameterValues)), std::vector<float> { 0.8f });
+    EXPECT_EQ (readBenchState (*bench.last (BenchMessageKind::state)), soundState);
+
+    // The saved session gives the setting back to a fresh plug-in.
+    juce::MemoryBlock session;
+    p.getStateInformation (session);
+    p.setStateInformation (session.getData(), (int) session.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        const juce::ScopedLock guard (p.chainLock);
+        return p.pendingChains == nullptr;
+    },
+                                      5000));
+    ASSERT_EQ (p.chains[0]->slots.size(), 1u);
+    auto& restored = *p.chains[0]->slots[0]->instance;
+    EXPECT_FALSE (dynamic_cast<Vst2Instance&> (restored).hasFaulted());
+    EXPECT_FLOAT_EQ (restored.getParameters()[0]->getValue(), 0.8f);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.readoutInputs().pluginProblem.isEmpty(); }, 5000))
+        << "a sound plug-in in its place clears the problem";
+    EXPECT_EQ (slotRowColour (*editor.chainRack, 0, 0), palette::raised);
+}
