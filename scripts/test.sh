@@ -43,7 +43,9 @@ if [ "$sanitize_only" = 1 ]; then
     bash scripts/setup.sh --sanitize --no-build
     source scripts/sanitizer-env.sh
     cmake --build build-sanitize -j "$jobs"
-    run_tests build-sanitize
+    # As in the default run: the end-to-end tests alone, after the others.
+    run_tests build-sanitize -LE '^slow$'
+    run_tests build-sanitize -L '^slow$'
     bash scripts/fuzz.sh --no-build --seconds 30 --parallel "$jobs"
     exit 0
 fi

@@ -1,5 +1,6 @@
 #include "editor/EditorActionKit.h"
 #include "hosting/PluginCatalogue.h"
+#include "support/Screenshots.h"
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/PopupGeometry.h"
 #include "ui_panels/FakeAudio.h"
@@ -508,7 +509,7 @@ namespace vesperine::test
 {
 namespace
 {
-void writeScreenshot (juce::Component& component, const juce::String& name)
+void expectScreenshotOf (juce::Component& component, const juce::String& name)
 {
     juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
     {
@@ -516,12 +517,7 @@ void writeScreenshot (juce::Component& component, const juce::String& name)
         component.paintEntireComponent (g, false);
     }
 
-    const juce::File folder (VESPERINE_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    expectScreenshot (image, name + ".png");
 }
 } // namespace
 
@@ -535,14 +531,14 @@ TEST (EditorPopupScreenshots, AudioPanelAndBrowserOverTheEditor)
     auto& editor = *rig.editor;
 
     editor.toggleAudioPanel();
-    writeScreenshot (editor, "editor-audio-panel");
+    expectScreenshotOf (editor, "editor-audio-panel");
 
     editor.toggleBrowser (-1, {});
-    writeScreenshot (editor, "editor-browser-header");
+    expectScreenshotOf (editor, "editor-browser-header");
 
     rig.processor->addChain();
     editor.toggleBrowser (1, { 40, 300, 120, 24 });
-    writeScreenshot (editor, "editor-browser-chain");
+    expectScreenshotOf (editor, "editor-browser-chain");
     EXPECT_NE (editor.browser, nullptr);
 }
 

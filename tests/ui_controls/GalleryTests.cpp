@@ -217,7 +217,7 @@ TEST (Gallery, Buttons)
     field.setLookAndFeel (nullptr);
 
     holder.reset();
-    ui_test::writeScreenshot (image, "look-buttons.png");
+    ui_test::expectScreenshot (image, "look-buttons.png");
 }
 
 TEST (Gallery, MenusComboBoxesAndTooltips)
@@ -301,5 +301,5 @@ TEST (Gallery, MenusComboBoxesAndTooltips)
     holder.reset();
     chosen.setLookAndFeel (nullptr);
     empty.setLookAndFeel (nullptr);
-    ui_test::writeScreenshot (image, "look-menus.png");
+    ui_test::expectScreenshot (image, "look-menus.png");
 }

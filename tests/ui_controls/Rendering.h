@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Images.h"
+#include "support/Screenshots.h"
 #include "ui/controls/VesperineLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,7 @@ inline juce::Image renderButton (VesperineLookAndFeel& lookAndFeel, juce::TextBu
 
 using test::sameImages;
 
-/** Writes a picture into the build tree's screenshot folder for a person to look at. */
-inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
-{
-    const juce::File folder (VESPERINE_SCREENSHOT_DIR);
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-
-    const auto file = folder.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
+using test::expectScreenshot;
+using test::writeScreenshot;
 
 } // namespace vesperine::ui_test

@@ -421,7 +421,7 @@ TEST (AudioPanel, Screenshots)
         if (prepare)
             prepare (open.panel);
 
-        writeScreenshot (renderComponent (open.panel), fileName);
+        expectScreenshot (renderComponent (open.panel), fileName);
     };
 
     {

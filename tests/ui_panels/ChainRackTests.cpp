@@ -117,8 +117,8 @@ struct RackRig
             g.fillAll (palette::window);
             rack->paintEntireComponent (g, false);
         }
-        writeScreenshot (image.getClippedImage ({ 0, 0, rackWidth, juce::jmin (rack->getHeight(), 58 + content().getHeight()) }),
-                         fileName);
+        expectScreenshot (image.getClippedImage ({ 0, 0, rackWidth, juce::jmin (rack->getHeight(), 58 + content().getHeight()) }),
+                          fileName);
     }
 
     VesperineLookAndFeel lookAndFeel;

@@ -511,7 +511,7 @@ TEST_F (BrowserTest, FocusedSearchFieldGlowsInTheAccent)
     if (! test::runMessageLoopUntil ([&] { return b.search.hasKeyboardFocus (true); }, 2000))
         GTEST_SKIP() << "this display gives no window the keyboard focus";
 
-    writeScreenshot (renderComponent (b), "plugin-browser-focused.png");
+    expectScreenshot (renderComponent (b), "plugin-browser-focused.png");
     EXPECT_GT (edge().getRed(), 0xa0);
     b.removeFromDesktop();
 }
@@ -552,14 +552,14 @@ TEST_F (BrowserTest, Screenshots)
                            room.createIdentifierString() });
     auto& b = open (echoboy.createIdentifierString());
     b.moveSelection (2);
-    writeScreenshot (renderComponent (b), "plugin-browser-by-category.png");
+    expectScreenshot (renderComponent (b), "plugin-browser-by-category.png");
 
     b.makerButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return PluginBrowser::byMaker; }, 2000));
-    writeScreenshot (renderComponent (b), "plugin-browser-by-maker.png");
+    expectScreenshot (renderComponent (b), "plugin-browser-by-maker.png");
 
     type ("  reverb delay ");
-    writeScreenshot (renderComponent (b), "plugin-browser-no-match.png");
+    expectScreenshot (renderComponent (b), "plugin-browser-no-match.png");
 
     browser->setLookAndFeel (nullptr);
     browser.reset();
@@ -568,7 +568,7 @@ TEST_F (BrowserTest, Screenshots)
     PluginBrowser scanning (empty, {});
     scanning.setLookAndFeel (&lookAndFeel);
     scanning.setSize (680, 254);
-    writeScreenshot (renderComponent (scanning), "plugin-browser-scanning.png");
+    expectScreenshot (renderComponent (scanning), "plugin-browser-scanning.png");
     scanning.setLookAndFeel (nullptr);
 }
 

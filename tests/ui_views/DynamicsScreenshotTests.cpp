@@ -12,7 +12,7 @@ namespace
 void shoot (ViewState& state, const char* fileName)
 {
     const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-    writeScreenshot (rendered.image, fileName);
+    expectScreenshot (rendered.image, fileName);
 }
 } // namespace
 
@@ -59,8 +59,8 @@ TEST (DynamicsScreenshots, LiveCards)
         auto state = makeViewState();
         fillLiveDynamics (state->snapshot);
         fillLiveTone (state->snapshot);
-        writeScreenshot (renderLiveCards (*state, CardColumn::curves, { 0, 0, 200, 200 }, 2.0f).image,
-                         "views-live-cards-tone.png");
+        expectScreenshot (renderLiveCards (*state, CardColumn::curves, { 0, 0, 200, 200 }, 2.0f).image,
+                          "views-live-cards-tone.png");
     }
     {
         auto state = makeViewState();
@@ -68,13 +68,13 @@ TEST (DynamicsScreenshots, LiveCards)
         state->snapshot.evenOddValid = 1;
         state->snapshot.evenDb = -58.0f;
         state->snapshot.oddDb = -44.0f;
-        writeScreenshot (renderLiveCards (*state, CardColumn::curves, { 0, 0, 200, 200 }, 2.0f).image,
-                         "views-live-cards-music.png");
+        expectScreenshot (renderLiveCards (*state, CardColumn::curves, { 0, 0, 200, 200 }, 2.0f).image,
+                          "views-live-cards-music.png");
     }
     {
         auto state = makeViewState();
         state->soloWithoutPlugin = true;
-        writeScreenshot (renderLiveCards (*state, CardColumn::harmonics, { 0, 0, 200, 220 }, 2.0f).image,
-                         "views-live-cards-solo.png");
+        expectScreenshot (renderLiveCards (*state, CardColumn::harmonics, { 0, 0, 200, 220 }, 2.0f).image,
+                          "views-live-cards-solo.png");
     }
 }

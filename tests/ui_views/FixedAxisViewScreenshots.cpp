@@ -14,7 +14,7 @@ void shoot (ViewState& state, const char* fileName, juce::Point<float> pointer =
     state.pointer = pointer;
     state.pointerOverEditor = ! pointer.isOrigin();
     const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-    writeScreenshot (rendered.image, fileName);
+    expectScreenshot (rendered.image, fileName);
 }
 } // namespace
 

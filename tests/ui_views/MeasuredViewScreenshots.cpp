@@ -11,7 +11,7 @@ namespace
 void shoot (ViewState& state, const char* fileName)
 {
     const auto rendered = renderCard (state, { 12, 12, 900, 520 }, 2.0f);
-    writeScreenshot (rendered.image, fileName);
+    expectScreenshot (rendered.image, fileName);
 }
 
 /** The pointer over the plot at a frequency, a third of the way down. */

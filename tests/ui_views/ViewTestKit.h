@@ -109,6 +109,7 @@ inline RenderedCard renderCard (ViewState& state, juce::Rectangle<int> card = { 
     return rendered;
 }
 
+using ui_test::expectScreenshot;
 using ui_test::writeScreenshot;
 
 /** The texts of a log that are grid labels left of a plot (centred right). */
