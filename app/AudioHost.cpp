@@ -1,6 +1,7 @@
 #include "app/AudioHost.h"
 
 #include "hosting/MemoryBlockText.h"
+#include "platform/AlternateSignalStack.h"
 #include "processor/VesperineProcessor.h"
 
 #include <climits>
@@ -92,6 +93,10 @@ void AudioHost::audioDeviceIOCallbackWithContext (const float* const* inputChann
                                                   int numSamples,
                                                   const juce::AudioIODeviceCallbackContext& context)
 {
+    // The device's thread is started for this program: a crash report needs
+    // a signal stack there too (made on the first block only).
+    platform::ensureAlternateSignalStack();
+
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
                                              numOutputChannels, numSamples, context);
 

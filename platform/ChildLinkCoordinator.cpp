@@ -1,5 +1,6 @@
 #include "platform/ChildLinkCoordinator.h"
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/LinkPipe.h"
 #include "platform/PrivateFolder.h"
 
@@ -82,6 +83,8 @@ private:
     // lost once the worker has been silent for the time-out.
     void run() override
     {
+        ensureAlternateSignalStack();
+
         while (! threadShouldExit())
         {
             if (--countdown <= 0 || ! sendMessage (special (pingMessage)))

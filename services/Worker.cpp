@@ -1,5 +1,7 @@
 #include "services/Worker.h"
 
+#include "platform/AlternateSignalStack.h"
+
 #include <algorithm>
 
 namespace wendmoor
@@ -65,6 +67,8 @@ void Worker::stop()
 
 void Worker::run()
 {
+    vesperine::platform::ensureAlternateSignalStack();
+
     while (! threadShouldExit())
     {
         std::function<void()> job;
