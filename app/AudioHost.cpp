@@ -1,7 +1,6 @@
 #include "app/AudioHost.h"
 
 #include "hosting/MemoryBlockText.h"
-#include "platform/AlternateSignalStack.h"
 #include "processor/VesperineProcessor.h"
 
 #include <climits>
@@ -93,10 +92,6 @@ void AudioHost::audioDeviceIOCallbackWithContext (const float* const* inputChann
                                                   int numSamples,
                                                   const juce::AudioIODeviceCallbackContext& context)
 {
-    // The device's thread is started for this program: a crash report needs
-    // a signal stack there too (made on the first block only).
-    platform::ensureAlternateSignalStack();
-
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
                                              numOutputChannels, numSamples, context);
 

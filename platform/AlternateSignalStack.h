@@ -10,8 +10,8 @@ namespace vesperine::platform
     keeps it.
 
     Every thread the program starts calls this first. Cheap after the first
-    call on a thread: it neither locks nor allocates then, so the audio thread
-    may call it on every block.
+    call on a thread: it neither locks nor allocates then. (The first call
+    maps memory and registers the thread's clean-up: not for an audio thread.)
 */
 void ensureAlternateSignalStack() noexcept;
 

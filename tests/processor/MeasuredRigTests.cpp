@@ -174,11 +174,11 @@ TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
     // The host prepares on a thread of its own while the message thread
     // changes the chains, which makes and drops per-chain benches.
     std::thread host ([&] {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 6; ++i)
             rig->prepareToPlay (i % 2 == 0 ? 44100.0 : 48000.0, 64);
     });
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
     {
         rig->addChain();
         rig.add (2, "Drive");

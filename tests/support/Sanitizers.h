@@ -19,6 +19,11 @@
 #endif
 #endif
 
+// Either sanitizer brings an allocator of its own.
+#if defined(VESPERINE_TEST_UNDER_ASAN) || defined(VESPERINE_TEST_UNDER_TSAN)
+#define VESPERINE_TEST_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace vesperine::test
 {
 #if defined(VESPERINE_TEST_UNDER_ASAN)
