@@ -1,5 +1,6 @@
 #include "app/CrashHandler.h"
 
+#include "platform/AlternateSignalStack.h"
 #include "services/CrashConsent.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <iterator>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -25,14 +25,12 @@ constexpr int numCrashSignals = (int) std::size (crashSignals);
 constexpr size_t pathCapacity = 4096;
 constexpr size_t headerCapacity = 2048;
 constexpr int maximumFrames = 128;
-constexpr size_t alternateStackSize = 256 * 1024;
 
 struct sigaction previousActions[numCrashSignals];
 char reportPath[pathCapacity];
 char partPath[pathCapacity];
 char header[headerCapacity];
 size_t headerLength = 0;
-void* alternateStackMemory = nullptr;
 
 // The thread whose report is being written (0: none yet).
 std::atomic<long> reportingThread { 0 };
@@ -291,30 +289,6 @@ bool copyText (char* destination, size_t capacity, const char* source) noexcept
     return true;
 }
 
-void ensureAlternateStack() noexcept
-{
-    stack_t current {};
-
-    if (::sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-        return; // the thread has one already: keep it
-
-    auto* memory = ::mmap (nullptr, alternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-
-    if (memory == MAP_FAILED)
-        return;
-
-    stack_t stack {};
-    stack.ss_sp = memory;
-    stack.ss_size = alternateStackSize;
-
-    if (::sigaltstack (&stack, nullptr) != 0)
-    {
-        ::munmap (memory, alternateStackSize);
-        return;
-    }
-
-    alternateStackMemory = memory;
-}
 } // namespace
 
 bool installCrashHandler (const juce::File& reportFile, const juce::String& headerLines)
@@ -335,7 +309,8 @@ bool installCrashHandler (const juce::File& reportFile, const juce::String& head
     void* warmUp[4];
     ::backtrace (warmUp, 4);
 
-    ensureAlternateStack();
+    // The other threads the program starts make their own when they start.
+    platform::ensureAlternateSignalStack();
 
     for (int i = 0; i < numCrashSignals; ++i)
     {

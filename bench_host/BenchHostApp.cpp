@@ -1,6 +1,7 @@
 #include "bench_host/BenchHostApp.h"
 
 #include "bench_host/BenchMeasuring.h"
+#include "platform/AlternateSignalStack.h"
 
 #include "platform/ParentWatch.h"
 
@@ -41,6 +42,7 @@ void BenchHostApp::shutdown()
 void killAfterConnectionLost()
 {
     std::thread ([] {
+        platform::ensureAlternateSignalStack();
         std::this_thread::sleep_for (std::chrono::seconds (3));
         ::_exit (0);
     }).detach();

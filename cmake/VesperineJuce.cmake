@@ -34,12 +34,12 @@ target_link_libraries(vesperine_juce_options INTERFACE PkgConfig::VESPERINE_SYST
 # inline functions would be exported and could bind to another plug-in's.
 target_compile_options(vesperine_juce_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
 
-# A plug-in module in the sanitizer tree leaves the sanitizer runtime and the
+# A plug-in module in a sanitizer tree leaves the sanitizer runtime and the
 # coverage hooks to the program that loads it (which carries them), so the
 # "every symbol defined" rule the framework sets on plug-in modules is lifted
 # there. Called after juce_add_plugin, so that it comes later on the link line.
 function(vesperine_allow_host_symbols)
-    if(VESPERINE_SANITIZE)
+    if(VESPERINE_SANITIZE OR VESPERINE_TSAN)
         foreach(target IN LISTS ARGN)
             target_link_options(${target} PRIVATE -Wl,-z,undefs)
         endforeach()

@@ -60,6 +60,7 @@ public:
     void unload();
 
     void setSampleRate (double sampleRate, int blockSize);
+    double getSampleRate() const noexcept { return sampleRate; }
     void mirrorParameters (juce::AudioProcessor& plugin);
     void mirrorState (juce::AudioProcessor& plugin);
     void setTestSignal (float frequencyHz, float levelDbfs);

@@ -131,8 +131,19 @@ void ChainInstance::addSlot (std::unique_ptr<juce::AudioPluginInstance> instance
     if (instance == nullptr)
         return;
 
-    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    instance->prepareToPlay (sampleRate, blockSize);
+    // The rate and block size are read under `lock`: a host may prepare the
+    // chain from its own thread.
+    double rate = 0.0;
+    int block = 0;
+
+    {
+        const juce::ScopedLock processGuard (lock);
+        rate = sampleRate;
+        block = blockSize;
+    }
+
+    instance->setRateAndBufferSizeDetails (rate, block);
+    instance->prepareToPlay (rate, block);
 
     auto slot = std::make_unique<ChainSlot>();
     slot->instance = std::move (instance);
@@ -141,6 +152,14 @@ void ChainInstance::addSlot (std::unique_ptr<juce::AudioPluginInstance> instance
     {
         const juce::ScopedLock listGuard (listLock);
         const juce::ScopedLock processGuard (lock);
+
+        // Prepared again when the host prepared the chain meanwhile.
+        if (rate != sampleRate || block != blockSize)
+        {
+            slot->instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            slot->instance->prepareToPlay (sampleRate, blockSize);
+        }
+
         slots.push_back (std::move (slot));
         sizeScratch();
     }

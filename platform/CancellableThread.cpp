@@ -1,5 +1,6 @@
 #include "platform/CancellableThread.h"
 
+#include "platform/AlternateSignalStack.h"
 #include <pthread.h>
 
 namespace vesperine::platform
@@ -59,6 +60,7 @@ bool CancellableThread::startThread()
     thread = std::thread ([this, signal = std::make_shared<Ending::Signal> (ending)]() mutable {
         const auto ended = std::move (signal);
         pthread_setname_np (pthread_self(), name.substring (0, 15).toRawUTF8());
+        ensureAlternateSignalStack();
         run();
     });
 

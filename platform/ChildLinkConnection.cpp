@@ -1,5 +1,7 @@
 #include "platform/ChildLinkConnection.h"
 
+#include "platform/AlternateSignalStack.h"
+
 namespace vesperine::platform
 {
 
@@ -43,6 +45,8 @@ void ChildLinkConnection::messageReceived (const juce::MemoryBlock& m)
 
 void ChildLinkConnection::run()
 {
+    ensureAlternateSignalStack();
+
     while (! threadShouldExit())
     {
         if (--countdown <= 0 || ! sendMessage (childlink::special (childlink::pingMessage)))

@@ -1,5 +1,7 @@
 #include "platform/FaultGuard.h"
 
+#include "platform/AlternateSignalStack.h"
+
 #include <atomic>
 #include <mutex>
 #include <csetjmp>
@@ -9,7 +11,6 @@
 #include <dlfcn.h>
 #include <iterator>
 #include <pthread.h>
-#include <sys/mman.h>
 
 namespace vesperine::platform
 {
@@ -181,64 +182,6 @@ void ensureHandlersInstalled() noexcept
     }
 }
 
-/** The alternate signal stack that this code made for a thread without one. */
-struct AlternateStack
-{
-    void* memory = nullptr;
-    size_t size = 0;
-
-    ~AlternateStack()
-    {
-        if (memory == nullptr)
-            return;
-
-        stack_t current {};
-
-        if (sigaltstack (nullptr, &current) == 0 && current.ss_sp == memory)
-        {
-            stack_t disable {};
-            disable.ss_flags = SS_DISABLE;
-            sigaltstack (&disable, nullptr);
-        }
-
-        munmap (memory, size);
-    }
-};
-
-thread_local AlternateStack alternateStack;
-thread_local bool alternateStackChecked = false;
-
-void ensureAlternateStack() noexcept
-{
-    if (alternateStackChecked)
-        return;
-
-    alternateStackChecked = true;
-    stack_t current {};
-
-    if (sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-        return; // the thread has one already (perhaps the host's): keep it
-
-    const size_t size = 256 * 1024;
-    auto* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-
-    if (memory == MAP_FAILED)
-        return;
-
-    stack_t stack {};
-    stack.ss_sp = memory;
-    stack.ss_size = size;
-
-    if (sigaltstack (&stack, nullptr) != 0)
-    {
-        munmap (memory, size);
-        return;
-    }
-
-    alternateStack.memory = memory;
-    alternateStack.size = size;
-}
-
 } // namespace
 
 void installFaultHandlers() noexcept
@@ -249,7 +192,7 @@ void installFaultHandlers() noexcept
 bool runGuardedCall (void (*function) (void*), void* context)
 {
     ensureHandlersInstalled();
-    ensureAlternateStack();
+    ensureAlternateSignalStack();
 
     GuardFrame frame;
     frame.previous = currentFrame;

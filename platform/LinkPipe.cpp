@@ -1,5 +1,7 @@
 #include "platform/LinkPipe.h"
 
+#include "platform/AlternateSignalStack.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -93,6 +95,7 @@ struct LinkPipe::Reader
     /** The reading thread; touches nothing of the pipe but this reader. */
     static void run (std::shared_ptr<Reader> self)
     {
+        ensureAlternateSignalStack();
         readLinkFrames (
             self->magic,
             self->maxIncoming,

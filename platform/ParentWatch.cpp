@@ -1,5 +1,6 @@
 #include "platform/ParentWatch.h"
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/SpawnedProcess.h"
 
 #include <thread>
@@ -17,6 +18,8 @@ void endWhenParentEnds()
         ::_exit (0);
 
     std::thread ([parent, handle] {
+        ensureAlternateSignalStack();
+
         if (handle >= 0 && waitForProcessHandle (handle, -1))
             ::_exit (0);
 

@@ -1,6 +1,7 @@
 #include "processor/InputMeter.h"
 
 #include <cmath>
+#include <thread>
 
 namespace vesperine
 {
@@ -11,6 +12,42 @@ float InputMeter::toDb (double x) noexcept
         return -120.0f;
 
     return (float) juce::jmax (-120.0, 20.0 * std::log10 (x));
+}
+
+bool InputMeter::copyScope (ScopeCopy& destination) const noexcept
+{
+    // A block takes the audio thread far less time than a copy here, and
+    // blocks come at most a few hundred times a second: a few tries suffice.
+    constexpr int tries = 16;
+    ScopeCopy copy;
+
+    for (int attempt = 0; attempt < tries; ++attempt)
+    {
+        const auto before = scopeSequence.load (std::memory_order_acquire);
+
+        if ((before & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        for (int k = 0; k < scopeSize; ++k)
+        {
+            copy.left[k] = scope[0][k].load (std::memory_order_relaxed);
+            copy.right[k] = scope[1][k].load (std::memory_order_relaxed);
+        }
+
+        copy.writePosition = scopePosition.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (scopeSequence.load (std::memory_order_relaxed) == before)
+        {
+            destination = copy;
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void InputMeter::measure (const juce::AudioBuffer<float>& buffer, double sampleRate, float referenceLoudness) noexcept
@@ -26,13 +63,18 @@ void InputMeter::measure (const juce::AudioBuffer<float>& buffer, double sampleR
     float blockPeak = 0.0f;
     double sumLL = 0.0, sumRR = 0.0, sumLR = 0.0, sumMid = 0.0;
 
+    const auto sequence = scopeSequence.load (std::memory_order_relaxed);
+    scopeSequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    auto position = scopePosition.load (std::memory_order_relaxed);
+
     for (int i = 0; i < n; ++i)
     {
         const auto l = left[i];
         const auto r = right[i];
-        inputScope[0][inputScopePos] = l;
-        inputScope[1][inputScopePos] = r;
-        inputScopePos = (inputScopePos + 1) % scopeSize;
+        scope[0][position].store (l, std::memory_order_relaxed);
+        scope[1][position].store (r, std::memory_order_relaxed);
+        position = (position + 1) % scopeSize;
 
         blockPeak = juce::jmax (blockPeak, std::abs (l), std::abs (r));
         sumLL += (double) l * l;
@@ -40,6 +82,9 @@ void InputMeter::measure (const juce::AudioBuffer<float>& buffer, double sampleR
         sumLR += (double) l * r;
         sumMid += ((double) l + (double) r) / 2.0;
     }
+
+    scopePosition.store (position, std::memory_order_relaxed);
+    scopeSequence.store (sequence + 2, std::memory_order_release);
 
     const auto a = std::exp (-n / (0.3 * sampleRate));
     const auto b = std::exp (-n / sampleRate);

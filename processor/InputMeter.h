@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace vesperine
 {
@@ -14,7 +15,7 @@ namespace vesperine
     and a 12 s history of loudness and peak with one entry per 100 ms.
 
     measure() runs on the audio thread; the editor's timer reads the atomics
-    (one value at a time) and the scope.
+    (one value at a time) and copies the scope whole (copyScope).
 */
 class InputMeter final
 {
@@ -34,14 +35,29 @@ public:
     static constexpr int scopeSize = 2048;
     static constexpr int historySize = 120;
 
+    /** The scope as a reader holds it: the last 2048 samples of L and R, the
+        next one to be written at writePosition (so the oldest is there too).
+    */
+    struct ScopeCopy
+    {
+        float left[scopeSize] {};
+        float right[scopeSize] {};
+        int writePosition = 0;
+    };
+
+    /** [not the audio thread] Copies the whole scope with the write position
+        that belongs to its samples. A copy the audio thread wrote into while
+        it was taken is taken again; when every try met a write (an audio
+        thread writing without pause), destination keeps what it held and the
+        result is false.
+    */
+    bool copyScope (ScopeCopy& destination) const noexcept;
+
     std::atomic<float> inputPeakDb { -120.0f };
     std::atomic<float> inputRmsDb { -120.0f };
     std::atomic<float> inputCrestDb { 0.0f };
     std::atomic<float> inputCorrelation { 1.0f };
     std::atomic<float> inputDcDb { -120.0f };
-
-    float inputScope[2][scopeSize] {}; // L and R, written at inputScopePos
-    int inputScopePos = 0;
 
     std::atomic<float> loudnessHistory[historySize] {};
     std::atomic<float> peakHistory[historySize] {};
@@ -49,6 +65,14 @@ public:
     std::atomic<int> historyCount { 0 }; // entries written, at most 120
 
 private:
+    // The scope: one writer (the audio thread) and readers that copy it whole.
+    // The writer makes scopeSequence odd while it writes a block and even
+    // again after; a copy that saw the same even number before and after
+    // holds samples and a position of one moment.
+    std::atomic<float> scope[2][scopeSize] {}; // L and R, written at scopePosition
+    std::atomic<int> scopePosition { 0 };
+    std::atomic<std::uint32_t> scopeSequence { 0 };
+
     float inputPeakHold = 0.0f;
     double inputStats[5] {}; // mean squares (both, L, R), L x R, mid
     double historyPeak = 0.0;

@@ -23,7 +23,11 @@ void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto role = juce::jlimit (0, 2, ParameterValues::nearest (values.role));
     const auto link = ParameterValues::nearest (values.link);
 
-    if (role != lastRole || link != lastLink || comparisonResetRequest.exchange (false))
+    // A reset asked for in the same block as a change of role or link is
+    // taken with it, not one block later: the comparison settles once.
+    const auto resetRequested = comparisonResetRequest.exchange (false);
+
+    if (resetRequested || role != lastRole || link != lastLink)
     {
         lastRole = role;
         lastLink = link;

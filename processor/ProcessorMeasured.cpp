@@ -47,8 +47,8 @@ juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& c
 //==============================================================================
 SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor)
 {
-    const auto rate = sampleRate;
-    const auto block = blockSize;
+    const auto rate = sampleRate.load();
+    const auto block = blockSize.load();
 
     // The factories hold what they copy from, never the DifferenceInstance,
     // which every refresh replaces. The chains they point to outlive them: a
@@ -126,7 +126,7 @@ void VesperineProcessor::refreshMeasured()
         if (measured != nullptr)
         {
             const auto channels = juce::jmax (2, measured->getTotalNumInputChannels(), measured->getTotalNumOutputChannels());
-            scratch.setSize (channels, juce::jmax (4096, blockSize), true, true, true);
+            scratch.setSize (channels, juce::jmax (4096, blockSize.load()), true, true, true);
         }
     }
 

@@ -178,6 +178,9 @@ public:
                 lock.emplace (juce::Thread::getCurrentThread());
     }
 
+    /** True on the message thread, or while it is paused for this one. */
+    bool holdsMessageThread() const { return ! lock.has_value() || lock->lockWasGained(); }
+
 private:
     std::optional<juce::MessageManagerLock> lock;
 };
@@ -254,8 +257,14 @@ std::unique_ptr<juce::XmlElement> VesperineProcessor::createChainsXml()
 void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     // The settings, the curves and the chain list are the message thread's:
-    // a save from another thread reads them while that thread is paused.
+    // a save from another thread reads them while that thread is paused. A
+    // restore handed to the message thread and not yet applied is applied
+    // first, so the save writes what the host gave last.
     const MessageThreadPause pause;
+
+    if (pause.holdsMessageThread())
+        runHandedOverJobs();
+
     const auto tree = parameters.copyState();
 
     if (! tree.isValid())
@@ -304,11 +313,25 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const StateRestoreMark restoring (*this);
+    // The session watch leaves the state alone from here until the restore has
+    // been applied, wherever and whenever that runs.
+    ++stateRestoresRunning;
 
     // A host hands back whatever bytes it kept: they are checked before the parser sees them.
-    auto xml = parseOutsideXmlBinary (data, sizeInBytes);
+    std::shared_ptr<juce::XmlElement> xml = parseOutsideXmlBinary (data, sizeInBytes);
 
+    // What the state restores is the message thread's. A restore from another
+    // thread leaves the parsed state to the message thread and returns without
+    // waiting for it: the host's message thread may be waiting for this one.
+    callOnMessageThread ([this, xml] {
+        const StateRestoreMark restoring (*this);
+        --stateRestoresRunning;
+        applyState (xml.get());
+    });
+}
+
+void VesperineProcessor::applyState (juce::XmlElement* xml)
+{
     if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
     {
         editorWidth = xml->getIntAttribute ("editorW", 0);
@@ -362,7 +385,6 @@ void VesperineProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    xml.reset();
     updateLinkMembership();
     triggerAsyncUpdate();
 }

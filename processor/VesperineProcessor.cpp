@@ -124,11 +124,18 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     }
 
     updateReportedLatency();
-    bench.setSampleRate (newSampleRate, maximumBlockSize);
+
+    // The benches are the message thread's, whichever thread the host prepares on.
+    callOnMessageThread ([this, newSampleRate, maximumBlockSize] { setBenchSampleRates (newSampleRate, maximumBlockSize); });
+}
+
+void VesperineProcessor::setBenchSampleRates (double rate, int block)
+{
+    bench.setSampleRate (rate, block);
 
     for (auto& entry : chainBenches)
         if (entry.bench != nullptr)
-            entry.bench->setSampleRate (newSampleRate, maximumBlockSize);
+            entry.bench->setSampleRate (rate, block);
 }
 
 void VesperineProcessor::updateReportedLatency()
@@ -184,7 +191,42 @@ void VesperineProcessor::parameterChanged (const juce::String& parameterId, floa
 
 void VesperineProcessor::handleAsyncUpdate()
 {
+    runHandedOverJobs();
     updateReportedLatency();
+}
+
+//==============================================================================
+void VesperineProcessor::callOnMessageThread (std::function<void()> job)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
+    {
+        // What was handed over earlier goes first.
+        runHandedOverJobs();
+        job();
+        return;
+    }
+
+    {
+        const juce::ScopedLock guard (handOverLock);
+        handedOver.push_back (std::move (job));
+    }
+
+    triggerAsyncUpdate();
+}
+
+void VesperineProcessor::runHandedOverJobs()
+{
+    std::vector<std::function<void()>> jobs;
+
+    {
+        const juce::ScopedLock guard (handOverLock);
+        jobs.swap (handedOver);
+    }
+
+    for (auto& job : jobs)
+        job();
 }
 
 //==============================================================================

@@ -44,8 +44,11 @@ namespace vesperine
     Threads: processBlock on the host's audio thread, which never waits (it only
     tries chainLock), allocates nothing beyond a block larger than prepared,
     and never logs; construction, destruction and prepareToPlay on the host's
-    calling thread; the chain operations, the 33 ms timer and the asynchronous
-    latency update on the message thread; the state calls on any thread.
+    calling thread; the chain operations, the benches, the 33 ms timer and the
+    asynchronous latency update on the message thread; the state calls on any
+    thread. What a call from another thread must change of the message
+    thread's (a restored state, the benches' rate) is handed to the message
+    thread, and the call returns without waiting for it.
 
     Locks, in the order they may be nested: the message manager's lock (taken
     by a state save off the message thread), chainListLock, chainLock, the
@@ -327,8 +330,8 @@ public:
     void noticeStateChanges();
 
     /** As given by the host's last prepareToPlay. */
-    double getPreparedSampleRate() const noexcept { return sampleRate; }
-    int getPreparedBlockSize() const noexcept { return blockSize; }
+    double getPreparedSampleRate() const noexcept { return sampleRate.load(); }
+    int getPreparedBlockSize() const noexcept { return blockSize.load(); }
 
     /** The length of Solo's reference rings. */
     static constexpr int soloRingSize = 131072;
@@ -340,6 +343,23 @@ private:
     void timerCallback() override;
 
     void chooseAutomaticRole();
+
+    /** Runs the job at once on the message thread (or where no message thread
+        exists, or while it is paused for this thread); from any other thread,
+        queues it for handleAsyncUpdate and returns.
+    */
+    void callOnMessageThread (std::function<void()> job);
+
+    /** Runs the jobs handed to the message thread, oldest first. [message thread] */
+    void runHandedOverJobs();
+
+    /** Restores a parsed state (null, or not ours: nothing but the link
+        membership and the latency). [message thread]
+    */
+    void applyState (juce::XmlElement* xml);
+
+    /** Gives every bench the host's rate and block size. [message thread] */
+    void setBenchSampleRates (double rate, int block);
     void resetComparison() noexcept;
     MonitorAndMatch::Settings readSettings() const noexcept;
 
@@ -385,8 +405,14 @@ private:
 
     //==============================================================================
     ParameterValues values;
-    double sampleRate = 48000.0;
-    int blockSize = 512;
+
+    // Written by prepareToPlay on the host's thread, read on the message and
+    // audio threads.
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> blockSize { 512 };
+
+    juce::CriticalSection handOverLock;            // guards handedOver
+    std::vector<std::function<void()>> handedOver; // see callOnMessageThread
 
     // [audio thread]
     int lastRole = -1, lastLink = -1;
@@ -398,7 +424,8 @@ private:
     juce::MidiBuffer midi;
 
     /** Set when what is measured changed; the audio thread then restarts its
-        comparison (alignment, match, delay lines) before the next block.
+        comparison (alignment, match, delay lines) before the next block, once
+        even when the role or link changed too.
     */
     std::atomic<bool> comparisonResetRequest { false };
 

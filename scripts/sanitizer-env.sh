@@ -1,5 +1,5 @@
 # Sourced by test.sh and fuzz.sh: the sanitizers' options for the programs of
-# ./build-sanitize.
+# ./build-sanitize and ./build-tsan.
 #
 # The sanitizers stop a program at their first finding. The build reads these
 # too: it lists each test program's tests by running it. An allocation too big
@@ -7,3 +7,8 @@
 export ASAN_OPTIONS="allow_user_segv_handler=1:allocator_may_return_null=1:detect_stack_use_after_return=0:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/leaks.supp:print_suppressions=0"
+# ThreadSanitizer stops a program at its first report too. The suppressions
+# cover only races inside the framework and the system's plug-ins (each line
+# there says why); the project's own code has none. A program started by a
+# test (the bench program) that ends on a report makes that test fail.
+export TSAN_OPTIONS="halt_on_error=1:allocator_may_return_null=1:second_deadlock_stack=1:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/threads.supp:print_suppressions=0"

@@ -6,6 +6,8 @@
 #   setup.sh --sanitize      the same in ./build-sanitize, with AddressSanitizer
 #                            and UndefinedBehaviorSanitizer, built with clang
 #                            (its libFuzzer drives the fuzz targets there)
+#   setup.sh --tsan          the same in ./build-tsan, with ThreadSanitizer,
+#                            built with clang
 #   setup.sh --no-build      install and configure only (the caller builds
 #                            just the targets it needs)
 #
@@ -20,6 +22,8 @@ for arg in "$@"; do
     case "$arg" in
         --sanitize) tree=build-sanitize
                     cmake_args+=(-DVESPERINE_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+        --tsan) tree=build-tsan
+                cmake_args+=(-DVESPERINE_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
         --no-build) build=0 ;;
         *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
     esac
@@ -57,7 +61,7 @@ export CCACHE_BASEDIR="$PWD"
 # only when told the precompiled header may carry its own definitions.
 export CCACHE_SLOPPINESS="pch_defines,time_macros"
 # A sanitizer tree configured with another compiler before is configured afresh.
-if [ "$tree" = build-sanitize ] && [ -f "$tree/CMakeCache.txt" ] \
+if [ "$tree" != build ] && [ -f "$tree/CMakeCache.txt" ] \
     && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$tree/CMakeCache.txt"; then
     rm -rf "$tree/CMakeCache.txt" "$tree/CMakeFiles" "$tree/build.ninja"
 fi

@@ -1,5 +1,7 @@
 #include "services/Worker.h"
 
+#include "platform/AlternateSignalStack.h"
+
 #include <algorithm>
 
 namespace wendmoor
@@ -32,10 +34,13 @@ void Worker::post (std::function<void()> job)
             return;
 
         jobs.push_back (std::move (job));
-    }
 
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::low);
+        // Started under the lock that stop() sets `stopping` under: starting a
+        // thread clears its exit request, so a start after stop() would bring
+        // the thread back for good.
+        if (! isThreadRunning())
+            startThread (juce::Thread::Priority::low);
+    }
 
     notify();
 }
@@ -65,6 +70,8 @@ void Worker::stop()
 
 void Worker::run()
 {
+    vesperine::platform::ensureAlternateSignalStack();
+
     while (! threadShouldExit())
     {
         std::function<void()> job;

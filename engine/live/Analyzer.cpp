@@ -1,6 +1,7 @@
 #include "engine/live/Analyzer.h"
 
 #include "engine/dsp/LevelHistory.h"
+#include "platform/AlternateSignalStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,8 @@ void Analyzer::setClock (std::function<double()> newClock)
 //==============================================================================
 void Analyzer::run()
 {
+    platform::ensureAlternateSignalStack();
+
     // Averages that decay through a long silence must not crawl through denormals.
     const juce::ScopedNoDenormals noDenormals;
 

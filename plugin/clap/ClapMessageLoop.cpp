@@ -1,5 +1,7 @@
 #include "plugin/clap/ClapMessageLoop.h"
 
+#include "platform/AlternateSignalStack.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -40,6 +42,7 @@ LoopState& state()
 
 void runLoop()
 {
+    platform::ensureAlternateSignalStack();
     auto& s = state();
     juce::initialiseJuce_GUI();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

@@ -64,10 +64,11 @@ struct CrashFixture : public ::testing::Test
         // The child must die of its fault as it does without the sanitizer.
         std::optional<ScopedEnv> sanitizerOptions;
 
-        if constexpr (underAddressSanitizer)
+        if constexpr (underAddressSanitizer || underThreadSanitizer)
         {
-            const auto* options = std::getenv ("ASAN_OPTIONS");
-            sanitizerOptions.emplace ("ASAN_OPTIONS", juce::String (options != nullptr ? options : "") + ":" + faultsLeftToTheProgram());
+            const auto* variable = underAddressSanitizer ? "ASAN_OPTIONS" : "TSAN_OPTIONS";
+            const auto* options = std::getenv (variable);
+            sanitizerOptions.emplace (variable, juce::String (options != nullptr ? options : "") + ":" + faultsLeftToTheProgram());
         }
 
         if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
@@ -149,6 +150,27 @@ TEST_F (CrashFixture, ACrashIsReportedOnceAtTheNextStartWithoutPersonalData)
     // Sent once only.
     EXPECT_EQ (start().exitCode, 0);
     EXPECT_EQ (server.received().size(), 1u);
+}
+
+TEST_F (CrashFixture, AStackOverflowOnAThreadOfTheProgramIsReported)
+{
+    // The handler can run only on the thread's alternate signal stack: the
+    // thread's own stack is gone.
+    for (const auto* kind : { "worker", "cancellable" })
+    {
+        SCOPED_TRACE (kind);
+        const auto sentBefore = server.received().size();
+
+        EXPECT_EQ (run ({ "overflow", dsn(), kind }).signal, SIGSEGV);
+        EXPECT_EQ (pendingReports(), 1);
+
+        EXPECT_EQ (start().exitCode, 0);
+        const auto all = server.received();
+        ASSERT_EQ (all.size(), sentBefore + 1);
+        const auto body = juce::String::fromUTF8 (all.back().body.data(), (int) all.back().body.size());
+        const auto event = juce::JSON::parse (juce::StringArray::fromTokens (body, "\n", "")[2]);
+        EXPECT_EQ (event["exception"]["values"][0]["type"].toString(), "SIGSEGV");
+    }
 }
 
 TEST_F (CrashFixture, RefusedConsentWritesAndSendsNothing)

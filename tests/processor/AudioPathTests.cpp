@@ -263,3 +263,50 @@ TEST (SoloAudioPath, MetersAndTheirHistory)
     EXPECT_EQ (solo->meters.historyIndex.load(), 30);
     EXPECT_NEAR (solo->meters.peakHistory[29].load(), 20.0f * std::log10 (0.5f), 0.05f);
 }
+
+TEST (SoloAudioPath, TheScopeIsCopiedWholeWhileTheAudioThreadWritesIt)
+{
+    // Every sample is its stream position plus one (the right channel half a
+    // step above; never written is 0), so a copy shows at once whether its
+    // samples and its write position belong to one moment: read from the
+    // write position on, the copy must count up by one to the newest sample.
+    ProcessorRig solo (Role::solo, 0, 48000.0, 40);
+    const auto position = [] (int channel, std::int64_t pos) { return (float) pos + (channel == 1 ? 1.5f : 1.0f); };
+
+    const auto consistent = [] (const InputMeter::ScopeCopy& copy) {
+        const auto newest = copy.left[(copy.writePosition + InputMeter::scopeSize - 1) % InputMeter::scopeSize];
+
+        for (int k = 0; k < InputMeter::scopeSize; ++k)
+        {
+            const auto index = (copy.writePosition + k) % InputMeter::scopeSize;
+            const auto expected = juce::jmax (0.0f, newest - (float) (InputMeter::scopeSize - 1 - k));
+
+            if (copy.left[index] != expected || copy.right[index] != (expected > 0.0f ? expected + 0.5f : 0.0f))
+                return false;
+        }
+
+        return true;
+    };
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        for (int block = 0; block < 2000; ++block)
+            solo.process (2, position);
+
+        done = true;
+    });
+
+    InputMeter::ScopeCopy copy;
+    auto torn = 0;
+
+    while (! done.load())
+        if (solo->meters.copyScope (copy) && ! consistent (copy))
+            ++torn;
+
+    audio.join();
+
+    EXPECT_EQ (torn, 0) << "copies whose samples and write position disagree";
+    ASSERT_TRUE (solo->meters.copyScope (copy));
+    EXPECT_EQ (copy.writePosition, (2000 * 40) % InputMeter::scopeSize);
+    EXPECT_TRUE (consistent (copy));
+}

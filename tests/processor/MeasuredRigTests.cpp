@@ -1,6 +1,9 @@
 #include "ChainTestKit.h"
+#include "ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace vesperine;
 using namespace vesperine::test;
@@ -120,4 +123,81 @@ TEST (MeasuredRig, TheBenchMeasuresCopiesMadeThroughTheFactories)
     rig.add (0, "Gain");
     EXPECT_NE (dynamic_cast<ChainInstance*> (rig->measured), nullptr);
     EXPECT_EQ (rig.fixtures->created, created + 1 + 1 + 2);
+}
+
+TEST (MeasuredRig, AChangeOfWhatIsMeasuredInTheBlockOfALinkChangeSettlesTheComparisonOnce)
+{
+    ChainRig rig;
+    setParameter (*rig, ParameterIds::role, (float) Role::solo);
+    rig->analyzer.liveLatency = 0.0f;
+    rig->analyzer.liveLatencyFound = true;
+
+    std::int64_t position = 0;
+    const auto process = [&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, noiseSample (ch, position + i));
+
+        position += 64;
+        juce::MidiBuffer midi;
+        rig->processBlock (buffer, midi);
+    };
+
+    for (int block = 0; block < 20; ++block)
+        process();
+
+    ASSERT_GT (rig->comparison.matchStats[0], 0.0);
+
+    // What is measured changes (a reset is asked for) and so does the link,
+    // both before the next block: one reset, then two blocks of settling.
+    rig.add (0, "Gain");
+    setParameter (*rig, ParameterIds::link, 4.0f);
+
+    process();
+    EXPECT_EQ (rig->comparison.settleBlocks, 1);
+    process();
+    EXPECT_EQ (rig->comparison.settleBlocks, 0);
+    process();
+    EXPECT_GT (rig->comparison.matchStats[0], 0.0) << "the statistics resume after one settling";
+}
+
+TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
+{
+    ChainRig rig;
+    rig.add (0, "Gain");
+    rig->addChain();
+    rig.add (1, "Amount");
+    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
+
+    // The host prepares on a thread of its own while the message thread
+    // changes the chains, which makes and drops per-chain benches.
+    std::thread host ([&] {
+        for (int i = 0; i < 6; ++i)
+            rig->prepareToPlay (i % 2 == 0 ? 44100.0 : 48000.0, 64);
+    });
+
+    for (int i = 0; i < 2; ++i)
+    {
+        rig->addChain();
+        rig.add (2, "Drive");
+        runMessageLoopFor (1);
+        rig->removeChain (2);
+    }
+
+    host.join();
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_EQ (rig->bench.getSampleRate(), 48000.0);
+
+    // Once more while the message thread waits: the benches take the new rate
+    // when it turns.
+    std::thread ([&] { rig->prepareToPlay (88200.0, 128); }).join();
+    EXPECT_EQ (rig->getPreparedSampleRate(), 88200.0);
+    EXPECT_EQ (rig->bench.getSampleRate(), 48000.0);
+
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_EQ (rig->bench.getSampleRate(), 88200.0);
+    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
+    EXPECT_EQ (rig->chainBenches[1].bench->getSampleRate(), 88200.0);
 }

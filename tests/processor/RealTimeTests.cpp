@@ -50,7 +50,9 @@ TEST (RealTime, TheAudioPathAllocatesNothingOnceItIsPrepared)
     juce::AudioBuffer<float> grown (2, 4096);
     watchingAllocations = false;
     delete p;
-    EXPECT_EQ (watchedAllocations.load(), 2);
+    // (ThreadSanitizer's allocation hook misses the buffer's zeroed block:
+    // there the Release tree's run of this test is the one that counts it.)
+    EXPECT_EQ (watchedAllocations.load(), underThreadSanitizer ? 1 : 2);
 }
 
 TEST (RealTime, TheClapAudioPathAllocatesNothingWithEventsInAndOut)

@@ -122,6 +122,37 @@ private:
     rlimit previous {};
 };
 
+/** A state with a stored curve, 13 sweep steps and a test tone of 250 Hz. */
+juce::MemoryBlock distinctiveState()
+{
+    ChainRig saved;
+    saved->sweepSteps = 13;
+    saved->storedCurves = { sampleCurve() };
+    setParameter (*saved, ParameterIds::toneHz, 250.0f);
+    return saved.save();
+}
+
+/** Restores on a thread of the host's own while this thread, the message
+    thread, waits for it without turning its loop, as a host's message thread
+    may. False when the restore waited for the message thread.
+*/
+bool restoreOnHostThread (VesperineProcessor& processor, const juce::MemoryBlock& state)
+{
+    juce::WaitableEvent returned;
+    std::thread host ([&] {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        returned.signal();
+    });
+
+    const auto atOnce = returned.wait (20000);
+
+    if (! atOnce)
+        runMessageLoopUntil ([&] { return returned.wait (0); }, 20000);
+
+    host.join();
+    return atOnce;
+}
+
 } // namespace
 
 //==============================================================================
@@ -584,4 +615,34 @@ TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock
 
     for (auto count : chainCounts)
         EXPECT_TRUE (count >= 1 && count <= 4) << count;
+}
+
+TEST (PluginState, ARestoreOnAnotherThreadReturnsAtOnceAndIsAppliedOnTheMessageThread)
+{
+    const auto state = distinctiveState();
+    ChainRig rig;
+
+    ASSERT_TRUE (restoreOnHostThread (*rig, state)) << "the restore waited for the message thread";
+    EXPECT_TRUE (rig->storedCurves.empty()) << "the message thread's members changed on the host's thread";
+    EXPECT_EQ (rig->sweepSteps, 9);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig->storedCurves.empty(); }, 5000));
+    EXPECT_TRUE (sameCurve (rig->storedCurves[0], sampleCurve()));
+    EXPECT_EQ (rig->sweepSteps, 13);
+    EXPECT_FLOAT_EQ (getParameter (*rig, ParameterIds::toneHz), 250.0f);
+}
+
+TEST (PluginState, ASaveRightAfterARestoreOnAnotherThreadWritesTheRestoredState)
+{
+    const auto state = distinctiveState();
+    ChainRig rig;
+    ASSERT_TRUE (restoreOnHostThread (*rig, state));
+
+    // Before the message loop turned: the save applies what was handed over first.
+    const auto saved = rig.saveXml();
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getIntAttribute ("sweepSteps"), 13);
+    ASSERT_NE (saved->getChildByName ("CURVES"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("CURVES")->getNumChildElements(), 1);
+    EXPECT_EQ (rig->sweepSteps, 13);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using vesperine::test::LoopbackHttpServer;
@@ -81,6 +82,34 @@ TEST (Worker, AfterStopJobsAreDroppedAndRequestsCannotConnect)
     EXPECT_FALSE (request.stream().connect (nullptr));
     EXPECT_TRUE (worker.fetchText (juce::URL (server.url ("/file"))).isEmpty());
     EXPECT_EQ (server.countRequests ("/file"), 0);
+}
+
+TEST (Worker, AStopRacingAPostFromAnotherThreadIsFinal)
+{
+    // Whichever comes first, once both have returned the worker's thread is
+    // gone for good: a post that lost the race must not start it again.
+    auto restarted = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        Worker worker ("Updates");
+        std::atomic<bool> go { false };
+        std::thread poster ([&] {
+            while (! go.load())
+                std::this_thread::yield();
+
+            worker.post ([] {});
+        });
+
+        go = true;
+        worker.stop();
+        poster.join();
+
+        if (worker.isThreadRunning())
+            ++restarted;
+    }
+
+    EXPECT_EQ (restarted, 0);
 }
 
 TEST (Worker, StopBreaksOffARequestThatTheServerNeverAnswers)

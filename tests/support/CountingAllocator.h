@@ -7,8 +7,8 @@
 //
 // It replaces the global operator new and delete and the C allocation calls,
 // so include it in exactly one source file of a program. Under
-// AddressSanitizer, which owns the allocator, it counts through the
-// sanitizer's allocation hook instead and replaces nothing.
+// AddressSanitizer or ThreadSanitizer, which own the allocator, it counts
+// through the sanitizer's allocation hook instead and replaces nothing.
 
 #include <atomic>
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 #include "support/Sanitizers.h"
 
-#if defined(VESPERINE_TEST_UNDER_ASAN)
+#if defined(VESPERINE_TEST_SANITIZER_ALLOCATOR)
 // From the sanitizer runtime (its header is not installed with the compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));
@@ -45,7 +45,7 @@ void noteAllocation() noexcept
         ++watchedAllocations;
 }
 
-#if defined(VESPERINE_TEST_UNDER_ASAN)
+#if defined(VESPERINE_TEST_SANITIZER_ALLOCATOR)
 void countSanitizedAllocation (const volatile void*, std::size_t)
 {
     noteAllocation();

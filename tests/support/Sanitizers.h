@@ -10,12 +10,32 @@
 #endif
 #endif
 
+// And with ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+#define VESPERINE_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESPERINE_TEST_UNDER_TSAN 1
+#endif
+#endif
+
+// Either sanitizer brings an allocator of its own.
+#if defined(VESPERINE_TEST_UNDER_ASAN) || defined(VESPERINE_TEST_UNDER_TSAN)
+#define VESPERINE_TEST_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace vesperine::test
 {
 #if defined(VESPERINE_TEST_UNDER_ASAN)
 inline constexpr bool underAddressSanitizer = true;
 #else
 inline constexpr bool underAddressSanitizer = false;
+#endif
+
+#if defined(VESPERINE_TEST_UNDER_TSAN)
+inline constexpr bool underThreadSanitizer = true;
+#else
+inline constexpr bool underThreadSanitizer = false;
 #endif
 
 /** The sanitizer's options for a child that must die of its own faults: the

@@ -125,8 +125,9 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
         if (inputOnly)
         {
             auto& meters = processorRef.meters;
-            paintStereoFieldCard (canvas, sideCards[0],
-                                  { meters.inputScope[0], meters.inputScope[1], meters.inputScopePos }, peakHold,
+            // A copy the audio thread kept writing into keeps the last whole one.
+            meters.copyScope (inputScope);
+            paintStereoFieldCard (canvas, sideCards[0], { inputScope.left, inputScope.right, inputScope.writePosition }, peakHold,
                                   inputMeters[2]);
             paintLoudnessCard (canvas, sideCards[1], meters.historyCount.load(), meters.historyIndex.load(),
                                meters.peakHistory, meters.loudnessHistory);

@@ -390,6 +390,8 @@ public:
     // Painting and navigation: what the views read and leave behind.
     ViewState viewState;
     float peakHold = 0.1f;
+    /** The input scope as last copied whole from the audio thread's meter. */
+    InputMeter::ScopeCopy inputScope;
     PlotNavigation navigation; ///< the drag under way; the zoom itself is in viewState
 
     /** The measured chain's signature the setting list was last filled for. */
