@@ -186,6 +186,11 @@ public:
     */
     void refreshMeasured();
 
+    /** Makes fresh copies of what a bench measures (a difference's copy owns
+        copies of both chains; empty when either cannot be made). [message thread]
+    */
+    SlotFactory benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor);
+
     /** Identifies chain `index`, its plug-ins, their order and bypass states
         within this process run (never saved).
     */
@@ -366,9 +371,6 @@ private:
     void processTap (juce::AudioBuffer<float>&, int link) noexcept;
     void processReturn (juce::AudioBuffer<float>&, int link) noexcept;
     void processSolo (juce::AudioBuffer<float>&) noexcept;
-
-    /** Makes fresh copies of what a bench measures; see refreshMeasured. */
-    SlotFactory benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor);
 
     /** Rebuilds the chain list from a restored "CHAINS" element. [message thread] */
     void restoreChains (const juce::XmlElement& chainsElement);

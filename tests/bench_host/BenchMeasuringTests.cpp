@@ -331,3 +331,41 @@ TEST (BenchMeasuring, AVst2IsMadeByTheProjectsOwnFormatAndTakesItsParameterValue
     ASSERT_TRUE (hearUntil (
         link, [] (const Record& r) { return settledFullPass (r) && std::abs (r.results->levelChangeDb + 6.02f) < 0.05f; }, heard));
 }
+
+TEST (BenchMeasuring, ALinkLostWhileThePluginHangsInTheMeasuringThreadStillEndsTheBench)
+{
+    // The fixture waits for ever in its first block, in a poll of no
+    // descriptors without a timeout: a call that nothing else in the bench makes.
+    const auto library = juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_hang_wait.so");
+    juce::OwnedArray<juce::PluginDescription> types;
+    Vst2Format().findAllTypesForFile (types, library.getFullPathName());
+    ASSERT_FALSE (types.isEmpty());
+
+    TestCoordinator link;
+    ASSERT_TRUE (link.launch());
+    ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
+    const auto pid = link.getWorkerProcessId();
+    ASSERT_TRUE (link.send (encodeBenchLoad ({ types[0]->createXml()->toString(), {}, 48000.0, 512 })));
+
+    const auto hangingInThePlugin = [pid] {
+        for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
+                                                               juce::File::findDirectories))
+        {
+            const auto call = task.getFile().getChildFile ("syscall").loadFileAsString();
+            if (call.startsWith ("7 0x0 0x0 0xffffffff"))
+                return true;
+        }
+        return false;
+    };
+
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (! hangingInThePlugin() && juce::Time::getMillisecondCounter() < until)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (hangingInThePlugin()) << "the measuring thread never entered the plug-in's block";
+
+    // Without the link the bench quits, but its measuring thread can never be
+    // joined: the bench forces its own end a few seconds later.
+    link.dropLink();
+    EXPECT_TRUE (link.waitForWorkerToEnd (8000));
+    EXPECT_EQ (link.getWorkerExitStatus(), 0);
+}

@@ -174,7 +174,7 @@ inline void dismissAlerts()
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
             alert->exitModalState (0);
 
-    runMessageLoopFor (50);
+    runPostedMessages();
 }
 
 } // namespace vesperine::test

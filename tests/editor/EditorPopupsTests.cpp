@@ -125,7 +125,7 @@ TEST (AudioPanelPopup, APressElsewhereClosesItAfterThePressAndTheBrowserClosesIt
 
     editor.toggleAudioPanel();
     screen.click (centreOf (editor, *editor.audioPanel));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runPostedMessages());
     EXPECT_NE (editor.audioPanel, nullptr) << "a press inside the panel keeps it";
 
     screen.click ({ 20, editor.getHeight() - 20 });
@@ -300,7 +300,7 @@ TEST (BrowserPopup, APostedChoiceAfterTheEditorClosedDoesNothing)
     rig.editor->browser->onChoose (first);
     rig.editor->browser->onBrowse();
     rig.editor.reset();
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runPostedMessages());
 
     EXPECT_TRUE (rig.processor->chains[0]->slots.empty());
     EXPECT_EQ (fixtures.format->created, 0);
@@ -316,11 +316,11 @@ TEST (BrowserPopup, APressOutsideClosesItButThePickerTogglesIt)
 
     editor.toggleBrowser (-1, {});
     screen.click (centreOf (editor, editor.browser->search));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runPostedMessages());
     EXPECT_NE (editor.browser, nullptr) << "a press inside the browser keeps it";
 
     screen.click (centreOf (editor, editor.pluginPicker));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runPostedMessages());
     EXPECT_EQ (editor.browser, nullptr) << "the picker's own click closes it, and nothing opens it again";
 
     editor.toggleBrowser (-1, {});
@@ -421,7 +421,7 @@ TEST (PluginFileLoad, NothingFoundAndInstrumentsOnlyAreRefusedWithReasons)
     editor.browseForPluginFile();
     captured.dialogs.back().onChosen (juce::File());
     captured.dialogs.back().onChosen (folder.getChildFile ("gone.vst3"));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runPostedMessages());
     EXPECT_TRUE (openAlerts().empty());
     EXPECT_TRUE (rig.processor->chains[0]->slots.empty());
 
@@ -491,7 +491,7 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     editor.hostedWindows[0].second->closeButtonPressed();
     editor.hostedWindows[0].second->closeButtonPressed();
     EXPECT_EQ (editor.hostedWindows.size(), 1u);
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runPostedMessages());
     EXPECT_TRUE (editor.hostedWindows.empty());
     EXPECT_EQ (hostedWindowsOnDesktop(), 0);
 

@@ -139,6 +139,17 @@ TEST (Chains, RefusesWhatCannotBeMeasuredWithASentenceAndChangesNothing)
     error.clear();
     EXPECT_FALSE (rig->hostPlugin (unknownFormat, error));
     EXPECT_FALSE (error.isEmpty());
+
+    // A format that makes nothing and says nothing: the error still names the
+    // plug-in, for hosting and for adding to a chain alike.
+    rig.fixtures->add ("Mute", [] { return std::unique_ptr<juce::AudioPluginInstance>(); });
+    error.clear();
+    EXPECT_FALSE (rig->hostPlugin (ChainRig::describe ("Mute"), error));
+    EXPECT_EQ (error, "Mute didn't start.");
+    error.clear();
+    EXPECT_FALSE (rig->addPluginToChain (0, ChainRig::describe ("Mute"), error));
+    EXPECT_EQ (error, "Mute didn't start.");
+    EXPECT_TRUE (rig->chains[0]->slots.empty());
 }
 
 TEST (Chains, RemovingAChainKeepsThePlayedAndAgainstIndicesOnTheirChains)

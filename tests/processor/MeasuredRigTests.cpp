@@ -201,3 +201,96 @@ TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
     ASSERT_NE (rig->chainBenches[1].bench, nullptr);
     EXPECT_EQ (rig->chainBenches[1].bench->getSampleRate(), 88200.0);
 }
+
+TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannotBeCopied)
+{
+    ChainRig rig;
+    rig.add (0, "Amount");
+    rig->addChain();
+    rig.add (1, "Drive");
+    rig->chainMode = 1;
+    rig->refreshMeasured();
+
+    auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
+    ASSERT_NE (difference, nullptr);
+    difference->name = "Mine minus Theirs";
+
+    const auto factory = rig->benchCopyOf (-1, difference);
+    ASSERT_TRUE (factory);
+
+    auto first = factory();
+    auto second = factory();
+    auto* one = dynamic_cast<DifferenceInstance*> (first.get());
+    auto* two = dynamic_cast<DifferenceInstance*> (second.get());
+    ASSERT_NE (one, nullptr);
+    ASSERT_NE (two, nullptr);
+
+    EXPECT_EQ (one->name, "Mine minus Theirs");
+    EXPECT_EQ (two->name, "Mine minus Theirs");
+
+    // Each copy owns chains of its own, holding plug-ins of its own.
+    for (auto* copy : { one, two })
+    {
+        EXPECT_NE (&copy->getChainA(), rig->chains[0].get());
+        EXPECT_NE (&copy->getChainB(), rig->chains[1].get());
+        ASSERT_EQ (copy->getChainA().slots.size(), 1u);
+        ASSERT_EQ (copy->getChainB().slots.size(), 1u);
+        EXPECT_EQ (copy->getChainA().slots[0]->instance->getName(), "Amount");
+        EXPECT_EQ (copy->getChainB().slots[0]->instance->getName(), "Drive");
+    }
+
+    EXPECT_NE (&one->getChainA(), &two->getChainA());
+    auto* copiedAmount = one->getChainA().slots[0]->instance->getParameters()[0];
+    auto* otherCopy = two->getChainA().slots[0]->instance->getParameters()[0];
+    auto* original = rig.slot (0, 0).getParameters()[0];
+    const auto before = original->getValue();
+    copiedAmount->setValue (before < 0.5f ? 0.9f : 0.1f);
+    EXPECT_EQ (original->getValue(), before);
+    EXPECT_EQ (otherCopy->getValue(), before);
+
+    // The factory holds the chains, not the difference: a refresh that
+    // replaces the difference leaves it working.
+    rig->refreshMeasured();
+    EXPECT_NE (factory(), nullptr);
+
+    // One side that can no longer be made: no copy at all, not half a one.
+    rig.fixtures->remove ("Drive");
+    EXPECT_EQ (factory(), nullptr);
+}
+
+TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
+{
+    ChainRig rig;
+    rig.add (0, "Gain");
+    rig->addChain();
+    rig.add (1, "Gain");
+    rig->chainMode = 1;
+    rig->refreshMeasured();
+    ASSERT_NE (rig->difference, nullptr);
+
+    rig->comparison.matchGain = 0.25f;
+    rig->comparison.settleBlocks = 0;
+
+    constexpr int bigBlock = 8192; // past every buffer sized at the first prepare
+    rig->prepareToPlay (96000.0, bigBlock);
+
+    for (auto& chain : rig->chains)
+        for (auto& slot : chain->slots)
+            EXPECT_EQ (slot->instance->getSampleRate(), 96000.0);
+
+    EXPECT_GE (rig->scratch.getNumSamples(), bigBlock);
+    EXPECT_GE (rig->comparison.getPendingCapacity(), bigBlock);
+    EXPECT_EQ (rig->comparison.matchGain, 1.0f) << "the comparison starts afresh";
+
+    // The difference takes a whole block of the new size: the same plug-in on
+    // both sides leaves silence, with nothing written past its buffers.
+    juce::AudioBuffer<float> buffer (2, bigBlock);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < bigBlock; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+    juce::MidiBuffer midi;
+    rig->difference->processBlock (buffer, midi);
+    EXPECT_LT (buffer.getMagnitude (0, bigBlock), 1.0e-6f);
+}

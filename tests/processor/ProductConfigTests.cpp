@@ -1,5 +1,7 @@
 #include "processor/ProductConfig.h"
 
+#include "ProductSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -15,8 +17,18 @@ TEST (ProductConfig, ThisBuildsIdentityAndOneRecordForEveryThread)
     EXPECT_EQ (config.version, "0.5.0");
     EXPECT_EQ (config.envPrefix, "VESPERINE");
 
-    // Addresses are settings of the build: whatever it set, each is an https
-    // base address, and none is made up in code.
+    // The record carries exactly what the build set: the flag as configured,
+    // every address that was given and no empty one in its place.
+    EXPECT_EQ (config.production, VESPERINE_PRODUCTION != 0);
+    EXPECT_EQ (config.crashReportDsn, VESPERINE_CRASH_REPORT_DSN);
+
+    juce::StringArray givenFeeds;
+    for (auto* feed : { VESPERINE_UPDATE_FEED_1, VESPERINE_UPDATE_FEED_2 })
+        if (*feed != 0)
+            givenFeeds.add (feed);
+
+    EXPECT_EQ (config.updateFeeds, givenFeeds);
+
     for (const auto& feed : config.updateFeeds)
     {
         EXPECT_TRUE (feed.startsWith ("https://")) << feed;

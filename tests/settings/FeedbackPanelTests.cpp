@@ -34,7 +34,7 @@ protected:
     static void type (juce::TextEditor& field, const juce::String& text)
     {
         field.insertTextAtCaret (text);
-        test::runMessageLoopFor (30);
+        test::runPostedMessages();
     }
 
     bool settlesIn (FeedbackPanel& p, int state)

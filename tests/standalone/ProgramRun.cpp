@@ -178,9 +178,43 @@ bool PrivateXServer::startWindowManager()
         return false;
 
     managerPid = startProcess ({ "openbox" }, { { "DISPLAY", name } });
-    // Give it the time to take over the screen.
-    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    return managerPid > 0;
+    return managerPid > 0 && waitForWindowManager (10000);
+}
+
+bool PrivateXServer::waitForWindowManager (int timeoutMs) const
+{
+    // A window manager that has taken over the screen names its check window
+    // on the root window.
+    auto* display = XOpenDisplay (name.c_str());
+
+    if (display == nullptr)
+        return false;
+
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto managed = false;
+
+    while (! managed && std::chrono::steady_clock::now() < end)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+
+        managed = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                      &count, &after, &data)
+                   == Success
+               && type == XA_WINDOW && count == 1;
+
+        if (data != nullptr)
+            XFree (data);
+
+        if (! managed)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    XCloseDisplay (display);
+    return managed;
 }
 
 //==============================================================================

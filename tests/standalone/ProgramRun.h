@@ -82,6 +82,9 @@ public:
     bool startWindowManager();
 
 private:
+    /** Waits until a window manager has taken over the screen. */
+    bool waitForWindowManager (int timeoutMs) const;
+
     int serverPid = -1, managerPid = -1;
     std::string name;
 };

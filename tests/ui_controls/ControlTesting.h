@@ -163,6 +163,15 @@ inline juce::Image renderComponent (juce::Component& component, std::vector<Reco
     return image;
 }
 
+/** Waits until no menu or alert window is modal and what closing it posted
+    (its callback) has been delivered. Returns whether both happened in time.
+*/
+inline bool settleModals()
+{
+    return test::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000)
+        && test::runPostedMessages();
+}
+
 /** The modal component on top (a menu or an alert window), once the message
     loop has shown it.
 */

@@ -331,7 +331,7 @@ TEST (Gallery, Controls)
 
     const auto image = renderBoard (board);
     juce::PopupMenu::dismissAllActiveMenus();
-    test::runMessageLoopFor (30);
+    EXPECT_TRUE (ui_test::settleModals());
     dragged->mouseUp (ui_test::mouseEvent (*dragged, from, from));
     board.setLookAndFeel (nullptr);
     ui_test::writeScreenshot (image, "controls.png");

@@ -54,7 +54,7 @@ struct Chips : public ::testing::Test
     {
         ASSERT_NE (window, nullptr);
         window->exitModalState (result);
-        test::runMessageLoopFor (50);
+        EXPECT_TRUE (ui_test::settleModals());
     }
 
     std::vector<StoredCurve> curves { curve ("Reference"), curve ("EQ off", 0xffa395ff), curve ("Tape", 0xff199e70) };
@@ -103,7 +103,7 @@ TEST_F (Chips, ClickTogglesTheCrossDeletesAndARightClickOnlyOpensTheMenu)
     EXPECT_EQ (curves.size(), 3u);
     EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (changes, 2) << "a dismissed menu changes nothing";
 
     ui_test::click (chips, crossOf (0));
@@ -139,7 +139,7 @@ TEST_F (Chips, DoubleClickKeepsTheCurveVisibleAndRenamesItTrimmed)
     // A double click on the cross renames nothing (its first click deleted).
     ui_test::doubleClick (chips, crossOf (2));
     EXPECT_EQ (curves.size(), 2u);
-    test::runMessageLoopFor (20);
+    EXPECT_TRUE (test::runPostedMessages());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
@@ -301,7 +301,7 @@ TEST_F (Chips, AMenuOrRenameWindowThatClosesAfterTheChipsWentChangesNothing)
     for (int i = 0; i < 4; ++i)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)); // Orange
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (curves[1].colour.getARGB(), 0xffa395ff);
 
     doomed = std::make_unique<CurveChips> (curves);
@@ -321,7 +321,7 @@ TEST_F (Chips, ChoosingFromTheShownMenuEditsTheCurve)
     for (int i = 0; i < 4; ++i)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (curves[1].colour.getARGB(), 0xffd95926);
     EXPECT_EQ (changes, 1);
 }

@@ -273,7 +273,7 @@ TEST_F (Strip, DragsLandWhereThePartOfACellWouldFall)
         EXPECT_EQ (changes, moved ? 1 : 0) << c.from << " by " << c.dx;
         EXPECT_EQ (strip.openMenuIndex(), c.menu ? c.from : -2) << c.from << " by " << c.dx;
         juce::PopupMenu::dismissAllActiveMenus();
-        test::runMessageLoopFor (30);
+        EXPECT_TRUE (ui_test::settleModals());
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F (Strip, TheCrossRemovesOnlyWhenReleasedOnIt)
     EXPECT_EQ (chosen, (std::vector<int> { 0, 2, 3 }));
     EXPECT_EQ (strip.openMenuIndex(), 1) << "released elsewhere on the cell: its menu";
     juce::PopupMenu::dismissAllActiveMenus();
-    test::runMessageLoopFor (30);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (strip.openMenuIndex(), -2);
     EXPECT_EQ (changes, 1) << "a dismissed menu still tells the owner";
 
@@ -375,7 +375,7 @@ TEST_F (Strip, MenuResults)
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (chosen, (std::vector<int> { 1, 0, 2, 3 }));
 }
 
@@ -412,7 +412,212 @@ TEST_F (Strip, AMenuThatClosesAfterTheStripWentChangesNothing)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (chosen, (std::vector<int> { 0, 2, 3 }));
     EXPECT_EQ (changes, 0);
+}
+
+//==============================================================================
+namespace
+{
+/** One cell with a reading of the test's choosing, painted to pixels. */
+struct StripDrawing : public ::testing::Test
+{
+    StripDrawing()
+    {
+        strip.chosen = &chosen;
+        strip.available = offeredReadings (0);
+        strip.readingFor = [this] (Rd) { return current; };
+        strip.setSize (600, 71);
+    }
+
+    juce::Image paint (Rd id, float value, bool valid = true, int warning = 0,
+                       std::vector<ui_test::RecordingRenderer::Run>* runs = nullptr)
+    {
+        chosen = { (int) id };
+        current = {};
+        current.value = value;
+        current.valid = valid;
+        current.warning = warning;
+        return ui_test::renderComponent (strip, runs);
+    }
+
+    /** The left edge of the bar's track and its middle row. */
+    int trackX() const { return strip.layout().cellX (0) + 10; }
+    static constexpr int trackRow = 57;
+    static constexpr int trackWidth = ReadoutStrip::cellWidth - 20;
+
+    static bool near (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
+    }
+
+    /** The bar's colour at a fraction of the track. */
+    juce::Colour barAt (const juce::Image& image, float fraction) const
+    {
+        return image.getPixelAt (trackX() + juce::roundToInt (fraction * (float) trackWidth), trackRow);
+    }
+
+    static int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += near (image.getPixelAt (x, y), colour) ? 1 : 0;
+        return n;
+    }
+
+    std::vector<int> chosen;
+    Reading current;
+    ReadoutStrip strip;
+};
+} // namespace
+
+TEST_F (StripDrawing, TheBarFillsFromTheReferenceToTheValue)
+{
+    struct Row
+    {
+        const char* name;
+        Rd id;
+        float value;
+        float filledFrom, filledTo; // fractions of the track; equal: nothing filled
+    };
+
+    // Level change runs -6..6 dB about a reference of 0 (the middle); loudness
+    // -60..0 LUFS has no reference and fills from its left end; correlation
+    // -1..1 about 0; values past the range stop at its end.
+    for (const auto& row : {
+             Row { "level raised", Rd::levelChange, 3.0f, 0.5f, 0.75f },
+             Row { "level cut", Rd::levelChange, -3.0f, 0.25f, 0.5f },
+             Row { "level at the reference of 0", Rd::levelChange, 0.0f, 0.5f, 0.5f },
+             Row { "level past the top", Rd::levelChange, 40.0f, 0.5f, 1.0f },
+             Row { "loudness, no reference", Rd::loudness, -30.0f, 0.0f, 0.5f },
+             Row { "correlation below its reference of 0", Rd::correlation, -0.5f, 0.25f, 0.5f },
+         })
+    {
+        const auto image = paint (row.id, row.value);
+
+        for (float f = 0.04f; f < 0.97f; f += 0.04f)
+        {
+            const auto inside = f > row.filledFrom + 0.03f && f < row.filledTo - 0.03f;
+            const auto outside = f < row.filledFrom - 0.03f || f > row.filledTo + 0.03f;
+
+            if (inside)
+                EXPECT_TRUE (near (barAt (image, f), palette::textDim)) << row.name << " at " << f;
+            else if (outside)
+                EXPECT_TRUE (near (barAt (image, f), palette::pressed)) << row.name << " at " << f;
+        }
+    }
+}
+
+TEST_F (StripDrawing, TheReferenceTickStandsWhereTheReferenceIsAndOnlyThere)
+{
+    // The tick reaches two rows above the track, where nothing else is drawn:
+    // the columns there that differ from the panel behind are the tick's.
+    const auto tickColumns = [this] (const juce::Image& image) {
+        const auto panel = image.getPixelAt (trackX() + 5, 54);
+        std::vector<int> columns;
+        for (int x = trackX(); x < trackX() + trackWidth; ++x)
+            if (! near (image.getPixelAt (x, 54), panel) || ! near (image.getPixelAt (x, 55), panel))
+                columns.push_back (x - trackX());
+        return columns;
+    };
+
+    // Level change: the reference of 0 dB in the middle of -6..6, whatever the value.
+    for (const auto value : { 0.0f, 3.0f, -5.0f })
+    {
+        const auto columns = tickColumns (paint (Rd::levelChange, value));
+        ASSERT_FALSE (columns.empty()) << value;
+        EXPECT_GE (columns.front(), trackWidth / 2 - 1) << value;
+        EXPECT_LE (columns.back(), trackWidth / 2) << value;
+    }
+
+    // Dynamic slope: a reference of 1 on 0..2; loudness has none.
+    const auto slope = tickColumns (paint (Rd::dynamicSlope, 1.5f));
+    ASSERT_FALSE (slope.empty());
+    EXPECT_GE (slope.front(), trackWidth / 2 - 1);
+    EXPECT_LE (slope.back(), trackWidth / 2);
+    EXPECT_TRUE (tickColumns (paint (Rd::loudness, -30.0f)).empty());
+}
+
+TEST_F (StripDrawing, WarningsColourTheValueTheBarAndATriangleBesideTheLabel)
+{
+    struct Row
+    {
+        int warning;
+        bool valid;
+        juce::Colour valueColour, barColour;
+        bool hasTriangle;
+    };
+
+    const auto labelRows = [this] { return juce::Rectangle<int> (strip.layout().cellX (0), 12, ReadoutStrip::cellWidth, 20); };
+
+    for (const auto& row : {
+             Row { 0, true, palette::text, palette::textDim, false },
+             Row { 1, true, palette::warn, palette::warn, true },
+             Row { 2, true, palette::bad, palette::bad, true },
+             Row { 0, false, palette::textFaint, palette::pressed, false }, // invalid: a faint dash, no bar
+         })
+    {
+        std::vector<ui_test::RecordingRenderer::Run> runs;
+        const auto image = paint (Rd::levelChange, 4.5f, row.valid, row.warning, &runs);
+
+        const auto value = std::find_if (runs.begin(), runs.end(), [] (const auto& r) { return r.height >= 17.0f; });
+        ASSERT_NE (value, runs.end()) << row.warning;
+        EXPECT_EQ (value->colour, row.valueColour) << row.warning << " " << row.valid;
+        EXPECT_TRUE (near (barAt (image, 0.7f), row.barColour)) << row.warning << " " << row.valid;
+
+        // Everything else in the label's rows is grey or blue-grey: warm
+        // pixels there are the triangle's.
+        int warm = 0;
+        const auto area = labelRows();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                warm += image.getPixelAt (x, y).getRed() > image.getPixelAt (x, y).getBlue() + 30 ? 1 : 0;
+
+        if (row.hasTriangle)
+            EXPECT_GT (warm, 10) << row.warning;
+        else
+            EXPECT_EQ (warm, 0) << row.warning;
+    }
+}
+
+TEST_F (StripDrawing, LiveFillsTheBlockOtherSourcesOutlineItAndTheLampShowsTheSignal)
+{
+    const juce::Colour darkPanel { 0xff171b21 };
+
+    struct Row
+    {
+        int source;
+        bool signal;
+        bool filled;
+        juce::Colour lamp; // transparent black: no lamp
+    };
+
+    for (const auto& row : {
+             Row { 0, true, true, palette::good },
+             Row { 0, false, true, palette::outlineHover },
+             Row { 1, true, false, {} },
+             Row { 2, true, false, palette::good },
+             Row { 2, false, false, palette::outlineHover },
+             Row { 3, true, false, {} },
+         })
+    {
+        strip.sourceIndex = row.source;
+        strip.signalPresent = row.signal;
+        const auto image = paint (Rd::levelChange, 1.0f);
+        const auto e = strip.layout().blockX;
+
+        // A point of the block beside the first cell, and its left edge.
+        EXPECT_TRUE (near (image.getPixelAt (e + 2, 40), row.filled ? darkPanel : juce::Colour())) << row.source;
+        if (! row.filled)
+            EXPECT_TRUE (near (image.getPixelAt (e, 40), palette::outline)) << row.source;
+
+        const auto lampCentre = image.getPixelAt (e + 18, 7);
+        if (row.lamp.isTransparent())
+            EXPECT_FALSE (near (lampCentre, palette::good) || near (lampCentre, palette::outlineHover)) << row.source;
+        else
+            EXPECT_TRUE (near (lampCentre, row.lamp)) << row.source << " " << row.signal;
+    }
 }

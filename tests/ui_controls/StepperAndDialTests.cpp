@@ -68,7 +68,7 @@ TEST_F (Stepper, EndsStepBackAndForwardAndWrap)
         EXPECT_EQ (parameter.getIndex(), c.to) << "release at " << c.x;
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent() != nullptr, c.menu) << "release at " << c.x;
         juce::PopupMenu::dismissAllActiveMenus();
-        test::runMessageLoopFor (20);
+        EXPECT_TRUE (ui_test::settleModals());
 
         // Every change is one gesture; a menu alone changes nothing.
         const auto changed = c.from != c.to;
@@ -101,7 +101,7 @@ TEST_F (Stepper, ChoosingFromTheMenuIsOneGestureAndTheTickedItemNone)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         // The menu answers asynchronously: wait for it to go, however busy the machine.
         EXPECT_TRUE (test::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
-        test::runMessageLoopFor (20);
+        EXPECT_TRUE (ui_test::settleModals());
     };
 
     // The first Down highlights the first item.
@@ -168,7 +168,7 @@ TEST_F (Stepper, AMenuThatClosesAfterTheStepperWentChangesNothing)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     }
-    test::runMessageLoopFor (50);
+    EXPECT_TRUE (ui_test::settleModals());
     EXPECT_EQ (parameter.getIndex(), 0);
     EXPECT_EQ (host.begins, 0);
 }
