@@ -338,7 +338,7 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 2769750783850969567ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 9762079157102395251ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

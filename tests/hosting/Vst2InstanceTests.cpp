@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <cstring>
+#include <set>
 
 using namespace vesperine;
 using namespace vesperine::test;
@@ -527,7 +528,19 @@ TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
             XFree (children);
         return count;
     };
-    const auto rootChildren = childrenOf (DefaultRootWindow (display));
+    // Other test programs share the display and open and close their own
+    // windows meanwhile: a stray window is a new child of the root with the
+    // plug-in's editor size.
+    const auto rootWindows = [display] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+        std::set<Window> windows (children, children + (children != nullptr ? count : 0));
+        if (children != nullptr)
+            XFree (children);
+        return windows;
+    };
+    const auto rootBefore = rootWindows();
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
@@ -558,6 +571,12 @@ TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
     EXPECT_EQ (log.numOpcodes, opcodes);
 
     XSync (display, False);
-    EXPECT_EQ (childrenOf (DefaultRootWindow (display)), rootChildren) << "no stray window on the screen's root";
+    for (const auto window : rootWindows())
+    {
+        XWindowAttributes attributes {};
+
+        if (rootBefore.count (window) == 0 && XGetWindowAttributes (display, window, &attributes) != 0)
+            EXPECT_FALSE (attributes.width == 320 && attributes.height == 240) << "no stray window on the screen's root";
+    }
     XCloseDisplay (display);
 }
