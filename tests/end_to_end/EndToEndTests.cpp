@@ -338,6 +338,15 @@ protected:
             },
             10000);
         screenshot (shot);
+
+        // The browser is placed again as the search shortens its list: the
+        // field is looked for where it is now.
+        if (! fieldFound())
+        {
+            ADD_FAILURE() << "the browser stays open while the search is typed";
+            return false;
+        }
+
         click (editor.getPosition() + juce::Point<int> { searchFieldX, *fieldBottom + firstRowBelowSearchField });
         return true;
     }
