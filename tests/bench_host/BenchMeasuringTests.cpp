@@ -310,17 +310,28 @@ TEST (BenchMeasuring, AVst3WithAKeyInputIsMeasuredThroughItsKey)
     EXPECT_LT (r.nullDepthDb, -100.0f);
 }
 
-TEST (BenchMeasuring, AVst2IsMadeByTheProjectsOwnFormatAndTakesItsParameterValues)
+namespace
 {
-    const auto library = juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_gain.so");
+/** The description, as the bench load sends it, of a VST2 fixture found by the project's own format; empty when none. */
+juce::String vst2FixtureDescription (const char* fileName)
+{
+    const auto library = juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile (fileName);
     juce::OwnedArray<juce::PluginDescription> types;
     Vst2Format().findAllTypesForFile (types, library.getFullPathName());
-    ASSERT_FALSE (types.isEmpty());
+    return types.isEmpty() ? juce::String() : types[0]->createXml()->toString();
+}
+
+} // namespace
+
+TEST (BenchMeasuring, AVst2IsMadeByTheProjectsOwnFormatAndTakesItsParameterValues)
+{
+    const auto description = vst2FixtureDescription ("fixture_gain.so");
+    ASSERT_TRUE (description.isNotEmpty());
 
     TestCoordinator link;
     ASSERT_TRUE (link.launch());
     ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
-    ASSERT_TRUE (link.send (encodeBenchLoad ({ types[0]->createXml()->toString(), {}, 44100.0, 256 })));
+    ASSERT_TRUE (link.send (encodeBenchLoad ({ description, {}, 44100.0, 256 })));
 
     // The fixture's gain is twice its first parameter: 1 at first, then 0.5.
     Heard heard;
@@ -336,16 +347,14 @@ TEST (BenchMeasuring, ALinkLostWhileThePluginHangsInTheMeasuringThreadStillEndsT
 {
     // The fixture waits for ever in its first block, in a poll of no
     // descriptors without a timeout: a call that nothing else in the bench makes.
-    const auto library = juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_hang_wait.so");
-    juce::OwnedArray<juce::PluginDescription> types;
-    Vst2Format().findAllTypesForFile (types, library.getFullPathName());
-    ASSERT_FALSE (types.isEmpty());
+    const auto description = vst2FixtureDescription ("fixture_hang_wait.so");
+    ASSERT_TRUE (description.isNotEmpty());
 
     TestCoordinator link;
     ASSERT_TRUE (link.launch());
     ASSERT_TRUE (link.nextOfKind (BenchMessageKind::processId, 10000).has_value());
     const auto pid = link.getWorkerProcessId();
-    ASSERT_TRUE (link.send (encodeBenchLoad ({ types[0]->createXml()->toString(), {}, 48000.0, 512 })));
+    ASSERT_TRUE (link.send (encodeBenchLoad ({ description, {}, 48000.0, 512 })));
 
     const auto hangingInThePlugin = [pid] {
         for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
