@@ -8,7 +8,7 @@
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
 #include "app/StandaloneSettings.h"
-#include "processor/ProductConfig.h"
+#include "product/ProductConfig.h"
 #include "services/Updater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,6 @@
 #include "processor/VesperineProcessor.h"
 
 #include "hosting/Vst2Format.h"
-#include "ui/editor/VesperineEditor.h"
 #include "hosting/OutsideText.h"
 
 namespace vesperine
@@ -227,12 +226,6 @@ void VesperineProcessor::runHandedOverJobs()
 
     for (auto& job : jobs)
         job();
-}
-
-//==============================================================================
-juce::AudioProcessorEditor* VesperineProcessor::createEditor()
-{
-    return new VesperineEditor (*this);
 }
 
 } // namespace vesperine

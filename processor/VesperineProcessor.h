@@ -68,6 +68,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The editor, VesperineEditor: defined beside it (ui/editor), so that the
+        processor's own code needs nothing of the interface.
+    */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock&) override;

@@ -1,7 +1,7 @@
 #include "results/BenchSummary.h"
 
 #include "results/ReadoutWording.h"
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

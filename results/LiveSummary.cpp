@@ -1,7 +1,7 @@
 #include "results/LiveSummary.h"
 
 #include "results/ReadoutWording.h"
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "results/ReadoutWording.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "results/StatusLine.h"
 
 #include "results/ReadoutWording.h"
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 
 namespace vesperine
 {

@@ -16,81 +16,83 @@
 # the including file first, then from the project's root; one found in neither
 # (the framework, generated headers) is not the project's own.
 #
+# Plain bash and coreutils, so that it runs before anything is installed.
 # Exits 1 and prints each upward include when there is one, 0 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-exec python3 - "$@" <<'PYTHON'
-import os
-import re
-import sys
+layers=(
+    "platform product"
+    "engine services"
+    "hosting"
+    "processor bench_host"
+    "results"
+    "ui"
+    "plugin app"
+)
 
-LAYERS = [
-    ["platform", "product"],
-    ["engine", "services"],
-    ["hosting"],
-    ["processor", "bench_host"],
-    ["results"],
-    ["ui"],
-    ["plugin", "app"],
-]
-LAYER_OF = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".cc", ".mm", ".inl")
+declare -A level_of
+for level in "${!layers[@]}"; do
+    for folder in ${layers[$level]}; do
+        level_of[$folder]=$level
+    done
+done
 
+# "engine/ and services/": the folders of one layer, for the messages.
+describe() {
+    local words=() folder
+    for folder in ${layers[$1]}; do
+        words+=("$folder/")
+    done
+    local IFS=" "
+    local text="${words[*]}"
+    echo "${text// / and }"
+}
 
-def top_folder(path):
-    """The project folder a path (relative to the root) lies in, or None."""
-    first = path.split("/", 1)[0]
-    return first if first in LAYER_OF and "/" in path else None
+folders=()
+for folder in "${!level_of[@]}"; do
+    [ ! -d "$folder" ] || folders+=("$folder")
+done
 
+offences=()
+while IFS= read -r found; do
+    # file:number:line
+    file="${found%%:*}"
+    rest="${found#*:}"
+    number="${rest%%:*}"
+    line="${rest#*:}"
+    [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+    included="${BASH_REMATCH[1]}"
+    folder="${file%%/*}"
+    directory="${file%/*}"
+    if [ -f "$directory/$included" ]; then
+        target="$directory/$included"
+        [[ "$target" != *..* ]] || target="$(realpath -m --relative-to=. "$target")"
+    elif [ -f "$included" ]; then
+        target="$included"
+    else
+        continue
+    fi
+    target_folder="${target%%/*}"
+    [ "$target" != "$target_folder" ] || continue
+    [ -n "${level_of[$target_folder]+set}" ] || continue
+    [ "$target_folder" != "$folder" ] || continue
+    mine="${level_of[$folder]}"
+    theirs="${level_of[$target_folder]}"
+    shown="${line#"${line%%[![:space:]]*}"}"
+    if [ "$theirs" -gt "$mine" ]; then
+        offences+=("$file:$number: $folder/ ($(describe "$mine")) includes $target_folder/, a layer above it ($(describe "$theirs")): $shown")
+    elif [ "$theirs" -eq "$mine" ]; then
+        offences+=("$file:$number: $folder/ includes $target_folder/, which is on the same layer ($(describe "$mine")): $shown")
+    fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+             --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --include='*.cc' --include='*.inl' \
+             "${folders[@]}" | sort -t: -k1,1 -k2,2n)
 
-def resolve(including_file, included):
-    """Where an include lands, relative to the root, or None when outside the project."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(including_file), included))
-    if os.path.isfile(beside):
-        return beside
-    from_root = os.path.normpath(included)
-    if os.path.isfile(from_root):
-        return from_root
-    return None
-
-
-def describe(level):
-    return " and ".join(f"{folder}/" for folder in LAYERS[level])
-
-
-offences = []
-for folder in LAYER_OF:
-    for directory, _, files in os.walk(folder):
-        for name in sorted(files):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(directory, name)
-            with open(path, encoding="utf-8", errors="replace") as source:
-                for number, line in enumerate(source, start=1):
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    target = resolve(path, match.group(1))
-                    target_folder = top_folder(target) if target else None
-                    if target_folder is None or target_folder == folder:
-                        continue
-                    mine, theirs = LAYER_OF[folder], LAYER_OF[target_folder]
-                    if theirs > mine:
-                        why = (f"{folder}/ ({describe(mine)}) includes {target_folder}/, a layer above it "
-                               f"({describe(theirs)})")
-                    elif theirs == mine:
-                        why = f"{folder}/ includes {target_folder}/, which is on the same layer ({describe(mine)})"
-                    else:
-                        continue
-                    offences.append(f"{path}:{number}: {why}: {line.strip()}")
-
-if offences:
-    print("Includes that point up the layers (see the README, \"Where things live\"):")
-    for offence in offences:
-        print("  " + offence)
-    print(f"{len(offences)} include(s) point up or sideways: move the code down, or the include up.")
-    sys.exit(1)
-print("Layer check: every include points down.")
-PYTHON
+if [ ${#offences[@]} -gt 0 ]; then
+    echo "Includes that point up the layers (see the README, \"Where things live\"):"
+    printf '  %s\n' "${offences[@]}"
+    echo "${#offences[@]} include(s) point up or sideways: move the code down, or the include up."
+    exit 1
+fi
+echo "Layer check: every include points down."

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ProductConfig.h"
+#include "product/ProductConfig.h"
 #include "services/Worker.h"
 
 #include <functional>

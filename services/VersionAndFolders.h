@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ProductConfig.h"
+#include "product/ProductConfig.h"
 
 namespace wendmoor
 {

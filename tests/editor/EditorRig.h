@@ -3,7 +3,7 @@
 #include "fixtures/FixtureProcessors.h"
 #include "support/ScopedEnv.h"
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 #include "processor/VesperineProcessor.h"
 #include "ui/editor/VesperineEditor.h"
 

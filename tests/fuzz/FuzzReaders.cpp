@@ -8,7 +8,7 @@
 #include "engine/measurements/AudioFileMeasurement.h"
 #include "services/CrashConsent.h"
 #include "services/UpdateFiles.h"
-#include "services/settings/WhatsNew.h"
+#include "ui/settings/WhatsNew.h"
 #include "support/ToneMp3.h"
 #include "bench_host/BenchDispatch.h"
 #include "bench_host/BenchPluginLoader.h"

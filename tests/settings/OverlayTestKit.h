@@ -2,9 +2,9 @@
 
 #include "SettingsTestKit.h"
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 #include "services/CrashConsent.h"
-#include "services/settings/EditorOverlays.h"
+#include "ui/settings/EditorOverlays.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 

@@ -1,7 +1,7 @@
 #include "SettingsTestKit.h"
 
-#include "services/settings/Field.h"
-#include "services/settings/Switch.h"
+#include "ui/settings/Field.h"
+#include "ui/settings/Switch.h"
 
 namespace vesperine::settings_test
 {

@@ -4,7 +4,7 @@
 #include "OverlayTestKit.h"
 
 #include "services/VersionAndFolders.h"
-#include "services/settings/PrivacyPage.h"
+#include "ui/settings/PrivacyPage.h"
 
 namespace vesperine::settings_test
 {

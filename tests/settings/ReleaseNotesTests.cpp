@@ -1,7 +1,7 @@
 #include "UpdatesPageTestKit.h"
 
-#include "services/settings/PageTexts.h"
-#include "services/settings/WhatsNew.h"
+#include "ui/settings/PageTexts.h"
+#include "ui/settings/WhatsNew.h"
 
 namespace vesperine::settings_test
 {

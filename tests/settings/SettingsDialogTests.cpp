@@ -3,8 +3,8 @@
 
 #include "OverlayTestKit.h"
 
-#include "services/settings/PrivacyPage.h"
-#include "services/settings/UpdatesPage.h"
+#include "ui/settings/PrivacyPage.h"
+#include "ui/settings/UpdatesPage.h"
 #include "ui/controls/Icons.h"
 
 namespace vesperine::settings_test

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/ServicesTestKit.h"
-#include "services/settings/SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 #include "ui/controls/Palette.h"
 #include "ui/controls/VesperineLookAndFeel.h"
 #include "ui_controls/ControlTesting.h"

@@ -3,7 +3,7 @@
 #include "SettingsTestKit.h"
 
 #include "services/VersionAndFolders.h"
-#include "services/settings/UpdatesPage.h"
+#include "ui/settings/UpdatesPage.h"
 #include "support/MessageLoop.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "UpdatesPageTestKit.h"
 
 #include "services/UpdateFiles.h"
-#include "services/settings/PageTexts.h"
-#include "services/settings/Pill.h"
+#include "ui/settings/PageTexts.h"
+#include "ui/settings/Pill.h"
 
 namespace vesperine::settings_test
 {

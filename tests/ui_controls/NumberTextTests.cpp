@@ -1,4 +1,4 @@
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -7,7 +7,7 @@
 
 #include "ViewTestKit.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/views/LiveCards.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "CurveChips.h"
 #include "Icons.h"
 #include "LookAndFeelDrawing.h"
-#include "NumberText.h"
+#include "results/NumberText.h"
 #include "Palette.h"
 
 #include <algorithm>

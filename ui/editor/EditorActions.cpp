@@ -1,4 +1,4 @@
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/editor/ParameterGesture.h"
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/VesperineEditor.h"

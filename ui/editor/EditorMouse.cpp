@@ -3,7 +3,7 @@
 
 #include "ui/editor/VesperineEditor.h"
 
-#include "results/EditorTooltips.h"
+#include "ui/editor/EditorTooltips.h"
 #include "ui/views/MeasurementCard.h"
 
 namespace vesperine

@@ -6,7 +6,7 @@
 #include "results/BenchSummary.h"
 #include "results/LiveSummary.h"
 #include "results/ReadoutInputs.h"
-#include "services/settings/EditorOverlays.h"
+#include "ui/settings/EditorOverlays.h"
 #include "ui/editor/EqFitSearch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/editor/ReadoutValues.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/editor/VesperineEditor.h"
 
 #include <algorithm>

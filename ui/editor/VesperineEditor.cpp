@@ -2,9 +2,9 @@
 
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Icons.h"
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
-#include "services/settings/EditorOverlays.h"
+#include "ui/settings/EditorOverlays.h"
 #include "ui/editor/EditorBrand.h"
 #include "ui/editor/ParameterGesture.h"
 
@@ -499,6 +499,12 @@ void VesperineEditor::closePopups()
 
     if (browser != nullptr)
         toggleBrowser (browserChain, {});
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* VesperineProcessor::createEditor()
+{
+    return new VesperineEditor (*this);
 }
 
 } // namespace vesperine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 #include "engine/dsp/EqFit.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/record/BenchResults.h"
@@ -11,7 +11,7 @@
 #include "results/ExportRunner.h"
 #include "results/LiveSummary.h"
 #include "services/Updater.h"
-#include "services/settings/SettingsDialog.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/controls/CentredOverlay.h"
 #include "ui/controls/ChoiceStepper.h"
 #include "ui/controls/CurveChips.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 #include "ui/controls/VesperineFonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "BenchViewKit.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>

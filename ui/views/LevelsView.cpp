@@ -1,6 +1,6 @@
 #include "ViewPainters.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>

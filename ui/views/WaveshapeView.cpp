@@ -2,7 +2,7 @@
 
 #include "BenchViewKit.h"
 
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 
 namespace vesperine
 {

@@ -1,7 +1,7 @@
-#include "services/settings/SettingsDialog.h"
+#include "ui/settings/SettingsDialog.h"
 
-#include "services/settings/PrivacyPage.h"
-#include "services/settings/UpdatesPage.h"
+#include "ui/settings/PrivacyPage.h"
+#include "ui/settings/UpdatesPage.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/LookAndFeelDrawing.h"
 #include "ui/controls/Palette.h"

@@ -1,6 +1,6 @@
-#include "results/EditorTooltips.h"
+#include "ui/editor/EditorTooltips.h"
 
-#include "results/HoverReadouts.h"
+#include "ui/editor/HoverReadouts.h"
 
 namespace vesperine
 {

@@ -1,9 +1,9 @@
-#include "services/settings/UpdatesPage.h"
+#include "ui/settings/UpdatesPage.h"
 
 #include "ReleaseNotesData.h"
 #include "services/VersionAndFolders.h"
-#include "services/settings/PageTexts.h"
-#include "services/settings/Pill.h"
+#include "ui/settings/PageTexts.h"
+#include "ui/settings/Pill.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 

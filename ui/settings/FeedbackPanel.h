@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/FeedbackSender.h"
-#include "services/settings/Field.h"
+#include "ui/settings/Field.h"
 #include "ui/controls/PickerAndIconButtons.h"
 #include "ui/controls/VesperineFonts.h"
 

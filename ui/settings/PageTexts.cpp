@@ -1,4 +1,4 @@
-#include "services/settings/PageTexts.h"
+#include "ui/settings/PageTexts.h"
 
 #include <algorithm>
 

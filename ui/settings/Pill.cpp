@@ -1,4 +1,4 @@
-#include "services/settings/Pill.h"
+#include "ui/settings/Pill.h"
 
 namespace vesperine::settings
 {

@@ -1,4 +1,4 @@
-#include "processor/ProductConfig.h"
+#include "product/ProductConfig.h"
 
 #include "ProductSettings.h"
 

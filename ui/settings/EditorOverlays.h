@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/Updater.h"
-#include "services/settings/FeedbackPanel.h"
-#include "services/settings/SettingsDialog.h"
+#include "ui/settings/FeedbackPanel.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/controls/CentredOverlay.h"
 #include "ui/controls/PickerAndIconButtons.h"
 

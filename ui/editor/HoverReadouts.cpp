@@ -1,7 +1,7 @@
-#include "results/HoverReadouts.h"
+#include "ui/editor/HoverReadouts.h"
 
 #include "results/StatusLine.h"
-#include "ui/controls/NumberText.h"
+#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
 #include "ui/views/BenchViewKit.h"
 

@@ -1,7 +1,7 @@
-#include "results/HoverReadouts.h"
+#include "ui/editor/HoverReadouts.h"
 
-#include "ReadoutTestSupport.h"
-#include "ui/controls/NumberText.h"
+#include "results/ReadoutTestSupport.h"
+#include "results/NumberText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "services/settings/FeedbackPanel.h"
+#include "ui/settings/FeedbackPanel.h"
 
 #include "ProductSettings.h"
-#include "services/settings/SettingsDialog.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/LookAndFeelDrawing.h"

@@ -1,4 +1,4 @@
-#include "services/settings/EditorOverlays.h"
+#include "ui/settings/EditorOverlays.h"
 
 namespace vesperine
 {

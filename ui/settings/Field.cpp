@@ -1,4 +1,4 @@
-#include "services/settings/Field.h"
+#include "ui/settings/Field.h"
 
 #include "ui/controls/Palette.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "services/Updater.h"
-#include "services/settings/SettingsPage.h"
-#include "services/settings/Switch.h"
-#include "services/settings/WhatsNew.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/settings/Switch.h"
+#include "ui/settings/WhatsNew.h"
 
 namespace vesperine::settings
 {

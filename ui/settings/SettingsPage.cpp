@@ -1,4 +1,4 @@
-#include "services/settings/SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "results/EditorTooltips.h"
+#include "ui/editor/EditorTooltips.h"
 
-#include "ReadoutTestSupport.h"
+#include "results/ReadoutTestSupport.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/Updater.h"
-#include "services/settings/SettingsPage.h"
+#include "ui/settings/SettingsPage.h"
 #include "ui/controls/PickerAndIconButtons.h"
 #include "ui/controls/VesperineFonts.h"
 

@@ -1,6 +1,6 @@
-#include "services/settings/PrivacyPage.h"
+#include "ui/settings/PrivacyPage.h"
 
-#include "app/AppShell.h"
+#include "ui/shell/AppShell.h"
 #include "services/CrashConsent.h"
 #include "services/VersionAndFolders.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/settings/SettingsPage.h"
-#include "services/settings/Switch.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/settings/Switch.h"
 
 namespace vesperine::settings
 {

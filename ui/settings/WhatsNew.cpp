@@ -1,8 +1,8 @@
-#include "services/settings/WhatsNew.h"
+#include "ui/settings/WhatsNew.h"
 
 #include "platform/OutsideBytes.h"
 #include "services/VersionAndFolders.h"
-#include "services/settings/PageTexts.h"
+#include "ui/settings/PageTexts.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 

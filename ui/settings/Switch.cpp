@@ -1,4 +1,4 @@
-#include "services/settings/Switch.h"
+#include "ui/settings/Switch.h"
 
 #include "ui/controls/Palette.h"
 
