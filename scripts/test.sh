@@ -2,7 +2,8 @@
 # Sets up and builds Vesperine, then runs the tests (under Xvfb, for the
 # tests that open a window).
 #
-#   test.sh              the format check and every test in ./build (Release)
+#   test.sh              the layer check (before anything is built), the
+#                        format check and every test in ./build (Release)
 #   test.sh --sanitize   every test in ./build-sanitize (AddressSanitizer and
 #                        UndefinedBehaviorSanitizer, clang), then a short run
 #                        (30 s) of every fuzz target
@@ -77,6 +78,9 @@ if [ "$sanitize_only" = 1 ]; then
     exit 0
 fi
 
+# Every include points down the folder layers: checked first, so a wrong one
+# fails the run before the build.
+bash scripts/check-layers.sh
 bash scripts/setup.sh
 bash scripts/check-format.sh
 # The end-to-end test drives the program through X input events with its own
