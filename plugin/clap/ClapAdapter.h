@@ -106,7 +106,21 @@ private:
     */
     bool applyingHostChanges() const noexcept;
 
-    struct HostChangeScope;
+    /** Marks the calling thread as applying this adapter's host changes, for its lifetime. */
+    struct HostChangeScope
+    {
+        explicit HostChangeScope (const Adapter& a) noexcept;
+        ~HostChangeScope();
+        HostChangeScope (const HostChangeScope&) = delete;
+        HostChangeScope& operator= (const HostChangeScope&) = delete;
+
+        const void* previous;
+    };
+
+    /** Copies a text into a host's buffer of capacity bytes, as UTF-8 cut to
+        fit; nothing without a buffer.
+    */
+    static void copyText (const juce::String& text, char* buffer, size_t capacity);
 
     const clap_host_t* host;
     const clap_host_params_t* hostParams = nullptr;
