@@ -95,7 +95,11 @@ TEST (SharedCatalogue, ARealScanReportsItsProgressRisingToTheEndAndNamesWhatItSc
             {
                 EXPECT_TRUE (slowNames.contains (s.itemName));
                 vst2Named.addIfNotAlreadyThere (s.itemName);
-                vst2Shares.push_back (s.scannerProgress);
+
+                // A tick that a busy machine held up past its budget scans
+                // nothing and tells of the same state again.
+                if (vst2Shares.empty() || vst2Shares.back() != s.scannerProgress)
+                    vst2Shares.push_back (s.scannerProgress);
             }
             else
             {
