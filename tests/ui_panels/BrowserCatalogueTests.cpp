@@ -39,6 +39,11 @@ TEST (SharedCatalogue, ARealScanReportsItsProgressRisingToTheEndAndNamesWhatItSc
     // to load: longer than a tick's 15 ms, so every one of them ends a tick
     // and the browser hears where the scan stands after each.
     const auto folder = test::uniqueTempFolder ("shared-catalogue");
+    const struct Removed
+    {
+        juce::File folder;
+        ~Removed() { folder.deleteRecursively(); }
+    } removed { folder };
     const auto vst2Folder = folder.getChildFile ("vst");
     ASSERT_TRUE (vst2Folder.createDirectory());
     const juce::StringArray slowNames { "Slow A", "Slow B", "Slow C" };
@@ -119,8 +124,6 @@ TEST (SharedCatalogue, ARealScanReportsItsProgressRisingToTheEndAndNamesWhatItSc
         EXPECT_TRUE (found.contains ("Vesperine Fixture")) << found.joinIntoString (", ");
         EXPECT_EQ (found.size(), 4) << found.joinIntoString (", ");
     }
-
-    folder.deleteRecursively();
 }
 
 } // namespace vesperine::ui_test
