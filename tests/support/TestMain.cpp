@@ -19,8 +19,8 @@ XErrorHandler previousXErrorHandler = nullptr;
 int toleratingVanishedWindows (Display* display, XErrorEvent* event)
 {
     const auto readOnly = event->request_code == X_QueryTree || event->request_code == X_GetWindowAttributes
-                          || event->request_code == X_GetGeometry || event->request_code == X_GetProperty
-                          || event->request_code == X_TranslateCoords;
+                       || event->request_code == X_GetGeometry || event->request_code == X_GetProperty
+                       || event->request_code == X_TranslateCoords;
 
     if (event->error_code == BadWindow && readOnly)
         return 0;
