@@ -5,9 +5,11 @@
 #include "hosting/BenchLinkCoordinator.h"
 #include "support/MessageLoop.h"
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 
 using namespace vesperine;
 
@@ -131,6 +133,38 @@ TEST (BenchLinkSending, SendsNothingWhileNotConnectedAndStopsAtTheFirstFailedChu
     BenchLinkSender nowhere { nullptr };
     nowhere.setConnected (true);
     EXPECT_FALSE (nowhere.send (patterned (8)));
+}
+
+TEST (BenchLinkSending, TheMessageThatConnectsGoesBeforeAnySentFromAnotherThreadMeanwhile)
+{
+    // The bench's process id must be its first message, while its results
+    // timer sends as soon as the link is connected.
+    const auto first = patterned (12);
+    const auto other = patterned (4032 * 3);
+
+    for (int round = 0; round < 100; ++round)
+    {
+        std::vector<juce::MemoryBlock> frames;
+        std::mutex framesLock;
+        BenchLinkSender sender ([&] (const juce::MemoryBlock& f) {
+            const std::lock_guard<std::mutex> l (framesLock);
+            frames.push_back (f);
+            return true;
+        });
+
+        std::atomic<bool> trying { false };
+        std::thread racer ([&] {
+            trying = true;
+            while (! sender.send (other)) {}
+        });
+
+        while (! trying) {}
+        EXPECT_TRUE (sender.connectWith (first));
+        racer.join();
+
+        ASSERT_EQ (frames.size(), 4u);
+        ASSERT_EQ (frames[0], first) << "round " << round;
+    }
 }
 
 TEST (BenchLinkSending, ChunksOfMessagesSentFromTwoThreadsNeverInterleave)
