@@ -51,6 +51,19 @@ struct RecordingLink
 
     RecordingLink() { sender.setConnected (true); }
 };
+
+/** A link whose frames may be sent from several threads, not yet connected. */
+struct SharedRecordingLink
+{
+    std::vector<juce::MemoryBlock> frames;
+    std::mutex framesLock;
+
+    BenchLinkSender sender { [this] (const juce::MemoryBlock& f) {
+        const std::lock_guard<std::mutex> l (framesLock);
+        frames.push_back (f);
+        return true;
+    } };
+};
 } // namespace
 
 //==============================================================================
@@ -144,13 +157,9 @@ TEST (BenchLinkSending, TheMessageThatConnectsGoesBeforeAnySentFromAnotherThread
 
     for (int round = 0; round < 100; ++round)
     {
-        std::vector<juce::MemoryBlock> frames;
-        std::mutex framesLock;
-        BenchLinkSender sender ([&] (const juce::MemoryBlock& f) {
-            const std::lock_guard<std::mutex> l (framesLock);
-            frames.push_back (f);
-            return true;
-        });
+        SharedRecordingLink link;
+        auto& sender = link.sender;
+        const auto& frames = link.frames;
 
         std::atomic<bool> trying { false };
         std::thread racer ([&] {
@@ -169,13 +178,9 @@ TEST (BenchLinkSending, TheMessageThatConnectsGoesBeforeAnySentFromAnotherThread
 
 TEST (BenchLinkSending, ChunksOfMessagesSentFromTwoThreadsNeverInterleave)
 {
-    std::vector<juce::MemoryBlock> frames;
-    std::mutex framesLock;
-    BenchLinkSender sender ([&] (const juce::MemoryBlock& f) {
-        const std::lock_guard<std::mutex> l (framesLock);
-        frames.push_back (f);
-        return true;
-    });
+    SharedRecordingLink link;
+    auto& sender = link.sender;
+    const auto& frames = link.frames;
     sender.setConnected (true);
 
     const auto a = patterned (4032 * 20 + 3);
