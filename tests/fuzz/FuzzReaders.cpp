@@ -809,7 +809,7 @@ bool readServiceJson (const std::uint8_t* data, size_t size)
     const auto isObject = wendmoor::isJsonObject (feed);
     const auto fileName = wendmoor::installerFileName (feed["file"].toString());
     check (! fileName.containsAnyOf ("/\\") && fileName != "." && fileName != "..", "an installer name leaves its folder");
-    juce::ignoreUnused (feed["version"].toString(), feed["sha256"].toString(), (juce::int64) feed["size"]);
+    juce::ignoreUnused (feed["version"].toString(), feed["sha256"].toString(), wendmoor::installerSize (feed["size"]));
 
     settings::WhatsNew::readChangelog (text);
     readCrashConsent (text);
