@@ -64,11 +64,20 @@ public:
     void systemRequestedQuit() override
     {
         handleQuitRequest (
-            audioHost.get(), [this] { quit(); },
+            audioHost.get(),
+            [this] {
+            // The window goes first. The framework ends its message loop only
+            // once the loop's queue is empty, and a window whose painting
+            // keeps the message thread busy (a slow or busy machine, an
+            // instrumented build) keeps that queue full: the program would
+            // stay open, painting, long after the quit.
+            window.reset();
+            quit();
+            },
             [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
-            });
+        });
     }
 
     void anotherInstanceStarted (const juce::String&) override {}

@@ -167,7 +167,15 @@ std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
         }
 
         if (fillFrom == length && opened.watch->ranOut)
+        {
             fillFrom = previousStart;
+
+            // The rest would be the reader's silence, which the zeros already
+            // in place stand for: a damaged header announcing a long run of
+            // many channels is not read out to its end.
+            if (opened.fillsWhatIsMissing)
+                break;
+        }
 
         previousStart = start;
     }
