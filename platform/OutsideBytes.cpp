@@ -83,8 +83,8 @@ namespace
     and objects nest deeper than the limit (brackets inside strings do not
     count), or a number has more digits than the parser's integers hold: it
     accumulates a number's whole part in a 64-bit integer and its exponent in
-    an int, digit by digit, past their ends. (A fraction's digits are not
-    accumulated.)
+    an int, digit by digit, past their ends (a fraction's digits are not
+    accumulated), or a minus sign is not followed by a digit.
 */
 bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
 {
@@ -119,6 +119,19 @@ bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
             }
 
             if (--digitsLeft < 0)
+                return true;
+        }
+        else if (c == '-')
+        {
+            // The parser skips blanks after a minus and then takes the next
+            // character as the number's first digit whatever it is, so
+            // anything but a digit there starts the number far from zero.
+            auto next = i + 1;
+
+            while (next < size && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+                ++next;
+
+            if (next == size || text[next] < '0' || text[next] > '9')
                 return true;
         }
         else if (c == '"')

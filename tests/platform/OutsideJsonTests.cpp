@@ -31,6 +31,12 @@ TEST (OutsideJson, TakesWhatTheParserHoldsAndRefusesWhatItCannot)
                            Case { "[1.5e-1234567890]", false },
                            Case { "[2E+12345678901]", false },
                            Case { "[\"12345678901234567890123\", \"\\\"12345678901234567890\"]", true },
+                           Case { "[- 5, -0.5, \"-x\"]", true },
+                           Case { "[-]", false },
+                           Case { "[- x]", false },
+                           Case { "[[-\xc3\xa9"
+                                  "999999999999999999]]",
+                                  false },
                            Case { deepest.toRawUTF8(), true },
                            Case { tooDeep.toRawUTF8(), false } })
     {
