@@ -8,6 +8,7 @@
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
 #include "app/StandaloneSettings.h"
+#include "platform/NativeWindows.h"
 #include "processor/ProductConfig.h"
 #include "services/Updater.h"
 
@@ -36,6 +37,7 @@ public:
     void initialise (const juce::String&) override
     {
         startCrashReporting();
+        eventPump = std::make_unique<platform::QueuedWindowEventPump>();
         auto& user = settings.getUserSettings();
 
         // Without a display only the audio engine runs, until told to quit.
@@ -58,6 +60,7 @@ public:
         audioHost.reset();
         updater.reset();
         settings.saveIfNeeded();
+        eventPump.reset();
         stopCrashReporting();
     }
 
@@ -118,6 +121,7 @@ private:
     StandaloneSettings settings;
     std::unique_ptr<AudioHost> audioHost;
     std::unique_ptr<AppWindow> window;
+    std::unique_ptr<platform::QueuedWindowEventPump> eventPump;
     std::shared_ptr<wendmoor::Updater> updater;
 };
 
