@@ -27,15 +27,26 @@ bool StandaloneSettings::isSoundSettingsFile (const juce::File& file)
         return false;
 
     // The framework writes a value held as an element out again as text, and
-    // hands every value to its XML parser when it saves.
+    // hands every value to its XML parser when it saves: a value that parses
+    // is saved as an element, and read back as that element's text. Either
+    // must come through the next load and save as sound as it went in.
+    // (A character reference can make text that is not UTF-8 once read.)
+    const auto canBeSavedAsElement = [] (const juce::XmlElement& element) {
+        return ! hasMixedContent (element) && canParseOutsideXml (writeXmlText (element));
+    };
+
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
     {
-        if (! canParseOutsideXml (value->getStringAttribute ("val")))
+        const auto text = value->getStringAttribute ("val");
+
+        if (! canParseOutsideXml (text))
             return false;
 
-        // (A character reference can make text that is not UTF-8 once read.)
+        if (const auto parsed = parseOutsideXml (text); parsed != nullptr && ! canBeSavedAsElement (*parsed))
+            return false;
+
         for (auto* child : value->getChildIterator())
-            if (hasMixedContent (*child) || ! canParseOutsideXml (writeXmlText (*child)))
+            if (! canBeSavedAsElement (*child))
                 return false;
     }
 

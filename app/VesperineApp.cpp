@@ -8,6 +8,7 @@
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
 #include "app/StandaloneSettings.h"
+#include "platform/NativeWindows.h"
 #include "product/ProductConfig.h"
 #include "services/Updater.h"
 
@@ -36,6 +37,7 @@ public:
     void initialise (const juce::String&) override
     {
         startCrashReporting();
+        eventPump = std::make_unique<platform::QueuedWindowEventPump>();
         auto& user = settings.getUserSettings();
 
         // Without a display only the audio engine runs, until told to quit.
@@ -58,17 +60,27 @@ public:
         audioHost.reset();
         updater.reset();
         settings.saveIfNeeded();
+        eventPump.reset();
         stopCrashReporting();
     }
 
     void systemRequestedQuit() override
     {
         handleQuitRequest (
-            audioHost.get(), [this] { quit(); },
+            audioHost.get(),
+            [this] {
+            // The window goes first. The framework ends its message loop only
+            // once the loop's queue is empty, and a window whose painting
+            // keeps the message thread busy (a slow or busy machine, an
+            // instrumented build) keeps that queue full: the program would
+            // stay open, painting, long after the quit.
+            window.reset();
+            quit();
+            },
             [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
-            });
+        });
     }
 
     void anotherInstanceStarted (const juce::String&) override {}
@@ -109,6 +121,7 @@ private:
     StandaloneSettings settings;
     std::unique_ptr<AudioHost> audioHost;
     std::unique_ptr<AppWindow> window;
+    std::unique_ptr<platform::QueuedWindowEventPump> eventPump;
     std::shared_ptr<wendmoor::Updater> updater;
 };
 

@@ -83,8 +83,9 @@ void BenchWorker::handleConnectionMade()
     if (closing)
         return;
 
-    sender.setConnected (true);
-    send (encodeBenchProcessId ((int) ::getpid()));
+    // The process id goes first: the results timer may send as soon as the
+    // link is connected.
+    sender.connectWith (encodeBenchProcessId ((int) ::getpid()));
     linkJustMade = true;
 }
 

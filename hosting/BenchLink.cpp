@@ -301,7 +301,18 @@ BenchLinkSender::BenchLinkSender (FrameSender frameSender)
 bool BenchLinkSender::send (const juce::MemoryBlock& message)
 {
     const std::lock_guard<std::mutex> lock (sendMutex);
+    return sendLocked (message);
+}
 
+bool BenchLinkSender::connectWith (const juce::MemoryBlock& firstMessage)
+{
+    const std::lock_guard<std::mutex> lock (sendMutex);
+    connected = true;
+    return sendLocked (firstMessage);
+}
+
+bool BenchLinkSender::sendLocked (const juce::MemoryBlock& message)
+{
     if (! connected || sendFrame == nullptr)
         return false;
 

@@ -160,6 +160,11 @@ public:
     void setConnected (bool isConnected) noexcept { connected = isConnected; }
     bool isConnected() const noexcept { return connected; }
 
+    /** Connects and sends the first message before any other send can go
+        out (one from another thread waits for it). False when it did not go out.
+    */
+    bool connectWith (const juce::MemoryBlock& firstMessage);
+
     /** Sends an encoded message, splitting it into chunks when it is long.
         Returns true only when the whole message went out; the first chunk that
         fails ends the message. Any thread may call this.
@@ -169,6 +174,8 @@ public:
 private:
     FrameSender sendFrame;
     std::mutex sendMutex;
+
+    bool sendLocked (const juce::MemoryBlock& message);
     std::atomic<bool> connected { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchLinkSender)

@@ -35,12 +35,17 @@ bool ChildLinkWorker::initialiseFromCommandLine (const juce::String& commandLine
         [this] (const juce::MemoryBlock& m) { messageReceived (m); },
         [this] { handleConnectionLost(); });
 
-    if (! newConnection->openPipe (pipePath))
-        return false;
-
+    // Published before the pipe opens: the coordinator's start message may
+    // arrive at once, and what the worker answers goes out through it.
     {
         const std::unique_lock<std::shared_mutex> lock (connectionLock);
         connection = std::move (newConnection);
+    }
+
+    if (! connection->openPipe (pipePath))
+    {
+        closeLink();
+        return false;
     }
 
     connection->startPinging();

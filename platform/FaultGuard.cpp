@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <iterator>
 #include <pthread.h>
+#include <ucontext.h>
 
 namespace vesperine::platform
 {
@@ -24,6 +25,7 @@ constexpr int numGuardedSignals = (int) std::size (guardedSignals);
 struct GuardFrame
 {
     sigjmp_buf jump;
+    sigset_t maskAtFault; // the thread's signal mask when the fault came
     GuardFrame* previous = nullptr;
 };
 
@@ -101,7 +103,19 @@ void callPrevious (const struct sigaction& previous, int signal, siginfo_t* info
 void handleFault (int signal, siginfo_t* info, void* context)
 {
     if (auto* frame = currentFrame)
+    {
+        // The jump keeps the mask the handler runs with. Ours blocks nothing,
+        // but a layer between the system and us may have installed it with
+        // every signal blocked (ThreadSanitizer does): a second fault on this
+        // thread would then kill the process. The mask to go back to is the
+        // one the fault interrupted.
+        if (context != nullptr)
+            frame->maskAtFault = static_cast<ucontext_t*> (context)->uc_sigmask;
+        else
+            pthread_sigmask (SIG_SETMASK, nullptr, &frame->maskAtFault);
+
         siglongjmp (frame->jump, signal);
+    }
 
     const auto index = indexOfSignal (signal);
 
@@ -200,6 +214,7 @@ bool runGuardedCall (void (*function) (void*), void* context)
     if (sigsetjmp (frame.jump, 0) != 0)
     {
         currentFrame = frame.previous;
+        pthread_sigmask (SIG_SETMASK, &frame.maskAtFault, nullptr);
         return false;
     }
 

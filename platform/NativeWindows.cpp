@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 namespace vesperine::platform
 {
 namespace
@@ -100,6 +102,47 @@ void destroyChildWindows (unsigned long parent)
         x.xFree (children);
 
     x.xSync (display, False);
+}
+
+//==============================================================================
+QueuedWindowEventPump::QueuedWindowEventPump()
+{
+    startTimer (10);
+}
+
+QueuedWindowEventPump::~QueuedWindowEventPump()
+{
+    stopTimer();
+}
+
+bool QueuedWindowEventPump::handOverQueuedEvents()
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    int connection = 0;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        // QueuedAlready: only what Xlib holds, without reading the socket.
+        if (x.xEventsQueued (display, QueuedAlready) <= 0)
+            return false;
+
+        connection = x.xConnectionNumber (display);
+    }
+
+    // The framework's own reader for the connection, as if the socket had data.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    return true;
+}
+
+void QueuedWindowEventPump::timerCallback()
+{
+    handOverQueuedEvents();
 }
 
 } // namespace vesperine::platform

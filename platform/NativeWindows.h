@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 namespace vesperine::platform
 {
@@ -37,5 +37,27 @@ void destroyContainerWindow (unsigned long window);
     clean them up, such as a plug-in that faulted while making them).
 */
 void destroyChildWindows (unsigned long parent);
+
+/** Hands the framework the window events its connection has already read.
+    The framework reads events when the connection's socket has data, but
+    Xlib also reads them into its own queue while it waits for an answer
+    (a sync, a property read, drawing). Such events wait, unseen, until the
+    socket has data again, which on an idle display may be never: a close
+    from the window manager or a click stays unanswered. While one of these
+    exists, it looks every few milliseconds, on the message thread, and
+    hands over whatever is waiting.
+*/
+class QueuedWindowEventPump final : private juce::Timer
+{
+public:
+    QueuedWindowEventPump();
+    ~QueuedWindowEventPump() override;
+
+    /** True when events were waiting and have been handed over. */
+    static bool handOverQueuedEvents();
+
+private:
+    void timerCallback() override;
+};
 
 } // namespace vesperine::platform

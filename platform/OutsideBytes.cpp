@@ -79,15 +79,27 @@ bool isValidUtf8 (const juce::String& text) noexcept
 
 namespace
 {
-/** True when arrays and objects nest deeper than the limit (brackets inside strings do not count). */
-bool nestsDeeperThan (const char* text, size_t size, int limit) noexcept
+/** True when the framework's JSON parser cannot take the text safely: arrays
+    and objects nest deeper than the limit (brackets inside strings do not
+    count), or a number has more digits than the parser's integers hold: it
+    accumulates a number's whole part in a 64-bit integer and its exponent in
+    an int, digit by digit, past their ends (a fraction's digits are not
+    accumulated), or a minus sign is not followed by a digit.
+*/
+bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
 {
+    constexpr int maxWholeDigits = 18, maxExponentDigits = 9;
     auto depth = 0;
     auto inString = false;
+    auto digitsLeft = -1; // digits the number's current part may still take; -1 outside a number
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = text[i];
+        const auto isDigit = c >= '0' && c <= '9';
+
+        if (! isDigit)
+            digitsLeft = -1;
 
         if (inString)
         {
@@ -96,13 +108,39 @@ bool nestsDeeperThan (const char* text, size_t size, int limit) noexcept
             else if (c == '"')
                 inString = false;
         }
+        else if (isDigit)
+        {
+            if (digitsLeft == -1)
+            {
+                const auto before = i > 0 ? text[i - 1] : ' ';
+                const auto isMark = [] (char m) { return m == 'e' || m == 'E'; };
+                const auto exponent = isMark (before) || ((before == '+' || before == '-') && i > 1 && isMark (text[i - 2]));
+                digitsLeft = before == '.' ? (int) size : (exponent ? maxExponentDigits : maxWholeDigits);
+            }
+
+            if (--digitsLeft < 0)
+                return true;
+        }
+        else if (c == '-')
+        {
+            // The parser skips blanks after a minus and then takes the next
+            // character as the number's first digit whatever it is, so
+            // anything but a digit there starts the number far from zero.
+            auto next = i + 1;
+
+            while (next < size && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+                ++next;
+
+            if (next == size || text[next] < '0' || text[next] > '9')
+                return true;
+        }
         else if (c == '"')
         {
             inString = true;
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > limit)
+            if (++depth > depthLimit)
                 return true;
         }
         else if (c == ']' || c == '}')
@@ -168,7 +206,7 @@ juce::var parseOutsideJson (const juce::String& text)
     const auto* bytes = text.toRawUTF8();
     const auto size = countRawBytes (text);
 
-    if (! isValidUtf8 (bytes, size) || nestsDeeperThan (bytes, size, maxJsonDepth))
+    if (! isValidUtf8 (bytes, size) || isBeyondJsonParser (bytes, size, maxJsonDepth))
         return {};
 
     return juce::JSON::parse (text);

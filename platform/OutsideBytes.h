@@ -41,7 +41,9 @@ juce::String readOutsideTextFile (const juce::File& file, size_t maxBytes);
 
 /** Parses outside JSON text; a void var when it is not valid UTF-8, nests
     arrays and objects deeper than maxJsonDepth (the framework's parser
-    recurses once a level, and would run out of stack) or is not JSON.
+    recurses once a level, and would run out of stack), holds a number whose
+    whole part has more than 18 digits or whose exponent has more than 9 (the
+    parser would overflow its integers reading them) or is not JSON.
 */
 juce::var parseOutsideJson (const juce::String& text);
 

@@ -139,6 +139,9 @@ void VesperineProcessor::setBenchSampleRates (double rate, int block)
 
 void VesperineProcessor::updateReportedLatency()
 {
+    // The host's prepareToPlay and the message thread's updates each read and
+    // set the framework's latency: one at a time.
+    const juce::ScopedLock latencyGuard (latencyLock);
     int measuredLatency = MonitorAndMatch::processedDelaySamples;
 
     {

@@ -51,8 +51,8 @@ namespace vesperine
     thread, and the call returns without waiting for it.
 
     Locks, in the order they may be nested: the message manager's lock (taken
-    by a state save off the message thread), chainListLock, chainLock, the
-    parameter tree's lock.
+    by a state save off the message thread), chainListLock, latencyLock,
+    chainLock, the parameter tree's lock.
 */
 class VesperineProcessor final : public ProcessorDefaults<juce::AudioProcessor>,
                                  private juce::AudioProcessorValueTreeState::Listener,
@@ -87,9 +87,11 @@ public:
 
     //==============================================================================
     /** Sets the latency reported to the host: 0 for A, 64 for B, and for Solo
-        64 plus the latency of what is measured. [message thread]
+        64 plus the latency of what is measured. [message thread, and the
+        host's thread in prepareToPlay, which must report it at once]
     */
     void updateReportedLatency();
+    juce::CriticalSection latencyLock;
 
     /** Counts this instance in the link slot of its role and link. */
     void updateLinkMembership();

@@ -10,5 +10,8 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pw
 # ThreadSanitizer stops a program at its first report too. The suppressions
 # cover only races inside the framework and the system's plug-ins (each line
 # there says why); the project's own code has none. A program started by a
-# test (the bench program) that ends on a report makes that test fail.
-export TSAN_OPTIONS="halt_on_error=1:allocator_may_return_null=1:second_deadlock_stack=1:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/threads.supp:print_suppressions=0"
+# test (the bench program) that ends on a report makes that test fail. Its
+# pause of a second at every exit (to catch races of the exit itself) is off:
+# a bench told to quit would overrun the second it is given before it is
+# killed, and every test program would take a second longer.
+export TSAN_OPTIONS="atexit_sleep_ms=0:halt_on_error=1:allocator_may_return_null=1:second_deadlock_stack=1:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/threads.supp:print_suppressions=0"

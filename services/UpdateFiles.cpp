@@ -2,6 +2,8 @@
 
 #include "platform/OutsideBytes.h"
 
+#include <cmath>
+
 namespace wendmoor
 {
 
@@ -43,6 +45,12 @@ bool saveUpdateState (const juce::File& file, const UpdateState& state)
 bool isJsonObject (const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
+}
+
+juce::int64 installerSize (const juce::var& feedSize)
+{
+    const auto stated = (double) feedSize;
+    return stated >= 0.0 && stated <= 9007199254740992.0 && stated == std::floor (stated) ? (juce::int64) stated : 0;
 }
 
 juce::String installerFileName (const juce::String& feedFile)

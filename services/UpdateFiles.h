@@ -60,4 +60,10 @@ bool isJsonObject (const juce::var& value);
 */
 juce::String installerFileName (const juce::String& feedFile);
 
+/** The feed's "size" in bytes; 0 (as when none is given) unless it is a
+    whole number from 0 to 2^53 (a number past the 64-bit range cannot be
+    converted at all).
+*/
+juce::int64 installerSize (const juce::var& feedSize);
+
 } // namespace wendmoor

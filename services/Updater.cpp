@@ -277,7 +277,7 @@ void Updater::check (const juce::StringArray& feedBases)
     const auto changelogText = worker.fetchText (juce::URL (base + updateFiles::changelogName));
     const auto changelogIsArray = vesperine::parseOutsideJson (changelogText)["versions"].isArray();
     const auto expectedDigest = feed["sha256"].toString().toLowerCase();
-    const auto expectedSize = (juce::int64) feed["size"];
+    const auto expectedSize = installerSize (feed["size"]);
 
     {
         const juce::ScopedLock sl (lock);

@@ -132,14 +132,15 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
             plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
             plugin->prepareToPlay (sampleRate, blockSize);
         }
+
+        // Under the lock, so that no pass of the generation raised above runs
+        // between this reset and the generation that measures the new plug-in.
+        auto fresh = std::make_unique<BenchResults>();
+        publishedResults().update ([&fresh] (BenchResults& record) { record = *fresh; });
+        raiseGeneration();
+        lastChangeMs.store (0.0);
     }
 
-    auto fresh = std::make_unique<BenchResults>();
-
-    publishedResults().update ([&fresh] (BenchResults& record) { record = *fresh; });
-
-    raiseGeneration();
-    lastChangeMs.store (0.0);
     notify();
     old.reset();
 }
@@ -167,9 +168,10 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
             plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
             plugin->prepareToPlay (sampleRate, blockSize);
         }
+
+        raiseGeneration(); // under the lock, as in setProcessor
     }
 
-    raiseGeneration();
     notify();
 }
 
@@ -360,6 +362,11 @@ void Inspector::run()
             continue;
 
         const juce::ScopedLock sl (pluginLock);
+
+        // A setter changed things while this thread waited for the plug-in:
+        // the step was chosen for what is gone.
+        if (generation.load() != g)
+            continue;
 
         if (plugin == nullptr)
         {

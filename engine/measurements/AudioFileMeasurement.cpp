@@ -167,7 +167,15 @@ std::vector<float> readMono (const OpenedFile& opened, juce::int64 maxSamples)
         }
 
         if (fillFrom == length && opened.watch->ranOut)
+        {
             fillFrom = previousStart;
+
+            // The rest would be the reader's silence, which the zeros already
+            // in place stand for: a damaged header announcing a long run of
+            // many channels is not read out to its end.
+            if (opened.fillsWhatIsMissing)
+                break;
+        }
 
         previousStart = start;
     }
@@ -349,8 +357,14 @@ std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, c
     const auto opened = openReader (file, open);
     const auto& reader = opened.reader;
 
-    // A header with a rate no audio file has is as unreadable as no header.
-    if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6))
+    // A header with a rate no audio file has is as unreadable as no header;
+    // so is one announcing frames (every channel's sample at one instant)
+    // wider than the framework's readers take in one step (1024 channels of
+    // 32-bit samples): they would go on reading no frame at all, for ever.
+    constexpr juce::int64 widestFrameBytes = 4096;
+
+    if (reader == nullptr || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 1.0e6)
+        || (juce::int64) reader->numChannels * (((juce::int64) reader->bitsPerSample + 7) / 8) > widestFrameBytes)
         return {};
 
     auto samples = readMono (opened, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));

@@ -45,6 +45,9 @@ TEST (StandaloneSettingsFiles, ADamagedUserFileIsSetAsideKeptAndTheProgramStarts
         // The framework's parser never returns from this value (the audio host
         // reads it, and the framework parses every value again when it saves).
         { "a value the parser cannot end", settingsRegression ("settings-audiosetup-instruction.settings") },
+        // A value the framework parses as it saves, into an element holding
+        // text beside an element: the file it saved was damaged at the next start.
+        { "a value that saves as text beside an element", settingsRegression ("settings-value-parses-to-mixed-content.settings") },
         { "bytes that are not UTF-8", textBytes ("<PROPERTIES><VALUE name=\"windowState\" val=\"\xc3\"/></PROPERTIES>") },
         { "an instruction inside the root", textBytes ("<PROPERTIES><?x?>t<VALUE name=\"a\" val=\"b\"/></PROPERTIES>") },
         { "not XML", textBytes ("windowState=1 2 3 4") },

@@ -1,4 +1,5 @@
 #include "clap/ClapTestHost.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,17 @@ namespace
 {
 int threadCount()
 {
+    // ThreadSanitizer starts a thread of its own at the program's first thread
+    // start, and keeps it: started here, it is counted before and after alike.
+    if constexpr (underThreadSanitizer)
+    {
+        static const bool started = [] {
+            std::thread ([] {}).join();
+            return true;
+        }();
+        (void) started;
+    }
+
     int n = 0;
 
     if (auto* dir = opendir ("/proc/self/task"))

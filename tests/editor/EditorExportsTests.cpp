@@ -188,4 +188,130 @@ TEST (AudioFileChooser, AStoredFolderOrDeletedFileGivesNoStartingFile)
     }
 }
 
+//==============================================================================
+// The platform's own chooser: with neither zenity nor kdialog installed, the
+// framework's file dialog, a window of its own on the screen.
+namespace
+{
+std::vector<juce::FileChooserDialogBox*> fileDialogsOnScreen()
+{
+    std::vector<juce::FileChooserDialogBox*> found;
+
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            found.push_back (box);
+
+    return found;
+}
+
+template <typename Kind>
+Kind* findInside (juce::Component& parent, const std::function<bool (Kind&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* kind = dynamic_cast<Kind*> (child); kind != nullptr && matches (*kind))
+            return kind;
+
+        if (auto* inside = findInside (*child, matches))
+            return inside;
+    }
+
+    return nullptr;
+}
+
+/** Types a file name into a save dialog's name field and finds its Save button. */
+juce::TextButton* nameTheFile (juce::FileChooserDialogBox& box, const juce::String& name)
+{
+    auto* field = findInside<juce::TextEditor> (box, [] (juce::TextEditor&) { return true; });
+
+    if (field == nullptr)
+        return nullptr;
+
+    field->setText (name);
+    return findInside<juce::TextButton> (box, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+}
+
+/** The files the exports could have written: the home folder's own files
+    (the chooser starts there when there is no Documents folder).
+*/
+juce::StringArray filesAtHome()
+{
+    juce::StringArray names;
+
+    for (const auto& file : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                .findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    return names;
+}
+} // namespace
+
+TEST (ExportChooser, ASecondExportWhileTheFirstDialogIsOpenTakesItsPlaceAndOnlyItWrites)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    CapturedDialogs captured (editor);
+    editor.fileDialog = nullptr; // the platform's chooser, not the captured one
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity or kdialog would show the dialog outside";
+    ASSERT_TRUE (fileDialogsOnScreen().empty());
+
+    editor.showExportMenu();
+    captured.menus.back().onResult (1); // the curves as CSV
+    auto dialogs = fileDialogsOnScreen();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getName(), "Export curves");
+    ASSERT_NE (nameTheFile (*dialogs[0], "first.csv"), nullptr);
+    const juce::Component::SafePointer<juce::Component> first (dialogs[0]);
+
+    editor.showExportMenu();
+    captured.menus.back().onResult (2); // the measurements as JSON
+    EXPECT_EQ (first, nullptr) << "the first dialog is gone with its chooser";
+    dialogs = fileDialogsOnScreen();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getName(), "Export measurements");
+
+    auto* save = nameTheFile (*dialogs[0], "second.json");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+
+    const auto written = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("second.json");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return written.existsAsFile(); }, 10000));
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_TRUE (written.loadFileAsString().trimStart().startsWith ("{"));
+    EXPECT_EQ (filesAtHome(), juce::StringArray { "second.json" });
+    EXPECT_TRUE (fileDialogsOnScreen().empty());
+    EXPECT_TRUE (openAlerts().empty()) << "nothing failed";
+}
+
+TEST (ExportChooser, AnEditorClosedWithItsDialogOpenTakesTheDialogAndWritesNothing)
+{
+    // Closed with the dialog untouched, and closed in the same moment as Save
+    // was pressed, before the dialog's answer arrived.
+    for (const bool savePressed : { false, true })
+    {
+        SCOPED_TRACE (savePressed ? "Save pressed" : "untouched");
+        EditorRig rig;
+        CapturedDialogs captured (*rig.editor);
+        rig.editor->fileDialog = nullptr;
+
+        rig.editor->showExportMenu();
+        captured.menus.back().onResult (1);
+        const auto dialogs = fileDialogsOnScreen();
+        ASSERT_EQ (dialogs.size(), 1u);
+        auto* save = nameTheFile (*dialogs[0], "curves.csv");
+        ASSERT_NE (save, nullptr);
+        const juce::Component::SafePointer<juce::Component> dialog (dialogs[0]);
+
+        if (savePressed)
+            save->onClick(); // what a click ends in: the dialog closes, its answer is posted
+
+        rig.editor.reset();
+        EXPECT_EQ (dialog, nullptr);
+        EXPECT_TRUE (fileDialogsOnScreen().empty());
+
+        ASSERT_TRUE (runPostedMessages());
+        EXPECT_TRUE (filesAtHome().isEmpty()) << filesAtHome().joinIntoString (", ");
+    }
+}
+
 } // namespace vesperine::test

@@ -427,34 +427,36 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
         const char* name;
         Cut cut;
         juce::String message; // empty: analysed
-        double fewestSeconds = 0.0, mostSeconds = 0.0;
+        double seconds = 0.0; // analysed: what the file still holds, in whole frames where compressed
     };
 
+    // The files are made the same way every time, so each cut falls in the
+    // same place and keeps the same audio (FLAC whole frames of 4096 samples).
     const Case cases[] = {
         { Format::wav, "cut.wav", twelveBytes, cannotRead },
         { Format::wav, "cut.wav", sixtyBytes, cannotRead },
         { Format::wav, "cut.wav", aThird, tooShort },
-        { Format::wav, "cut.wav", twoThirds, {}, 2.6, 2.7 },
-        { Format::wav, "cut.wav", lastStretch, {}, 3.74, 3.76 },
-        { Format::wav, "cut.wav", allButOne, {}, 3.99, 4.0 },
+        { Format::wav, "cut.wav", twoThirds, {}, 2.6663 },
+        { Format::wav, "cut.wav", lastStretch, {}, 3.7499 },
+        { Format::wav, "cut.wav", allButOne, {}, 4.0 },
         { Format::aiff, "cut.aiff", twelveBytes, cannotRead },
         { Format::aiff, "cut.aiff", sixtyBytes, tooShort },
         { Format::aiff, "cut.aiff", aThird, tooShort },
-        { Format::aiff, "cut.aiff", twoThirds, {}, 2.6, 2.7 },
-        { Format::aiff, "cut.aiff", lastStretch, {}, 3.74, 3.76 },
-        { Format::aiff, "cut.aiff", allButOne, {}, 3.99, 4.0 },
+        { Format::aiff, "cut.aiff", twoThirds, {}, 2.6665 },
+        { Format::aiff, "cut.aiff", lastStretch, {}, 3.75 },
+        { Format::aiff, "cut.aiff", allButOne, {}, 4.0 },
         { Format::flac, "cut.flac", twelveBytes, cannotRead },
         { Format::flac, "cut.flac", sixtyBytes, cannotRead },
         { Format::flac, "cut.flac", aThird, tooShort },
-        { Format::flac, "cut.flac", twoThirds, {}, 2.4, 2.7 },
-        { Format::flac, "cut.flac", lastStretch, {}, 3.55, 3.8 },
-        { Format::flac, "cut.flac", allButOne, {}, 3.9, 4.0 },
+        { Format::flac, "cut.flac", twoThirds, {}, 31 * 4096 / 48000.0 },
+        { Format::flac, "cut.flac", lastStretch, {}, 43 * 4096 / 48000.0 },
+        { Format::flac, "cut.flac", allButOne, {}, 46 * 4096 / 48000.0 },
         { Format::ogg, "cut.ogg", twelveBytes, cannotRead },
         { Format::ogg, "cut.ogg", sixtyBytes, cannotRead },
         { Format::ogg, "cut.ogg", aThird, tooShort },
-        { Format::ogg, "cut.ogg", twoThirds, {}, 2.0, 2.7 },
-        { Format::ogg, "cut.ogg", lastStretch, {}, 3.2, 3.8 },
-        { Format::ogg, "cut.ogg", allButOne, {}, 3.7, 4.0 },
+        { Format::ogg, "cut.ogg", twoThirds, {}, 2.1267 },
+        { Format::ogg, "cut.ogg", lastStretch, {}, 3.4067 },
+        { Format::ogg, "cut.ogg", allButOne, {}, 3.8333 },
     };
 
     for (const auto& c : cases)
@@ -479,8 +481,7 @@ TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 
         if (c.message.isEmpty())
         {
-            EXPECT_GE (rig.block().seconds, c.fewestSeconds);
-            EXPECT_LE (rig.block().seconds, c.mostSeconds);
+            EXPECT_NEAR (rig.block().seconds, c.seconds, 1.0e-3);
             EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f) << "unity gain";
         }
     }
@@ -599,31 +600,32 @@ TEST (AudioFileMeasurement, FileCutWhileItIsReadIsMeasuredForWhatTheReaderGot)
     struct Case
     {
         const char* name;
-        double cutAtSeconds, keepSeconds; // in the audio data
-        juce::String message;             // empty: analysed
-        double seconds = 0.0;             // analysed
+        double cutAtSeconds, keepSeconds;           // in the audio data
+        juce::String message;                       // empty: analysed
+        double wavSeconds = 0.0, flacSeconds = 0.0; // analysed
     };
 
+    // WAV ends where its bytes end. FLAC loses the frame (4096 samples) the
+    // cut falls in, and its bytes only roughly follow the seconds; the file is
+    // made the same way every time, so each cut keeps the same frames.
+    constexpr double flacFrame = 4096 / 48000.0;
     const Case cases[] = {
         { "cut to 12 bytes while its header is read", inHeader, inHeader, cannotRead },
         { "cut to its header as the audio is read", 0.0, 0.0, cannotRead },
         { "cut ahead of the reader to 1.5 s", 1.0, 1.5, tooShort },
-        { "cut ahead of the reader to 5 s", 1.0, 5.0, {}, 5.0 },
-        { "cut ahead of the reader to 7.5 s, in the last stretch read", 1.0, 7.5, {}, 7.5 },
-        { "cut behind the reader at 3 s to 1 s", 3.0, 1.0, {}, 3.0 },
-        { "its last byte cut as it is read", lastByte, lastByte, {}, 8.0 },
+        { "cut ahead of the reader to 5 s", 1.0, 5.0, {}, 5.0, 58 * flacFrame },
+        { "cut ahead of the reader to 7.5 s, in the last stretch read", 1.0, 7.5, {}, 7.5, 88 * flacFrame },
+        { "cut behind the reader at 3 s to 1 s", 3.0, 1.0, {}, 3.0, 35 * flacFrame },
+        { "its last byte cut as it is read", lastByte, lastByte, {}, 8.0, 93 * flacFrame },
     };
 
-    // WAV ends where its bytes end. FLAC loses the frame (4096 samples) the
-    // cut falls in, and its bytes only roughly follow the seconds.
     struct Kind
     {
         Format format;
         const char* name;
-        double toleranceSeconds;
     };
 
-    for (const auto& f : { Kind { Format::wav, "music.wav", 1.0e-3 }, Kind { Format::flac, "music.flac", 0.1 } })
+    for (const auto& f : { Kind { Format::wav, "music.wav" }, Kind { Format::flac, "music.flac" } })
     {
         TempFolder temp;
         const auto whole = temp.file (juce::String ("whole-") + f.name);
@@ -661,7 +663,7 @@ TEST (AudioFileMeasurement, FileCutWhileItIsReadIsMeasuredForWhatTheReaderGot)
 
             if (c.message.isEmpty())
             {
-                EXPECT_NEAR (rig.block().seconds, c.seconds, f.toleranceSeconds);
+                EXPECT_NEAR (rig.block().seconds, f.format == Format::wav ? c.wavSeconds : c.flacSeconds, 1.0e-3);
                 EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f) << "unity gain";
             }
         }

@@ -809,7 +809,7 @@ bool readServiceJson (const std::uint8_t* data, size_t size)
     const auto isObject = wendmoor::isJsonObject (feed);
     const auto fileName = wendmoor::installerFileName (feed["file"].toString());
     check (! fileName.containsAnyOf ("/\\") && fileName != "." && fileName != "..", "an installer name leaves its folder");
-    juce::ignoreUnused (feed["version"].toString(), feed["sha256"].toString(), (juce::int64) feed["size"]);
+    juce::ignoreUnused (feed["version"].toString(), feed["sha256"].toString(), wendmoor::installerSize (feed["size"]));
 
     settings::WhatsNew::readChangelog (text);
     readCrashConsent (text);
@@ -1155,7 +1155,8 @@ const std::vector<Target>& getTargets()
           readSettingsFile,
           settingsFileSeeds,
           nullptr,
-          { "app/regressions/settings-value-mixed-content.settings", "app/regressions/settings-audiosetup-instruction.settings" } },
+          { "app/regressions/settings-value-mixed-content.settings", "app/regressions/settings-audiosetup-instruction.settings",
+            "app/regressions/settings-value-parses-to-mixed-content.settings" } },
         { "service_json", readServiceJson, serviceJsonSeeds, damagedServiceJson, {} },
         { "crash_report", readCrashReport, crashReportSeeds, nullptr, {} },
         { "vst2_returns", readVst2Returns, vst2ReturnSeeds, nullptr, {} },

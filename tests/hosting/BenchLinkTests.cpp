@@ -5,9 +5,11 @@
 #include "hosting/BenchLinkCoordinator.h"
 #include "support/MessageLoop.h"
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 
 using namespace vesperine;
 
@@ -48,6 +50,19 @@ struct RecordingLink
     } };
 
     RecordingLink() { sender.setConnected (true); }
+};
+
+/** A link whose frames may be sent from several threads, not yet connected. */
+struct SharedRecordingLink
+{
+    std::vector<juce::MemoryBlock> frames;
+    std::mutex framesLock;
+
+    BenchLinkSender sender { [this] (const juce::MemoryBlock& f) {
+        const std::lock_guard<std::mutex> l (framesLock);
+        frames.push_back (f);
+        return true;
+    } };
 };
 } // namespace
 
@@ -133,15 +148,39 @@ TEST (BenchLinkSending, SendsNothingWhileNotConnectedAndStopsAtTheFirstFailedChu
     EXPECT_FALSE (nowhere.send (patterned (8)));
 }
 
+TEST (BenchLinkSending, TheMessageThatConnectsGoesBeforeAnySentFromAnotherThreadMeanwhile)
+{
+    // The bench's process id must be its first message, while its results
+    // timer sends as soon as the link is connected.
+    const auto first = patterned (12);
+    const auto other = patterned (4032 * 3);
+
+    for (int round = 0; round < 100; ++round)
+    {
+        SharedRecordingLink link;
+        auto& sender = link.sender;
+        const auto& frames = link.frames;
+
+        std::atomic<bool> trying { false };
+        std::thread racer ([&] {
+            trying = true;
+            while (! sender.send (other)) {}
+        });
+
+        while (! trying) {}
+        EXPECT_TRUE (sender.connectWith (first));
+        racer.join();
+
+        ASSERT_EQ (frames.size(), 4u);
+        ASSERT_EQ (frames[0], first) << "round " << round;
+    }
+}
+
 TEST (BenchLinkSending, ChunksOfMessagesSentFromTwoThreadsNeverInterleave)
 {
-    std::vector<juce::MemoryBlock> frames;
-    std::mutex framesLock;
-    BenchLinkSender sender ([&] (const juce::MemoryBlock& f) {
-        const std::lock_guard<std::mutex> l (framesLock);
-        frames.push_back (f);
-        return true;
-    });
+    SharedRecordingLink link;
+    auto& sender = link.sender;
+    const auto& frames = link.frames;
     sender.setConnected (true);
 
     const auto a = patterned (4032 * 20 + 3);

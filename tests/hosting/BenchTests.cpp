@@ -6,9 +6,12 @@
 #include "hosting/ChainInstance.h"
 #include "platform/SpawnedProcess.h"
 #include "support/MessageLoop.h"
+#include "support/Sanitizers.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <unistd.h>
 
 namespace vesperine
@@ -379,6 +382,16 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
         const char* name;
         int behaviour;
     } cases[] = { { "gain", gain }, { "crash", crash }, { "hang", hang } };
+
+    // The crash must end the bench program at once, as it does without the
+    // sanitizer, not after the sanitizer's slow report of it.
+    std::optional<test::ScopedEnv> sanitizerOptions;
+
+    if constexpr (test::underThreadSanitizer)
+    {
+        const auto* options = std::getenv ("TSAN_OPTIONS");
+        sanitizerOptions.emplace ("TSAN_OPTIONS", juce::String (options != nullptr ? options : "") + ":" + test::faultsLeftToTheProgram());
+    }
 
     for (const auto& c : cases)
     {

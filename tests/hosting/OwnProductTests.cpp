@@ -25,6 +25,8 @@ TEST (OwnProduct, MakerInAnyCaseAndEveryOwnNameExactly)
              Row { "Wendmoor", "Vesperine Tap", "", true },
              Row { "Wendmoor", "Something else", "Vesperine", true }, // the descriptive name counts too
              Row { "Wendmoor", "vesperine", "", false },              // the names match letter case included
+             Row { "Wendmoor", "WENDMOOR VESPERINE", "", false },
+             Row { "Wendmoor", "Something else", "vesperine tap", false },
              Row { "Wendmoor", "Vesperine 2", "", false },
              Row { "Wendmoor", "", "", false },
              Row { "Other Maker", "Vesperine", "Vesperine", false },

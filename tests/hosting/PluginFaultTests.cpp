@@ -6,6 +6,7 @@
 #include "hosting/DifferenceInstance.h"
 #include "hosting/PluginFault.h"
 #include "support/MessageLoop.h"
+#include "support/Sanitizers.h"
 #include "Vst2TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,9 @@ TEST (PluginFaults, TheFaultedPluginOfAChainOrADifferenceIsFoundAndNamed)
 
 TEST (PluginFaults, AnInspectorWhosePluginHangsInAWaitIsDestroyedWithoutEndingTheProcess)
 {
+    if constexpr (underThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer ignores the unlocks of a thread unwinding from a cancel inside poll, and reports the lock as held";
+
     auto plugin = create ("hang_wait");
     ASSERT_NE (plugin, nullptr);
     auto& log = fixtureLog (*plugin);

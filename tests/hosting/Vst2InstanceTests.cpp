@@ -404,7 +404,7 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
         auto instance = create ("crash_process");
         ASSERT_NE (instance, nullptr);
         auto& log = fixtureLog (*instance);
-        log = fixture::Log();
+        log.reset();
         log.numEffectsOpen = 1;
 
         instance->getParameters()[0]->setValue (kind);
@@ -427,7 +427,7 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
         instance->releaseResources();
         EXPECT_EQ (debug.lines(), juce::StringArray ("Vesperine: Fixture Effect faulted inside the plugin and has been silenced.")) << name;
 
-        const auto opcodesBefore = log.numOpcodes;
+        const int opcodesBefore = log.numOpcodes;
         instance->setCurrentProgram (1);
         EXPECT_EQ (instance->getCurrentProgram(), 0);
         EXPECT_FLOAT_EQ (instance->getParameters()[0]->getValue(), kind) << name << ": as last read while sound";
@@ -556,7 +556,7 @@ TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
     }
 
     // Opened again: an empty editor, no host window, nothing sent to the plug-in.
-    const auto opcodes = log.numOpcodes;
+    const int opcodes = log.numOpcodes;
     {
         std::unique_ptr<juce::AudioProcessorEditor> again (instance->createEditor());
         auto* vst2Editor = dynamic_cast<Vst2Editor*> (again.get());

@@ -82,6 +82,42 @@ TEST (FaultGuard, EachKindOfFaultIsCaughtAndTheGuardWorksAgainAfterwards)
     }
 }
 
+TEST (FaultGuard, AFaultLeavesTheThreadsSignalMaskAsItWasThoughTheHandlerRanWithEverySignalBlocked)
+{
+    // A layer between the system and the guard (ThreadSanitizer is one) may
+    // run the handler with every signal blocked: the jump out of it must not
+    // leave them blocked, or the thread's next fault kills the process.
+    vesperine::platform::installFaultHandlers();
+    const int faultSignals[] = { SIGSEGV, SIGFPE };
+    struct sigaction installed[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ (sigaction (faultSignals[i], nullptr, &installed[i]), 0);
+        auto blocking = installed[i];
+        sigfillset (&blocking.sa_mask);
+        blocking.sa_flags &= ~SA_NODEFER;
+        sigaction (faultSignals[i], &blocking, nullptr);
+    }
+
+    sigset_t before, after;
+    pthread_sigmask (SIG_SETMASK, nullptr, &before);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_FALSE (runGuarded (writeThroughNull)) << round;
+        EXPECT_FALSE (runGuarded (divideByZero)) << round;
+    }
+
+    pthread_sigmask (SIG_SETMASK, nullptr, &after);
+
+    for (int i = 0; i < 2; ++i)
+        sigaction (faultSignals[i], &installed[i], nullptr);
+
+    for (const int signal : { SIGSEGV, SIGFPE, SIGUSR1, SIGTERM })
+        EXPECT_EQ (sigismember (&after, signal), sigismember (&before, signal)) << signal;
+}
+
 TEST (FaultGuard, NestedGuardsReturnToTheInnermostAndOtherThreadsAreGuardedToo)
 {
     bool innerCompleted = true;

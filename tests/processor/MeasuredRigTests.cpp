@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace vesperine;
@@ -293,4 +294,81 @@ TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
     juce::MidiBuffer midi;
     rig->difference->processBlock (buffer, midi);
     EXPECT_LT (buffer.getMagnitude (0, bigBlock), 1.0e-6f);
+}
+
+TEST (MeasuredRig, AfterASecondPrepareEveryBenchMeasuresAtTheNewRate)
+{
+    ChainRig rig;
+    rig.add (0, "Gain");
+    rig->addChain();
+    rig.add (1, "Amount");
+    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
+    const std::vector<Bench*> benches { &rig->bench, rig->chainBenches[1].bench.get() };
+
+    // The fine spectrum's bins are the rate over a fixed frame: they follow
+    // the rate the bench's copy runs at.
+    auto results = std::make_unique<BenchResults>();
+    const auto everyBinIs = [&] (float hz) {
+        return std::all_of (benches.begin(), benches.end(), [&] (Bench* bench) {
+            bench->copyResults (*results);
+            return results->fineSpectrum.binWidthHz == hz;
+        });
+    };
+
+    const auto firstBins = [&] {
+        benches[0]->copyResults (*results);
+        return results->fineSpectrum.binWidthHz;
+    };
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return firstBins() > 0.0f && everyBinIs (firstBins()); }, 20000));
+    const auto at48k = firstBins();
+
+    rig->prepareToPlay (96000.0, 8192);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return everyBinIs (2.0f * at48k); }, 20000));
+}
+
+TEST (MeasuredRig, AfterASecondPrepareTheProbePlaysAsFromAFreshProcessor)
+{
+    // A tone of 1 kHz has played for 640 samples at 48 kHz, a third of a
+    // cycle past a whole one, when the processor is prepared again at 96 kHz
+    // in blocks of 8192: what it plays then is what a processor prepared
+    // only at that rate plays, the tone from phase 0 through a comparison
+    // that starts empty.
+    for (const auto role : { Role::a, Role::solo })
+    {
+        SCOPED_TRACE (role == Role::a ? "role A" : "Solo");
+        fixtures::GainFixture gain (0.5f);
+        ProcessorRig used (role, 2), fresh (role, 3);
+
+        for (auto* rig : { &used, &fresh })
+        {
+            setParameter (**rig, ParameterIds::probe, (float) probeSine);
+            setParameter (**rig, ParameterIds::toneHz, 1000.0f);
+
+            if (role == Role::solo)
+                rig->setMeasured (&gain);
+        }
+
+        for (int i = 0; i < 10; ++i)
+            used.process (2, noiseSample);
+
+        for (auto* rig : { &used, &fresh })
+        {
+            (*rig)->prepareToPlay (96000.0, 8192);
+            rig->sampleRate = 96000.0;
+            rig->block = 8192;
+            rig->position = 0;
+        }
+
+        const auto played = used.process (2, noiseSample);
+        const auto expected = fresh.process (2, noiseSample);
+        EXPECT_GT (expected.getMagnitude (0, 8192), 0.1f);
+
+        auto largestDifference = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 8192; ++i)
+                largestDifference = std::max (largestDifference, std::abs (played.getSample (ch, i) - expected.getSample (ch, i)));
+
+        EXPECT_LT (largestDifference, 1.0e-6f);
+    }
 }

@@ -1,5 +1,6 @@
 #include "ServicesTestKit.h"
 
+#include "platform/OutsideBytes.h"
 #include "services/UpdateFiles.h"
 #include "services/Updater.h"
 #include "support/LoopbackHttpServer.h"
@@ -613,4 +614,26 @@ TEST_F (UpdaterTest, FileMatchesDigest)
 
     for (auto& c : cases)
         EXPECT_EQ (wendmoor::fileMatchesDigest (c.size, c.digest, c.file), c.matches) << c.name;
+}
+
+// A size past the 64-bit range cannot be converted at all (undefined
+// behaviour); anything but a whole number of bytes counts as none given.
+TEST (UpdateFeed, OnlyAWholeNumberOfBytesIsTakenAsTheInstallersSize)
+{
+    const std::pair<const char*, juce::int64> cases[] = {
+        { "1234", 1234 },
+        { "0", 0 },
+        { "1e234", 0 },
+        { "-1e300", 0 },
+        { "-5", 0 },
+        { "12.5", 0 },
+        { "\"abc\"", 0 },
+        { "null", 0 },
+        { "9007199254740992", 9007199254740992LL },
+        { "9007199254740994", 0 },
+    };
+
+    for (const auto& [text, size] : cases)
+        EXPECT_EQ (wendmoor::installerSize (vesperine::parseOutsideJson (juce::String ("{\"size\":") + text + "}")["size"]), size)
+            << text;
 }

@@ -52,8 +52,11 @@ juce::String openInputDevice (AppShell& shell)
 //==============================================================================
 void VesperineEditor::paint (juce::Graphics& g)
 {
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     ViewCanvas canvas (g, fonts);
     paintSurface (canvas);
+    lastPaintEndMs = juce::Time::getMillisecondCounterHiRes();
+    lastPaintMs = lastPaintEndMs - started;
 }
 
 void VesperineEditor::paintSurface (ViewCanvas& canvas)

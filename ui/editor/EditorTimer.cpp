@@ -201,7 +201,14 @@ void VesperineEditor::timerCallback()
 
     readoutStrip.signalPresent = inputOnly ? inputMeters[2] > -100.0f
                                            : hasData && hasLevel (shownReadings, -70.0f);
-    repaint();
+
+    // Drawn again once at least as long has passed since the last drawing as
+    // that drawing took: where drawing the surface takes longer than a tick
+    // (a slow or busy machine, an instrumented build), the message thread
+    // keeps half its time for input, the window manager and a quit, which
+    // would otherwise wait behind the drawing for good.
+    if (juce::Time::getMillisecondCounterHiRes() - lastPaintEndMs >= lastPaintMs)
+        repaint();
 }
 
 //==============================================================================

@@ -254,6 +254,7 @@ public:
     LiveReadings shownReadings = restingReadings;
     bool readingsReady = false;
     int tickCount = 0;
+    double lastPaintMs = 0.0, lastPaintEndMs = 0.0; ///< how long the surface last took to draw, and when it ended
     juce::String summaryText, pendingSummary;
     int pendingRepeats = 0;
 
