@@ -27,6 +27,7 @@ Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
     if (hostWindow != 0)
     {
         embedding = std::make_unique<juce::XEmbedComponent> (hostWindow, true, false);
+        platform::keepSizeChangesUnreported (hostWindow);
         addAndMakeVisible (*embedding);
     }
 

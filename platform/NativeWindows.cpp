@@ -104,6 +104,19 @@ void destroyChildWindows (unsigned long parent)
     x.xSync (display, False);
 }
 
+void keepSizeChangesUnreported (unsigned long window)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || window == 0)
+        return;
+
+    // This connection's selection on the window replaces the one the
+    // embedding made, so later size changes make no event for it at all.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xSelectInput (display, (::Window) window, PropertyChangeMask | FocusChangeMask);
+}
+
 //==============================================================================
 QueuedWindowEventPump::QueuedWindowEventPump()
 {

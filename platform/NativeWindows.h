@@ -38,6 +38,16 @@ void destroyContainerWindow (unsigned long window);
 */
 void destroyChildWindows (unsigned long parent);
 
+/** Keeps the size changes of a container window from being reported to this
+    process, while its property and focus changes still are. The framework's
+    embedding answers each reported size change of a window it may not resize
+    with a message to itself, posted for later, which still runs if the
+    embedding has gone meanwhile (an editor closed just after a resize). A
+    container's size is only ever set through its embedding, so nothing is
+    lost by not hearing of it. Call it after the embedding has taken the window.
+*/
+void keepSizeChangesUnreported (unsigned long window);
+
 /** Hands the framework the window events its connection has already read.
     The framework reads events when the connection's socket has data, but
     Xlib also reads them into its own queue while it waits for an answer

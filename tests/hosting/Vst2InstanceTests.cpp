@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hosting/Vst2Editor.h"
+#include "platform/NativeWindows.h"
 #include "support/MessageLoop.h"
 #include "Vst2TestSupport.h"
 
@@ -494,6 +495,11 @@ TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowOnceOnScreenAndFollowsItsSize
         window.removeChildComponent (editor.get());
         EXPECT_EQ (countOpcode (log, vst2::effEditClose), 1);
         EXPECT_FALSE (vst2Editor->isPluginWindowOpen());
+
+        // Whatever the display says of the last size change is heard before
+        // the editor goes: nothing it leads to may run after the editor.
+        platform::syncWindowSystem();
+        platform::QueuedWindowEventPump::handOverQueuedEvents();
     }
 
     EXPECT_EQ (countOpcode (log, vst2::effEditClose), 1) << "closed once";
@@ -576,7 +582,9 @@ TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
         XWindowAttributes attributes {};
 
         if (rootBefore.count (window) == 0 && XGetWindowAttributes (display, window, &attributes) != 0)
+        {
             EXPECT_FALSE (attributes.width == 320 && attributes.height == 240) << "no stray window on the screen's root";
+        }
     }
     XCloseDisplay (display);
 }

@@ -25,19 +25,11 @@ struct ClosableWindow final : juce::Component
 
     int closes = 0;
 };
-} // namespace
 
-// A window manager's close arrives while the framework's connection waits for
-// an answer of its own: Xlib queues the event and the socket stays quiet.
-TEST (QueuedWindowEvents, AnEventReadWhileWaitingIsHandedOverOnlyByThePump)
+/** Sends the window manager's close to the window from a connection of its
+    own and waits until the server has delivered it to the framework's. */
+void sendClose (ClosableWindow& window)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "needs a display";
-
-    ClosableWindow window;
-    platform::syncWindowSystem();
-    runMessageLoopFor (200);
-
     auto* other = XOpenDisplay (nullptr);
     ASSERT_NE (other, nullptr);
 
@@ -51,15 +43,38 @@ TEST (QueuedWindowEvents, AnEventReadWhileWaitingIsHandedOverOnlyByThePump)
     XSendEvent (other, close.xclient.window, False, NoEventMask, &close);
     XSync (other, False);
     XCloseDisplay (other);
+}
+} // namespace
 
-    // The framework's connection reads the close while it waits for its sync.
+// A window manager's close arrives while the framework's connection waits for
+// an answer of its own: Xlib queues the event, and the socket stays quiet
+// until some other event happens to come. Other programs share the test
+// display, so whether one comes is not ours to say; what is checked is that
+// the close sits in Xlib's queue and that the pump, alone, hands it over.
+TEST (QueuedWindowEvents, AnEventReadWhileWaitingIsHandedOverByThePump)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display";
+
+    ClosableWindow window;
     platform::syncWindowSystem();
-    runMessageLoopFor (300);
-    EXPECT_EQ (window.closes, 0) << "the socket has nothing left, so the framework alone never sees the close";
+    runMessageLoopFor (200);
+    const auto closesBefore = window.closes;
 
-    platform::QueuedWindowEventPump pump;
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return window.closes == 1; }, 5000));
+    // The framework's connection reads the close while it waits for its sync,
+    // and no message loop runs in between.
+    sendClose (window);
+    platform::syncWindowSystem();
+    EXPECT_TRUE (platform::QueuedWindowEventPump::handOverQueuedEvents()) << "the close waits in Xlib's queue";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window.closes == closesBefore + 1; }, 5000));
     EXPECT_FALSE (platform::QueuedWindowEventPump::handOverQueuedEvents()) << "nothing is left waiting";
+
+    // The pump looks by itself, on the message thread.
+    sendClose (window);
+    platform::syncWindowSystem();
+    platform::QueuedWindowEventPump pump;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window.closes == closesBefore + 2; }, 5000));
+    EXPECT_FALSE (platform::QueuedWindowEventPump::handOverQueuedEvents());
 }
 
 } // namespace vesperine::test
