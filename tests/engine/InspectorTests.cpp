@@ -251,10 +251,20 @@ TEST (Inspector, SetProcessorStartsOverAndAQuickPassIsNotInterrupted)
     // The quick pass is held at its first block; a new setting does not stop it.
     ASSERT_TRUE (waitUntil ([&] { return plugin.waiting.load(); }));
     inspector.setTestSignal (500.0f, -12.0f);
+
+    // The pass after it is held at its first status text, so the quick pass's
+    // record is still the one published when it is read, however slowly.
+    const auto nextPassMayGo = std::make_shared<juce::WaitableEvent> (true);
+    inspector.setStatusCallback ([&inspector, nextPassMayGo] (const juce::String&) {
+        if (resultsOf (inspector)->publication >= 1)
+            nextPassMayGo->wait (20000);
+    });
     plugin.openGate();
 
     ASSERT_TRUE (waitUntil ([&] { return resultsOf (inspector)->publication >= 1; }));
     const auto quick = resultsOf (inspector);
+    nextPassMayGo->signal();
+    inspector.setStatusCallback (nullptr);
     EXPECT_EQ (quick->measured, 1);
     EXPECT_EQ (quick->preliminary, 1);
     EXPECT_EQ (quick->testFrequencyHz, 1000.0f);

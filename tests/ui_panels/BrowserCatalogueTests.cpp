@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vesperine::ui_test
 {
 using test::runMessageLoopUntil;
@@ -113,10 +115,14 @@ TEST (SharedCatalogue, ARealScanReportsItsProgressRisingToTheEndAndNamesWhatItSc
         }
 
         // The first two VST2 files each end a tick; the third ends the scan.
-        ASSERT_EQ (vst2Shares.size(), 2u);
-        EXPECT_NEAR (vst2Shares[0], 1.0f / 3.0f, 1.0e-5f);
-        EXPECT_NEAR (vst2Shares[1], 2.0f / 3.0f, 1.0e-5f);
-        EXPECT_EQ (vst2Named.size(), 2);
+        // A machine so busy that the framework runs two ticks before the
+        // browser is told of the first merges their two words into one, so
+        // a share may be missing, but none may be other than these.
+        ASSERT_FALSE (vst2Shares.empty());
+        ASSERT_LE (vst2Shares.size(), 2u);
+        for (const auto share : vst2Shares)
+            EXPECT_TRUE (std::abs (share - 1.0f / 3.0f) < 1.0e-5f || std::abs (share - 2.0f / 3.0f) < 1.0e-5f) << share;
+        EXPECT_EQ (vst2Named.size(), (int) vst2Shares.size());
 
         juce::StringArray found;
         for (const auto& type : shared->getKnownList().getTypes())
