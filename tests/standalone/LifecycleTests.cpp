@@ -51,7 +51,18 @@ protected:
         juce::Rectangle<int> first, started;
     };
 
-    Seen runAndClose (const std::function<void (XWindowId)>& whileRunning = nullptr)
+    /** Without a saved place, the start ends with the window centred again at
+        the editor's size, which differs from the splash's: that move is
+        waited for, so that a move of the test's own comes after it. With a
+        saved place nothing should move, which only time can show.
+    */
+    enum class Start
+    {
+        recentred,
+        inPlace
+    };
+
+    Seen runAndClose (const std::function<void (XWindowId)>& whileRunning = nullptr, Start start = Start::inPlace)
     {
         ProgramRun program (home, { { "DISPLAY", server.displayName() } });
         EXPECT_TRUE (program.started());
@@ -63,7 +74,17 @@ protected:
 
         Seen seen;
         seen.first = screen.boundsOf (window);
-        std::this_thread::sleep_for (std::chrono::milliseconds (startUpMs));
+
+        if (start == Start::recentred)
+        {
+            const auto resized = [&] (auto b) { return b.getWidth() != seen.first.getWidth() || b.getHeight() != seen.first.getHeight(); };
+            EXPECT_TRUE (screen.waitForBounds (window, resized, 60000)) << "the editor's size replaces the splash's";
+        }
+        else
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (startUpMs));
+        }
+
         seen.started = screen.boundsOf (window);
 
         if (whileRunning != nullptr)
@@ -108,7 +129,8 @@ TEST_F (Lifecycle, FirstStartIsCentredAndALaterStartKeepsThePlace)
         EXPECT_TRUE (
             screen.waitForBounds (
                 window, [&] (auto b) { return b.getPosition() == movedTo; }, 5000));
-    });
+        },
+        Start::recentred);
 
     EXPECT_EQ (first.first, screenArea.withSizeKeepingCentre (1340, 860)) << "under the splash";
     const auto centred = screenArea.withSizeKeepingCentre (first.started.getWidth(), first.started.getHeight());
