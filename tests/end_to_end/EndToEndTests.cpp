@@ -42,10 +42,8 @@ const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedB
 const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 };   // the right end of the card's toolbar
 const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 };   // the chain's first plug-in
 const juce::Rectangle<int> firstSlotRemove { 217, 157, 20, 20 }; // its "Remove" button
-// The middle of the browser's search field, and the distance from the field's
-// lower edge to the middle of the first row.
+// The middle of the browser's search field.
 constexpr int searchFieldX = 500;
-constexpr int firstRowBelowSearchField = 49;
 
 class EndToEnd : public ::testing::Test
 {
@@ -316,9 +314,8 @@ protected:
 
     /** Opens the browser from the rack's first "Add plugin" once the catalogue
         holds every file named, searches it for the name and loads the first
-        plug-in found with Down and Return, wherever the browser is placed:
-        the selected row lies a fixed distance below the search field's amber
-        outline.
+        plug-in found with Return, wherever the browser is placed: its search
+        field is found by its amber outline.
     */
     bool loadFirstFound (juce::Rectangle<int> editor, const std::string& name, const juce::StringArray& files,
                          const char* shot) const
@@ -359,41 +356,46 @@ protected:
             return false;
         }
 
-        // The name typed, then Down to select the first plug-in found: the
-        // program takes keys in the order typed, however late (an instrumented
-        // build on a busy machine takes them seconds after they are typed), so
-        // once the first row shows selected the whole search has been taken.
-        // The browser is placed again as the search shortens its list: the
-        // field is looked for where it is now.
+        // The name typed, then Return, which loads the row the browser selects
+        // by itself after every change of its list: the first plug-in found.
+        // The program takes keys in the order typed, however late (an
+        // instrumented build on a busy machine takes them seconds after they
+        // are typed), so Return acts on the whole search. The browser is
+        // placed again as the search shortens its list: the field is looked
+        // for where it is now.
         xdotool ({ "type", "--delay", "20", name });
-        xdotool ({ "key", "Down" });
-        const auto firstRowSelected = [&] {
+        const auto searchShown = [&] {
             const auto image = screen.grab (editor);
             fieldBottom = searchFieldBottom (image);
-
-            if (! fieldBottom.has_value())
-                return false;
-
-            int selectedPixels = 0;
-
-            for (int x = searchFieldX - 20; x < searchFieldX + 20; ++x)
-                if (image.getPixelAt (x, *fieldBottom + firstRowBelowSearchField) == palette::hover)
-                    ++selectedPixels;
-
-            return selectedPixels > 30;
+            return fieldBottom.has_value() && searchTextPixels (image, *fieldBottom) > 60;
         };
 
-        const auto selected = waitFor (firstRowSelected, 60000);
+        const auto shown = waitFor (searchShown, 60000);
         screenshot (shot);
 
-        if (! selected)
+        if (! shown)
         {
-            ADD_FAILURE() << "the browser stays open and selects the first plug-in found for " << name;
+            ADD_FAILURE() << "the browser stays open and shows the search for " << name;
             return false;
         }
 
         xdotool ({ "key", "Return" });
         return true;
+    }
+
+    /** Pixels of text typed into the browser's search field whose outline
+        ends at the row given, in a grab of the editor: the text starts right
+        of the magnifier, 26 px right of where the outline's lower edge runs
+        straight. The caret alone, a bar 2 px wide, makes fewer than 40.
+    */
+    static int searchTextPixels (const juce::Image& editor, int fieldBottom)
+    {
+        auto edgeStart = searchFieldX;
+
+        while (edgeStart > 0 && isAccent (editor.getPixelAt (edgeStart - 1, fieldBottom)))
+            --edgeStart;
+
+        return brightPixels (editor, { edgeStart + 24, fieldBottom - 26, 300, 20 });
     }
 
     /** The bottom of the browser's search field in a grab of the editor: the
