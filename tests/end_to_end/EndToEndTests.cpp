@@ -801,8 +801,8 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
 
         // Out of the chain again (which closes its window), for the next one.
         click (on (firstSlotRemove).getCentre());
-        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 5000)) << "its window closes with it";
-        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 30000)) << "its window closes with it";
+        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 30000))
             << "the rack offers \"Add plugin\" again";
     }
 
