@@ -15,3 +15,7 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pw
 # a bench told to quit would overrun the second it is given before it is
 # killed, and every test program would take a second longer.
 export TSAN_OPTIONS="atexit_sleep_ms=0:halt_on_error=1:allocator_may_return_null=1:second_deadlock_stack=1:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/threads.supp:print_suppressions=0"
+# Mesa's default software renderer (llvmpipe, which compiles its shaders at
+# run time) draws nothing for a plug-in's OpenGL editor inside an instrumented
+# program under Xvfb: the window stays blank. Its plain renderer draws.
+export GALLIUM_DRIVER=softpipe

@@ -22,7 +22,10 @@ UpdateState loadUpdateState (const juce::File& file)
     {
         const auto& values = parsed.getDynamicObject()->getProperties();
         state.automatic = (bool) values.getWithDefault ("automatic", true);
-        state.lastCheck = (double) values.getWithDefault ("lastCheck", 0.0);
+        // A number past a double's range reads as infinite: taken as never
+        // checked, or no automatic check would ever fall due again.
+        const auto lastCheck = (double) values.getWithDefault ("lastCheck", 0.0);
+        state.lastCheck = std::isfinite (lastCheck) ? lastCheck : 0.0;
         state.latest = values["latest"].toString();
     }
 

@@ -20,8 +20,12 @@ namespace vesperine::test
 {
 namespace
 {
-/** Every start-up step has run and the splash has faded (at least 4900 ms). */
-constexpr int splashMs = 6500;
+/** How long the program may take to open its window, and then to run its
+    start-up steps behind the splash: several times longer in an instrumented
+    build on a busy machine than in a release build.
+*/
+constexpr int windowOpensMs = 60000;
+constexpr int splashEndsMs = 60000;
 
 // The editor's layout at its first size (1340 x 863) under the window's own
 // title bar, in the editor's coordinates.
@@ -38,10 +42,8 @@ const juce::Rectangle<int> plotArea = graphArea.withTrimmedTop (70).withTrimmedB
 const juce::Rectangle<int> exportButton { 1248, 739, 70, 26 };   // the right end of the card's toolbar
 const juce::Rectangle<int> firstSlotName { 42, 157, 120, 20 };   // the chain's first plug-in
 const juce::Rectangle<int> firstSlotRemove { 217, 157, 20, 20 }; // its "Remove" button
-// The middle of the browser's search field, and the distance from the field's
-// lower edge to the middle of the first row.
+// The middle of the browser's search field.
 constexpr int searchFieldX = 500;
-constexpr int firstRowBelowSearchField = 49;
 
 class EndToEnd : public ::testing::Test
 {
@@ -241,6 +243,35 @@ protected:
         return {};
     }
 
+    /** Waits until the splash has gone and the editor takes the mouse, as a
+        user waits before the first click: the rack's first row is drawn
+        ("Add plugin", or the chain's first plug-in) and the rack's column is
+        the same on two looks (the splash moves while it is shown, and takes
+        every click until it has gone). The window's place then, or nothing
+        when the editor never shows.
+    */
+    std::optional<juce::Rectangle<int>> waitForEditor (XWindowId window) const
+    {
+        const juce::Rectangle<int> rackColumn { 0, 40, 260, 200 };
+        juce::Rectangle<int> bounds;
+        juce::Image before;
+        const auto shown = waitFor (
+            [&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            bounds = screen.boundsOf (window);
+            const auto rack = screen.grab (rackColumn + bounds.getPosition());
+            const auto steady = before.isValid() && sameImages (rack, before);
+            before = rack;
+            return steady && brightPixels (rack, addPluginZone - rackColumn.getPosition()) > 20;
+            },
+            splashEndsMs);
+
+        if (! shown)
+            return std::nullopt;
+
+        return bounds;
+    }
+
     /** Whether "Measuring..." shows in the header of the editor placed at these bounds. */
     bool isMeasuringShown (juce::Rectangle<int> editor) const
     {
@@ -282,16 +313,18 @@ protected:
     }
 
     /** Opens the browser from the rack's first "Add plugin" once the catalogue
-        holds every file named (its scan may still run), searches it for the
-        name and clicks the first row found, wherever the browser is placed:
-        that row lies a fixed distance below the search field's amber outline.
+        holds every file named, searches it for the name and loads the first
+        plug-in found with Return, wherever the browser is placed: its search
+        field is found by its amber outline.
     */
     bool loadFirstFound (juce::Rectangle<int> editor, const std::string& name, const juce::StringArray& files,
                          const char* shot) const
     {
         const auto catalogue = home.getChildFile (".config/Wendmoor/Vesperine/plugins.xml");
         // Every file is in the catalogue, and the catalogue has stopped growing
-        // (the scan has ended: a search typed while the scan runs may be lost).
+        // (the scan has ended, so the list the search filters is whole). The
+        // scan loads every plug-in on the machine: minutes in an instrumented
+        // build.
         juce::int64 lastSize = -1;
         auto sameSince = juce::Time::getMillisecondCounter();
         const auto catalogued = [&] {
@@ -316,39 +349,53 @@ protected:
         std::optional<int> fieldBottom;
         const auto fieldFound = [&] { return (fieldBottom = searchFieldBottom (screen.grab (editor))).has_value(); };
 
-        if (! waitFor (fieldFound, 10000) || ! waitFor (catalogued, 90000) || ! fieldFound())
+        if (! waitFor (fieldFound, 10000) || ! waitFor (catalogued, 300000) || ! fieldFound())
         {
             ADD_FAILURE() << "the browser opens and its scan finds " << files.joinIntoString (", ").toStdString();
             screenshot (shot);
             return false;
         }
 
+        // The name typed, then Return, which loads the row the browser selects
+        // by itself after every change of its list: the first plug-in found.
+        // The program takes keys in the order typed, however late (an
+        // instrumented build on a busy machine takes them seconds after they
+        // are typed), so Return acts on the whole search. The browser is
+        // placed again as the search shortens its list: the field is looked
+        // for where it is now.
         xdotool ({ "type", "--delay", "20", name });
+        const auto searchShown = [&] {
+            const auto image = screen.grab (editor);
+            fieldBottom = searchFieldBottom (image);
+            return fieldBottom.has_value() && searchTextPixels (image, *fieldBottom) > 60;
+        };
 
-        // The list settles on the search's rows.
-        const juce::Rectangle<int> rows { editor.getX() + 270, editor.getY() + *fieldBottom + 20, 400, 80 };
-        juce::Image before = screen.grab (rows);
-        waitFor (
-            [&] {
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));
-            const auto now = screen.grab (rows);
-            const auto steady = sameImages (now, before);
-            before = now;
-            return steady;
-            },
-            10000);
+        const auto shown = waitFor (searchShown, 60000);
         screenshot (shot);
 
-        // The browser is placed again as the search shortens its list: the
-        // field is looked for where it is now.
-        if (! fieldFound())
+        if (! shown)
         {
-            ADD_FAILURE() << "the browser stays open while the search is typed";
+            ADD_FAILURE() << "the browser stays open and shows the search for " << name;
             return false;
         }
 
-        click (editor.getPosition() + juce::Point<int> { searchFieldX, *fieldBottom + firstRowBelowSearchField });
+        xdotool ({ "key", "Return" });
         return true;
+    }
+
+    /** Pixels of text typed into the browser's search field whose outline
+        ends at the row given, in a grab of the editor: the text starts right
+        of the magnifier, 26 px right of where the outline's lower edge runs
+        straight. The caret alone, a bar 2 px wide, makes fewer than 40.
+    */
+    static int searchTextPixels (const juce::Image& editor, int fieldBottom)
+    {
+        auto edgeStart = searchFieldX;
+
+        while (edgeStart > 0 && isAccent (editor.getPixelAt (edgeStart - 1, fieldBottom)))
+            --edgeStart;
+
+        return brightPixels (editor, { edgeStart + 24, fieldBottom - 26, 300, 20 });
     }
 
     /** The bottom of the browser's search field in a grab of the editor: the
@@ -429,13 +476,14 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
     {
         ProgramRun program (home, { { "DISPLAY", server.displayName() } });
         ASSERT_TRUE (program.started());
-        const auto window = screen.waitForProgramWindow (10000);
+        const auto window = screen.waitForProgramWindow (windowOpensMs);
         ASSERT_NE (window, 0u) << "the window opens";
-        std::this_thread::sleep_for (std::chrono::milliseconds (600));
+        waitFor ([&] { return distinctColours (screen.grab (screen.boundsOf (window))) > 64; }, splashEndsMs);
         screenshot ("end-to-end-splash.png");
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
-        const auto bounds = screen.boundsOf (window);
+        const auto editorShown = waitForEditor (window);
+        ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
+        const auto bounds = *editorShown;
         screenshot ("end-to-end-editor.png");
 
         // The own title bar: the close button turns red under the mouse.
@@ -457,11 +505,10 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
     }
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
-    const auto window = screen.waitForProgramWindow (10000);
+    const auto window = screen.waitForProgramWindow (windowOpensMs);
     ASSERT_NE (window, 0u);
     EXPECT_EQ (screen.boundsOf (window), sizeLeft) << "opens where it was left";
-    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
-    EXPECT_EQ (screen.boundsOf (window), sizeLeft) << "and stays there once the editor is in";
+    EXPECT_EQ (waitForEditor (window), std::optional (sizeLeft)) << "and stays there once the editor is in";
     screen.closeWindow (window);
     EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
 }
@@ -472,12 +519,13 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
     ASSERT_TRUE (program.started());
-    const auto window = screen.waitForProgramWindow (10000);
+    const auto window = screen.waitForProgramWindow (windowOpensMs);
     ASSERT_NE (window, 0u);
     screenshot ("end-to-end-measure-splash.png");
-    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
+    const auto editorShown = waitForEditor (window);
+    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
 
-    auto bounds = screen.boundsOf (window);
+    auto bounds = *editorShown;
     ASSERT_EQ (bounds.getWidth(), 1340);
     ASSERT_EQ (bounds.getHeight(), 863);
     const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
@@ -643,10 +691,10 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
 
     // Started again: where it was, the chain back and measured again.
     ProgramRun again (home, { { "DISPLAY", server.displayName() } });
-    const auto reopened = screen.waitForProgramWindow (10000);
+    const auto reopened = screen.waitForProgramWindow (windowOpensMs);
     ASSERT_NE (reopened, 0u);
     EXPECT_EQ (screen.boundsOf (reopened), bounds) << "opens where it was left";
-    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
+    EXPECT_EQ (waitForEditor (reopened), std::optional (bounds)) << "and stays there once the editor is in";
     EXPECT_TRUE (waitFor (
         [&] {
         const auto shot = screen.grab();
@@ -691,10 +739,11 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
     ASSERT_TRUE (program.started());
-    const auto window = screen.waitForProgramWindow (10000);
+    const auto window = screen.waitForProgramWindow (windowOpensMs);
     ASSERT_NE (window, 0u);
-    std::this_thread::sleep_for (std::chrono::milliseconds (splashMs));
-    const auto bounds = screen.boundsOf (window);
+    const auto editorShown = waitForEditor (window);
+    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
+    const auto bounds = *editorShown;
     const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
 
     for (const auto& plugin : plugins)
@@ -707,7 +756,7 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
 
         // Its window, titled with the dash kept, shows the plug-in's own drawing.
         XWindowId pluginWindow = 0;
-        ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (plugin.name)) != 0; }, 15000))
+        ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (plugin.name)) != 0; }, 60000))
             << "the plug-in's window opens";
         const auto title = plugin.name + juce::String::fromUTF8 (" \xe2\x80\x94 in Vesperine");
         EXPECT_TRUE (waitFor ([&] { return screen.utf8NameOf (pluginWindow) == title; }, 5000))
@@ -752,8 +801,8 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
 
         // Out of the chain again (which closes its window), for the next one.
         click (on (firstSlotRemove).getCentre());
-        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 5000)) << "its window closes with it";
-        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 30000)) << "its window closes with it";
+        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 30000))
             << "the rack offers \"Add plugin\" again";
     }
 

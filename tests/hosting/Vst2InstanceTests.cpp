@@ -519,7 +519,7 @@ TEST (Vst2Instance, APlugInThatFaultsOpeningItsWindowLeavesNoWindowBehind)
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "needs a display";
 
-    auto instance = create ("editor");
+    auto instance = create ("editor_fault");
     ASSERT_NE (instance, nullptr);
     auto& log = fixtureLog (*instance);
     instance->getParameters()[0]->setValue (1.0f); // faults in effEditOpen, its window made

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,8 +56,10 @@ TEST (ParentWatch, AParentThatCannotBeOpenedIsWatchedByPollingAndItsEndStillEnds
     int ready[2];
     ASSERT_EQ (::pipe (ready), 0);
 
-    // This test -> middle -> watcher. The watcher has no descriptor left, so
-    // its parent cannot be opened; the middle is then killed.
+    // This test -> middle -> watcher. The watcher's kernel refuses to open a
+    // process, as a kernel without process handles does; the middle is then
+    // killed. (Taking every descriptor from the watcher would refuse it too,
+    // but the sanitizers need descriptors of their own to check its thread.)
     const auto middle = ::fork();
     ASSERT_GE (middle, 0);
 
@@ -62,17 +68,21 @@ TEST (ParentWatch, AParentThatCannotBeOpenedIsWatchedByPollingAndItsEndStillEnds
         if (::fork() == 0)
         {
             ::close (ready[0]);
-            const rlimit few { 256, 256 };
-            ::setrlimit (RLIMIT_NOFILE, &few);
-            while (::open ("/dev/null", O_RDONLY) >= 0)
-            {
-            }
+            sock_filter refusePidfdOpen[] = {
+                BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, nr)),
+                BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog filter { (unsigned short) std::size (refusePidfdOpen), refusePidfdOpen };
+            ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+            ::prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter);
 
             struct
             {
                 int pid;
-                int noDescriptorLeft;
-            } report { ::getpid(), ::open ("/dev/null", O_RDONLY) < 0 ? 1 : 0 };
+                int refused;
+            } report { ::getpid(), ::syscall (SYS_pidfd_open, ::getppid(), 0u) < 0 && errno == ENOSYS ? 1 : 0 };
 
             vesperine::platform::endWhenParentEnds();
             [[maybe_unused]] const auto written = ::write (ready[1], &report, sizeof (report));
@@ -87,7 +97,7 @@ TEST (ParentWatch, AParentThatCannotBeOpenedIsWatchedByPollingAndItsEndStillEnds
     struct
     {
         int pid;
-        int noDescriptorLeft;
+        int refused;
     } report {};
     const auto heard = readWhole (ready[0], &report, sizeof (report), 10000);
     ::close (ready[0]);
@@ -97,7 +107,7 @@ TEST (ParentWatch, AParentThatCannotBeOpenedIsWatchedByPollingAndItsEndStillEnds
     ::waitpid (middle, &status, 0);
 
     ASSERT_TRUE (heard) << "the watcher never reported";
-    EXPECT_EQ (report.noDescriptorLeft, 1);
+    EXPECT_EQ (report.refused, 1);
 
     // Polling notices the new parent within a fraction of a second.
     auto ended = false;
