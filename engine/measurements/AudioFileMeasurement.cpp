@@ -4,6 +4,7 @@
 #include "engine/dsp/HarmonicAnalysis.h"
 #include "engine/dsp/LevelHistory.h"
 #include "engine/dsp/TransferAnalysis.h"
+#include "engine/measurements/Mp3FrameWalk.h"
 
 #include <array>
 #include <cmath>
@@ -76,6 +77,9 @@ struct OpenedFile
     // so it never fills a cut file with silence; and its decoder reads past
     // the end of whole files too.
     bool fillsWhatIsMissing = true;
+
+    // Why no reader was made, when there is more to say than that.
+    const char* refusal = nullptr;
 };
 
 OpenedFile openReader (const juce::File& file, const AudioFileOpener& open)
@@ -108,8 +112,17 @@ OpenedFile openReader (const juce::File& file, const AudioFileOpener& open)
         if (stream == nullptr)
             continue;
 
+        const bool mp3 = dynamic_cast<juce::MP3AudioFormat*> (format) != nullptr;
+
+        if (mp3 && mp3UsesIntensityStereo (*stream))
+        {
+            OpenedFile refused;
+            refused.refusal = audioFileMessages::intensityStereo;
+            return refused;
+        }
+
         auto* watch = new RunOutWatch (std::move (stream));
-        watch->emptyReadsCount = dynamic_cast<juce::MP3AudioFormat*> (format) == nullptr;
+        watch->emptyReadsCount = ! mp3;
 
         if (auto* reader = format->createReaderFor (watch, true))
         {
@@ -352,9 +365,13 @@ void measureLevelHistory (const std::vector<float>& x, const std::vector<float>&
 } // namespace
 
 //==============================================================================
-std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open)
+DecodedAudioFile decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open)
 {
     const auto opened = openReader (file, open);
+
+    if (opened.refusal != nullptr)
+        return { {}, opened.refusal };
+
     const auto& reader = opened.reader;
 
     // A header with a rate no audio file has is as unreadable as no header;
@@ -370,9 +387,9 @@ std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, c
     auto samples = readMono (opened, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
 
     if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
-        return samples;
+        return { std::move (samples), {} };
 
-    return convertRate (samples, reader->sampleRate, sampleRate);
+    return { convertRate (samples, reader->sampleRate, sampleRate), {} };
 }
 
 bool measureAudioFile (const StageContext& context, AudioFileResult& result)
@@ -398,7 +415,9 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     {
         cache.loadedFile = path;
         cache.loadedRate = fs;
-        cache.samples = decodeAudioFile (file, fs, cache.open);
+        auto decoded = decodeAudioFile (file, fs, cache.open);
+        cache.samples = std::move (decoded.samples);
+        cache.refusal = decoded.refusal;
         ++cache.decodes;
     }
 
@@ -406,7 +425,9 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
 
     if ((double) input.size() < 2.0 * fs)
     {
-        result.message = input.empty() ? audioFileMessages::cannotRead : audioFileMessages::tooShort;
+        result.message = ! input.empty()            ? juce::String (audioFileMessages::tooShort)
+                       : cache.refusal.isNotEmpty() ? cache.refusal
+                                                    : juce::String (audioFileMessages::cannotRead);
         context.publish ([&result] (BenchResults& record) { record.audioFile = result; });
         return true;
     }

@@ -26,6 +26,7 @@ struct AudioFileCache
     juce::String loadedFile;    // full path of the file decoded
     double loadedRate = 0.0;    // the measuring rate it was converted to
     std::vector<float> samples; // mono, at loadedRate; empty when it could not be read
+    juce::String refusal;       // why it could not be read, when there is more to say than that
     int decodes = 0;            // files decoded so far
     int analyses = 0;           // analyses finished so far; each one's sequence number
 
@@ -40,23 +41,33 @@ namespace audioFileMessages
 {
 inline const char* const cannotRead = "Vesperine can't read that file.";
 inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
+inline const char* const intensityStereo = "That MP3 file uses intensity stereo, which Vesperine can't read safely.";
 } // namespace audioFileMessages
 
 /** The longest stretch of a file that is played, from its start, in seconds. */
 constexpr double audioFileLongestSeconds = 30.0;
+
+/** A decoded audio file: mono samples, or none and perhaps the reason. */
+struct DecodedAudioFile
+{
+    std::vector<float> samples;
+    juce::String refusal; // one of audioFileMessages, when saying more than that it can't be read
+};
 
 /**
     Decodes up to the first 30 seconds of an audio file (WAV, AIFF, FLAC, Ogg
     Vorbis or MP3, chosen by its extension), mixes its channels to mono and
     converts it to sampleRate with the framework's windowed-sinc interpolator
     when the rates differ by 0.5 Hz or more. Returns no samples when no format
-    can read the file or it holds nothing.
+    can read the file or it holds nothing. An MP3 file coded with intensity
+    stereo is refused before the framework's decoder sees it (the decoder
+    writes past its buffers on it), with the reason.
 
     The file is read through open (from disk when empty). A file that ends
     before the length its header announces is measured for what it holds:
     the silence the readers put in place of the missing samples is dropped.
 */
-std::vector<float> decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open = {});
+DecodedAudioFile decodeAudioFile (const juce::File& file, double sampleRate, const AudioFileOpener& open = {});
 
 /**
     Plays the user's audio file through the plug-in and analyses what comes out

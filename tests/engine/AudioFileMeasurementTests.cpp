@@ -401,6 +401,95 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
     EXPECT_GT (rig.block().inputLufs, -40.0f);
 }
 
+TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesIt)
+{
+    // The framework's decoder writes past its buffers on a Layer III frame
+    // coded with intensity stereo. Every frame the decoder would come to is
+    // looked at, wherever it syncs; a header-like pattern inside a frame's
+    // data, which the decoder steps over, refuses nothing.
+    using test::Mp3Channels;
+    constexpr int frameBytes = 192;
+
+    const auto frames = [] (Mp3Channels channels, int count = 100) { return test::toneMp3 (count, 0, channels); };
+    const auto join = [] (std::initializer_list<juce::MemoryBlock> parts) {
+        juce::MemoryBlock all;
+
+        for (auto& part : parts)
+            all.append (part.getData(), part.getSize());
+
+        return all;
+    };
+    const auto withByte = [] (juce::MemoryBlock bytes, size_t at, std::uint8_t value) {
+        bytes[at] = (char) value;
+        return bytes;
+    };
+
+    // An intensity-stereo header in the unused end of every frame's data.
+    auto hidden = frames (Mp3Channels::mono);
+
+    for (size_t frame = 0; frame < hidden.getSize(); frame += frameBytes)
+        hidden.copyFrom ("\xff\xfb\x54\x74", (int) (frame + 120), 4);
+
+    const juce::MemoryBlock junk (37, true), id3 ("ID3\x03\x00\x00\x00\x00\x00\x20", 10), id3Body (32, true);
+    // A fuzzed file of 19 bytes, on which the decoder wrote past a buffer.
+    const juce::MemoryBlock fuzzed ("\xff\xfb\x54\x74\x00\x03\xff\x01\x00\x7f\xa1\x26\xbf\xef\xe4\x00\x00\x34\xfb", 19);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { "mono", frames (Mp3Channels::mono), false },
+        { "stereo", frames (Mp3Channels::stereo), false },
+        { "joint stereo, mid and side", frames (Mp3Channels::midSide), false },
+        { "an intensity-stereo pattern inside every frame's data", hidden, false },
+        { "joint stereo, intensity", frames (Mp3Channels::intensity), true },
+        { "one intensity frame among mid and side ones",
+          join ({ frames (Mp3Channels::midSide), frames (Mp3Channels::intensity, 1), frames (Mp3Channels::midSide) }), true },
+        { "an intensity frame behind bytes the decoder skips",
+          join ({ frames (Mp3Channels::mono), junk, frames (Mp3Channels::intensity, 1), frames (Mp3Channels::mono) }), true },
+        { "intensity frames behind an ID3 tag", join ({ id3, id3Body, frames (Mp3Channels::intensity) }), true },
+        { "MPEG-2 intensity frames", withByte (frames (Mp3Channels::intensity), 1, 0xf3), true },
+        { "MPEG-2.5 intensity frames", withByte (frames (Mp3Channels::intensity), 1, 0xe3), true },
+        { "the fuzzed file", fuzzed, true },
+    };
+
+    TempFolder temp;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.file ("case.mp3");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        const auto decoded = decodeAudioFile (file, 48000.0);
+
+        if (c.refused)
+        {
+            EXPECT_TRUE (decoded.samples.empty());
+            EXPECT_EQ (decoded.refusal, juce::String (audioFileMessages::intensityStereo));
+        }
+        else
+        {
+            EXPECT_EQ (decoded.samples.size(), (size_t) 100 * 1152);
+            EXPECT_TRUE (decoded.refusal.isEmpty());
+        }
+    }
+
+    // The reason reaches the audio-file block, in place of an analysis.
+    const auto file = temp.file ("intensity.mp3");
+    const auto bytes = frames (Mp3Channels::intensity);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+    EXPECT_EQ (rig.block().valid, 0);
+    EXPECT_EQ (rig.block().fileName, "intensity.mp3");
+    EXPECT_EQ (rig.block().message, audioFileMessages::intensityStereo);
+}
+
 //==============================================================================
 TEST (AudioFileMeasurement, TruncatedFilesAreMeasuredForWhatTheyHold)
 {

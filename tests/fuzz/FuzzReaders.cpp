@@ -1060,7 +1060,8 @@ bool readAudioFile (const std::uint8_t* data, size_t size)
     const auto extension = audioExtensions[data[0] % std::size (audioExtensions)];
     const juce::MemoryBlock bytes (data + 1, size - 1);
     const auto samples = decodeAudioFile (juce::File ("/fuzz/input" + juce::String (extension)), fuzzRate,
-                                          [&bytes] (const juce::File&) { return std::make_unique<juce::MemoryInputStream> (bytes, false); });
+                                          [&bytes] (const juce::File&) { return std::make_unique<juce::MemoryInputStream> (bytes, false); })
+                             .samples;
 
     for (auto s : samples)
         check (std::isfinite (s), "a decoded sample that is no number");
@@ -1115,6 +1116,15 @@ std::vector<juce::MemoryBlock> audioFileSeeds()
         juce::MemoryBlock seed (&index, 1);
         seed.append (file.getData(), file.getSize());
         seeds.push_back (seed);
+
+        // Two channels in joint stereo too: the MP3 decoder takes other paths for them.
+        if (juce::String (audioExtensions[index]) == ".mp3")
+        {
+            seed.setSize (1);
+            const auto joint = test::toneMp3 (8, 0, test::Mp3Channels::midSide);
+            seed.append (joint.getData(), joint.getSize());
+            seeds.push_back (seed);
+        }
     }
 
     return seeds;

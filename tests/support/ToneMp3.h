@@ -8,12 +8,24 @@
 namespace vesperine::test
 {
 
-/** MPEG-1 Layer III frames (48 kHz, 64 kbit/s, mono) whose granules each
-    hold one spectral line, coded as the simplest "count1" quadruples: a tone
-    of about 440 Hz, then silentFrames frames that hold none: digital
-    silence. Enough of the format to be decoded, with no encoder.
+/** How the frames of toneMp3 code their channels: one channel, two, or two
+    in joint stereo as mid and side or with intensity stereo (the header's
+    mode extension; the data is the same). */
+enum class Mp3Channels
+{
+    mono,
+    stereo,
+    midSide,
+    intensity
+};
+
+/** MPEG-1 Layer III frames (48 kHz, 64 kbit/s) whose granules each hold one
+    spectral line in every channel, coded as the simplest "count1"
+    quadruples: a tone of about 440 Hz, then silentFrames frames that hold
+    none: digital silence. Enough of the format to be decoded, with no
+    encoder.
 */
-inline juce::MemoryBlock toneMp3 (int frames, int silentFrames = 0)
+inline juce::MemoryBlock toneMp3 (int frames, int silentFrames = 0, Mp3Channels channels = Mp3Channels::mono)
 {
     constexpr int frameBytes = 144 * 64000 / 48000; // 192, no padding
     juce::MemoryOutputStream out;
@@ -46,14 +58,23 @@ inline juce::MemoryBlock toneMp3 (int frames, int silentFrames = 0)
         w.put (0x5, 4);     // 64 kbit/s
         w.put (0x1, 2);     // 48 kHz
         w.put (0, 2);       // no padding, private bit
-        w.put (0x3, 2);     // single channel
-        w.put (0, 6);       // mode extension, copyright, original, emphasis
 
-        w.put (0, 9); // main data begins in this frame
-        w.put (0, 5); // private bits
-        w.put (0, 4); // scale factor selection
+        switch (channels)
+        {
+            case Mp3Channels::mono: w.put (0xC, 4); break;      // single channel
+            case Mp3Channels::stereo: w.put (0x0, 4); break;    // stereo
+            case Mp3Channels::midSide: w.put (0x6, 4); break;   // joint stereo, mid and side
+            case Mp3Channels::intensity: w.put (0x5, 4); break; // joint stereo, intensity
+        }
 
-        for (int granule = 0; granule < 2; ++granule)
+        w.put (0, 4); // copyright, original, emphasis
+
+        const int count = channels == Mp3Channels::mono ? 1 : 2;
+        w.put (0, 9);                  // main data begins in this frame
+        w.put (0, count == 1 ? 5 : 3); // private bits
+        w.put (0, 4 * count);          // scale factor selection
+
+        for (int part = 0; part < 2 * count; ++part) // granule by granule, channel by channel
         {
             w.put (granuleData, 12); // part2_3_length
             w.put (0, 9);            // big values
@@ -68,7 +89,7 @@ inline juce::MemoryBlock toneMp3 (int frames, int silentFrames = 0)
             w.put (1, 1);            // count1 table B
         }
 
-        for (int granule = 0; granule < 2 && tone; ++granule)
+        for (int part = 0; part < 2 * count && tone; ++part)
         {
             w.put (0xF, 4);
             w.put (0xF, 4);
