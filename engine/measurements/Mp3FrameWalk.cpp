@@ -29,7 +29,7 @@ bool decoderAcceptsHeader (juce::uint32 header, int layer) noexcept
     const auto headerLayer = (int) (4 - ((header >> 17) & 3));
 
     return (header & 0xffe00000) == 0xffe00000 && headerLayer != 4 && (layer <= 0 || headerLayer == layer)
-           && ((header >> 12) & 15) != 15 && ((header >> 10) & 3) != 3 && (header & 3) != 2;
+        && ((header >> 12) & 15) != 15 && ((header >> 10) & 3) != 3 && (header & 3) != 2;
 }
 
 bool usesIntensityStereo (juce::uint32 header) noexcept
@@ -107,8 +107,8 @@ int scanForHeader (juce::InputStream& in, int layer)
     left than it reads, it looks at memory it never filled). */
 struct VbrTagCheck
 {
-    int jump = 0;         // 0: no jump
-    bool certain = true;  // false: the decoder may jump or not
+    int jump = 0;        // 0: no jump
+    bool certain = true; // false: the decoder may jump or not
 };
 
 VbrTagCheck checkVbrTag (juce::InputStream& in)
@@ -142,7 +142,7 @@ VbrTagCheck checkVbrTag (juce::InputStream& in)
 
     const auto* tag = data + tagAt;
     const bool found = (tag[0] == 'X' && tag[1] == 'i' && tag[2] == 'n' && tag[3] == 'g')
-                       || (tag[0] == 'I' && tag[1] == 'n' && tag[2] == 'f' && tag[3] == 'o');
+                    || (tag[0] == 'I' && tag[1] == 'n' && tag[2] == 'f' && tag[3] == 'o');
     return { found ? jump : 0, true };
 }
 
