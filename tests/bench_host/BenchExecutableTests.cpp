@@ -106,7 +106,17 @@ TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPriva
     EXPECT_EQ (link.getWorkerExitStatus(), 0);
     EXPECT_TRUE (isReaped (pid));
     EXPECT_FALSE (folder.exists());
-    EXPECT_EQ (fifosIn (temp), fifosBefore);
+
+    // No pipe pair of the framework's naming (<name>_in, <name>_out) was left
+    // in the shared temporary folder; other programs running beside the test
+    // (a debugger's pipes) may come and go there.
+    for (const auto& name : fifosIn (temp))
+    {
+        if (fifosBefore.count (name) == 0)
+        {
+            EXPECT_FALSE (name.endsWith ("_in") || name.endsWith ("_out")) << name;
+        }
+    }
 }
 
 TEST (BenchExecutable, AFrameLongerThanAnyItsPeerSendsIsDroppedAndTheLinkGoesOn)
