@@ -93,6 +93,7 @@ void BenchDispatcher::dispatch (const juce::MemoryBlock& message)
         case BenchMessageKind::status:
         case BenchMessageKind::loadError:
         case BenchMessageKind::processId:
+        case BenchMessageKind::pluginFault:
         case BenchMessageKind::chunk:
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include "hosting/ChainDescription.h"
 #include "hosting/HostedLayout.h"
+#include "hosting/PluginFault.h"
 #include "hosting/Vst2Format.h"
 
 namespace vesperine
@@ -17,6 +18,7 @@ BenchMeasuring::BenchMeasuring()
 {
     formats.addFormat (new juce::VST3PluginFormat());
     formats.addFormat (new Vst2Format());
+    inspector.setFaultTest (&faultedPluginName);
 }
 
 BenchMeasuring::~BenchMeasuring()

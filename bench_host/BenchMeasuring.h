@@ -46,6 +46,7 @@ public:
     bool isBusy() const override { return inspector.isBusy(); }
     juce::int64 getBlocksProcessed() const override { return inspector.getProcessedBlocks(); }
     juce::MemoryBlock writeResults() const override;
+    juce::String getFaultedPluginName() const override { return inspector.getFaultedPluginName(); }
 
 private:
     // The formats outlive the measuring thread, which may still hold one of

@@ -19,6 +19,11 @@ juce::String BenchResultsReporter::makeProgressKey (const std::array<juce::int64
 void BenchResultsReporter::tick (BenchResultsSource& source, const std::function<bool (const juce::MemoryBlock&)>& send)
 {
     source.copyLatestResults();
+
+    if (! faultSent && send != nullptr)
+        if (const auto faulted = source.getFaultedPluginName(); faulted.isNotEmpty())
+            faultSent = send (encodeBenchPluginFault (faulted));
+
     const auto busy = source.isBusy();
     const auto key = makeProgressKey (source.getProgressValues(), busy);
 

@@ -33,12 +33,18 @@ public:
 
     /** The copied record in its wire form. */
     virtual juce::MemoryBlock writeResults() const = 0;
+
+    /** The name of the measured plug-in that faulted and was silenced; empty
+        while it is sound.
+    */
+    virtual juce::String getFaultedPluginName() const { return {}; }
 };
 
 /** Sends the results message from the bench program's 30 ms timer: on the
     first tick, on every tick after the progress changed (a pass starting or
     ending included), and otherwise on every 30th tick, so that a quiet bench
-    is still heard from about every 900 ms.
+    is still heard from about every 900 ms. A fault of the measured plug-in is
+    sent once, before the record that follows it.
 */
 class BenchResultsReporter final
 {
@@ -62,6 +68,7 @@ public:
 private:
     juce::String lastProgressKey;
     int repeatCount = 0;
+    bool faultSent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchResultsReporter)
 };

@@ -3,6 +3,7 @@
 #include "hosting/BenchLink.h"
 #include "hosting/BenchRemote.h"
 #include "hosting/OutsideText.h"
+#include "hosting/PluginFault.h"
 #include "hosting/Rig.h"
 #include "platform/PlatformInfo.h"
 
@@ -92,12 +93,60 @@ juce::File findBenchExecutable()
 Bench::Bench()
     : locateBenchExecutable ([] { return findBenchExecutable(); })
 {
+    inspector = makeInspector();
 }
 
 Bench::~Bench()
 {
     stopTimer();
     remote.reset();
+    Inspector::endOrLeaveBehind (std::move (inspector), Inspector::stuckLimitMs);
+}
+
+std::unique_ptr<Inspector> Bench::makeInspector()
+{
+    auto fresh = std::make_unique<Inspector>();
+    fresh->setFaultTest (&faultedPluginName);
+
+    // Shared with the callback, which a left-behind Inspector may still call
+    // after this bench is gone.
+    fresh->setStatusCallback ([lock = statusLock, status = inProcessStatus] (const juce::String& text) {
+        const juce::SpinLock::ScopedLockType sl (*lock);
+        *status = text;
+    });
+
+    return fresh;
+}
+
+void Bench::replaceHungInspector()
+{
+    juce::Logger::outputDebugString ("Vesperine bench: the plugin stopped responding; its measuring thread is left behind.");
+    Inspector::endOrLeaveBehind (std::move (inspector), 0);
+    inspector = makeInspector();
+    watchedBlocks = -1;
+}
+
+void Bench::stallInProcess()
+{
+    juce::String status;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (*statusLock);
+        status = *inProcessStatus;
+    }
+
+    replaceHungInspector();
+    stallProblem = Remote::stallText (status);
+}
+
+void Bench::handOver (std::unique_ptr<juce::AudioProcessor> copy)
+{
+    // The old copy goes first, so that a hung one costs no new copy.
+    if (! inspector->setProcessor (nullptr, sampleRate, blockSize))
+        replaceHungInspector();
+
+    if (copy != nullptr)
+        inspector->setProcessor (std::move (copy), sampleRate, blockSize);
 }
 
 void Bench::setBenchExecutableLocator (std::function<juce::File()> locator)
@@ -119,7 +168,8 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
 
     if (canMeasureElsewhere (plugin, description) && isRunnableFile (locateBenchExecutable()))
     {
-        inspector.setProcessor (nullptr, sampleRate, blockSize);
+        stallProblem.clear();
+        handOver (nullptr);
 
         if (auto xml = description.createXml())
             descriptionXml = writeXmlText (*xml, {});
@@ -144,7 +194,24 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
 
 void Bench::measureInProcess()
 {
-    inspector.setProcessor (makeCopy != nullptr ? makeCopy() : nullptr, sampleRate, blockSize);
+    stallProblem.clear();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (*statusLock);
+        inProcessStatus->clear();
+    }
+
+    handOver (makeCopy != nullptr ? makeCopy() : nullptr);
+    watchedBlocks = -1;
+    startTimer (loadCheckIntervalMs);
+}
+
+void Bench::applySettingsInProcess()
+{
+    inspector->setViews (viewBits, hammersteinLevelDbfs);
+    inspector->setTestSignal (testFrequencyHz, testLevelDbfs);
+    inspector->setSettingSweep (sweepParameter, sweepSteps);
+    inspector->setProgramFile (programFile);
 }
 
 void Bench::unload()
@@ -155,7 +222,8 @@ void Bench::unload()
     remote.reset();
     descriptionXml.clear();
     retryProblem.clear();
-    inspector.setProcessor (nullptr, sampleRate, blockSize);
+    stallProblem.clear();
+    handOver (nullptr);
 }
 
 bool Bench::startRemote()
@@ -183,7 +251,15 @@ bool Bench::startRemote()
 bool Bench::retry()
 {
     if (! isMeasuringInBenchExecutable())
-        return false;
+    {
+        if (stallProblem.isEmpty() || makeCopy == nullptr)
+            return false;
+
+        // The hung copy was left behind with its thread: a fresh copy is measured.
+        measureInProcess();
+        applySettingsInProcess();
+        return true;
+    }
 
     if (startRemote())
     {
@@ -217,8 +293,8 @@ void Bench::setSampleRate (double newSampleRate, int newBlockSize)
 
     if (isMeasuringInBenchExecutable())
         send (encodeBenchSampleRate ({ newSampleRate, newBlockSize }));
-    else if (newSampleRate > 0.0)
-        inspector.setSampleRate (newSampleRate, newBlockSize);
+    else if (newSampleRate > 0.0 && ! inspector->setSampleRate (newSampleRate, newBlockSize))
+        stallInProcess();
 }
 
 void Bench::mirrorParameters (juce::AudioProcessor& plugin)
@@ -227,7 +303,7 @@ void Bench::mirrorParameters (juce::AudioProcessor& plugin)
 
     if (! isMeasuringInBenchExecutable())
     {
-        inspector.setParameterValues (values);
+        inspector->setParameterValues (values);
         return;
     }
 
@@ -244,7 +320,7 @@ void Bench::mirrorState (juce::AudioProcessor& plugin)
 
     if (! isMeasuringInBenchExecutable())
     {
-        inspector.setState (bytes);
+        inspector->setState (bytes);
         return;
     }
 
@@ -261,7 +337,7 @@ void Bench::setTestSignal (float frequencyHz, float levelDbfs)
     {
         testFrequencyHz = frequencyHz;
         testLevelDbfs = levelDbfs;
-        inspector.setTestSignal (frequencyHz, levelDbfs);
+        inspector->setTestSignal (frequencyHz, levelDbfs);
         return;
     }
 
@@ -280,7 +356,7 @@ void Bench::setSettingSweep (int parameterIndex, int steps)
     sweepSteps = steps;
 
     if (! isMeasuringInBenchExecutable())
-        inspector.setSettingSweep (parameterIndex, steps);
+        inspector->setSettingSweep (parameterIndex, steps);
     else if (changed)
         send (encodeBenchSettingSweep ({ parameterIndex, steps }));
 }
@@ -291,7 +367,7 @@ void Bench::setProgramFile (const juce::File& file)
     programFile = file;
 
     if (! isMeasuringInBenchExecutable())
-        inspector.setProgramFile (file);
+        inspector->setProgramFile (file);
     else if (changed)
         send (encodeBenchProgramFile (file.getFullPathName()));
 }
@@ -302,7 +378,7 @@ void Bench::setViews (int newViewBits, float newLevelDbfs)
     viewBits = newViewBits;
     hammersteinLevelDbfs = newLevelDbfs;
 
-    inspector.setViews (newViewBits, newLevelDbfs);
+    inspector->setViews (newViewBits, newLevelDbfs);
 
     if (isMeasuringInBenchExecutable() && changed)
         send (encodeBenchViews ({ newViewBits, newLevelDbfs }));
@@ -314,13 +390,13 @@ void Bench::copyResults (BenchResults& destination) const
     if (isMeasuringInBenchExecutable())
         remote->copyResults (destination);
     else
-        inspector.copyResults (destination);
+        inspector->copyResults (destination);
 }
 
 juce::String Bench::getProblemText() const
 {
     if (! isMeasuringInBenchExecutable())
-        return {};
+        return stallProblem;
 
     if (retryProblem.isNotEmpty())
         return retryProblem;
@@ -338,18 +414,59 @@ bool Bench::isMeasuring() const
     if (isMeasuringInBenchExecutable())
         return remote->isBusy() && ! remote->isStopped();
 
-    return inspector.isBusy();
+    return inspector->isBusy();
 }
 
 bool Bench::isStopped() const
 {
-    return isMeasuringInBenchExecutable() && remote->isStopped();
+    if (! isMeasuringInBenchExecutable())
+        return stallProblem.isNotEmpty();
+
+    return remote->isStopped();
+}
+
+juce::String Bench::getFaultedPluginName() const
+{
+    if (isMeasuringInBenchExecutable())
+        return remote->getFaultedPluginName();
+
+    return inspector->getFaultedPluginName();
 }
 
 //==============================================================================
+void Bench::checkInProcessWatchdog()
+{
+    if (stallProblem.isNotEmpty() || ! inspector->isBusy())
+    {
+        watchedBlocks = -1;
+        return;
+    }
+
+    // Busy and not a block further for the limit: the copy hangs, as the
+    // program's watchdog would find.
+    const auto blocks = inspector->getProcessedBlocks();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (blocks != watchedBlocks)
+    {
+        watchedBlocks = blocks;
+        watchedSinceMs = now;
+        return;
+    }
+
+    if (now - watchedSinceMs > limitSeconds * 1000.0)
+        stallInProcess();
+}
+
 void Bench::timerCallback()
 {
-    if (! isMeasuringInBenchExecutable() || ! remote->hasLoadFailed())
+    if (! isMeasuringInBenchExecutable())
+    {
+        checkInProcessWatchdog();
+        return;
+    }
+
+    if (! remote->hasLoadFailed())
         return;
 
     juce::Logger::outputDebugString ("Vesperine bench: " + remote->getProblemText()
@@ -362,10 +479,7 @@ void Bench::timerCallback()
     parameterValues.clear();
 
     measureInProcess();
-    inspector.setViews (viewBits, hammersteinLevelDbfs);
-    inspector.setTestSignal (testFrequencyHz, testLevelDbfs);
-    inspector.setSettingSweep (sweepParameter, sweepSteps);
-    inspector.setProgramFile (programFile);
+    applySettingsInProcess();
 }
 
 } // namespace vesperine

@@ -38,7 +38,14 @@ juce::File findBenchExecutable();
     state and mirrors every later setting; a plug-in that crashes or hangs then
     takes down only that program. Otherwise, and whenever the program cannot be
     started or cannot load the plug-in, the bench's own Inspector measures a
-    fresh copy made by the owner's factory.
+    fresh copy made by the owner's factory. A copy that hangs there is given up
+    as the program would be: its Inspector, with the copy and the thread stuck
+    inside it, is left behind, a fresh one takes its place, and the message
+    thread never waits on the hung plug-in for long.
+
+    A measured copy that faults (a VST2 plug-in silenced by the fault guard,
+    in this process or in the program) is measured no more; the bench names it
+    (getFaultedPluginName) and shows no record.
 
     Every call is made on the message thread.
 */
@@ -74,7 +81,8 @@ public:
     void copyResults (BenchResults& destination) const;
 
     //==============================================================================
-    /** The editor's Retry: in bench mode, starts the bench program again.
+    /** The editor's Retry: in bench mode, starts the bench program again; in
+        this process after a stall, measures a fresh copy.
 
         When the program cannot be started the bench keeps the stopped remote
         with its last record, and a problem text says that the bench could not
@@ -100,10 +108,19 @@ public:
     */
     bool isMeasuring() const;
 
-    /** True when the bench program was stopped after a crash or a hang. */
+    /** True when the bench program was stopped after a crash or a hang, or
+        the copy measured in this process hung.
+    */
     bool isStopped() const;
 
-    /** The watchdog limit given to every new remote (45 s by default). */
+    /** The name of the measured copy's plug-in that faulted and was silenced
+        (in the bench program or in this process); empty while it is sound.
+    */
+    juce::String getFaultedPluginName() const;
+
+    /** The watchdog limit given to every new remote and to the in-process
+        measuring (45 s by default).
+    */
     void setWatchdogLimit (double seconds) noexcept { limitSeconds = seconds; }
 
     /** Replaces the lookup of the bench executable (tests and special installs). */
@@ -116,14 +133,14 @@ public:
     Remote* getRemote() const noexcept { return remote.get(); }
 
     /** The in-process measuring thread. */
-    const Inspector& getInspector() const noexcept { return inspector; }
+    const Inspector& getInspector() const noexcept { return *inspector; }
 
     static constexpr int loadCheckIntervalMs = 250;
     static constexpr double defaultLimitSeconds = 45.0;
 
 private:
     //==============================================================================
-    Inspector inspector;
+    std::unique_ptr<Inspector> inspector;
     std::unique_ptr<Remote> remote;
     double limitSeconds = defaultLimitSeconds;
 
@@ -144,6 +161,28 @@ private:
 
     std::function<juce::File()> locateBenchExecutable;
     juce::String retryProblem; // set when a Retry could not start the program
+
+    // The in-process watchdog: the stall of the copy measured here.
+    juce::String stallProblem;
+    std::int64_t watchedBlocks = -1;
+    double watchedSinceMs = 0.0;
+    std::shared_ptr<juce::SpinLock> statusLock { std::make_shared<juce::SpinLock>() };
+    std::shared_ptr<juce::String> inProcessStatus { std::make_shared<juce::String>() };
+
+    /** A fresh Inspector, with the fault test and the status callback. */
+    std::unique_ptr<Inspector> makeInspector();
+
+    /** Leaves the hung Inspector behind and puts a fresh one in its place. */
+    void replaceHungInspector();
+
+    /** setProcessor, on a fresh Inspector when the current one hangs. */
+    void handOver (std::unique_ptr<juce::AudioProcessor> copy);
+
+    void applySettingsInProcess();
+
+    /** Shows the stall of the copy measured here and leaves it behind. */
+    void stallInProcess();
+    void checkInProcessWatchdog();
 
     bool startRemote();
     void send (const juce::MemoryBlock& message);

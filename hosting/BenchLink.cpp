@@ -180,6 +180,11 @@ juce::MemoryBlock encodeBenchLoadError (const juce::String& text)
     return encode (BenchMessageKind::loadError, [&] (juce::MemoryOutputStream& out) { out.writeString (text); });
 }
 
+juce::MemoryBlock encodeBenchPluginFault (const juce::String& pluginName)
+{
+    return encode (BenchMessageKind::pluginFault, [&] (juce::MemoryOutputStream& out) { out.writeString (pluginName); });
+}
+
 juce::MemoryBlock encodeBenchProcessId (int processId)
 {
     return encode (BenchMessageKind::processId, [&] (juce::MemoryOutputStream& out) { out.writeInt (processId); });

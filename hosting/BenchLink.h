@@ -39,6 +39,7 @@ enum class BenchMessageKind : juce::int32
     status = 101,
     loadError = 102,
     processId = 103,
+    pluginFault = 104, // the name of the measured plug-in that faulted and was silenced
 
     chunk = 200
 };
@@ -128,6 +129,7 @@ juce::MemoryBlock encodeBenchResults (bool busy, juce::int64 progress, const juc
 juce::MemoryBlock encodeBenchStatus (const juce::String& text);
 juce::MemoryBlock encodeBenchLoadError (const juce::String& text);
 juce::MemoryBlock encodeBenchProcessId (int processId);
+juce::MemoryBlock encodeBenchPluginFault (const juce::String& pluginName);
 
 BenchLoad readBenchLoad (const juce::MemoryBlock& message);
 std::vector<float> readBenchParameterValues (const juce::MemoryBlock& message);
@@ -138,7 +140,7 @@ juce::String readBenchProgramFile (const juce::MemoryBlock& message);
 BenchSampleRate readBenchSampleRate (const juce::MemoryBlock& message);
 BenchViews readBenchViews (const juce::MemoryBlock& message);
 BenchResultsMessage readBenchResultsMessage (const juce::MemoryBlock& message);
-juce::String readBenchText (const juce::MemoryBlock& message); ///< status and loadError
+juce::String readBenchText (const juce::MemoryBlock& message); ///< status, loadError and pluginFault
 int readBenchProcessId (const juce::MemoryBlock& message);
 
 //==============================================================================

@@ -69,6 +69,23 @@ void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
             break;
         }
 
+        case BenchMessageKind::pluginFault:
+        {
+            // The program measures nothing more; what it published before
+            // the fault is dropped with it, so no view shows the plug-in as measured.
+            const auto name = readBenchText (message);
+            auto fresh = std::make_unique<BenchResults>();
+
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                faultedPluginName = name.isNotEmpty() ? name : juce::String ("The plugin");
+                std::swap (latest, fresh);
+            }
+
+            busy = false;
+            break;
+        }
+
         case BenchMessageKind::processId:
         {
             // The program is watched and ended through the pidfd of our own
@@ -114,7 +131,9 @@ void Bench::Remote::handleResults (const juce::MemoryBlock& message)
     if (accepted)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        std::swap (latest, fresh);
+
+        if (faultedPluginName.isEmpty())
+            std::swap (latest, fresh);
     }
 
     busy = header.busy;
@@ -193,6 +212,12 @@ juce::String Bench::Remote::getProblemText() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     return problemText;
+}
+
+juce::String Bench::Remote::getFaultedPluginName() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return faultedPluginName;
 }
 
 juce::String Bench::Remote::getStatusText() const

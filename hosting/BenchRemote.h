@@ -59,6 +59,11 @@ public:
     juce::String getProblemText() const;
     juce::String getStatusText() const;
 
+    /** The name the program gave of the measured plug-in that faulted and was
+        silenced; empty while it is sound. Records that come after it are not taken.
+    */
+    juce::String getFaultedPluginName() const;
+
     bool isBusy() const noexcept { return busy; }
     bool isStopped() const noexcept { return stopped; }
     bool hasLoadFailed() const noexcept { return loadFailed; }
@@ -75,9 +80,9 @@ public:
 
 private:
     //==============================================================================
-    mutable juce::SpinLock lock; // guards latest, statusText, problemText
+    mutable juce::SpinLock lock; // guards latest, statusText, problemText, faultedPluginName
     std::unique_ptr<BenchResults> latest { std::make_unique<BenchResults>() };
-    juce::String statusText, problemText;
+    juce::String statusText, problemText, faultedPluginName;
 
     std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, closing { false };
     std::atomic<bool> launched { false }; // a program of our own spawn is held

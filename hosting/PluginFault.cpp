@@ -32,6 +32,12 @@ const juce::AudioPluginInstance* findFaultedPlugin (const juce::AudioProcessor& 
     return nullptr;
 }
 
+juce::String faultedPluginName (const juce::AudioProcessor& processor)
+{
+    const auto* faulted = findFaultedPlugin (processor);
+    return faulted != nullptr ? faulted->getName() : juce::String();
+}
+
 juce::String pluginFaultText (const juce::String& pluginName)
 {
     return pluginName + " crashed inside Vesperine and was silenced. Remove it and load it again.";

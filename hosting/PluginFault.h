@@ -8,9 +8,15 @@ namespace vesperine
 /** The first hosted plug-in within a processor that faulted and was silenced:
     the processor itself, a slot of a chain, or a slot of either chain of a
     difference, in processing order. Null when none did (only VST2 plug-ins
-    run under the fault guard). Message thread (it walks the slot lists).
+    run under the fault guard). On the thread that changes the slot lists: the
+    message thread for the processor's own, the measuring thread for a copy.
 */
 const juce::AudioPluginInstance* findFaultedPlugin (const juce::AudioProcessor& processor);
+
+/** The name of findFaultedPlugin's plug-in; empty when none faulted. The fault
+    test of a measuring thread, on the thread that owns the processor.
+*/
+juce::String faultedPluginName (const juce::AudioProcessor& processor);
 
 /** What the user is told of a plug-in that faulted: "<name> crashed inside
     Vesperine and was silenced. Remove it and load it again."

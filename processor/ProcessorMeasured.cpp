@@ -1,5 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
+#include "hosting/PluginFault.h"
+
 // What is measured: derived from the chain list after every change, swapped in
 // under chainLock, and handed to the benches only when it really changed.
 
@@ -42,6 +44,42 @@ juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& c
         return chain.slots.front()->instance.get();
 
     return &chain;
+}
+
+juce::String VesperineProcessor::faultedCopyOfChain (int chainIndex) const
+{
+    const auto measuredByMainBench = measured != nullptr
+                                  && (chainIndex == playedIndex() || (difference != nullptr && chainIndex == againstIndex()));
+
+    if (measuredByMainBench)
+        if (auto name = bench.getFaultedPluginName(); name.isNotEmpty())
+            return name;
+
+    if (juce::isPositiveAndBelow (chainIndex, (int) chainBenches.size()))
+        if (const auto* chainBench = chainBenches[(size_t) chainIndex].bench.get())
+            return chainBench->getFaultedPluginName();
+
+    return {};
+}
+
+bool VesperineProcessor::isSlotFaulted (int chainIndex, int slotIndex) const
+{
+    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+        return false;
+
+    const auto& slots = chains[(size_t) chainIndex]->slots;
+
+    if (! juce::isPositiveAndBelow (slotIndex, (int) slots.size()) || slots[(size_t) slotIndex]->instance == nullptr)
+        return false;
+
+    const auto& instance = *slots[(size_t) slotIndex]->instance;
+
+    if (findFaultedPlugin (instance) != nullptr)
+        return true;
+
+    // A copy names its plug-in as the slot's own instance does.
+    const auto copyName = faultedCopyOfChain (chainIndex);
+    return copyName.isNotEmpty() && instance.getName() == copyName;
 }
 
 //==============================================================================

@@ -206,6 +206,19 @@ public:
     */
     static juce::AudioPluginInstance* measuredOfChain (ChainInstance& chain) noexcept;
 
+    /** The name of the plug-in whose copy faulted and was silenced in a bench
+        that measures the chain (the main bench for the played chain, and for
+        the against chain while `difference` is measured; the chain's own bench
+        otherwise); empty while every copy is sound. [message thread]
+    */
+    juce::String faultedCopyOfChain (int chainIndex) const;
+
+    /** True when the slot's plug-in faulted and was silenced, itself or in a
+        bench's copy of its chain: it is told and marked the same way either
+        way. [message thread]
+    */
+    bool isSlotFaulted (int chainIndex, int slotIndex) const;
+
     /** The five chain colours, used in turn. */
     static juce::Colour chainPaletteColour (int index) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace vesperine
@@ -34,6 +35,13 @@ int usableBlockSize (int size) noexcept
     return juce::jlimit (32, largestBlockSize, size);
 }
 
+/** Leaves a critical section entered beforehand, at the end of its scope. */
+struct EnteredLock
+{
+    juce::CriticalSection& section;
+    ~EnteredLock() { section.exit(); }
+};
+
 bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
 {
     // Bitwise, so that a plug-in reporting NaN does not look changed on every mirror.
@@ -65,6 +73,91 @@ Inspector::~Inspector()
 
     const juce::ScopedLock sl (pluginLock);
     plugin.reset();
+}
+
+bool Inspector::endOrLeaveBehind (std::unique_ptr<Inspector> inspector, int timeoutMs)
+{
+    if (inspector == nullptr)
+        return true;
+
+    inspector->signalThreadShouldExit();
+    inspector->raiseGeneration();
+
+    if (inspector->stopThread (timeoutMs))
+        return true; // the destructor finds the thread ended
+
+    // Still inside the plug-in: freeing what that thread uses would crash the
+    // process the moment the plug-in returns, if it ever does. Kept in a list
+    // that is never destroyed (not even at exit, where its destructor would
+    // wait for the thread), so that it stays reachable rather than leaked.
+    static std::mutex leftBehindLock;
+    static auto* const leftBehind = new std::vector<Inspector*>();
+    const std::lock_guard<std::mutex> guard (leftBehindLock);
+    leftBehind->push_back (inspector.release());
+    return false;
+}
+
+bool Inspector::enterPluginLock()
+{
+    auto lastBlocks = renderer.getProcessedBlocks();
+    auto lastProgressMs = juce::Time::getMillisecondCounterHiRes();
+
+    while (! pluginLock.tryEnter())
+    {
+        const auto blocks = renderer.getProcessedBlocks();
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (blocks != lastBlocks)
+        {
+            lastBlocks = blocks;
+            lastProgressMs = now;
+        }
+        else if (now - lastProgressMs > stuckLimitMs)
+        {
+            return false;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+void Inspector::setFaultTest (FaultTest test)
+{
+    const juce::ScopedLock sl (pluginLock);
+    faultTest = std::move (test);
+}
+
+juce::String Inspector::getFaultedPluginName() const
+{
+    const juce::SpinLock::ScopedLockType fl (faultLock);
+    return faultedName;
+}
+
+bool Inspector::noticeFault()
+{
+    if (faulted.load())
+        return true;
+
+    if (faultTest == nullptr || plugin == nullptr)
+        return false;
+
+    auto name = faultTest (*plugin);
+
+    if (name.isEmpty())
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType fl (faultLock);
+        faultedName = std::move (name);
+    }
+
+    // Whatever was published may hold blocks rendered after the fault.
+    auto fresh = std::make_unique<BenchResults>();
+    publishedResults().update ([&fresh] (BenchResults& record) { record = *fresh; });
+    faulted = true;
+    return true;
 }
 
 void Inspector::setStatusCallback (StatusCallback newCallback)
@@ -104,13 +197,16 @@ double Inspector::msSinceLastChange() const
 }
 
 //==============================================================================
-void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize)
+bool Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize)
 {
     raiseGeneration();
     std::unique_ptr<juce::AudioProcessor> old;
 
+    if (! enterPluginLock())
+        return false;
+
     {
-        const juce::ScopedLock sl (pluginLock);
+        const EnteredLock sl { pluginLock };
         old = std::move (plugin);
         plugin = std::move (newPlugin);
 
@@ -125,6 +221,12 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
         sampleRate = isUsableRate (newSampleRate) ? newSampleRate : 48000.0;
         blockSize = usableBlockSize (newBlockSize);
         extrasLatency = 0.0;
+        faulted = false;
+
+        {
+            const juce::SpinLock::ScopedLockType fl (faultLock);
+            faultedName.clear();
+        }
 
         if (plugin != nullptr)
         {
@@ -143,22 +245,26 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
     notify();
     old.reset();
+    return true;
 }
 
-void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
+bool Inspector::setSampleRate (double newSampleRate, int newBlockSize)
 {
     if (! isUsableRate (newSampleRate))
-        return;
+        return true;
 
     newBlockSize = usableBlockSize (newBlockSize);
 
     if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
-        return;
+        return true;
 
     raiseGeneration();
 
+    if (! enterPluginLock())
+        return false;
+
     {
-        const juce::ScopedLock sl (pluginLock);
+        const EnteredLock sl { pluginLock };
         sampleRate = newSampleRate;
         blockSize = newBlockSize;
 
@@ -173,6 +279,7 @@ void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
     }
 
     notify();
+    return true;
 }
 
 void Inspector::setParameterValues (const std::vector<float>& values)
@@ -296,7 +403,13 @@ bool Inspector::generationHolds() const noexcept
 bool Inspector::render (const std::vector<float>& main, std::vector<float>& output, const std::vector<float>* key)
 {
     jassert (plugin != nullptr);
-    return renderer.render (*plugin, blockSize, main, output, key, stopTest);
+
+    if (faulted.load())
+        return false;
+
+    // A plug-in silenced by a fault renders silence, which is no measurement of it.
+    const auto rendered = renderer.render (*plugin, blockSize, main, output, key, stopTest);
+    return ! noticeFault() && rendered;
 }
 
 //==============================================================================
@@ -368,7 +481,8 @@ void Inspector::run()
         if (generation.load() != g)
             continue;
 
-        if (plugin == nullptr)
+        // A plug-in that faulted is measured no more: its output is silence.
+        if (plugin == nullptr || noticeFault())
         {
             if (step != Step::extras)
                 schedule.noPlugin (g);

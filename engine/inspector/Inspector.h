@@ -59,8 +59,44 @@ public:
     /** Stops the thread (a running full pass gives up at its next block; waits
         up to 5 s, then cancels a thread still stuck inside the plug-in; a VST2
         plug-in left that way counts as faulted) and deletes the plug-in.
+
+        A thread that spins inside the plug-in cannot be stopped, and the
+        destructor then waits for it for good: an owner that must not block
+        ends its Inspector with endOrLeaveBehind instead.
     */
     ~Inspector() override;
+
+    /** Ends an Inspector whose thread may be stuck inside its plug-in: asks the
+        thread to stop and waits up to timeoutMs (then cancels it, as the
+        destructor does). When it has stopped the Inspector is deleted; when it
+        is still running, the Inspector, its plug-in and its thread are left
+        behind for good, as a bench program that hangs is given up. True when
+        it was deleted.
+    */
+    static bool endOrLeaveBehind (std::unique_ptr<Inspector> inspector, int timeoutMs);
+
+    /** How long the owner's calls that need the plug-in (setProcessor,
+        setSampleRate) wait for a pass that processes no block before they take
+        the plug-in as hung.
+    */
+    static constexpr int stuckLimitMs = 3000;
+
+    //==============================================================================
+    /** Names the part of the plug-in under test that faulted and was silenced
+        (a hosted VST2 plug-in, say); empty while all of it is sound.
+    */
+    using FaultTest = std::function<juce::String (const juce::AudioProcessor&)>;
+
+    /** Sets the fault test, called on the Inspector thread after every block it
+        has the plug-in process. Once it names a plug-in, nothing measured from
+        the silenced output is published: the published record goes back to a
+        fresh one and no pass runs again until the next setProcessor. Set it
+        before handing over a plug-in.
+    */
+    void setFaultTest (FaultTest test);
+
+    /** What the fault test named; empty while the plug-in under test is sound. Any thread. */
+    juce::String getFaultedPluginName() const;
 
     //==============================================================================
     using StatusCallback = std::function<void (const juce::String&)>;
@@ -82,13 +118,19 @@ public:
         published record is fresh until the next quick pass, and the full pass
         follows the quick pass without waiting for quiet. The old plug-in is
         deleted on the calling thread.
+
+        Returns false, changing nothing (newPlugin is deleted), when the thread
+        stays inside the old plug-in without processing a block for
+        stuckLimitMs: that plug-in hangs, and the owner leaves this Inspector
+        behind (endOrLeaveBehind).
     */
-    void setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize);
+    bool setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize);
 
     /** Re-prepares the plug-in at another rate or block size; a rate that
-        setProcessor would not take is ignored.
+        setProcessor would not take is ignored. False when the plug-in hangs,
+        as setProcessor.
     */
-    void setSampleRate (double newSampleRate, int newBlockSize);
+    bool setSampleRate (double newSampleRate, int newBlockSize);
 
     /** The normalised value of every parameter of the played plug-in, in
         parameter order. Values equal bit for bit to the last ones change nothing.
@@ -196,6 +238,16 @@ private:
     bool measureImpulseResponse();
     bool measureProcessingTime();
 
+    /** Takes pluginLock, waiting while the thread processes blocks; false when
+        no block was processed for stuckLimitMs.
+    */
+    bool enterPluginLock();
+
+    /** Runs the fault test; on a fault, keeps the name and publishes a fresh
+        record. True once the plug-in under test has faulted. [the thread]
+    */
+    bool noticeFault();
+
     /** What a stage needs of this thread: the plug-in, render, stop test and status. */
     StageContext makeStageContext();
 
@@ -213,6 +265,10 @@ private:
 
     juce::CriticalSection pluginLock; // the plug-in, its preparation and every pass
     std::unique_ptr<juce::AudioProcessor> plugin;
+    FaultTest faultTest; // under pluginLock
+    std::atomic<bool> faulted { false };
+    mutable juce::SpinLock faultLock; // guards faultedName
+    juce::String faultedName;
     std::atomic<double> sampleRate { 48000.0 }; // written under pluginLock, read anywhere
     std::atomic<int> blockSize { 512 };
     PluginRenderer renderer;

@@ -206,7 +206,7 @@ bool Inspector::measureProcessingTime()
     auto context = makeStageContext();
     context.afterOwnBlock = [this] (int numSamples) {
         renderer.noteBlock (numSamples);
-        return shouldStop();
+        return shouldStop() || noticeFault();
     };
 
     // Re-prepares the plug-in at every size and puts it back at blockSize either way.

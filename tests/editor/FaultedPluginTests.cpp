@@ -1,6 +1,7 @@
 // A hosted plug-in that faults when its window opens: the user is told, the
 // rack marks its slot, and neither the bench nor the session takes the zeros
-// of the silenced plug-in for its settings.
+// of the silenced plug-in for its settings. A bench's copy that faults is told
+// and marked the same way, and nothing measured of it is shown.
 
 #include "EditorRig.h"
 
@@ -21,11 +22,11 @@ using namespace vesperine::test;
 namespace
 {
 
-juce::PluginDescription crashEditorFixture()
+juce::PluginDescription vst2Fixture (const juce::String& kind)
 {
     Vst2Format format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_crash_editor.so").getFullPathName());
+    format.findAllTypesForFile (types, juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_" + kind + ".so").getFullPathName());
     return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
@@ -67,7 +68,7 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     auto& editor = *rig.editor;
     BenchSpy bench (p.bench);
 
-    const auto description = crashEditorFixture();
+    const auto description = vst2Fixture ("crash_editor");
     ASSERT_EQ (description.name, "Fixture Effect");
     juce::String error;
     ASSERT_TRUE (p.hostPlugin (description, error)) << error;
@@ -142,4 +143,58 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.readoutInputs().pluginProblem.isEmpty(); }, 5000))
         << "a sound plug-in in its place clears the problem";
     EXPECT_EQ (slotRowColour (*editor.chainRack, 0, 0), palette::raised);
+}
+
+TEST (FaultedPlugin, ACopyThatFaultsOnTheBenchIsToldAndMarkedAsThePlayedOneAndNothingOfItIsShown)
+{
+    const struct
+    {
+        const char* name;
+        bool inBenchProgram;
+        const char* screenshot;
+    } cases[] = { { "in the bench program", true, "editor-faulted-copy.png" },
+                  { "in this process", false, "editor-faulted-copy-in-process.png" } };
+
+    const juce::String problem ("Fixture Effect crashed inside Vesperine and was silenced. Remove it and load it again.");
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .role = Role::solo });
+        auto& p = *rig.processor;
+        auto& editor = *rig.editor;
+        p.bench.setBenchExecutableLocator ([&] { return c.inBenchProgram ? juce::File (VESPERINE_BENCH_EXECUTABLE) : juce::File(); });
+
+        // No audio device: the played instance never processes, the bench's copy
+        // faults after its first 200 blocks.
+        juce::String error;
+        ASSERT_TRUE (p.hostPlugin (vst2Fixture ("crash_later"), error)) << error;
+        ASSERT_EQ (p.bench.isMeasuringInBenchExecutable(), c.inBenchProgram) << c.name;
+        auto* const plugin = p.chains[0]->slots[0]->instance.get();
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.readoutInputs().pluginProblem == problem; }, 30000)) << c.name;
+        EXPECT_FALSE (dynamic_cast<Vst2Instance&> (*plugin).hasFaulted()) << c.name;
+        EXPECT_EQ (statusText (editor.readoutInputs()), problem) << c.name;
+
+        // Past a few more ticks: no measurement, no summary, and no Retry, as
+        // for a played plug-in that faulted.
+        const auto ticks = p.timerTicks;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.timerTicks > ticks + 10; }, 5000));
+        EXPECT_EQ (editor.shownResults.measured, 0) << c.name;
+        EXPECT_FALSE (editor.hasData) << c.name;
+        EXPECT_TRUE (editor.summaryText.isEmpty()) << c.name << ": " << editor.summaryText;
+        EXPECT_FALSE (editor.retryButton.isVisible()) << c.name;
+
+        editor.prepareViewState();
+
+        for (auto view : { MeasurementView::response, MeasurementView::dynamics, MeasurementView::reverb })
+        {
+            editor.viewState.view = view;
+            EXPECT_EQ (cardSubtitle (editor.viewState, 4000.0f), problem) << c.name << " " << (int) view;
+        }
+
+        auto& rack = *editor.chainRack;
+        EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint) << c.name;
+        EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem) << c.name;
+        saveScreenshot (editor, c.screenshot);
+    }
 }

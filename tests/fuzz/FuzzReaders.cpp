@@ -238,7 +238,9 @@ bool readFromBench (const std::uint8_t* data, size_t size)
 
     const auto record = std::make_unique<BenchResults>();
     remote.copyResults (*record);
-    check (remote.getStatusText().length() >= 0 && remote.getProblemText().length() >= 0, "unreadable texts");
+    check (remote.getStatusText().length() >= 0 && remote.getProblemText().length() >= 0
+               && remote.getFaultedPluginName().length() >= 0,
+           "unreadable texts");
     return messages > 0 && cursor.position == size;
 }
 
@@ -251,7 +253,7 @@ std::vector<juce::MemoryBlock> fromBenchSeeds()
     juce::MemoryBlock everything;
 
     for (auto& message : { encodeBenchProcessId (4242), encodeBenchStatus ("Measuring the response"), results,
-                           encodeBenchLoadError ("no such plugin") })
+                           encodeBenchLoadError ("no such plugin"), encodeBenchPluginFault ("Fixture Effect") })
         for (auto& frame : framesOf (message))
             appendLinkFrame (everything, frame);
 

@@ -377,6 +377,8 @@ TEST (BenchLinkMessages, EveryKindReadsBackWhatWasWritten)
     EXPECT_EQ (readBenchText (encodeBenchStatus ("pink noise")), "pink noise");
     EXPECT_EQ (readBenchText (encodeBenchLoadError ("nope")), "nope");
     EXPECT_EQ (readBenchMessageKind (encodeBenchLoadError ("nope")), 102);
+    EXPECT_EQ (readBenchText (encodeBenchPluginFault ("3 Band EQ")), "3 Band EQ");
+    EXPECT_EQ (readBenchMessageKind (encodeBenchPluginFault ("3 Band EQ")), 104);
     EXPECT_EQ (readBenchProcessId (encodeBenchProcessId (77)), 77);
 }
 

@@ -1,8 +1,11 @@
 // Faults of hosted plug-ins that must never take the host down: a plug-in stuck
-// in a wait while it is measured, the threads of a plug-in that faulted, and
-// the settings a faulted plug-in still reports.
+// in a wait or spinning while it is measured, the threads of a plug-in that
+// faulted, the settings a faulted plug-in still reports, and a measured copy
+// that faults, which must never pass for a measurement.
 
 #include "engine/inspector/Inspector.h"
+#include "hosting/Bench.h"
+#include "hosting/BenchRemote.h"
 #include "hosting/DifferenceInstance.h"
 #include "hosting/PluginFault.h"
 #include "support/MessageLoop.h"
@@ -196,3 +199,139 @@ TEST (PluginFaults, TheLibraryOfAFaultedPluginStaysLoadedWhileItsThreadsRun)
 }
 
 } // namespace
+
+namespace
+{
+/** The bench's record, copied. */
+std::unique_ptr<BenchResults> resultsOf (const Bench& bench)
+{
+    auto r = std::make_unique<BenchResults>();
+    bench.copyResults (*r);
+    return r;
+}
+
+/** Milliseconds that a call on the message thread took. */
+template <typename Call>
+double msTakenBy (Call&& call)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    call();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+/** Runs the message loop until the in-process bench's copy has processed
+    blocks and then processed none for half a second: it spins inside the plug-in.
+*/
+bool spinsInsideThePlugin (const Bench& bench)
+{
+    auto blocks = bench.getInspector().getProcessedBlocks();
+    auto since = juce::Time::getMillisecondCounterHiRes();
+
+    return runMessageLoopUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (const auto b = bench.getInspector().getProcessedBlocks(); b != blocks)
+        {
+            blocks = b;
+            since = now;
+        }
+
+        return blocks > 0 && now - since > 500.0;
+    },
+                                20000);
+}
+
+// The spinning fixture's thread cannot be ended: a test must never wait for it.
+constexpr double boundedMs = 8000.0;
+} // namespace
+
+TEST (PluginFaults, AMeasuredCopyThatFaultsIsNamedAndNothingMeasuredOfItIsKept)
+{
+    const struct
+    {
+        const char* name;
+        bool inBenchProgram;
+    } cases[] = { { "in this process", false }, { "in the bench program", true } };
+
+    for (const auto& c : cases)
+    {
+        // The played instance never processes (no audio device): only the copy faults.
+        auto played = create ("crash_later");
+        ASSERT_NE (played, nullptr);
+        int copiesMade = 0;
+
+        const CapturedDebugOutput quiet;
+        Bench bench;
+        bench.setBenchExecutableLocator ([&] { return c.inBenchProgram ? juce::File (VESPERINE_BENCH_EXECUTABLE) : juce::File(); });
+        bench.setPluginUnderTest (
+            *played, [&] { ++copiesMade; return create ("crash_later"); }, 48000.0, 512);
+        ASSERT_EQ (bench.isMeasuringInBenchExecutable(), c.inBenchProgram) << c.name;
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return bench.getFaultedPluginName().isNotEmpty(); }, 30000)) << c.name;
+        EXPECT_EQ (bench.getFaultedPluginName(), "Fixture Effect") << c.name;
+        EXPECT_FALSE (asVst2 (*played).hasFaulted()) << c.name;
+
+        // Nothing is measured from the silenced copy, then or later; it is a
+        // fault of the plug-in, not of the bench: no Retry.
+        const auto blocks = bench.getInspector().getProcessedBlocks();
+        runMessageLoopUntil ([] { return false; }, 1500);
+        EXPECT_EQ (resultsOf (bench)->measured, 0) << c.name;
+        EXPECT_FALSE (bench.isMeasuring()) << c.name;
+        EXPECT_FALSE (bench.isStopped()) << c.name;
+        EXPECT_TRUE (bench.getProblemText().isEmpty()) << c.name;
+        EXPECT_EQ (bench.getInspector().getProcessedBlocks(), blocks) << c.name;
+        EXPECT_EQ (copiesMade, c.inBenchProgram ? 0 : 1) << c.name;
+
+        // A sound plug-in in its place is measured again.
+        auto sound = create ("gain");
+        ASSERT_NE (sound, nullptr);
+        bench.setPluginUnderTest (
+            *sound, [] { return create ("gain"); }, 48000.0, 512);
+        EXPECT_TRUE (bench.getFaultedPluginName().isEmpty()) << c.name;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000)) << c.name;
+    }
+}
+
+TEST (PluginFaults, ACopySpinningInsideThePluginIsLeftBehindAndTheMessageThreadGoesOn)
+{
+    auto played = create ("spin_process");
+    ASSERT_NE (played, nullptr);
+    const auto spinningCopy = [] { return create ("spin_process"); };
+
+    // Measured in this process, the stall is found and shown as the bench
+    // program's is, with Retry.
+    {
+        Bench bench;
+        bench.setBenchExecutableLocator ([] { return juce::File(); });
+        bench.setWatchdogLimit (1.0);
+        bench.setPluginUnderTest (*played, spinningCopy, 48000.0, 512);
+        ASSERT_FALSE (bench.isMeasuringInBenchExecutable());
+        ASSERT_TRUE (spinsInsideThePlugin (bench));
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return bench.isStopped(); }, 10000));
+        EXPECT_TRUE (bench.getProblemText().startsWith ("The plugin stopped responding")) << bench.getProblemText();
+        EXPECT_FALSE (bench.isMeasuring());
+
+        EXPECT_TRUE (bench.retry());
+        EXPECT_FALSE (bench.isStopped());
+        EXPECT_TRUE (bench.getProblemText().isEmpty());
+
+        // The fresh copy spins too; taking it away and loading the next plug-in
+        // do not wait for it (the watchdog kept out of the way).
+        bench.setWatchdogLimit (60.0);
+        ASSERT_TRUE (spinsInsideThePlugin (bench));
+        auto sound = create ("gain");
+        ASSERT_NE (sound, nullptr);
+        EXPECT_LT (msTakenBy ([&] { bench.setPluginUnderTest (
+                                        *sound, [] { return create ("gain"); }, 48000.0, 512); }), boundedMs);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000));
+    }
+
+    // A bench deleted while its copy spins (the editor closed, the plug-in
+    // removed) is gone in bounded time, its copy left behind.
+    auto bench = std::make_unique<Bench>();
+    bench->setBenchExecutableLocator ([] { return juce::File(); });
+    bench->setPluginUnderTest (*played, spinningCopy, 48000.0, 512);
+    ASSERT_TRUE (spinsInsideThePlugin (*bench));
+    EXPECT_LT (msTakenBy ([&] { bench.reset(); }), boundedMs);
+}

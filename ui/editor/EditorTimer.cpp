@@ -155,15 +155,19 @@ void VesperineEditor::timerCallback()
         monitorButtons[2].setToggleState (monitor == 2, quiet);
     }
 
-    // A plug-in that faulted says so in the status line, and the rack marks its slot.
+    // A plug-in that faulted, played or in the bench's copy, says so in the
+    // status line, and the rack marks its slot.
     {
         const auto* faulted = hasRig ? findFaultedPlugin (*p.measured) : nullptr;
-        const auto problem = faulted != nullptr ? pluginFaultText (faulted->getName()) : juce::String();
+        const auto copyFaulted = hasRig ? p.bench.getFaultedPluginName() : juce::String();
+        const auto problem = faulted != nullptr       ? pluginFaultText (faulted->getName())
+                           : copyFaulted.isNotEmpty() ? pluginFaultText (copyFaulted)
+                                                      : juce::String();
         auto slots = 0;
 
-        for (const auto& chain : p.chains)
-            for (const auto& slot : chain->slots)
-                if (slot->instance != nullptr && findFaultedPlugin (*slot->instance) != nullptr)
+        for (int c = 0; c < (int) p.chains.size(); ++c)
+            for (int s = 0; s < (int) p.chains[(size_t) c]->slots.size(); ++s)
+                if (p.isSlotFaulted (c, s))
                     ++slots;
 
         if (problem != pluginProblem || slots != faultedSlots)
@@ -176,10 +180,10 @@ void VesperineEditor::timerCallback()
         }
     }
 
-    // Retry is offered only when the bench program itself went wrong.
+    // Retry is offered only when the bench itself went wrong: the program
+    // crashed or hung, or the copy measured in this process hung.
     {
-        const auto showRetry = (fromBench || fromFile) && p.bench.isMeasuringInBenchExecutable()
-                            && p.bench.getProblemText().isNotEmpty();
+        const auto showRetry = (fromBench || fromFile) && p.bench.getProblemText().isNotEmpty();
 
         if (showRetry != retryShown)
         {

@@ -66,8 +66,7 @@ bool ChainRack::Content::isBypassed (int chain, int slot) const
 
 bool ChainRack::Content::isFaulted (int chain, int slot) const
 {
-    auto* instance = instanceAt (chain, slot);
-    return instance != nullptr && findFaultedPlugin (*instance) != nullptr;
+    return processor->isSlotFaulted (chain, slot);
 }
 
 //==============================================================================
