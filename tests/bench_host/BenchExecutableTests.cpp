@@ -119,6 +119,38 @@ TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPriva
     }
 }
 
+TEST (BenchExecutable, StartedByTheFrameworksCoordinatorFromAnotherFolderItFindsThePipe)
+{
+    // The framework's coordinator names its pipe without a folder and makes it
+    // in /tmp; the program started from any other current folder must look there.
+    struct FrameworkCoordinator final : public juce::ChildProcessCoordinator
+    {
+        ~FrameworkCoordinator() override { killWorkerProcess(); }
+        void handleMessageFromWorker (const juce::MemoryBlock& m) override { received.push (m); }
+        test::MessageQueue received;
+    };
+
+    const auto elsewhere = vesperine::test::uniqueTempFolder ("vesperine-elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (elsewhere.setAsCurrentWorkingDirectory());
+
+    FrameworkCoordinator coordinator;
+    const auto launched = coordinator.launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs);
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (launched);
+
+    const auto first = coordinator.received.nextOfKind (BenchMessageKind::processId, 10000);
+    ASSERT_TRUE (first.has_value());
+    EXPECT_GT (readBenchProcessId (*first), 0);
+
+    ASSERT_TRUE (coordinator.sendMessageToWorker (unreadableLoad (100)));
+    EXPECT_TRUE (coordinator.received.nextOfKind (BenchMessageKind::loadError, 10000).has_value());
+
+    coordinator.killWorkerProcess();
+    elsewhere.deleteRecursively();
+}
+
 TEST (BenchExecutable, AFrameLongerThanAnyItsPeerSendsIsDroppedAndTheLinkGoesOn)
 {
     TestCoordinator link;
