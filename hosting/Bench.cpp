@@ -20,6 +20,9 @@ bool isRunnableFile (const juce::File& file)
     return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
+const juce::String couldNotStartAgainText { "Vesperine couldn't start the bench again, so nothing is being measured. "
+                                            "Retry tries once more." };
+
 bool nearlyEqual (float a, float b) noexcept
 {
     return std::abs (a - b) < 0.001f;
@@ -114,6 +117,7 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
     state.reset();
     makeCopy = std::move (newMakeCopy);
     retryProblem.clear();
+    remoteFromRetry = false;
 
     const auto description = describeForBench (plugin);
 
@@ -187,14 +191,14 @@ bool Bench::retry()
 
     if (startRemote())
     {
+        remoteFromRetry = true;
         startTimer (loadCheckIntervalMs);
         return true;
     }
 
     // The plug-in has just crashed or hung the bench, so it is not moved into
     // this process: the stopped remote keeps its record, and the user is told.
-    retryProblem = "Vesperine couldn't start the bench again, so nothing is being measured. "
-                   "Retry tries once more.";
+    retryProblem = couldNotStartAgainText;
     return false;
 }
 
@@ -349,7 +353,19 @@ bool Bench::isStopped() const
 //==============================================================================
 void Bench::timerCallback()
 {
-    if (! isMeasuringInBenchExecutable() || ! remote->hasLoadFailed())
+    if (! isMeasuringInBenchExecutable())
+        return;
+
+    // A program started by Retry that never linked leaves the plug-in out of
+    // this process, as a Retry that cannot start it does.
+    if (remote->hasLinkFailed() && remoteFromRetry)
+    {
+        stopTimer();
+        retryProblem = couldNotStartAgainText;
+        return;
+    }
+
+    if (! remote->hasLoadFailed() && ! remote->hasLinkFailed())
         return;
 
     juce::Logger::outputDebugString ("Vesperine bench: " + remote->getProblemText()

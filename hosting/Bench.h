@@ -143,7 +143,8 @@ private:
     SlotFactory makeCopy;
 
     std::function<juce::File()> locateBenchExecutable;
-    juce::String retryProblem; // set when a Retry could not start the program
+    juce::String retryProblem;    // set when a Retry could not start the program
+    bool remoteFromRetry = false; // the remote held was started by Retry
 
     bool startRemote();
     void send (const juce::MemoryBlock& message);

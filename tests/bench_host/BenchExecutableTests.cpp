@@ -151,6 +151,24 @@ TEST (BenchExecutable, StartedByTheFrameworksCoordinatorFromAnotherFolderItFinds
     elsewhere.deleteRecursively();
 }
 
+TEST (BenchExecutable, WhatIsSentWhileItsLinkIsBeingMadeArrivesInOrderAfterTheStart)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.start (benchExecutable));
+
+    // Sent at once, long before the program has opened its link: hundreds of
+    // chunks, which the program only takes back together in their order.
+    ASSERT_TRUE (link.send (unreadableLoad (1 << 20)));
+
+    const auto first = link.next (10000);
+    ASSERT_TRUE (first.has_value());
+    EXPECT_EQ (readBenchMessageKind (*first), (int) BenchMessageKind::processId);
+
+    const auto error = link.nextOfKind (BenchMessageKind::loadError, 10000);
+    ASSERT_TRUE (error.has_value());
+    EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
+}
+
 TEST (BenchExecutable, AFrameLongerThanAnyItsPeerSendsIsDroppedAndTheLinkGoesOn)
 {
     TestCoordinator link;
