@@ -23,7 +23,8 @@ namespace vesperine::platform
     - the pipe lives in a folder of mode 0700 made for this launch, and exists
       before the worker starts, so no other user can open or pre-empt it;
     - the worker is started with posix_spawn and inherits no descriptor from
-      3 up, so one worker never holds another's pipes open;
+      3 up, so one worker never holds another's pipes open, and its standard
+      streams are /dev/null, so nothing it prints reaches this program's;
     - the worker's process id and a pidfd are kept, so it can be watched,
       ended and reaped (no zombie is left);
     - after the link is closed the folder is removed;
