@@ -21,6 +21,9 @@ bool isRunnableFile (const juce::File& file)
     return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
+const juce::String couldNotStartAgainText { "Vesperine couldn't start the bench again, so nothing is being measured. "
+                                            "Retry tries once more." };
+
 bool nearlyEqual (float a, float b) noexcept
 {
     return std::abs (a - b) < 0.001f;
@@ -163,6 +166,7 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
     state.reset();
     makeCopy = std::move (newMakeCopy);
     retryProblem.clear();
+    remoteFromRetry = false;
 
     const auto description = describeForBench (plugin);
 
@@ -263,14 +267,14 @@ bool Bench::retry()
 
     if (startRemote())
     {
+        remoteFromRetry = true;
         startTimer (loadCheckIntervalMs);
         return true;
     }
 
     // The plug-in has just crashed or hung the bench, so it is not moved into
     // this process: the stopped remote keeps its record, and the user is told.
-    retryProblem = "Vesperine couldn't start the bench again, so nothing is being measured. "
-                   "Retry tries once more.";
+    retryProblem = couldNotStartAgainText;
     return false;
 }
 
@@ -466,7 +470,16 @@ void Bench::timerCallback()
         return;
     }
 
-    if (! remote->hasLoadFailed())
+    // A program started by Retry that never linked leaves the plug-in out of
+    // this process, as a Retry that cannot start it does.
+    if (remote->hasLinkFailed() && remoteFromRetry)
+    {
+        stopTimer();
+        retryProblem = couldNotStartAgainText;
+        return;
+    }
+
+    if (! remote->hasLoadFailed() && ! remote->hasLinkFailed())
         return;
 
     juce::Logger::outputDebugString ("Vesperine bench: " + remote->getProblemText()

@@ -160,7 +160,8 @@ private:
     SlotFactory makeCopy;
 
     std::function<juce::File()> locateBenchExecutable;
-    juce::String retryProblem; // set when a Retry could not start the program
+    juce::String retryProblem;    // set when a Retry could not start the program
+    bool remoteFromRetry = false; // the remote held was started by Retry
 
     // The in-process watchdog: the stall of the copy measured here.
     juce::String stallProblem;

@@ -16,6 +16,16 @@ BenchLinkCoordinator::~BenchLinkCoordinator()
 
 bool BenchLinkCoordinator::launch (const juce::File& benchExecutable, int pingTimeoutMs)
 {
+    return begin (benchExecutable, pingTimeoutMs, true);
+}
+
+bool BenchLinkCoordinator::start (const juce::File& benchExecutable, int pingTimeoutMs)
+{
+    return begin (benchExecutable, pingTimeoutMs, false);
+}
+
+bool BenchLinkCoordinator::begin (const juce::File& benchExecutable, int pingTimeoutMs, bool waitForLink)
+{
     stop();
     lastMessageTime = 0.0;
 
@@ -23,7 +33,8 @@ bool BenchLinkCoordinator::launch (const juce::File& benchExecutable, int pingTi
     // it at once, and the plug-in side may reply from the link's thread.
     sender.setConnected (true);
 
-    if (launchWorkerProcess (benchExecutable, benchLinkId, pingTimeoutMs))
+    if (waitForLink ? launchWorkerProcess (benchExecutable, benchLinkId, pingTimeoutMs)
+                    : startWorkerProcess (benchExecutable, benchLinkId, pingTimeoutMs))
         return true;
 
     sender.setConnected (false);
@@ -34,6 +45,12 @@ void BenchLinkCoordinator::stop()
 {
     sender.setConnected (false);
     killWorkerProcess();
+}
+
+void BenchLinkCoordinator::release()
+{
+    sender.setConnected (false);
+    releaseWorkerProcess();
 }
 
 bool BenchLinkCoordinator::send (const juce::MemoryBlock& message)

@@ -27,11 +27,26 @@ public:
     */
     bool launch (const juce::File& benchExecutable, int pingTimeoutMs = 30000);
 
+    /** As launch(), but returns as soon as the program runs, without waiting
+        for it to open the link: what is sent meanwhile goes out once it has,
+        and handleLinkMade() or handleLinkFailed() tells how it went (on the
+        coordinator's thread). False when the program did not start
+        [message thread].
+    */
+    bool start (const juce::File& benchExecutable, int pingTimeoutMs = 30000);
+
     /** Tells the bench program to stop, closes the link, ends and reaps the
         program and removes the link's folder. Nothing is sent afterwards
         [message thread].
     */
     void stop();
+
+    /** As stop(), but returns once the link is closed: the program's grace,
+        its end and reaping happen on the module's reaper thread, so that the
+        message thread never waits for a bench stuck in a plug-in
+        [message thread].
+    */
+    void release();
 
     /** Sends one encoded bench message. Any thread. */
     bool send (const juce::MemoryBlock& message);
@@ -62,6 +77,7 @@ private:
 
     void handleMessageFromWorker (const juce::MemoryBlock&) override;
     void handleConnectionLost() override;
+    bool begin (const juce::File& benchExecutable, int pingTimeoutMs, bool waitForLink);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchLinkCoordinator)
 };

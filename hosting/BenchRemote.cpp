@@ -17,8 +17,10 @@ Bench::Remote::~Remote()
     stopTimer();
     closing = true;
 
-    // Before any member goes: no link callback may reach a half-destroyed remote.
-    stop();
+    // Before any member goes: no link callback may reach a half-destroyed
+    // remote. The program's end is not waited for here: one stuck in a
+    // plug-in would hold the message thread for its whole grace.
+    release();
 }
 
 bool Bench::Remote::launch (const juce::File& benchExecutable)
@@ -26,11 +28,26 @@ bool Bench::Remote::launch (const juce::File& benchExecutable)
     // A program that never sends a bench message is stalled one limit after its launch.
     launchMs = busyMarkMs = nowMs();
 
-    if (! benchExecutable.existsAsFile() || ! BenchLinkCoordinator::launch (benchExecutable, linkTimeoutMs))
-        return false;
+    // Not waiting here for the program to open the link keeps the message
+    // thread free while it starts; what is sent meanwhile waits for the link.
+    return benchExecutable.existsAsFile() && BenchLinkCoordinator::start (benchExecutable, linkTimeoutMs);
+}
 
+void Bench::Remote::handleLinkMade()
+{
     launched = true;
-    return true;
+}
+
+void Bench::Remote::handleLinkFailed()
+{
+    if (closing || stopped.exchange (true))
+        return;
+
+    busy = false;
+    linkFailed = true;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    problemText = linkFailedText;
 }
 
 void Bench::Remote::send (const juce::MemoryBlock& message)
@@ -158,7 +175,8 @@ void Bench::Remote::checkWatchdog()
         return;
 
     // The pipe never reports a vanished reader (each end holds it open), so a
-    // crash is seen here, by the process we spawned having ended.
+    // crash is seen here, by the process we spawned having ended. One that
+    // ends before its link is made is the link's failure, reported there.
     if (launched && ! isWorkerRunning())
     {
         reportCrash();
@@ -194,7 +212,7 @@ void Bench::Remote::stopAfterStall()
     // Only the process we spawned is ever signalled, through its pidfd. It is
     // ended at once: a program stuck in a plug-in would not quit in its grace.
     terminateWorker();
-    stop();
+    release();
     launched = false;
 
     const juce::SpinLock::ScopedLockType sl (lock);

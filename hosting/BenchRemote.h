@@ -32,12 +32,15 @@ public:
     explicit Remote (double limitSeconds);
 
     /** Ends the link (the program quits on its own, and is ended if it does
-        not within a second), without a report.
+        not within a second), without a report. Returns without waiting for
+        the program: its end and reaping happen on the module's reaper thread.
     */
     ~Remote() override;
 
-    /** Starts the program on a private link. False when it did not start or
-        did not open the link. [message thread]
+    /** Starts the program on a private link and returns as soon as it runs;
+        what is sent before it has opened the link goes out once it has.
+        False when it did not start. When it ends or times out before opening
+        the link, the remote stops with hasLinkFailed(). [message thread]
     */
     bool launch (const juce::File& benchExecutable);
 
@@ -68,6 +71,9 @@ public:
     bool isStopped() const noexcept { return stopped; }
     bool hasLoadFailed() const noexcept { return loadFailed; }
 
+    /** True when the program never opened its link (it is stopped then). */
+    bool hasLinkFailed() const noexcept { return linkFailed; }
+
     /** True once the program has reported the process id of our own spawn. */
     bool isProcessConfirmed() const noexcept { return processConfirmed; }
 
@@ -77,6 +83,8 @@ public:
     static juce::String crashText (const juce::String& status);
     static juce::String stallText (const juce::String& status);
     static inline const juce::String loadErrorPrefix { "The bench couldn't load the plugin: " };
+    static inline const juce::String linkFailedText { "Vesperine couldn't start the bench, so nothing is being measured. "
+                                                      "Retry tries once more." };
 
 private:
     //==============================================================================
@@ -84,14 +92,16 @@ private:
     std::unique_ptr<BenchResults> latest { std::make_unique<BenchResults>() };
     juce::String statusText, problemText, faultedPluginName;
 
-    std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, closing { false };
-    std::atomic<bool> launched { false }; // a program of our own spawn is held
+    std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, linkFailed { false }, closing { false };
+    std::atomic<bool> launched { false }; // a program of our own spawn is held, its link made
     std::atomic<bool> processConfirmed { false };
     std::atomic<double> launchMs, busyMarkMs;
     juce::int64 progress = -1; // link thread only
     const double limitSeconds;
 
     void handleResults (const juce::MemoryBlock& message);
+    void handleLinkMade() override;
+    void handleLinkFailed() override;
     void stopAfterStall();
     void timerCallback() override { checkWatchdog(); }
 

@@ -1,7 +1,9 @@
 #include "platform/ChildLinkCoordinator.h"
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/ChildLinkConnection.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ProcessReaper.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,10 +31,57 @@ ChildLinkCoordinator::~ChildLinkCoordinator()
 
 bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs)
 {
+    if (! spawnWorker (executable, commandLineUniqueId, timeoutMs))
+        return false;
+
+    if (! waitForWorkerToOpen (linkTimeoutMs) || ! completeLink())
+    {
+        killWorkerProcess();
+        return false;
+    }
+
+    return true;
+}
+
+bool ChildLinkCoordinator::startWorkerProcess (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs)
+{
+    if (! spawnWorker (executable, commandLineUniqueId, timeoutMs))
+        return false;
+
+    {
+        const std::lock_guard<std::mutex> held (pendingLock);
+        linking = true;
+    }
+
+    linkingThread = std::thread ([this] {
+        ensureAlternateSignalStack();
+
+        if (waitForWorkerToOpen (linkTimeoutMs) && completeLink())
+        {
+            handleLinkMade();
+            return;
+        }
+
+        {
+            const std::lock_guard<std::mutex> held (pendingLock);
+            linking = false;
+            pending.clear();
+        }
+
+        connected = false;
+
+        if (! cancelLinking)
+            handleLinkFailed();
+    });
+
+    return true;
+}
+
+bool ChildLinkCoordinator::spawnWorker (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs)
+{
     killWorkerProcess();
 
-    const auto timeout = timeoutMs <= 0 ? childlink::defaultTimeoutMs : timeoutMs;
-
+    linkTimeoutMs = timeoutMs <= 0 ? childlink::defaultTimeoutMs : timeoutMs;
     folder = createPrivateFolder ("vesperine-link-");
 
     if (! folder.isDirectory())
@@ -40,7 +89,7 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
 
     const auto pipePath = folder.getChildFile ("link").getFullPathName();
     auto newConnection = std::make_unique<ChildLinkConnection> (
-        timeout, maxIncoming,
+        linkTimeoutMs, maxIncoming,
         [this] (const juce::MemoryBlock& m) { handleMessageFromWorker (m); },
         [this] { linkLost(); });
 
@@ -66,21 +115,46 @@ bool ChildLinkCoordinator::launchWorkerProcess (const juce::File& executable, co
 
     workerPid = process.getProcessId();
 
-    if (! waitForWorkerToOpen (timeout))
-    {
-        killWorkerProcess();
-        return false;
-    }
+    // Opened before anything here can reap the worker, so that it is that
+    // very process the link's wait watches, from any thread.
+    workerWatch = openProcessHandle (workerPid);
+    return true;
+}
 
+bool ChildLinkCoordinator::completeLink()
+{
     connected = true;
 
-    if (! sendMessageToWorker (childlink::special (childlink::startMessage)))
-    {
-        killWorkerProcess();
+    if (! sendNow (childlink::special (childlink::startMessage)))
         return false;
+
+    // What was sent while the link was being made goes out after the start
+    // message, in order; later sends wait for this to finish, so none passes it.
+    for (;;)
+    {
+        std::vector<juce::MemoryBlock> batch;
+
+        {
+            const std::lock_guard<std::mutex> held (pendingLock);
+
+            if (pending.empty())
+            {
+                linking = false;
+                break;
+            }
+
+            batch.swap (pending);
+        }
+
+        for (const auto& message : batch)
+            sendNow (message);
     }
 
-    connection->startPinging();
+    const std::shared_lock<std::shared_mutex> lock (connectionLock);
+
+    if (connection != nullptr)
+        connection->startPinging();
+
     return true;
 }
 
@@ -109,12 +183,27 @@ bool ChildLinkCoordinator::waitForWorkerToOpen (int timeoutMs)
         if (errno != ENXIO && errno != EINTR)
             return false;
 
-        if (process.waitForEnd (5) || juce::Time::getMillisecondCounterHiRes() >= end)
+        if (cancelLinking || waitForProcessHandle (workerWatch, 5) || juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
     }
 }
 
 bool ChildLinkCoordinator::sendMessageToWorker (const juce::MemoryBlock& message)
+{
+    {
+        const std::lock_guard<std::mutex> held (pendingLock);
+
+        if (linking)
+        {
+            pending.push_back (message);
+            return true;
+        }
+    }
+
+    return sendNow (message);
+}
+
+bool ChildLinkCoordinator::sendNow (const juce::MemoryBlock& message)
 {
     const std::shared_lock<std::shared_mutex> lock (connectionLock);
     return connected && connection != nullptr && connection->sendMessage (message);
@@ -142,6 +231,30 @@ void ChildLinkCoordinator::linkLost()
 
 void ChildLinkCoordinator::killWorkerProcess()
 {
+    endWorker (false);
+}
+
+void ChildLinkCoordinator::releaseWorkerProcess()
+{
+    endWorker (true);
+}
+
+void ChildLinkCoordinator::endWorker (bool inBackground)
+{
+    // The link's wait looks at the cancel flag every few milliseconds.
+    cancelLinking = true;
+
+    if (linkingThread.joinable())
+        linkingThread.join();
+
+    cancelLinking = false;
+
+    {
+        const std::lock_guard<std::mutex> held (pendingLock);
+        linking = false;
+        pending.clear();
+    }
+
     {
         const std::shared_lock<std::shared_mutex> lock (connectionLock);
 
@@ -150,12 +263,26 @@ void ChildLinkCoordinator::killWorkerProcess()
     }
 
     closeLink();
-    process.endAndReap (killGraceMs);
     workerPid = 0;
 
-    // The pipe's ends were unlinked with the connection; the folder goes now.
-    removePrivateFolder (folder);
+    // The pipe's ends were unlinked with the connection; the folder goes once
+    // the worker has ended.
+    if (inBackground)
+    {
+        ProcessReaper::shared().add (std::move (process), killGraceMs, folder);
+    }
+    else
+    {
+        process.endAndReap (killGraceMs);
+        removePrivateFolder (folder);
+    }
+
     folder = juce::File();
+
+    if (workerWatch >= 0)
+        ::close (workerWatch);
+
+    workerWatch = -1;
 }
 
 bool ChildLinkCoordinator::isWorkerRunning()

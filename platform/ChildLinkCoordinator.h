@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
+#include <thread>
+#include <vector>
 
 namespace vesperine::platform
 {
@@ -20,7 +23,8 @@ namespace vesperine::platform
     - the pipe lives in a folder of mode 0700 made for this launch, and exists
       before the worker starts, so no other user can open or pre-empt it;
     - the worker is started with posix_spawn and inherits no descriptor from
-      3 up, so one worker never holds another's pipes open;
+      3 up, so one worker never holds another's pipes open, and its standard
+      streams are /dev/null, so nothing it prints reaches this program's;
     - the worker's process id and a pidfd are kept, so it can be watched,
       ended and reaped (no zombie is left);
     - after the link is closed the folder is removed;
@@ -59,14 +63,32 @@ public:
     */
     bool launchWorkerProcess (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs);
 
+    /** As launchWorkerProcess(), but returns as soon as the worker runs: a
+        thread of the coordinator waits for it to open the link, then sends
+        the start message and whatever was sent in the meantime (in order),
+        starts pinging and calls handleLinkMade(). When the worker ends first
+        or the time-out passes, handleLinkFailed() is called on that thread
+        instead and nothing sent in the meantime reaches the worker. False
+        when the worker could not be started; nothing is left running then.
+    */
+    bool startWorkerProcess (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs);
+
     /** Sends the kill message, closes the link, gives the worker a short
         while to end on its own, ends it if need be, reaps it and removes the
         link's folder. Nothing happens when no worker was launched.
     */
     void killWorkerProcess();
 
+    /** As killWorkerProcess(), but returns once the link is closed: the
+        worker's grace, its end, reaping and the folder's removal are left to
+        the module's ProcessReaper. For the message thread, which must never
+        wait for a worker that may be stuck.
+    */
+    void releaseWorkerProcess();
+
     /** Sends one message to the worker; false when the link is not open or
-        the write failed. Any thread may call this.
+        the write failed. While a started worker's link is being made, the
+        message is kept for it and true is returned. Any thread may call this.
     */
     bool sendMessageToWorker (const juce::MemoryBlock& message);
 
@@ -101,6 +123,15 @@ public:
     /** Called when the link breaks or its pings stay away. */
     virtual void handleConnectionLost() {}
 
+    /** After startWorkerProcess(): the link is made, on the coordinator's thread. */
+    virtual void handleLinkMade() {}
+
+    /** After startWorkerProcess(): the worker ended or the time ran out
+        before it opened the link, on the coordinator's thread. Not called
+        when the worker is killed or released first.
+    */
+    virtual void handleLinkFailed() {}
+
 protected:
     /** The argument vector that starts the worker; by default the executable
         and the link argument. A test may put a helper program in between.
@@ -114,9 +145,21 @@ private:
     juce::File folder;
     std::atomic<bool> connected { false };
     std::atomic<int> workerPid { 0 };
+    int workerWatch = -1; // a pidfd of the worker, for the link's wait on any thread
+    int linkTimeoutMs = childlink::defaultTimeoutMs;
     const size_t maxIncoming;
 
+    std::thread linkingThread;
+    std::atomic<bool> cancelLinking { false };
+    std::mutex pendingLock;
+    bool linking = false;                   // under pendingLock
+    std::vector<juce::MemoryBlock> pending; // under pendingLock: sent while linking
+
+    bool spawnWorker (const juce::File& executable, const juce::String& commandLineUniqueId, int timeoutMs);
+    bool completeLink();
+    bool sendNow (const juce::MemoryBlock& message);
     void closeLink();
+    void endWorker (bool inBackground);
     void linkLost();
     bool waitForWorkerToOpen (int timeoutMs);
 

@@ -5,6 +5,23 @@
 namespace vesperine::platform
 {
 
+namespace
+{
+/** Where the pipe named on the command line lies. The framework's coordinator
+    names its pipe without a folder and makes it in /tmp (whatever TMPDIR
+    says), under the name made legal as a file name, which is where the
+    framework's own worker looks for it whatever the current folder; a path
+    from the root (our coordinator's private folder) is taken as it is.
+*/
+juce::String pipePathFor (const juce::String& pipeName)
+{
+    if (juce::File::isAbsolutePath (pipeName))
+        return pipeName;
+
+    return "/tmp/" + juce::File::createLegalFileName (pipeName);
+}
+} // namespace
+
 ChildLinkWorker::ChildLinkWorker (size_t maxIncomingMessageBytes)
     : maxIncoming (maxIncomingMessageBytes)
 {
@@ -25,10 +42,12 @@ bool ChildLinkWorker::initialiseFromCommandLine (const juce::String& commandLine
     if (! commandLine.trim().startsWith (prefix))
         return false;
 
-    const auto pipePath = commandLine.fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf (" ", false, false).trim();
+    const auto pipeName = commandLine.fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf (" ", false, false).trim();
 
-    if (pipePath.isEmpty())
+    if (pipeName.isEmpty())
         return false;
+
+    const auto pipePath = pipePathFor (pipeName);
 
     auto newConnection = std::make_unique<ChildLinkConnection> (
         timeoutMs <= 0 ? childlink::defaultTimeoutMs : timeoutMs, maxIncoming,

@@ -40,7 +40,9 @@ public:
 
     /** Opens the link that the command line names ("--" + commandLineUniqueId
         + ":" + pipe, as the coordinator starts its worker) and starts pinging.
-        False when the command line names none or the pipe is not there.
+        A pipe named without a folder lies in /tmp, where the framework's
+        coordinator makes it; a full path is taken as it is. False when the
+        command line names none or the pipe is not there.
     */
     bool initialiseFromCommandLine (const juce::String& commandLine, const juce::String& commandLineUniqueId, int timeoutMs);
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ void ignoreBrokenPipes()
 struct LinkPipe::Reader
 {
     int fd = -1;
+    int wakeFd = -1; // written to stop the thread without its waiting out a poll
     std::atomic<bool> stopping { false };
     std::atomic<bool> abandoned { false }; // the pipe was destroyed from a callback
     MessageCallback onMessage;
@@ -55,6 +57,21 @@ struct LinkPipe::Reader
     {
         if (fd >= 0)
             ::close (fd);
+
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
+
+    /** Makes the thread see `stopping` at once, not after its poll's slice. */
+    void stop()
+    {
+        stopping = true;
+
+        if (wakeFd >= 0)
+        {
+            const juce::uint64 one = 1;
+            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+        }
     }
 
     /** Reads exactly `size` bytes; false once stopping or when the pipe fails. */
@@ -81,8 +98,8 @@ struct LinkPipe::Reader
 
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             {
-                pollfd p { fd, POLLIN, 0 };
-                ::poll (&p, 1, pollSliceMs);
+                pollfd p[] { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+                ::poll (p, wakeFd >= 0 ? 2 : 1, pollSliceMs);
                 continue;
             }
 
@@ -186,7 +203,7 @@ LinkPipe::~LinkPipe()
 {
     if (reader != nullptr)
     {
-        reader->stopping = true;
+        reader->stop();
 
         if (readingThread.joinable())
         {
@@ -257,6 +274,7 @@ bool LinkPipe::startReading (const juce::String& readPath, MessageCallback onMes
 
     reader = std::make_shared<Reader>();
     reader->fd = fd;
+    reader->wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     reader->magic = magic;
     reader->maxIncoming = maxIncoming;
     reader->onMessage = std::move (onMessage);

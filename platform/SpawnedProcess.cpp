@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -66,6 +68,13 @@ SpawnedProcess::~SpawnedProcess()
     endAndReap (0);
 }
 
+SpawnedProcess::SpawnedProcess (SpawnedProcess&& other) noexcept
+    : pid (std::exchange (other.pid, 0)),
+      pidfd (std::exchange (other.pidfd, -1)),
+      exitStatus (other.exitStatus)
+{
+}
+
 bool SpawnedProcess::start (const juce::StringArray& arguments)
 {
     endAndReap (0);
@@ -85,6 +94,14 @@ bool SpawnedProcess::start (const juce::StringArray& arguments)
     // them) must not reach the child: one bench holding another's link open
     // would keep that link alive after its own bench has gone.
     posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    // Nor do this program's standard streams: what the child or a plug-in in
+    // it prints must not land in the host's output, and it must never read
+    // the host's input. They are /dev/null rather than closed, so that a file
+    // the child opens later never becomes its standard output by accident.
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     sigset_t noSignals, defaults;
     sigemptyset (&noSignals);

@@ -9,9 +9,9 @@ namespace vesperine::platform
     pidfd, so that waiting for it, ending it and reaping it always reach that
     very process, never one that later got the same id.
 
-    The child inherits standard input, output and error and no other
-    descriptor: a pipe or file that this process holds open never leaks into
-    it. Signal dispositions and the signal mask start from the defaults.
+    The child inherits no descriptor: its standard input, output and error
+    are /dev/null, and a pipe or file that this process holds open never
+    leaks into it. Signal dispositions and the signal mask start from the defaults.
 
     Destroying a SpawnedProcess whose child still runs kills the child and
     reaps it, so no zombie is left behind. Use it from one thread at a time.
@@ -21,6 +21,9 @@ class SpawnedProcess final
 public:
     SpawnedProcess() = default;
     ~SpawnedProcess();
+
+    /** Takes over the other's child; the other is left holding none. */
+    SpawnedProcess (SpawnedProcess&& other) noexcept;
 
     /** Starts the program named by the first argument (a full path), with all
         the arguments as its argument vector. Any child held before is killed
@@ -59,6 +62,8 @@ private:
 
     bool reapIfEnded();
     void release();
+
+    SpawnedProcess& operator= (SpawnedProcess&&) = delete;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpawnedProcess)
 };

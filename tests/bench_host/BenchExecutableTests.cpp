@@ -119,6 +119,56 @@ TEST (BenchExecutable, StartedByOurCoordinatorItSendsItsProcessIdFirstOverAPriva
     }
 }
 
+TEST (BenchExecutable, StartedByTheFrameworksCoordinatorFromAnotherFolderItFindsThePipe)
+{
+    // The framework's coordinator names its pipe without a folder and makes it
+    // in /tmp; the program started from any other current folder must look there.
+    struct FrameworkCoordinator final : public juce::ChildProcessCoordinator
+    {
+        ~FrameworkCoordinator() override { killWorkerProcess(); }
+        void handleMessageFromWorker (const juce::MemoryBlock& m) override { received.push (m); }
+        test::MessageQueue received;
+    };
+
+    const auto elsewhere = vesperine::test::uniqueTempFolder ("vesperine-elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (elsewhere.setAsCurrentWorkingDirectory());
+
+    FrameworkCoordinator coordinator;
+    const auto launched = coordinator.launchWorkerProcess (benchExecutable, benchLinkId, benchLinkTimeoutMs);
+    previous.setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (launched);
+
+    const auto first = coordinator.received.nextOfKind (BenchMessageKind::processId, 10000);
+    ASSERT_TRUE (first.has_value());
+    EXPECT_GT (readBenchProcessId (*first), 0);
+
+    ASSERT_TRUE (coordinator.sendMessageToWorker (unreadableLoad (100)));
+    EXPECT_TRUE (coordinator.received.nextOfKind (BenchMessageKind::loadError, 10000).has_value());
+
+    coordinator.killWorkerProcess();
+    elsewhere.deleteRecursively();
+}
+
+TEST (BenchExecutable, WhatIsSentWhileItsLinkIsBeingMadeArrivesInOrderAfterTheStart)
+{
+    TestCoordinator link;
+    ASSERT_TRUE (link.start (benchExecutable));
+
+    // Sent at once, long before the program has opened its link: hundreds of
+    // chunks, which the program only takes back together in their order.
+    ASSERT_TRUE (link.send (unreadableLoad (1 << 20)));
+
+    const auto first = link.next (10000);
+    ASSERT_TRUE (first.has_value());
+    EXPECT_EQ (readBenchMessageKind (*first), (int) BenchMessageKind::processId);
+
+    const auto error = link.nextOfKind (BenchMessageKind::loadError, 10000);
+    ASSERT_TRUE (error.has_value());
+    EXPECT_EQ (readBenchText (*error), "The plugin didn't start in the bench's process.");
+}
+
 TEST (BenchExecutable, AFrameLongerThanAnyItsPeerSendsIsDroppedAndTheLinkGoesOn)
 {
     TestCoordinator link;

@@ -1,11 +1,13 @@
 #include "hosting/BenchRemote.h"
 
 #include "FakeBenchExecutable.h"
+#include "platform/ProcessReaper.h"
 #include "platform/SpawnedProcess.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vesperine
@@ -297,6 +299,80 @@ TEST (BenchRemote, AProgramThatStallsIsEndedAndKeepsTheStallText)
         linkOf (remote).handleConnectionLost();
         EXPECT_EQ (remote.getProblemText(), Bench::Remote::stallText (c.status)) << c.name;
         ::close (watch);
+    }
+}
+
+TEST (BenchRemote, LaunchingWaitsNeitherForTheLinkNorForAProgramThatNeverOpensIt)
+{
+    constexpr double slowStartMs = 2000.0;
+
+    // A program slow to open its link: the launch returns while it starts.
+    {
+        test::FakeBenchExecutable slow ("pid $$\nwhile true; do ping; sleep 0.2; done\n", "sleep 2\n");
+        Bench::Remote remote (Bench::defaultLimitSeconds);
+        const auto launching = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (remote.launch (slow.executable));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - launching, slowStartMs / 2);
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isProcessConfirmed(); }, generousWaitMs));
+        EXPECT_FALSE (remote.isStopped());
+    }
+
+    // A program that ends before opening its link stops the remote as a
+    // failed start, not as a crash.
+    {
+        test::FakeBenchExecutable broken ("", "exit 0\n");
+        Bench::Remote remote (Bench::defaultLimitSeconds);
+        ASSERT_TRUE (remote.launch (broken.executable));
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote.isStopped(); }, generousWaitMs));
+        EXPECT_TRUE (remote.hasLinkFailed());
+        EXPECT_EQ (remote.getProblemText(), Bench::Remote::linkFailedText);
+    }
+}
+
+TEST (BenchRemote, LettingGoOfAProgramThatIgnoresTheKillMessageReturnsBeforeItsGrace)
+{
+    // The stand-in never reads its link, so it stays until it is killed after
+    // the grace of a second, like a bench stuck in a plug-in.
+    constexpr double graceMs = 1000.0;
+    test::FakeBenchExecutable stuck ("pid $$\nwhile true; do ping; sleep 0.2; done\n");
+
+    for (const bool stopNewOneAtOnce : { false, true })
+    {
+        SCOPED_TRACE (stopNewOneAtOnce ? "replaced by a new remote" : "unloaded");
+        auto remote = std::make_unique<Bench::Remote> (Bench::defaultLimitSeconds);
+        ASSERT_TRUE (remote->launch (stuck.executable));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return remote->isProcessConfirmed(); }, generousWaitMs));
+        const auto pid = remote->getWorkerProcessId();
+        const auto watch = platform::openProcessHandle (pid);
+        ASSERT_GE (watch, 0);
+
+        // A new program started at once is not touched by the old one's end.
+        std::unique_ptr<Bench::Remote> next;
+
+        if (stopNewOneAtOnce)
+        {
+            next = std::make_unique<Bench::Remote> (Bench::defaultLimitSeconds);
+            ASSERT_TRUE (next->launch (stuck.executable));
+        }
+
+        const auto releasing = juce::Time::getMillisecondCounterHiRes();
+        remote.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - releasing, graceMs * 0.8);
+
+        EXPECT_TRUE (platform::waitForProcessHandle (watch, generousWaitMs));
+        EXPECT_TRUE (platform::ProcessReaper::shared().waitUntilIdle (generousWaitMs));
+        int status = 0;
+        EXPECT_EQ (::waitpid (pid, &status, WNOHANG), -1) << "not reaped";
+        ::close (watch);
+
+        if (next != nullptr)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return next->isProcessConfirmed(); }, generousWaitMs));
+            EXPECT_TRUE (next->isWorkerRunning());
+            EXPECT_FALSE (next->isStopped());
+        }
     }
 }
 

@@ -340,6 +340,45 @@ TEST (Bench, RetryStartsTheBenchExecutableAgainOrSaysWhyItCannot)
     EXPECT_EQ (copies.made, 0);
 }
 
+TEST (Bench, AProgramThatNeverOpensItsLinkMeasuresHereUnlessItWasStartedByRetry)
+{
+    test::FakeBenchExecutable broken ("", "exit 0\n");
+    test::FakeBenchExecutable crashing ("pid $$\nsleep 0.2\nexit 1\n");
+    test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
+
+    // At the start: measured here, as when the program cannot be started.
+    {
+        Bench bench;
+        Copies copies;
+        bench.setBenchExecutableLocator ([&] { return broken.executable; });
+        bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isMeasuringInBenchExecutable(); }, generousWaitMs));
+        EXPECT_EQ (copies.made, 1);
+        EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
+    }
+
+    // After a crash, Retry's program never linking leaves the plug-in out of
+    // this process, and says so.
+    {
+        Bench bench;
+        Copies copies;
+        juce::File executable = crashing.executable;
+        bench.setBenchExecutableLocator ([&] { return executable; });
+        bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bench.isStopped(); }, generousWaitMs));
+
+        executable = broken.executable;
+        ASSERT_TRUE (bench.retry());
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bench.getProblemText().contains ("couldn't start the bench again"); },
+                                                generousWaitMs));
+        test::runMessageLoopFor (2 * Bench::loadCheckIntervalMs);
+        EXPECT_TRUE (bench.isMeasuringInBenchExecutable());
+        EXPECT_TRUE (bench.isStopped());
+        EXPECT_EQ (copies.made, 0);
+    }
+}
+
 //==============================================================================
 // The real bench program with the VST3 fixture, once the program measures.
 
@@ -432,6 +471,60 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
         // Nothing of the plug-in ran in this process.
         EXPECT_EQ (copiesMade, 0) << c.name;
         EXPECT_EQ (bench.getInspector().getProcessedBlocks(), 0) << c.name;
+    }
+}
+
+TEST (Bench, UnloadingOrSwitchingAwayFromABenchStuckInAPluginDoesNotWaitForIt)
+{
+    // The bench program stuck in the fixture's processing does not end when
+    // told to; it is killed after a grace of a second, which the message
+    // thread must not sit through.
+    constexpr double graceMs = 1000.0;
+    constexpr int hang = 6;
+
+    auto hanging = makeVst3Fixture (hang);
+    auto gain = makeVst3Fixture (0);
+    ASSERT_NE (hanging, nullptr);
+    ASSERT_NE (gain, nullptr);
+    const auto noCopies = [] { return std::unique_ptr<juce::AudioPluginInstance>(); };
+
+    for (const bool switching : { false, true })
+    {
+        SCOPED_TRACE (switching ? "switching to another plug-in" : "unloading");
+        Bench bench;
+        bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
+        bench.setPluginUnderTest (*hanging, noCopies, 48000.0, 512);
+        ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+            return bench.getRemote() != nullptr && bench.getRemote()->isProcessConfirmed() && bench.isMeasuring();
+        },
+                                                generousWaitMs));
+        test::runMessageLoopFor (500);
+        ASSERT_TRUE (bench.isMeasuring());
+
+        const auto stuck = bench.getRemote()->getWorkerProcessId();
+        const auto watch = platform::openProcessHandle (stuck);
+        ASSERT_GE (watch, 0);
+
+        const auto leaving = juce::Time::getMillisecondCounterHiRes();
+
+        if (switching)
+            bench.setPluginUnderTest (*gain, noCopies, 48000.0, 512);
+        else
+            bench.unload();
+
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - leaving, graceMs * 0.8);
+
+        // The stuck program is still ended, and the new one is not.
+        EXPECT_TRUE (platform::waitForProcessHandle (watch, generousWaitMs));
+        ::close (watch);
+
+        if (switching)
+        {
+            EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
+            EXPECT_FALSE (bench.isStopped());
+        }
     }
 }
 

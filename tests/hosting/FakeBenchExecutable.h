@@ -31,7 +31,8 @@ namespace vesperine::test
 class FakeBenchExecutable final
 {
 public:
-    explicit FakeBenchExecutable (const juce::String& body)
+    /** beforeLink runs before the script opens the link (a delay, or an exit). */
+    explicit FakeBenchExecutable (const juce::String& body, const juce::String& beforeLink = {})
         : folder (juce::File::createTempFile ("fake-bench"))
     {
         folder.createDirectory();
@@ -41,6 +42,7 @@ public:
 link="${1#--wendmoor-vesperine-bench:}"
 parent=$PPID
 ( while kill -0 "$parent" && kill -0 $$; do sleep 0.2; done; kill $$ ) >/dev/null 2>&1 &
+)SCRIPT" + beforeLink + R"SCRIPT(
 exec 3<>"${link}_out" 4<>"${link}_in"
 le32() { local n=$(( $1 & 0xffffffff )); printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255)); }
 frame() { printf "\x04\xaf\x2b\x71$(le32 $2)$1" >&4; }

@@ -5,6 +5,7 @@
 #include "support/ScopedEnv.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,48 @@ TEST (SpawnedProcess, TheChildInheritsNoDescriptorFromThreeUp)
 
     ::close (fds[0]);
     ::close (fds[1]);
+}
+
+TEST (SpawnedProcess, TheChildNeitherWritesToNorReadsFromThisProgramsStreams)
+{
+    // This program's streams, for the time of the spawn: input with a line
+    // waiting to be read, output and error into a file.
+    const auto folder = vesperine::test::uniqueTempFolder ("vesperine-streams");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto outputFile = folder.getChildFile ("output");
+
+    int input[2];
+    ASSERT_EQ (::pipe (input), 0);
+    ASSERT_EQ (::write (input[1], "host input\n", 11), 11);
+    const auto output = ::open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (output, 0);
+
+    std::fflush (stdout);
+    std::fflush (stderr);
+    const int saved[3] = { ::dup (0), ::dup (1), ::dup (2) };
+    ::dup2 (input[0], 0);
+    ::dup2 (output, 1);
+    ::dup2 (output, 2);
+
+    SpawnedProcess p;
+    const auto started = p.start ({ "/bin/sh", "-c", "echo to-output; echo to-error >&2; if read line; then exit 1; fi; exit 0" });
+    const auto ended = started && p.waitForEnd (5000);
+
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        ::dup2 (saved[fd], fd);
+        ::close (saved[fd]);
+    }
+
+    ::close (output);
+    ::close (input[0]);
+    ::close (input[1]);
+
+    ASSERT_TRUE (started);
+    EXPECT_TRUE (ended);
+    EXPECT_EQ (p.getExitStatus(), 0) << "the child read this program's input";
+    EXPECT_EQ (outputFile.loadFileAsString(), juce::String());
+    folder.deleteRecursively();
 }
 
 TEST (PrivateFolder, IsOnlyTheUsersAndHasNoSpaceInItsPath)
