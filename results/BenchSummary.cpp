@@ -136,10 +136,13 @@ juce::String aliasingSentence (const BenchResults& r)
 
 juce::String intermodulationSentence (const BenchResults& r)
 {
-    if (r.twoToneValid != 1)
+    const auto smpte = smpteImdHolds (r), twinTone = twinToneImdHolds (r);
+
+    if (! smpte && ! twinTone)
         return {};
 
-    const auto m = std::max (r.twinToneImdDb, r.smpteImdDb);
+    const auto m = smpte && twinTone ? std::max (r.twinToneImdDb, r.smpteImdDb)
+                                     : (smpte ? r.smpteImdDb : r.twinToneImdDb);
 
     if (m <= -80.0f)
         return {};
@@ -273,9 +276,8 @@ std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
 juce::String loudToneSentence (const BenchResults& r)
 {
     const auto& sweep = r.distortionSweep;
-    const auto& s = r.snapshot;
 
-    if (! complete (sweep.count, sweep.done) || s.latencyFound != 1)
+    if (! complete (sweep.count, sweep.done) || r.snapshot.latencyFound != 1)
         return {};
 
     struct Pair
@@ -285,17 +287,15 @@ juce::String loudToneSentence (const BenchResults& r)
     std::vector<Pair> pairs;
     const auto done = std::min (sweep.done, DistortionSweepResult::maxPoints);
 
+    // Each loud sine against the noise's response at its own frequency, and
+    // only where that response is smooth enough to stand for it: a linear
+    // plug-in with narrow notches (a comb) must never read as level-dependent.
     for (int i = 0; i < done; ++i)
     {
         const auto f = sweep.frequencyHz[i];
 
-        if (! (f > 0.0f && f < 16000.0f))
-            continue;
-
-        const auto point = std::nearbyint (std::log (f / 20.0) / std::log (1000.0) * (AnalysisSnapshot::numCurvePoints - 1));
-
-        if (point >= 0.0 && point < AnalysisSnapshot::numCurvePoints && s.pointValid[(int) point] != 0)
-            pairs.push_back ({ f, sweep.gainDb[i] - s.magnitudeDb[(int) point] });
+        if (f > 0.0f && f < 16000.0f && sweep.noiseGainValid[i] != 0)
+            pairs.push_back ({ f, sweep.gainDb[i] - sweep.noiseGainDb[i] });
     }
 
     if (pairs.size() < 10)
@@ -323,6 +323,19 @@ juce::String loudToneSentence (const BenchResults& r)
     return "Loud tones around " + toneFrequency (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
          + (e < 0.0f ? "quieter" : "louder")
          + " than the rest: its response depends on level, like a dynamic EQ, de-esser or multiband.";
+}
+
+/** What is said of an output at or below the silence floor, in place of every
+    figure that would only describe the floor.
+*/
+juce::String silenceSentence (const ReadoutInputs& in)
+{
+    const auto floor = formatNumber (silenceFloorDb, 0, false) + " dBFS";
+
+    if (in.comparingChains)
+        return "The two chains cancel: their difference is silent, below " + floor + ".";
+
+    return "Its output is silent, below " + floor + ": there is no gain, distortion or dynamics to measure.";
 }
 
 juce::String noiseSentence (const BenchResults& r)
@@ -383,6 +396,9 @@ juce::String benchSummary (const ReadoutInputs& in)
         if (sentence.isNotEmpty())
             sentences.add (sentence);
     };
+
+    if (r.outputSilent != 0)
+        return silenceSentence (in);
 
     add (latencySentence (r));
     const auto afterLatency = sentences.size();

@@ -416,7 +416,7 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
         case Rd::imdSmpte:
         case Rd::imdTwinTone:
             r.value = id == Rd::imdSmpte ? results.smpteImdDb : results.twinToneImdDb;
-            r.valid = c.benchRecord && results.twoToneValid != 0;
+            r.valid = c.benchRecord && (id == Rd::imdSmpte ? smpteImdHolds (results) : twinToneImdHolds (results));
             markLevel (r, -60.0f);
             break;
 
