@@ -3,6 +3,8 @@
 #include "results/ReadoutWording.h"
 #include "results/NumberText.h"
 
+#include "engine/dsp/HarmonicAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -113,13 +115,13 @@ juce::String aliasingSentence (const BenchResults& r)
 
     if (complete (sweep.count, sweep.done))
     {
-        const auto planned = std::min (sweep.count, DistortionSweepResult::maxPoints);
-        const auto worst = (int) (std::max_element (sweep.aliasingDb, sweep.aliasingDb + planned) - sweep.aliasingDb);
-        const auto aliasing = sweep.aliasingDb[worst];
+        const auto worst = worstAliasingPoint (sweep, sweep.count);
 
         // A complete sweep is the better witness: below -100 dB nothing is said at all.
-        if (aliasing <= -100.0f)
+        if (worst < 0 || sweep.aliasingDb[worst] <= -100.0f)
             return {};
+
+        const auto aliasing = sweep.aliasingDb[worst];
 
         return "Aliasing up to about " + step5 (aliasing) + " dB, worst with a "
              + sweepFrequency (sweep.frequencyHz[worst]) + " sine.";
@@ -382,6 +384,17 @@ float responseDeviation (const AnalysisSnapshot& snapshot) noexcept
         largest = std::max (largest, std::abs (smoothed[i] - mean));
 
     return largest;
+}
+
+int worstAliasingPoint (const DistortionSweepResult& sweep, int measured) noexcept
+{
+    int worst = -1;
+
+    for (int i = 0; i < std::clamp (measured, 0, DistortionSweepResult::maxPoints); ++i)
+        if (sweep.gainDb[i] > -removedToneDb && (worst < 0 || sweep.aliasingDb[i] > sweep.aliasingDb[worst]))
+            worst = i;
+
+    return worst;
 }
 
 juce::String benchSummary (const ReadoutInputs& in)

@@ -195,6 +195,20 @@ TEST (BenchSummary, AliasingFromTheSweepOrElseTheTestSine)
           clean },
         { "unfinished sweep falls back", [&] (auto& c) { sweep (c, { -20.0f }); c.record->distortionSweep.done = 1; testSine (c, -50.0f, -100.0f); },
           "Aliasing at about −50 dB: products fold back off Nyquist." },
+        // What a low-pass leaves of a sine above it is the floor: its
+        // aliasing, read against that, is no aliasing.
+        { "sines a low-pass removed", [&] (auto& c) {
+             sweep (c, { -120.0f, 30.0f, 60.0f });
+             c.record->distortionSweep.gainDb[1] = -70.0f;
+             c.record->distortionSweep.gainDb[2] = -150.0f;
+         },
+          clean },
+        { "a sine that still came out", [&] (auto& c) {
+             sweep (c, { -120.0f, -42.6f, 60.0f });
+             c.record->distortionSweep.gainDb[1] = -50.0f;
+             c.record->distortionSweep.gainDb[2] = -150.0f;
+         },
+          "Aliasing up to about −45 dB, worst with a 8.0 kHz sine." },
     });
 }
 

@@ -1,10 +1,12 @@
 #include "engine/inspector/Inspector.h"
+#include "hosting/Vst2Format.h"
 #include "results/BenchSummary.h"
 
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/InspectorWaits.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -217,11 +219,65 @@ TEST (MeasuredSummary, LinearFiltersHaveNoIntermodulationAndNoLevelDependence)
         for (const auto& summary : { d.summary, before })
         {
             EXPECT_FALSE (summary.contains ("Intermodulation"));
+            EXPECT_FALSE (summary.contains ("Aliasing"));
+            EXPECT_FALSE (summary.contains ("Harmonics"));
             EXPECT_FALSE (summary.contains ("Loud tones"));
             EXPECT_FALSE (summary.contains ("react to level"));
             EXPECT_FALSE (summary.contains ("Turns a 20 dB step"));
         }
     }
+}
+
+TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
+{
+    // LSP's Slap-back Delay (Debian's lsp-plugins-vst) with its first line at
+    // 17.4 ms beside the dry signal, both at 0 dB: notches every 57.5 Hz.
+    const juce::File file ("/usr/lib/vst/lsp-plugins/slap-delay-mono.so");
+
+    if (! file.existsAsFile())
+        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    Vst2Format format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const auto set = [&] (const char* name, float value, const char* text) {
+        for (auto* p : instance->getParameters())
+        {
+            if (p->getName (100) == name)
+            {
+                p->setValue (value);
+                EXPECT_EQ (p->getText (p->getValue(), 100), text) << name;
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "no parameter " << name;
+    };
+
+    set ("dm0", 0.4f, "Time");    // line 0 delays by a time
+    set ("dt0", 0.0174f, "17.4"); // of 17.4 ms (0 .. 1000 ms)
+
+    const auto d = measureAndDescribe (std::move (instance));
+    const auto before = describeBeforeTheLevelMap (d);
+    SCOPED_TRACE (d.summary + " | " + before);
+
+    for (const auto& summary : { d.summary, before })
+    {
+        EXPECT_FALSE (summary.contains ("Loud tones"));
+        EXPECT_FALSE (summary.contains ("react to level"));
+        EXPECT_FALSE (summary.contains ("Intermodulation"));
+        EXPECT_FALSE (summary.contains ("Turns a 20 dB step"));
+    }
+
+    // It was a comb: most loud sines fall where its response is too steep to compare.
+    const auto& sweep = d.record->distortionSweep;
+    EXPECT_LT (std::count (sweep.noiseGainValid, sweep.noiseGainValid + sweep.done, 1), sweep.done / 2);
 }
 
 TEST (MeasuredSummary, LoudSinesAreComparedWithThePinkNoiseAtTheirOwnFrequency)

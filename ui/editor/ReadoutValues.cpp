@@ -1,5 +1,6 @@
 #include "ui/editor/ReadoutValues.h"
 
+#include "results/BenchSummary.h"
 #include "results/NumberText.h"
 #include "ui/editor/VesperineEditor.h"
 
@@ -103,14 +104,10 @@ Reading worstAliasing (const ReadoutSources& s)
     const auto& sweep = s.results.distortionSweep;
     const auto measured = std::min (sweep.done, DistortionSweepResult::maxPoints);
 
-    if (! s.fromBench || measured < 1)
+    const auto worst = worstAliasingPoint (sweep, measured);
+
+    if (! s.fromBench || worst < 0)
         return r;
-
-    int worst = 0;
-
-    for (int i = 1; i < measured; ++i)
-        if (sweep.aliasingDb[i] > sweep.aliasingDb[worst])
-            worst = i;
 
     r.value = sweep.aliasingDb[worst];
     r.valid = true;
