@@ -854,14 +854,20 @@ TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
 
     const auto step = root["dynamics_step"];
     if (! step.isVoid())
+    {
         EXPECT_LT (std::abs ((double) step["reduction_db"]), 0.5) << "a 20 dB step changes its gain";
+    }
 
     const auto imd = root["intermodulation"];
     ASSERT_FALSE (imd.isVoid());
 
     for (const auto* figure : { "smpte_60hz_7khz_db", "twin_tone_19khz_20khz_db" })
+    {
         if (! imd[figure].isVoid())
+        {
             EXPECT_LT ((double) imd[figure], -80.0) << figure;
+        }
+    }
 
     screen.closeWindow (window);
     EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));

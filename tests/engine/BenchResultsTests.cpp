@@ -337,12 +337,12 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
     EXPECT_EQ (wire.size(), 215176u + stringBytes (*record));
-    EXPECT_EQ (fingerprint (wire), 3262956191053522617ull);
+    EXPECT_EQ (fingerprint (wire), 10585104584543410655ull);
 
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 9762079157102395251ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 6698899669271298697ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

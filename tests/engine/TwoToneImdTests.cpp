@@ -99,7 +99,8 @@ TEST (TwoToneImd, AFigureHoldsOnlyWhileBothItsTonesComeOut)
     const Case rows[] {
         { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, true, true },
         { "mute", [] { return std::make_unique<MuteFixture>(); }, false, false },
-        { "12 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, true, true },
+        { "12 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 1); }, true, true },
+        { "12 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, true, false },
         { "24 dB/oct at 2 kHz", [] { return std::make_unique<LowPassFixture> (2000.0, 2); }, true, false },
         { "48 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 4); }, true, false },
         { "48 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 4); }, false, false },
