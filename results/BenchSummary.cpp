@@ -3,6 +3,8 @@
 #include "results/ReadoutWording.h"
 #include "results/NumberText.h"
 
+#include "engine/dsp/HarmonicAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -113,13 +115,13 @@ juce::String aliasingSentence (const BenchResults& r)
 
     if (complete (sweep.count, sweep.done))
     {
-        const auto planned = std::min (sweep.count, DistortionSweepResult::maxPoints);
-        const auto worst = (int) (std::max_element (sweep.aliasingDb, sweep.aliasingDb + planned) - sweep.aliasingDb);
-        const auto aliasing = sweep.aliasingDb[worst];
+        const auto worst = worstAliasingPoint (sweep, sweep.count);
 
         // A complete sweep is the better witness: below -100 dB nothing is said at all.
-        if (aliasing <= -100.0f)
+        if (worst < 0 || sweep.aliasingDb[worst] <= -100.0f)
             return {};
+
+        const auto aliasing = sweep.aliasingDb[worst];
 
         return "Aliasing up to about " + step5 (aliasing) + " dB, worst with a "
              + sweepFrequency (sweep.frequencyHz[worst]) + " sine.";
@@ -136,10 +138,13 @@ juce::String aliasingSentence (const BenchResults& r)
 
 juce::String intermodulationSentence (const BenchResults& r)
 {
-    if (r.twoToneValid != 1)
+    const auto smpte = smpteImdHolds (r), twinTone = twinToneImdHolds (r);
+
+    if (! smpte && ! twinTone)
         return {};
 
-    const auto m = std::max (r.twinToneImdDb, r.smpteImdDb);
+    const auto m = smpte && twinTone ? std::max (r.twinToneImdDb, r.smpteImdDb)
+                                     : (smpte ? r.smpteImdDb : r.twinToneImdDb);
 
     if (m <= -80.0f)
         return {};
@@ -273,9 +278,8 @@ std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
 juce::String loudToneSentence (const BenchResults& r)
 {
     const auto& sweep = r.distortionSweep;
-    const auto& s = r.snapshot;
 
-    if (! complete (sweep.count, sweep.done) || s.latencyFound != 1)
+    if (! complete (sweep.count, sweep.done) || r.snapshot.latencyFound != 1)
         return {};
 
     struct Pair
@@ -285,17 +289,15 @@ juce::String loudToneSentence (const BenchResults& r)
     std::vector<Pair> pairs;
     const auto done = std::min (sweep.done, DistortionSweepResult::maxPoints);
 
+    // Each loud sine against the noise's response at its own frequency, and
+    // only where that response is smooth enough to stand for it: a linear
+    // plug-in with narrow notches (a comb) must never read as level-dependent.
     for (int i = 0; i < done; ++i)
     {
         const auto f = sweep.frequencyHz[i];
 
-        if (! (f > 0.0f && f < 16000.0f))
-            continue;
-
-        const auto point = std::nearbyint (std::log (f / 20.0) / std::log (1000.0) * (AnalysisSnapshot::numCurvePoints - 1));
-
-        if (point >= 0.0 && point < AnalysisSnapshot::numCurvePoints && s.pointValid[(int) point] != 0)
-            pairs.push_back ({ f, sweep.gainDb[i] - s.magnitudeDb[(int) point] });
+        if (f > 0.0f && f < 16000.0f && sweep.noiseGainValid[i] != 0)
+            pairs.push_back ({ f, sweep.gainDb[i] - sweep.noiseGainDb[i] });
     }
 
     if (pairs.size() < 10)
@@ -323,6 +325,19 @@ juce::String loudToneSentence (const BenchResults& r)
     return "Loud tones around " + toneFrequency (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
          + (e < 0.0f ? "quieter" : "louder")
          + " than the rest: its response depends on level, like a dynamic EQ, de-esser or multiband.";
+}
+
+/** What is said of an output at or below the silence floor, in place of every
+    figure that would only describe the floor.
+*/
+juce::String silenceSentence (const ReadoutInputs& in)
+{
+    const auto floor = formatNumber (silenceFloorDb, 0, false) + " dBFS";
+
+    if (in.comparingChains)
+        return "The two chains cancel: their difference is silent, below " + floor + ".";
+
+    return "Its output is silent, below " + floor + ": there is no gain, distortion or dynamics to measure.";
 }
 
 juce::String noiseSentence (const BenchResults& r)
@@ -371,6 +386,17 @@ float responseDeviation (const AnalysisSnapshot& snapshot) noexcept
     return largest;
 }
 
+int worstAliasingPoint (const DistortionSweepResult& sweep, int measured) noexcept
+{
+    int worst = -1;
+
+    for (int i = 0; i < std::clamp (measured, 0, DistortionSweepResult::maxPoints); ++i)
+        if (sweep.gainDb[i] > -removedToneDb && (worst < 0 || sweep.aliasingDb[i] > sweep.aliasingDb[worst]))
+            worst = i;
+
+    return worst;
+}
+
 juce::String benchSummary (const ReadoutInputs& in)
 {
     const auto& r = in.benchResults;
@@ -383,6 +409,9 @@ juce::String benchSummary (const ReadoutInputs& in)
         if (sentence.isNotEmpty())
             sentences.add (sentence);
     };
+
+    if (r.outputSilent != 0)
+        return silenceSentence (in);
 
     add (latencySentence (r));
     const auto afterLatency = sentences.size();

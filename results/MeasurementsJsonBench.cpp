@@ -115,9 +115,10 @@ juce::var levelMap (const LevelMapResult& m)
 
 juce::var intermodulation (const BenchResults& r)
 {
+    // A figure read against a tone the plug-in removed is no figure: null.
     auto group = makeObject();
-    group->setProperty ("smpte_60hz_7khz_db", number (r.smpteImdDb));
-    group->setProperty ("twin_tone_19khz_20khz_db", number (r.twinToneImdDb));
+    group->setProperty ("smpte_60hz_7khz_db", smpteImdHolds (r) ? number (r.smpteImdDb) : juce::var());
+    group->setProperty ("twin_tone_19khz_20khz_db", twinToneImdHolds (r) ? number (r.twinToneImdDb) : juce::var());
     return group.get();
 }
 

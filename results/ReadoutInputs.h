@@ -57,6 +57,9 @@ struct ReadoutInputs
     */
     bool hasResult = false;
 
+    /** Subtract mode: what is measured is one chain minus another. */
+    bool comparingChains = false;
+
     /** The editor shows Retry because the bench reported a problem. */
     bool benchProblemShown = false;
 

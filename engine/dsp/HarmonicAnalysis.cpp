@@ -311,6 +311,14 @@ float twinToneImdFromSpectrum (std::span<const double> spectrum, double binWidth
     return ratioDb (products / tones, -160.0f);
 }
 
+bool toneStands (std::span<const double> input, std::span<const double> output,
+                 double frequencyHz, double binWidthHz) noexcept
+{
+    const double in = innerTonePower (input, frequencyHz, binWidthHz);
+    const double out = innerTonePower (output, frequencyHz, binWidthHz);
+    return in > 0.0 && out >= in * std::pow (10.0, -removedToneDb / 10.0);
+}
+
 //==============================================================================
 AmplitudeBins binAmplitudes (const float* input, const float* output, int first, int end, float waveScale) noexcept
 {

@@ -71,13 +71,44 @@ void markLowCoherence (AnalysisSnapshot& s) noexcept
 }
 
 //==============================================================================
+std::optional<float> smoothGainAt (const FineTransfer& transfer, double frequencyHz)
+{
+    // The main lobe of the four-term Blackman-Harris window reaches four bins
+    // either side: what changes within it is smeared into every bin there.
+    constexpr int mainLobeBins = 4;
+    constexpr float smoothDb = 1.0f;
+
+    const auto count = (int) transfer.gainDb.size();
+
+    if (! (transfer.binWidthHz > 0.0) || ! (frequencyHz > 0.0))
+        return std::nullopt;
+
+    const double position = frequencyHz / transfer.binWidthHz;
+    const auto below = (int) std::floor (position);
+
+    if (below - mainLobeBins < 1 || below + 1 + mainLobeBins >= count)
+        return std::nullopt;
+
+    const auto first = transfer.gainDb.begin() + (below - mainLobeBins);
+    const auto last = transfer.gainDb.begin() + (below + 1 + mainLobeBins + 1);
+    const auto [lowest, highest] = std::minmax_element (first, last);
+
+    if (*highest - *lowest > smoothDb)
+        return std::nullopt;
+
+    const auto fraction = (float) (position - below);
+    return transfer.gainDb[(size_t) below] + fraction * (transfer.gainDb[(size_t) below + 1] - transfer.gainDb[(size_t) below]);
+}
+
+//==============================================================================
 void analyseTransfer (SpectrumWorkspace& workspace,
                       double sampleRate,
                       const std::vector<float>& input,
                       const std::vector<float>& output,
                       int leadIn,
                       AnalysisSnapshot& snapshot,
-                      TransferReadings& readings)
+                      TransferReadings& readings,
+                      FineTransfer* fine)
 {
     const int n = (int) std::min (input.size(), output.size());
     const int p = std::max (0, leadIn);
@@ -161,6 +192,16 @@ void analyseTransfer (SpectrumWorkspace& workspace,
     // 4 and 5. The curves, and the stretches where they cannot be trusted.
     buildTransferCurves (gxx, gyy, gxy, sampleRate / frameSize, powerNormalisation (windowSum), frames, snapshot);
     markLowCoherence (snapshot);
+
+    if (fine != nullptr)
+    {
+        fine->binWidthHz = frames > 0 ? sampleRate / frameSize : 0.0;
+        fine->gainDb.assign ((size_t) numBins, -160.0f);
+
+        for (size_t k = 0; k < (size_t) numBins; ++k)
+            if (gxx[k] > 0.0)
+                fine->gainDb[k] = (float) std::max (20.0 * std::log10 (std::abs (gxy[k]) / gxx[k] + 1.0e-30), -160.0);
+    }
 
     // 6. Loudness of the aligned input and of the output.
     double kIn = 0.0, kOut = 0.0, aIn = 0.0;

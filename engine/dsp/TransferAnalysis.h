@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace vesperine
@@ -20,6 +21,24 @@ struct TransferReadings
     float inputLufs = -120.0f;   // ungated K-weighted loudness of the aligned input
     float outputLufs = -120.0f;  // the same of the output
 };
+
+//==============================================================================
+/** The transfer's gain in every bin of its analysis (gxy / gxx), finer than
+    the 240-point curve: what a single frequency can be compared with.
+*/
+struct FineTransfer
+{
+    double binWidthHz = 0.0;   // 0: nothing analysed
+    std::vector<float> gainDb; // per bin, floor -160
+};
+
+/** The gain of the transfer at frequencyHz, interpolated between its two
+    nearest bins, when the response around it is smooth enough to stand for
+    that one frequency: within 1 dB over the analysis window's main lobe on
+    both sides. Empty when it changes faster than that (a comb's notches, a
+    steep edge) or lies outside the analysed bins.
+*/
+std::optional<float> smoothGainAt (const FineTransfer& transfer, double frequencyHz);
 
 //==============================================================================
 /** Replaces noise with length samples of pink noise (Paul Kellet's economy
@@ -41,7 +60,8 @@ void makePinkNoise (juce::Random& random, std::vector<float>& noise, int length,
     from before its start counts as silence, as the plug-in heard it.
 
     Writes the snapshot's latency fields and every field of the transfer curves,
-    lowCoherence included, and all of readings.
+    lowCoherence included, and all of readings; and fine, when given, the gain
+    in every bin.
 */
 void analyseTransfer (SpectrumWorkspace& workspace,
                       double sampleRate,
@@ -49,7 +69,8 @@ void analyseTransfer (SpectrumWorkspace& workspace,
                       const std::vector<float>& output,
                       int leadIn,
                       AnalysisSnapshot& snapshot,
-                      TransferReadings& readings);
+                      TransferReadings& readings,
+                      FineTransfer* fine = nullptr);
 
 /**
     Marks the stretches of the transfer curve where the output does not follow

@@ -585,6 +585,7 @@ void Inspector::mergeQuickPass (BenchResults& published, const BenchResults& qui
     published.nullDepthDb = quick.nullDepthDb;
     published.inputLufs = quick.inputLufs;
     published.outputLufs = quick.outputLufs;
+    published.outputSilent = quick.outputSilent;
     published.thdPlusNoiseDb = quick.thdPlusNoiseDb;
     published.fineSpectrum = quick.fineSpectrum;
     published.reportedLatencySamples = quick.reportedLatencySamples;

@@ -5,6 +5,7 @@
 #include "engine/measurements/HammersteinModel.h"
 #include "engine/measurements/ImpulseResponse.h"
 #include "engine/dsp/LatencyFinder.h"
+#include "engine/dsp/TransferAnalysis.h"
 #include "engine/inspector/InspectorSchedule.h"
 #include "engine/inspector/StageContext.h"
 #include "engine/inspector/ViewBits.h"
@@ -309,6 +310,10 @@ private:
 
     SpectrumWorkspace workspace;
     juce::Random random;
+
+    // The full pass's pink-noise transfer in every bin, which the loud sweep
+    // is compared with. Inspector thread only.
+    FineTransfer noiseTransfer;
 
     // The blocks the stages after a full pass measure into (each publishes its
     // own as it goes). Inspector thread only.

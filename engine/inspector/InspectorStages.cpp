@@ -46,13 +46,14 @@ bool Inspector::measure (BenchResults& results, bool quick)
     TransferReadings readings;
 
     if (! measurePinkNoise (context, quick ? 32768 : 131072, amplitudeOfLevel (levelDbfs), quick ? 0.15 : 0.5,
-                            results.snapshot, readings))
+                            results.snapshot, readings, quick ? nullptr : &noiseTransfer))
         return false;
 
     results.levelChangeDb = readings.levelChangeDb;
     results.nullDepthDb = readings.nullDepthDb;
     results.inputLufs = readings.inputLufs;
     results.outputLufs = readings.outputLufs;
+    results.outputSilent = readings.outputLufs <= silenceFloorDb ? 1 : 0;
 
     if (! generationHolds())
         return false;
@@ -79,6 +80,7 @@ bool Inspector::measureAfterFullPass (const BenchResults& full)
     context.latencySamples = extrasLatency.load();
     context.fileCache = &fileCache;
     context.published = &published;
+    context.noiseTransfer = &noiseTransfer;
 
     // Each stage takes the settings as they are when it starts, and runs only
     // when the one before it finished.

@@ -15,6 +15,7 @@ namespace vesperine
 {
 
 struct AudioFileCache;
+struct FineTransfer;
 class SpectrumWorkspace;
 
 //==============================================================================
@@ -71,6 +72,11 @@ struct StageContext
     SpectrumWorkspace* workspace = nullptr; // the thread's transform buffers (pink noise, audio file)
     juce::Random* random = nullptr;         // the thread's noise generator (pink noise, processing time)
     AudioFileCache* fileCache = nullptr;    // the decoded audio file (audio file)
+
+    /** The full pass's pink-noise transfer in every bin (distortion sweep);
+        null: the sweep has nothing to compare its loud sines with.
+    */
+    const FineTransfer* noiseTransfer = nullptr;
 
     /** Called after every block that a stage processes itself rather than
         through render (processing time), with its sample count; true stops

@@ -1,6 +1,7 @@
 #include "engine/measurements/DistortionSweep.h"
 
 #include "engine/dsp/ToneSpectrum.h"
+#include "engine/dsp/TransferAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,14 @@ bool measureDistortionSweep (const StageContext& context, DistortionSweepResult&
         block.thdPlusNoiseDb[k] = reading.thdPlusNoiseDb;
         block.aliasingDb[k] = reading.aliasingDb;
         block.gainDb[k] = rms > 0.0 ? amplitudeDb (rms / referenceRms, -160.0f) : -160.0f;
+
+        if (context.noiseTransfer != nullptr)
+        {
+            const auto noiseGain = smoothGainAt (*context.noiseTransfer, f);
+            block.noiseGainDb[k] = noiseGain.value_or (0.0f);
+            block.noiseGainValid[k] = noiseGain.has_value() ? 1 : 0;
+        }
+
         block.done = k + 1;
 
         if (progressive || k + 1 == count)

@@ -1,5 +1,7 @@
 #include "engine/measurements/LevelMap.h"
 
+#include "engine/dsp/HarmonicAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -152,10 +154,14 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
             block.gainDb[r][m] = gains[r];
         }
 
+        // A tone the plug-in removed at every level (a band a filter cuts)
+        // leaves only the floor, whose level against the tone's means nothing.
+        const bool comesOut = *std::max_element (std::begin (gains), std::end (gains)) > -removedToneDb;
+
         float threshold = 0.0f;
-        block.thresholdValid[m] = levelMapThreshold (gains, threshold) ? 1 : 0;
+        block.thresholdValid[m] = comesOut && levelMapThreshold (gains, threshold) ? 1 : 0;
         block.thresholdDbfs[m] = block.thresholdValid[m] != 0 ? threshold : 0.0f;
-        block.changeAt0dbfsDb[m] = gains[numLevels - 1] - gains[0];
+        block.changeAt0dbfsDb[m] = comesOut ? gains[numLevels - 1] - gains[0] : 0.0f;
         block.frequencyHz[m] = (float) v;
         block.done = m + 1;
 

@@ -31,7 +31,8 @@ bool levelMapThreshold (const float (&gainsDb)[LevelMapResult::numLevels], float
 /**
     The gain of the plug-in at every third-octave frequency and nine levels
     (-48 to 0 dBFS in 6 dB steps), with the 1 dB threshold and the change of
-    gain at 0 dBFS, into the published LevelMapResult.
+    gain at 0 dBFS, into the published LevelMapResult. A frequency the
+    plug-in removes at every level has neither: its gains are the floor.
 
     Publishes as the distortion sweep does: column by column while the map on
     show is incomplete, otherwise only once the new map is complete.

@@ -170,9 +170,25 @@ bool measureTestSine (const StageContext& context, BenchResults& results)
             power[k] += ((double) frame[2 * k] * frame[2 * k] + (double) frame[2 * k + 1] * frame[2 * k + 1]) / frames;
     }
 
+    // The sine as it went in, through the same window: harmonics read against
+    // a sine the plug-in removed are the floor over nothing.
+    std::vector<double> inputPower ((size_t) sineBins, 0.0);
+    std::fill (frame.begin(), frame.end(), 0.0f);
+
+    for (size_t i = 0; i < (size_t) sineFrameSize; ++i)
+        frame[i] = stimulus[(size_t) leadIn + i] * window[i];
+
+    fft.performRealOnlyForwardTransform (frame.data(), true);
+
+    for (size_t k = 0; k < (size_t) sineBins; ++k)
+        inputPower[k] = (double) frame[2 * k] * frame[2 * k] + (double) frame[2 * k + 1] * frame[2 * k + 1];
+
     auto& snapshot = results.snapshot;
     const double binWidth = fs / sineFrameSize;
-    snapshot.harmonicsValid = measureHarmonics (power, binWidth, fs, testFrequencyHz, norm, snapshot, snapshot.spectrumDb) ? 1 : 0;
+    snapshot.harmonicsValid = measureHarmonics (power, binWidth, fs, testFrequencyHz, norm, snapshot, snapshot.spectrumDb)
+                                   && toneStands (inputPower, power, testFrequencyHz, binWidth)
+                                ? 1
+                                : 0;
 
     auto& fine = results.fineSpectrum;
     fine.binWidthHz = (float) binWidth;
@@ -248,7 +264,7 @@ bool measureSilence (const StageContext& context, BenchResults& results)
 
 //==============================================================================
 bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
-                       AnalysisSnapshot& snapshot, TransferReadings& readings)
+                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine)
 {
     jassert (context.random != nullptr && context.workspace != nullptr);
     const auto leadIn = (int) (leadInSeconds * context.sampleRate);
@@ -259,7 +275,7 @@ bool measurePinkNoise (const StageContext& context, int analysedLength, float am
     if (! context.renderFromReset (noise, output))
         return false;
 
-    analyseTransfer (*context.workspace, context.sampleRate, noise, output, leadIn, snapshot, readings);
+    analyseTransfer (*context.workspace, context.sampleRate, noise, output, leadIn, snapshot, readings, fine);
     return context.holds();
 }
 

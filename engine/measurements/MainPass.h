@@ -26,10 +26,12 @@ inline const char* const twoTone = "two-tone intermodulation";
     the context's noise generator and workspace (both must be set). The first
     stage of every pass, and every step of the setting sweep.
 
+    Fills fine, when given, with the gain in every bin of the analysis.
+
     Returns false when the render stopped or the pass no longer holds.
 */
 bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
-                       AnalysisSnapshot& snapshot, TransferReadings& readings);
+                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine = nullptr);
 
 /**
     The stages of a measuring pass that follow the pink-noise transfer stage,

@@ -206,6 +206,15 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
 
     result.gainLowDb = medianGainBetween (result, fs, hop, 0.8, 0.99);
     result.gainHighDb = medianGainBetween (result, fs, hop, 2.3, 2.49);
+
+    // A silent output has no gain to speak of: the gains above would be the
+    // floor under the stimulus, and their difference the 20 dB step itself.
+    const auto loudestOutputDb = std::max (medianGainBetween (result.outputDb, result.pointCount, fs, hop, 0.8, 0.99),
+                                           medianGainBetween (result.outputDb, result.pointCount, fs, hop, 2.3, 2.49));
+
+    if (loudestOutputDb <= silenceFloorDb)
+        return context.holds();
+
     result.levelDependent = std::abs (result.gainLowDb - result.gainHighDb) >= 0.5f ? 1 : 0;
     result.valid = 1;
 

@@ -15,7 +15,8 @@ namespace vesperine
     after the burst, and a sine-against-noise test of the detector.
 
     At the context's test level, aligned by its latency. Fills result (its
-    initial values first); returns false when a render stopped or a full pass
+    initial values first); an output at or below the silence floor at both
+    levels leaves it invalid, envelopes aside. Returns false when a render stopped or a full pass
     was overtaken.
 */
 MeasuringStage<StepResponseResult> measureStepResponse;

@@ -29,10 +29,11 @@ public:
         blackmanHarris7Window (window, frameSize);
     }
 
-    /** Renders a1 sin (f1) + a2 sin (f2) at the test amplitude and fills spectrum
-        with the raw power of every bin; false (spectrum untouched) on a stop.
+    /** Renders a1 sin (f1) + a2 sin (f2) at the test amplitude and fills output
+        with the raw power of every bin of what came out, input with that of
+        what went in; false (spectra untouched) on a stop.
     */
-    bool render (double f1, double f2, double a1, double a2, std::vector<double>& spectrum)
+    bool render (double f1, double f2, double a1, double a2, std::vector<double>& input, std::vector<double>& output)
     {
         const double fs = context.sampleRate;
         const int length = offset + frameSize;
@@ -41,26 +42,31 @@ public:
         for (int i = 0; i < length; ++i)
             signal[(size_t) i] = (float) (amplitude * (a1 * std::sin (2.0 * std::numbers::pi * f1 * i / fs) + a2 * std::sin (2.0 * std::numbers::pi * f2 * i / fs)));
 
-        std::vector<float> output;
+        std::vector<float> rendered;
 
-        if (! context.renderFromReset (signal, output))
+        if (! context.renderFromReset (signal, rendered))
             return false;
 
+        transform (signal.data() + offset, input);
+        transform (rendered.data() + offset, output);
+        return true;
+    }
+
+private:
+    void transform (const float* samples, std::vector<double>& spectrum)
+    {
         std::fill (buffer.begin(), buffer.end(), 0.0f);
 
         for (int i = 0; i < frameSize; ++i)
-            buffer[(size_t) i] = output[(size_t) (offset + i)] * window[(size_t) i];
+            buffer[(size_t) i] = samples[i] * window[(size_t) i];
 
         fft.performRealOnlyForwardTransform (buffer.data(), true);
         spectrum.assign (frameSize / 2 + 1, 0.0);
 
         for (size_t k = 0; k < spectrum.size(); ++k)
             spectrum[k] = (double) buffer[2 * k] * buffer[2 * k] + (double) buffer[2 * k + 1] * buffer[2 * k + 1];
-
-        return true;
     }
 
-private:
     const StageContext& context;
     const int offset;
     const double amplitude;
@@ -79,20 +85,28 @@ bool measureTwoToneImd (const StageContext& context, BenchResults& results)
     const int offset = wholeLatency (latencySamples) + (int) (0.1 * fs);
 
     TwoToneRenderer twoTone (context, offset, amplitudeOfLevel (testLevelDbfs));
-    std::vector<double> spectrum;
+    std::vector<double> input, output;
 
-    if (! twoTone.render (60.0, 7000.0, 0.8, 0.2, spectrum))
+    // A figure read against a tone the plug-in removed is the analysis' floor
+    // over nothing: it holds only while both of its tones still stand.
+    const auto bothStand = [&] (double f1, double f2) {
+        return toneStands (input, output, f1, binWidth) && toneStands (input, output, f2, binWidth);
+    };
+
+    if (! twoTone.render (60.0, 7000.0, 0.8, 0.2, input, output))
         return false;
 
-    results.smpteImdDb = smpteImdFromSpectrum (spectrum, binWidth);
+    results.smpteImdDb = smpteImdFromSpectrum (output, binWidth);
+    results.smpteToneRemoved = bothStand (60.0, 7000.0) ? 0 : 1;
 
     // The twin tone needs its upper products below 0.48 x fs.
     if (0.48 * fs > 20000.0)
     {
-        if (! twoTone.render (19000.0, 20000.0, 0.5, 0.5, spectrum))
+        if (! twoTone.render (19000.0, 20000.0, 0.5, 0.5, input, output))
             return false;
 
-        results.twinToneImdDb = twinToneImdFromSpectrum (spectrum, binWidth);
+        results.twinToneImdDb = twinToneImdFromSpectrum (output, binWidth);
+        results.twinToneRemoved = bothStand (19000.0, 20000.0) ? 0 : 1;
     }
 
     results.twoToneValid = 1;

@@ -14,8 +14,10 @@ namespace vesperine
     through the plug-in once; the output is analysed from 0.1 s after the
     latency over one 32768-point frame.
 
-    Writes twoToneValid, smpteImdDb and twinToneImdDb of results; returns false
-    when a render stopped (twoToneValid then stays 0).
+    Writes twoToneValid, smpteImdDb and twinToneImdDb of results, and marks
+    each figure whose tones did not both come out (smpteToneRemoved,
+    twinToneRemoved); returns false when a render stopped (twoToneValid then
+    stays 0).
 */
 MeasuringStage<BenchResults> measureTwoToneImd;
 

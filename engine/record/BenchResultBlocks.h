@@ -101,7 +101,9 @@ static_assert (offsetof (SidechainKeyResult, pointCount) == 208);
 static_assert (offsetof (SidechainKeyResult, stepGainDb) == 212);
 
 //==============================================================================
-/** THD, THD+N, aliasing and gain at up to 48 test frequencies. */
+/** THD, THD+N, aliasing and gain at up to 48 test frequencies, with the
+    response on pink noise at each of them where it can be compared.
+*/
 struct DistortionSweepResult
 {
     static constexpr int maxPoints = 48;
@@ -115,13 +117,21 @@ struct DistortionSweepResult
     float aliasingDb[maxPoints] {};
     float noiseFloorDb[maxPoints] {};
     float gainDb[maxPoints] {};
+
+    // The gain on the full pass's pink noise at the same frequency, read from
+    // the transfer's own bins; set only where that response is smooth enough
+    // around the frequency for the two to be compared.
+    float noiseGainDb[maxPoints] {};
+    std::uint8_t noiseGainValid[maxPoints] {};
 };
 
 static_assert (std::is_trivially_copyable_v<DistortionSweepResult>);
-static_assert (sizeof (DistortionSweepResult) == 1164);
+static_assert (sizeof (DistortionSweepResult) == 1404);
 static_assert (offsetof (DistortionSweepResult, frequencyHz) == 12);
 static_assert (offsetof (DistortionSweepResult, thdDb) == 204);
 static_assert (offsetof (DistortionSweepResult, gainDb) == 972);
+static_assert (offsetof (DistortionSweepResult, noiseGainDb) == 1164);
+static_assert (offsetof (DistortionSweepResult, noiseGainValid) == 1356);
 
 //==============================================================================
 /** Gain by level (nine rows, -48 .. 0 dBFS) and third-octave frequency. */

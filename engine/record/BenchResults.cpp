@@ -250,6 +250,7 @@ void makeSafe (DistortionSweepResult& distortion) noexcept
     makeFinite (distortion.aliasingDb, -160.0f);
     makeFinite (distortion.noiseFloorDb, -160.0f);
     makeFinite (distortion.gainDb, -160.0f);
+    makeFinite (distortion.noiseGainDb, -160.0f);
 }
 
 void makeSafe (LevelMapResult& map) noexcept
@@ -317,6 +318,7 @@ void visitFields (Record& r, Visitor& v)
 {
     v.block (r.snapshot);
     v.flag (r.measured);
+    v.flag (r.outputSilent);
     v.number (r.levelChangeDb, 0.0f);
     v.number (r.nullDepthDb, 0.0f);
     v.number (r.inputLufs, -120.0f);
@@ -326,6 +328,8 @@ void visitFields (Record& r, Visitor& v)
     v.number (r.smpteImdDb, -160.0f);
     v.number (r.twinToneImdDb, -160.0f);
     v.flag (r.twoToneValid);
+    v.flag (r.smpteToneRemoved);
+    v.flag (r.twinToneRemoved);
 
     v.block (r.stepResponse);
     v.block (r.sidechainKey);

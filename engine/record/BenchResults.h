@@ -12,9 +12,16 @@ namespace vesperine
 {
 
 //==============================================================================
+/** The loudness floor of the engine's readings, in dB re full scale. A
+    plug-in whose output is at or below it is silent (a mute, two chains that
+    cancel), and nothing measured of it describes what it does to sound.
+*/
+inline constexpr float silenceFloorDb = -120.0f;
+
+//==============================================================================
 /**
     Everything the offline measuring thread has found out about the plug-in
-    under test, in one fixed-layout record of 215104 bytes.
+    under test, in one fixed-layout record of 215344 bytes.
 
     The record is copied whole under a spin lock by every owner and is sent from
     the bench program to the plug-in in its wire form (writeBenchResults,
@@ -32,7 +39,7 @@ struct BenchResults
     /** "VXAM" read as a little-endian int32. */
     static constexpr std::int32_t magic = 0x4D415856;
     static constexpr std::int32_t version = 7;
-    static constexpr std::int32_t layout = 0x6BD8E2E8;
+    static constexpr std::int32_t layout = 0x6BD8E3D8;
 
     BenchResults() = default;
     BenchResults (const BenchResults& other);
@@ -40,9 +47,10 @@ struct BenchResults
     ~BenchResults() = default;
 
     //==============================================================================
-    AnalysisSnapshot snapshot; // pink noise, test sine and level sweep
-    std::uint8_t measured = 0; // 1 in every record the Inspector published
-    std::uint8_t padding0[3] {};
+    AnalysisSnapshot snapshot;     // pink noise, test sine and level sweep
+    std::uint8_t measured = 0;     // 1 in every record the Inspector published
+    std::uint8_t outputSilent = 0; // the output on pink noise was at or below silenceFloorDb
+    std::uint8_t padding0[2] {};
 
     // The four floats of the pink-noise pass's TransferReadings, in this order.
     float levelChangeDb = 0.0f;
@@ -50,10 +58,12 @@ struct BenchResults
     float inputLufs = -120.0f;
     float outputLufs = -120.0f;
 
-    float selfNoiseDbfs = -160.0f; // output level on silence
-    float thdPlusNoiseDb = 0.0f;   // THD+N of the test sine
-    std::uint8_t twoToneValid = 0;
-    std::uint8_t padding1[3] {};
+    float selfNoiseDbfs = -160.0f;     // output level on silence
+    float thdPlusNoiseDb = 0.0f;       // THD+N of the test sine
+    std::uint8_t twoToneValid = 0;     // the two-tone stage has run
+    std::uint8_t smpteToneRemoved = 0; // a tone of the SMPTE figure did not come out: it holds nothing
+    std::uint8_t twinToneRemoved = 0;  // the same of the twin-tone figure
+    std::uint8_t padding1[1] {};
     float smpteImdDb = -160.0f;
     float twinToneImdDb = -160.0f;
 
@@ -82,9 +92,10 @@ struct BenchResults
 };
 
 static_assert (std::is_standard_layout_v<BenchResults>);
-static_assert (sizeof (BenchResults) == 215104);
+static_assert (sizeof (BenchResults) == 215344);
 static_assert (offsetof (BenchResults, snapshot) == 0);
 static_assert (offsetof (BenchResults, measured) == 26760);
+static_assert (offsetof (BenchResults, outputSilent) == 26761);
 static_assert (offsetof (BenchResults, levelChangeDb) == 26764);
 static_assert (offsetof (BenchResults, nullDepthDb) == 26768);
 static_assert (offsetof (BenchResults, inputLufs) == 26772);
@@ -92,26 +103,42 @@ static_assert (offsetof (BenchResults, outputLufs) == 26776);
 static_assert (offsetof (BenchResults, selfNoiseDbfs) == 26780);
 static_assert (offsetof (BenchResults, thdPlusNoiseDb) == 26784);
 static_assert (offsetof (BenchResults, twoToneValid) == 26788);
+static_assert (offsetof (BenchResults, smpteToneRemoved) == 26789);
+static_assert (offsetof (BenchResults, twinToneRemoved) == 26790);
 static_assert (offsetof (BenchResults, smpteImdDb) == 26792);
 static_assert (offsetof (BenchResults, twinToneImdDb) == 26796);
 static_assert (offsetof (BenchResults, stepResponse) == 26800);
 static_assert (offsetof (BenchResults, sidechainKey) == 53260);
 static_assert (offsetof (BenchResults, distortionSweep) == 59472);
-static_assert (offsetof (BenchResults, levelMap) == 60636);
-static_assert (offsetof (BenchResults, settingSweep) == 62200);
-static_assert (offsetof (BenchResults, fineSpectrum) == 83032);
-static_assert (offsetof (BenchResults, hammerstein) == 115812);
-static_assert (offsetof (BenchResults, reverb) == 183024);
-static_assert (offsetof (BenchResults, performance) == 187996);
-static_assert (offsetof (BenchResults, padding2) == 188260);
-static_assert (offsetof (BenchResults, audioFile) == 188264);
-static_assert (offsetof (BenchResults, reportedLatencySamples) == 215072);
-static_assert (offsetof (BenchResults, testFrequencyHz) == 215076);
-static_assert (offsetof (BenchResults, testLevelDbfs) == 215080);
-static_assert (offsetof (BenchResults, fullPassMs) == 215088);
-static_assert (offsetof (BenchResults, publication) == 215096);
-static_assert (offsetof (BenchResults, passStarted) == 215100);
-static_assert (offsetof (BenchResults, preliminary) == 215101);
+static_assert (offsetof (BenchResults, levelMap) == 60876);
+static_assert (offsetof (BenchResults, settingSweep) == 62440);
+static_assert (offsetof (BenchResults, fineSpectrum) == 83272);
+static_assert (offsetof (BenchResults, hammerstein) == 116052);
+static_assert (offsetof (BenchResults, reverb) == 183264);
+static_assert (offsetof (BenchResults, performance) == 188236);
+static_assert (offsetof (BenchResults, padding2) == 188500);
+static_assert (offsetof (BenchResults, audioFile) == 188504);
+static_assert (offsetof (BenchResults, reportedLatencySamples) == 215312);
+static_assert (offsetof (BenchResults, testFrequencyHz) == 215316);
+static_assert (offsetof (BenchResults, testLevelDbfs) == 215320);
+static_assert (offsetof (BenchResults, fullPassMs) == 215328);
+static_assert (offsetof (BenchResults, publication) == 215336);
+static_assert (offsetof (BenchResults, passStarted) == 215340);
+static_assert (offsetof (BenchResults, preliminary) == 215341);
+
+//==============================================================================
+/** Whether each intermodulation figure of the record holds: measured, and
+    read against tones that both came out of the plug-in.
+*/
+inline bool smpteImdHolds (const BenchResults& r) noexcept
+{
+    return r.twoToneValid != 0 && r.smpteToneRemoved == 0;
+}
+
+inline bool twinToneImdHolds (const BenchResults& r) noexcept
+{
+    return r.twoToneValid != 0 && r.twinToneRemoved == 0;
+}
 
 //==============================================================================
 /** The record's wire form: "VXAM", version 7, the layout value, then every field

@@ -65,14 +65,15 @@ double drawnShare (const juce::Image& image, juce::Rectangle<int> area)
 */
 struct MeasuringRig
 {
-    MeasuringRig()
+    explicit MeasuringRig (EditorRig::Options options = { .openEditor = false, .role = Role::solo })
+        : rig (options)
     {
         auto& p = *rig.processor;
         p.prepareToPlay (48000.0, blockSize);
         p.bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
 
         juce::String error;
-        const auto description = pluginInFile (p.formatManager, juce::File (VESPERINE_FIXTURE_VST3), error);
+        description = pluginInFile (p.formatManager, juce::File (VESPERINE_FIXTURE_VST3), error);
         loaded = description != nullptr && p.addPluginToChain (0, *description, error);
         loadError = error;
 
@@ -109,7 +110,8 @@ struct MeasuringRig
         return false;
     }
 
-    EditorRig rig { { .openEditor = false, .role = Role::solo } };
+    EditorRig rig;
+    std::unique_ptr<juce::PluginDescription> description;
     bool loaded = false;
     juce::String loadError;
 };
@@ -276,6 +278,47 @@ TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
         EXPECT_GT (drawnShare (image, card), 0.01) << card.toString();
 
     p.analyzer.stopThread (3000);
+}
+
+//==============================================================================
+TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
+{
+    // The standalone program's two chains, each the VST3 fixture, one
+    // subtracted from the other: their difference is silence, which is the
+    // news, not a plug-in to describe.
+    MeasuringRig m ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .openEditor = false, .role = Role::solo });
+    ASSERT_TRUE (m.loaded) << m.loadError;
+    auto& e = m.editor();
+    auto& p = m.processor();
+    m.rig.setParameter (ParameterIds::source, 0.0f);
+
+    juce::String error;
+    p.addChain();
+    ASSERT_TRUE (p.addPluginToChain (1, *m.description, error)) << error;
+    p.chainMode = 1;
+    p.refreshMeasured();
+    ASSERT_NE (p.difference, nullptr);
+
+    const auto cancelled = juce::String::fromUTF8 ("The two chains cancel: their difference is silent, below −120 dBFS.");
+    ASSERT_TRUE (m.tickUntil ([&] {
+        return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2 && e.summaryText == cancelled;
+    },
+                              90000))
+        << "summary: " << e.summaryText << "; problem: " << p.bench.getProblemText();
+
+    const auto& r = e.shownResults;
+    EXPECT_EQ (r.outputSilent, 1);
+    EXPECT_EQ (r.stepResponse.valid, 0);
+
+    // No figure of the floor on the strip.
+    for (auto id : { Rd::imdSmpte, Rd::imdTwinTone, Rd::stepGainReduction, Rd::attack, Rd::release, Rd::thd })
+        EXPECT_FALSE (e.readingFor (id).valid) << (int) id;
+
+    screenshot (e, "editor-difference-cancelled");
+    e.viewTabs[4].triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 4; }, 3000));
+    m.tick();
+    screenshot (e, "editor-difference-cancelled-dynamics");
 }
 
 } // namespace vesperine::test

@@ -812,4 +812,65 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
     EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
 }
 
+TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
+{
+    // LSP's Slap-back Delay, a delay line mixed with the dry signal: a linear
+    // plug-in, whatever notches its mix cuts. Measured in the bench program
+    // through the browser, its exported record holds no level dependence, no
+    // step response and no intermodulation for the summary to speak of.
+    const juce::File file ("/usr/lib/vst/lsp-plugins/slap-delay-mono.so");
+
+    if (! file.existsAsFile())
+        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+    ASSERT_TRUE (program.started());
+    const auto window = screen.waitForProgramWindow (windowOpensMs);
+    ASSERT_NE (window, 0u);
+    const auto editorShown = waitForEditor (window);
+    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
+    const auto bounds = *editorShown;
+
+    ASSERT_TRUE (loadFirstFound (bounds, "Slap", { file.getFullPathName() }, "end-to-end-slapback-browser.png"));
+    ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 180000)) << "the measurement ends";
+
+    // The level map is the last stage; its record says whether any band reacts.
+    juce::var root;
+    const auto levelMapComplete = [&] {
+        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements",
+                                         "slapback.json");
+        root = juce::JSON::parse (json.loadFileAsString());
+        json.deleteFile();
+        return (bool) root["level_map"]["complete"];
+    };
+    ASSERT_TRUE (waitFor (levelMapComplete, 240000)) << juce::JSON::toString (root).substring (0, 600);
+    screenshot ("end-to-end-slapback.png", bounds);
+
+    const auto* changes = root["level_map"]["change_at_0dbfs_db"].getArray();
+    ASSERT_NE (changes, nullptr);
+
+    for (const auto& change : *changes)
+        EXPECT_LT (std::abs ((double) change), 1.0) << "a band of the level map reacts to level";
+
+    const auto step = root["dynamics_step"];
+    if (! step.isVoid())
+    {
+        EXPECT_LT (std::abs ((double) step["reduction_db"]), 0.5) << "a 20 dB step changes its gain";
+    }
+
+    const auto imd = root["intermodulation"];
+    ASSERT_FALSE (imd.isVoid());
+
+    for (const auto* figure : { "smpte_60hz_7khz_db", "twin_tone_19khz_20khz_db" })
+    {
+        if (! imd[figure].isVoid())
+        {
+            EXPECT_LT ((double) imd[figure], -80.0) << figure;
+        }
+    }
+
+    screen.closeWindow (window);
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+}
+
 } // namespace vesperine::test

@@ -19,11 +19,11 @@ constexpr size_t recordSize = sizeof (BenchResults);
 /** Offsets of the twenty string members, whose bytes are pointers. */
 std::vector<size_t> stringOffsets()
 {
-    std::vector<size_t> offsets { 62208 };
+    std::vector<size_t> offsets { 62448 };
     for (size_t i = 0; i < 17; ++i)
-        offsets.push_back (62224 + 8 * i);
-    offsets.push_back (188272);
-    offsets.push_back (188280);
+        offsets.push_back (62464 + 8 * i);
+    offsets.push_back (188512);
+    offsets.push_back (188520);
     return offsets;
 }
 
@@ -70,6 +70,8 @@ std::unique_ptr<BenchResults> makeFilledRecord()
     r->selfNoiseDbfs = -90.0f;
     r->thdPlusNoiseDb = -70.0f;
     r->twoToneValid = 1;
+    r->outputSilent = 1;
+    r->twinToneRemoved = 1;
     r->smpteImdDb = -80.0f;
     r->twinToneImdDb = -81.0f;
     r->stepResponse.pointCount = 3300;
@@ -78,6 +80,8 @@ std::unique_ptr<BenchResults> makeFilledRecord()
     r->distortionSweep.count = 43;
     r->distortionSweep.done = 12;
     r->distortionSweep.gainDb[47] = 1.0f;
+    r->distortionSweep.noiseGainDb[47] = -2.0f;
+    r->distortionSweep.noiseGainValid[47] = 1;
     r->levelMap.count = 31;
     r->levelMap.changeAt0dbfsDb[30] = -2.0f;
     r->settingSweep.parameterIndex = 3;
@@ -211,19 +215,19 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
         { 53460, -1.0f },
         { 53464, -1.0f },
         { 59480, -12.0f },
-        { 115820, -12.0f },
-        { 183028, 1.0f },
-        { 193832, -120.0f },
-        { 210224, 1.0f },
-        { 214008, 1.0f },
-        { 214016, -120.0f },
-        { 214020, -120.0f },
-        { 214080, -160.0f },
-        { 214088, -160.0f },
-        { 215064, -120.0f },
-        { 215068, -120.0f },
-        { 215076, 1000.0f },
-        { 215080, -12.0f },
+        { 116060, -12.0f },
+        { 183268, 1.0f },
+        { 194072, -120.0f },
+        { 210464, 1.0f },
+        { 214248, 1.0f },
+        { 214256, -120.0f },
+        { 214260, -120.0f },
+        { 214320, -160.0f },
+        { 214328, -160.0f },
+        { 215304, -120.0f },
+        { 215308, -120.0f },
+        { 215316, 1000.0f },
+        { 215320, -12.0f },
     };
 
     std::vector<unsigned char> expected (recordSize, 0);
@@ -231,7 +235,7 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
         std::memcpy (expected.data() + i.offset, &i.value, 4);
 
     const std::int32_t noParameter = -1;
-    std::memcpy (expected.data() + 62200, &noParameter, 4);
+    std::memcpy (expected.data() + 62440, &noParameter, 4);
 
     // Built over memory full of other bytes, and without the zero-filling of
     // value-initialisation (make_unique<BenchResults>() zero-fills first), so
@@ -301,15 +305,15 @@ TEST (BenchResults, WireFormHasItsHeaderAndExactLength)
     for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
     {
         const auto wire = wireOf (*record);
-        ASSERT_EQ (wire.size(), 214933 + stringBytes (*record));
+        ASSERT_EQ (wire.size(), 215176 + stringBytes (*record));
         EXPECT_EQ (std::memcmp (wire.data(), "VXAM", 4), 0);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 4), 7u);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E2E8u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E3D8u);
     }
 
     // An empty string still takes its terminating zero.
     auto fresh = std::make_unique<BenchResults>();
-    EXPECT_EQ (wireOf (*fresh).size(), 214933u + 20u);
+    EXPECT_EQ (wireOf (*fresh).size(), 215176u + 20u);
 }
 
 TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
@@ -332,13 +336,13 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     // of the format (and then with BenchResults::layout).
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
-    EXPECT_EQ (wire.size(), 214933u + stringBytes (*record));
-    EXPECT_EQ (fingerprint (wire), 3262956191053522617ull);
+    EXPECT_EQ (wire.size(), 215176u + stringBytes (*record));
+    EXPECT_EQ (fingerprint (wire), 10585104584543410655ull);
 
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 9762079157102395251ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 6698899669271298697ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

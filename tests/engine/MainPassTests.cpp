@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -84,9 +85,14 @@ TEST (MainPass, SilentTestLevelStillRunsEveryStageWithFiniteReadings)
 
     EXPECT_EQ (rig.statuses.size(), 6);
     EXPECT_EQ (results->snapshot.levelSlopeValid, 1);
-    EXPECT_EQ (results->stepResponse.valid, 1);
     EXPECT_EQ (results->sidechainKey.measured, 1);
     EXPECT_EQ (results->twoToneValid, 1);
+
+    // Silence in, silence out: no step, harmonics or intermodulation to read.
+    EXPECT_EQ (results->stepResponse.valid, 0);
+    EXPECT_EQ (results->snapshot.harmonicsValid, 0);
+    EXPECT_EQ (results->smpteToneRemoved, 1);
+    EXPECT_EQ (results->twinToneRemoved, 1);
 
     const auto& key = results->sidechainKey;
 
@@ -161,6 +167,32 @@ TEST (MainPass, TestSineTellsOddFromEvenHarmonics)
     EXPECT_EQ (e.spectrumValid, 1);
     EXPECT_LT (even->thdPlusNoiseDb, -30.0f);
     EXPECT_GT (even->thdPlusNoiseDb, -34.0f);
+}
+
+TEST (MainPass, HarmonicsHoldOnlyWhileTheTestSineComesOut)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        bool holds;
+    };
+
+    const Case rows[] {
+        { "unity", [] { return std::make_unique<GainFixture>(); }, true },
+        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, true },
+        { "mute", [] { return std::make_unique<MuteFixture>(); }, false },
+        // 48 dB per octave at 200 Hz: the 1 kHz sine comes out 112 dB down.
+        { "steep low-pass below the sine", [] { return std::make_unique<LowPassFixture> (200.0, 4); }, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        StageRig rig (row.make());
+        auto results = freshRecord();
+        ASSERT_TRUE (measureTestSine (rig.at (0.0, -12.0f, 1000.0f, false), *results)) << row.name;
+        EXPECT_EQ (results->snapshot.harmonicsValid, row.holds ? 1 : 0) << row.name;
+    }
 }
 
 TEST (MainPass, TestSineFillsTheFineSpectrum)

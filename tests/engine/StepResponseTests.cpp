@@ -41,6 +41,23 @@ TEST (StepResponse, UnityGainIsNotLevelDependent)
         EXPECT_EQ (time, -1.0f);
 }
 
+TEST (StepResponse, SilentOutputHasNoStepResponse)
+{
+    // Its gains would be the floor under each level, 20 dB apart: a
+    // "compressor" with 1 ms times.
+    StageRig rig (std::make_unique<MuteFixture>());
+    StepResponseResult result;
+
+    ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
+
+    EXPECT_EQ (result.valid, 0);
+    EXPECT_EQ (result.levelDependent, 0);
+    EXPECT_EQ (result.crestValid, 0);
+    EXPECT_EQ (result.attackMs, -1.0f);
+    EXPECT_EQ (result.releaseMs, -1.0f);
+    EXPECT_EQ (rig.renderLengths.size(), 1u);
+}
+
 TEST (StepResponse, InstantGainChangeTakesOneMillisecond)
 {
     // Latency-free at 48 kHz, the first frame searched is centred 1 ms after each step.

@@ -85,6 +85,48 @@ TEST (TwoToneImd, LinearPluginReadsFarBelowAudibility)
     EXPECT_EQ (rig.renderLengths, (std::vector<int> { 25 + 4800 + 32768, 25 + 4800 + 32768 }));
 }
 
+TEST (TwoToneImd, AFigureHoldsOnlyWhileBothItsTonesComeOut)
+{
+    // Linear plug-ins have no intermodulation; a tone one of them removed
+    // leaves nothing but the analysis' floor to read it against.
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        bool smpteHolds, twinToneHolds;
+    };
+
+    const Case rows[] {
+        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, true, true },
+        { "mute", [] { return std::make_unique<MuteFixture>(); }, false, false },
+        { "12 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 1); }, true, true },
+        { "12 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, true, false },
+        { "24 dB/oct at 2 kHz", [] { return std::make_unique<LowPassFixture> (2000.0, 2); }, true, false },
+        { "48 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 4); }, true, false },
+        { "48 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 4); }, false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        StageRig rig (row.make());
+        auto results = std::make_unique<BenchResults>();
+
+        ASSERT_TRUE (measureTwoToneImd (rig.at (0.0, -12.0f), *results));
+
+        EXPECT_EQ (results->twoToneValid, 1);
+        EXPECT_EQ (smpteImdHolds (*results), row.smpteHolds);
+        EXPECT_EQ (twinToneImdHolds (*results), row.twinToneHolds);
+
+        // What still holds is what a linear plug-in gives: nothing to speak of.
+        if (row.smpteHolds)
+            EXPECT_LT (results->smpteImdDb, -90.0f);
+
+        if (row.twinToneHolds)
+            EXPECT_LT (results->twinToneImdDb, -90.0f);
+    }
+}
+
 TEST (TwoToneImd, TwinToneNeedsRoomAbove20kHz)
 {
     // 0.48 x 44.1 kHz is 21168 Hz: both tones; at 32 kHz the twin tone is skipped.

@@ -47,9 +47,9 @@ void completeSweep (BenchCase& c, std::vector<float> frequencies)
     }
 }
 
-/** Twelve sweep frequencies below 16 kHz, each on a valid point of the response
-    (flat at 0 dB but not coherent, so that it shows no deviation), all loud
-    sines at 0 dB but the one at index odd, which is off by offsetDb.
+/** Twelve sweep frequencies below 16 kHz, each with a comparable response on
+    pink noise at 0 dB, all loud sines at 0 dB but the one at index odd, which
+    is off by offsetDb.
 */
 void loudTones (BenchCase& c, int count, int odd, float offsetDb)
 {
@@ -61,8 +61,8 @@ void loudTones (BenchCase& c, int count, int odd, float offsetDb)
     completeSweep (c, frequencies);
     c.snapshot().latencyFound = 1;
 
-    for (auto& valid : c.snapshot().pointValid)
-        valid = 1;
+    for (int i = 0; i < count; ++i)
+        c.record->distortionSweep.noiseGainValid[i] = 1;
 
     c.record->distortionSweep.gainDb[odd] = offsetDb;
 }
@@ -195,6 +195,20 @@ TEST (BenchSummary, AliasingFromTheSweepOrElseTheTestSine)
           clean },
         { "unfinished sweep falls back", [&] (auto& c) { sweep (c, { -20.0f }); c.record->distortionSweep.done = 1; testSine (c, -50.0f, -100.0f); },
           "Aliasing at about −50 dB: products fold back off Nyquist." },
+        // What a low-pass leaves of a sine above it is the floor: its
+        // aliasing, read against that, is no aliasing.
+        { "sines a low-pass removed", [&] (auto& c) {
+             sweep (c, { -120.0f, 30.0f, 60.0f });
+             c.record->distortionSweep.gainDb[1] = -70.0f;
+             c.record->distortionSweep.gainDb[2] = -150.0f;
+         },
+          clean },
+        { "a sine that still came out", [&] (auto& c) {
+             sweep (c, { -120.0f, -42.6f, 60.0f });
+             c.record->distortionSweep.gainDb[1] = -50.0f;
+             c.record->distortionSweep.gainDb[2] = -150.0f;
+         },
+          "Aliasing up to about −45 dB, worst with a 8.0 kHz sine." },
     });
 }
 
@@ -211,6 +225,16 @@ TEST (BenchSummary, IntermodulationTakesTheWorseOfTheTwoTests)
         { "smpte", [&] (auto& c) { imd (c, -52.6f, -90.0f); }, "Intermodulation at about −55 dB when two tones play together." },
         { "at -80", [&] (auto& c) { imd (c, -80.0f, -80.0f); }, clean },
         { "not run", [&] (auto& c) { imd (c, -20.0f, -20.0f); c.record->twoToneValid = 0; }, clean },
+        // A figure read against a tone the plug-in removed (a steep low-pass)
+        // is no intermodulation; the other one still speaks.
+        { "twin tones removed", [&] (auto& c) { imd (c, -52.6f, 89.5f); c.record->twinToneRemoved = 1; },
+          "Intermodulation at about −55 dB when two tones play together." },
+        { "SMPTE carrier removed", [&] (auto& c) { imd (c, -7.4f, -90.0f); c.record->smpteToneRemoved = 1; }, clean },
+        { "both removed", [&] (auto& c) {
+             imd (c, -7.4f, 89.5f);
+             c.record->smpteToneRemoved = c.record->twinToneRemoved = 1;
+         },
+          clean },
     });
 }
 
@@ -358,12 +382,56 @@ TEST (BenchSummary, LoudTonesAgainstTheResponseOnPinkNoise)
          },
           clean },
         { "no latency found", [] (auto& c) { loudTones (c, 12, 3, -6.0f); c.snapshot().latencyFound = 0; }, clean },
-        { "points not valid", [] (auto& c) {
+        // Each loud sine is held against the noise's response at its own
+        // frequency, not at the nearest point of the curve: a comb's notch
+        // there is the same notch in both.
+        { "the same notch on pink noise", [] (auto& c) {
+             loudTones (c, 12, 3, -26.0f);
+             c.record->distortionSweep.noiseGainDb[3] = -25.5f;
+             std::fill (std::begin (c.snapshot().magnitudeDb), std::end (c.snapshot().magnitudeDb), 6.0f);
+         },
+          clean },
+        { "pink-noise response too steep to compare", [] (auto& c) {
              loudTones (c, 12, 3, -6.0f);
-             std::fill (std::begin (c.snapshot().pointValid), std::end (c.snapshot().pointValid), 0);
+             c.record->distortionSweep.noiseGainValid[3] = 0;
+         },
+          clean },
+        { "too few comparable frequencies", [] (auto& c) {
+             loudTones (c, 12, 3, -6.0f);
+             c.record->distortionSweep.noiseGainValid[0] = c.record->distortionSweep.noiseGainValid[1] = 0;
+             c.record->distortionSweep.noiseGainValid[2] = 0;
          },
           clean },
     });
+}
+
+TEST (BenchSummary, ASilentOutputIsSaidToBeSilentAndNothingElse)
+{
+    // What stages before the silence test left of a mute: floors read as a
+    // compressor, intermodulation at 0 dB, the level unchanged.
+    BenchCase c;
+    auto& r = *c.record;
+    r.outputSilent = 1;
+    r.outputLufs = -120.0f;
+    r.nullDepthDb = 0.0f;
+    r.twoToneValid = 1;
+    r.smpteImdDb = r.twinToneImdDb = 0.0f;
+    r.stepResponse.valid = r.stepResponse.levelDependent = 1;
+    r.stepResponse.gainLowDb = -165.0f;
+    r.stepResponse.gainHighDb = -185.0f;
+    r.stepResponse.attackMs = r.stepResponse.releaseMs = 1.0f;
+    latency (c, 0.0f, 0);
+
+    auto in = c.inputs();
+    EXPECT_EQ (benchSummary (in), utf8 ("Its output is silent, below −120 dBFS: there is no gain, distortion or dynamics to measure."));
+
+    // One chain minus another: silence is the answer the user came for.
+    in.comparingChains = true;
+    EXPECT_EQ (benchSummary (in), utf8 ("The two chains cancel: their difference is silent, below −120 dBFS."));
+
+    // The flag alone decides: a quiet but measured output is described as usual.
+    r.outputSilent = 0;
+    EXPECT_TRUE (benchSummary (in).contains ("Turns a 20 dB step down")) << benchSummary (in);
 }
 
 TEST (BenchSummary, NoiseWithSilenceIn)

@@ -1,10 +1,12 @@
 #include "engine/inspector/Inspector.h"
+#include "hosting/Vst2Format.h"
 #include "results/BenchSummary.h"
 
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/InspectorWaits.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -37,6 +39,23 @@ bool settled (const BenchResults& r)
         && r.levelMap.count > 0 && r.levelMap.done == r.levelMap.count;
 }
 
+juce::String describe (const BenchResults& record, const EqFit& fit)
+{
+    ReadoutInputs in (record, record.snapshot, fit);
+    in.harmonicsBelowFloor = updateHarmonicsBelowFloor (false, record.snapshot);
+    return benchSummary (in);
+}
+
+/** The summary as it reads between the distortion sweep and the level map:
+    the loud-tone test speaks while the map is not complete.
+*/
+juce::String describeBeforeTheLevelMap (const Described& d)
+{
+    auto record = std::make_unique<BenchResults> (*d.record);
+    record->levelMap = LevelMapResult();
+    return describe (*record, d.fit);
+}
+
 Described measureAndDescribe (std::unique_ptr<juce::AudioProcessor> plugin)
 {
     Described d;
@@ -49,10 +68,7 @@ Described measureAndDescribe (std::unique_ptr<juce::AudioProcessor> plugin)
 
     const auto& s = d.record->snapshot;
     d.fit = fitEq (s.magnitudeDb, s.pointValid, 48000.0);
-
-    ReadoutInputs in (*d.record, s, d.fit);
-    in.harmonicsBelowFloor = updateHarmonicsBelowFloor (false, s);
-    d.summary = benchSummary (in);
+    d.summary = describe (*d.record, d.fit);
     return d;
 }
 
@@ -153,6 +169,142 @@ TEST (MeasuredSummary, KeyedCompressorNamesItsThresholdAndRatio)
                                          "\\(attack (\\d+) ms, release (\\d+) ms\\)\\.");
     ASSERT_EQ (key.size(), 2u);
     EXPECT_LT (key[0], key[1]);
+}
+
+TEST (MeasuredSummary, ASilentOutputGivesNoFiguresOnlyThatItIsSilent)
+{
+    const auto d = measureAndDescribe (std::make_unique<MuteFixture>());
+    const auto& r = *d.record;
+
+    EXPECT_EQ (d.summary, utf8 ("Its output is silent, below −120 dBFS: there is no gain, distortion or dynamics to measure."));
+    EXPECT_EQ (r.outputSilent, 1);
+    EXPECT_EQ (r.stepResponse.valid, 0);
+    EXPECT_EQ (r.stepResponse.levelDependent, 0);
+    EXPECT_EQ (r.snapshot.harmonicsValid, 0);
+    EXPECT_EQ (r.snapshot.levelSlopeValid, 0);
+    EXPECT_FALSE (smpteImdHolds (r));
+    EXPECT_FALSE (twinToneImdHolds (r));
+    EXPECT_EQ (describeBeforeTheLevelMap (d), d.summary);
+
+    // A plain gain far down is quiet, not silent.
+    const auto quiet = measureAndDescribe (std::make_unique<GainFixture> (0.001f));
+    EXPECT_EQ (quiet.record->outputSilent, 0);
+    EXPECT_TRUE (quiet.summary.contains ("Quieter by about 60.0 dB.")) << quiet.summary;
+}
+
+TEST (MeasuredSummary, LinearFiltersHaveNoIntermodulationAndNoLevelDependence)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+    };
+
+    // A steep low-pass removes the tones the intermodulation is read
+    // against; a comb's notches lie between the points of the pink-noise
+    // curve, where the nearest point says nothing of the loud sine's frequency.
+    const Case rows[] {
+        { "48 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 4); } },
+        { "48 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 4); } },
+        { "comb of 17.4 ms", [] { return std::make_unique<CombFixture> (17.4); } },
+        { "comb of 3 ms", [] { return std::make_unique<CombFixture> (3.0); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto d = measureAndDescribe (row.make());
+        const auto before = describeBeforeTheLevelMap (d);
+        SCOPED_TRACE (row.name + (" | " + d.summary + " | " + before));
+
+        for (const auto& summary : { d.summary, before })
+        {
+            EXPECT_FALSE (summary.contains ("Intermodulation"));
+            EXPECT_FALSE (summary.contains ("Aliasing"));
+            EXPECT_FALSE (summary.contains ("Harmonics"));
+            EXPECT_FALSE (summary.contains ("Loud tones"));
+            EXPECT_FALSE (summary.contains ("react to level"));
+            EXPECT_FALSE (summary.contains ("Turns a 20 dB step"));
+        }
+    }
+}
+
+TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
+{
+    // LSP's Slap-back Delay (Debian's lsp-plugins-vst) with its first line at
+    // 17.4 ms beside the dry signal, both at 0 dB: notches every 57.5 Hz.
+    const juce::File file ("/usr/lib/vst/lsp-plugins/slap-delay-mono.so");
+
+    if (! file.existsAsFile())
+        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    Vst2Format format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const auto set = [&] (const char* name, float value, const char* text) {
+        for (auto* p : instance->getParameters())
+        {
+            if (p->getName (100) == name)
+            {
+                p->setValue (value);
+                EXPECT_EQ (p->getText (p->getValue(), 100), text) << name;
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "no parameter " << name;
+    };
+
+    set ("dm0", 0.4f, "Time");    // line 0 delays by a time
+    set ("dt0", 0.0174f, "17.4"); // of 17.4 ms (0 .. 1000 ms)
+
+    const auto d = measureAndDescribe (std::move (instance));
+    const auto before = describeBeforeTheLevelMap (d);
+    SCOPED_TRACE (d.summary + " | " + before);
+
+    for (const auto& summary : { d.summary, before })
+    {
+        EXPECT_FALSE (summary.contains ("Loud tones"));
+        EXPECT_FALSE (summary.contains ("react to level"));
+        EXPECT_FALSE (summary.contains ("Intermodulation"));
+        EXPECT_FALSE (summary.contains ("Turns a 20 dB step"));
+    }
+
+    // It was a comb: most loud sines fall where its response is too steep to compare.
+    const auto& sweep = d.record->distortionSweep;
+    EXPECT_LT (std::count (sweep.noiseGainValid, sweep.noiseGainValid + sweep.done, 1), sweep.done / 2);
+}
+
+TEST (MeasuredSummary, LoudSinesAreComparedWithThePinkNoiseAtTheirOwnFrequency)
+{
+    // A plain gain: every sweep frequency below 16 kHz is comparable, and
+    // reads the same on both signals.
+    const auto gain = measureAndDescribe (std::make_unique<GainFixture> (0.5f));
+    const auto& sweep = gain.record->distortionSweep;
+    ASSERT_GT (sweep.done, 10);
+
+    for (int i = 0; i < sweep.done; ++i)
+    {
+        if (sweep.frequencyHz[i] >= 16000.0f)
+            continue;
+
+        SCOPED_TRACE (sweep.frequencyHz[i]);
+        ASSERT_EQ (sweep.noiseGainValid[i], 1);
+        EXPECT_NEAR (sweep.noiseGainDb[i], -6.02f, 0.05f);
+        EXPECT_NEAR (sweep.gainDb[i], sweep.noiseGainDb[i], 0.05f);
+    }
+
+    // A dynamic EQ is still found, by the loud sines and by the level map.
+    const auto band = measureAndDescribe (std::make_unique<DynamicBandFixture> (2000.0, -24.0f, 4.0f));
+    const auto before = describeBeforeTheLevelMap (band);
+    EXPECT_TRUE (before.contains ("Loud tones around 2.0 kHz come out")) << before;
+    EXPECT_TRUE (before.contains ("quieter than the rest: its response depends on level")) << before;
+    EXPECT_TRUE (band.summary.contains ("Only some bands react to level")) << band.summary;
 }
 
 } // namespace

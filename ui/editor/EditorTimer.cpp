@@ -67,6 +67,7 @@ ReadoutInputs VesperineEditor::readoutInputs() const
     in.showingBench = fromBench;
     in.showingAudioFile = fromFile;
     in.hasResult = hasData;
+    in.comparingChains = processorRef.difference != nullptr;
     in.benchProblemShown = retryShown;
 
     if (retryShown)

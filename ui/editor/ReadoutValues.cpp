@@ -1,5 +1,6 @@
 #include "ui/editor/ReadoutValues.h"
 
+#include "results/BenchSummary.h"
 #include "results/NumberText.h"
 #include "ui/editor/VesperineEditor.h"
 
@@ -103,14 +104,10 @@ Reading worstAliasing (const ReadoutSources& s)
     const auto& sweep = s.results.distortionSweep;
     const auto measured = std::min (sweep.done, DistortionSweepResult::maxPoints);
 
-    if (! s.fromBench || measured < 1)
+    const auto worst = worstAliasingPoint (sweep, measured);
+
+    if (! s.fromBench || worst < 0)
         return r;
-
-    int worst = 0;
-
-    for (int i = 1; i < measured; ++i)
-        if (sweep.aliasingDb[i] > sweep.aliasingDb[worst])
-            worst = i;
 
     r.value = sweep.aliasingDb[worst];
     r.valid = true;
@@ -416,7 +413,7 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
         case Rd::imdSmpte:
         case Rd::imdTwinTone:
             r.value = id == Rd::imdSmpte ? results.smpteImdDb : results.twinToneImdDb;
-            r.valid = c.benchRecord && results.twoToneValid != 0;
+            r.valid = c.benchRecord && (id == Rd::imdSmpte ? smpteImdHolds (results) : twinToneImdHolds (results));
             markLevel (r, -60.0f);
             break;
 
