@@ -111,8 +111,13 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
     {
         const juce::ScopedLock sl (pluginLock);
+
+        if (plugin != nullptr)
+            plugin->removeListener (&latencyWatch);
+
         old = std::move (plugin);
         plugin = std::move (newPlugin);
+        latencyWatch.changed = false;
 
         juce::MemoryBlock discarded;
 
@@ -131,6 +136,7 @@ void Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
             plugin->setNonRealtime (true);
             plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
             plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->addListener (&latencyWatch);
         }
 
         // Under the lock, so that no pass of the generation raised above runs
@@ -344,6 +350,22 @@ void Inspector::applyPendingSettings()
     }
 }
 
+void Inspector::followReportedLatency()
+{
+    if (! latencyWatch.changed.exchange (false))
+        return;
+
+    const auto latency = plugin->getLatencySamples();
+
+    publishedResults().update ([latency] (BenchResults& record) {
+        if (record.measured == 0 || record.reportedLatencySamples == latency)
+            return;
+
+        record.reportedLatencySamples = latency;
+        record.publication += 1;
+    });
+}
+
 void Inspector::run()
 {
     using Step = InspectorSchedule::Step;
@@ -354,6 +376,14 @@ void Inspector::run()
 
         if (threadShouldExit())
             return;
+
+        if (latencyWatch.changed.load())
+        {
+            const juce::ScopedLock sl (pluginLock);
+
+            if (plugin != nullptr)
+                followReportedLatency();
+        }
 
         const auto g = generation.load();
         const auto step = schedule.next (g, msSinceLastChange(), viewBits.load(), hammersteinLevelChanged.load());
