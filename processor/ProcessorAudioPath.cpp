@@ -20,6 +20,9 @@ void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    // Kept for the host's bypass, which then plays on from where this left off.
+    bypassDelay.record (buffer);
+
     const auto role = juce::jlimit (0, 2, ParameterValues::nearest (values.role));
     const auto link = ParameterValues::nearest (values.link);
 
@@ -40,6 +43,16 @@ void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         case Role::b: processReturn (buffer, link); break;
         case Role::solo: processSolo (buffer); break;
     }
+}
+
+void VesperineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    // The host goes on compensating the reported latency: bypassed output
+    // that came earlier would play the track early.
+    bypassDelay.play (buffer, reportedLatency.load());
 }
 
 void VesperineProcessor::resetComparison() noexcept
