@@ -439,7 +439,8 @@ TEST (Bench, MeasuresTheVst3FixtureInTheBenchProgramAndSurvivesItsCrashAndHang)
 TEST (Bench, TheFirstPassComparesTheLatencyThePluginReportedOnceItHadProcessed)
 {
     // The late_latency plug-in delays by 48 samples from its first block on
-    // but reports it only in that block; the gain plug-in reports its 3 at once.
+    // but reports it only in that block; the gain plug-in reports 3 at once
+    // (and delays nothing).
     const auto late = test::vst2Fixture ("late_latency");
     const auto gain = test::vst2Fixture ("gain");
 
@@ -479,7 +480,7 @@ TEST (Bench, TheFirstPassComparesTheLatencyThePluginReportedOnceItHadProcessed)
             const auto first = resultsOf (bench);
             EXPECT_EQ (first->reportedLatencySamples, expected);
             EXPECT_EQ (first->snapshot.latencyFound, 1);
-            EXPECT_NEAR (first->snapshot.latencySamples, (float) expected, 0.05f);
+            EXPECT_NEAR (first->snapshot.latencySamples, 48.0f, 0.05f);
 
             // The played instance never processed: it still reports nothing.
             EXPECT_EQ (measured.getLatencySamples(), asChain ? 3 : 0);
