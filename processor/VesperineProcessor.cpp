@@ -127,6 +127,7 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
     // Room for the latency reported now and for what a plug-in added later
     // usually brings; a longer one is held to it while bypassed.
     bypassDelay.prepare (2, juce::jmax (reportedLatency.load(), (int) (bypassRoomSeconds * sampleRate.load())));
+    bypassedBlock.setSize (2, maximumBlockSize);
 
     // The benches are the message thread's, whichever thread the host prepares on.
     callOnMessageThread ([this, newSampleRate, maximumBlockSize] { setBenchSampleRates (newSampleRate, maximumBlockSize); });

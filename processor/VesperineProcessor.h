@@ -385,6 +385,11 @@ private:
     void resetComparison() noexcept;
     MonitorAndMatch::Settings readSettings() const noexcept;
 
+    void clearUnusedOutputs (juce::AudioBuffer<float>&) const noexcept;
+
+    /** The block through the role's path: A's tap, B's return or Solo's run. */
+    void processRoles (juce::AudioBuffer<float>&) noexcept;
+
     void processTap (juce::AudioBuffer<float>&, int link) noexcept;
     void processReturn (juce::AudioBuffer<float>&, int link) noexcept;
     void processSolo (juce::AudioBuffer<float>&) noexcept;
@@ -437,7 +442,8 @@ private:
     std::vector<std::function<void()>> handedOver; // see callOnMessageThread
 
     // [audio thread]
-    BypassDelay bypassDelay; // sized by prepareToPlay
+    BypassDelay bypassDelay;                // sized by prepareToPlay
+    juce::AudioBuffer<float> bypassedBlock; // what bypassed processing runs on, sized by prepareToPlay
     int lastRole = -1, lastLink = -1;
     double tapProbePhase = 0.0, soloProbePhase = 0.0;
     ProbeGenerator probes;

@@ -824,12 +824,16 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
     if (! limiter.existsAsFile())
         GTEST_SKIP() << limiter.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
 
-    const auto exportedLatency = [&] (juce::Rectangle<int> bounds, const juce::String& name) {
-        // The measurement starts, then ends.
+    // Once the measurement has started and ended, the exported latency is the
+    // 240 samples measured and reported alike.
+    const auto expectLatencyReported = [&] (juce::Rectangle<int> bounds, const juce::String& name) {
         waitFor ([&] { return isMeasuringShown (bounds); }, 15000);
         EXPECT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 60000)) << "the measurement ends";
         const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements", name);
-        return juce::JSON::parse (json.loadFileAsString())["latency"];
+        const auto latency = juce::JSON::parse (json.loadFileAsString())["latency"];
+        ASSERT_FALSE (latency["measured_samples"].isVoid()) << name << ": a latency is found";
+        EXPECT_NEAR ((double) latency["measured_samples"], 240.0, 0.5) << name;
+        EXPECT_EQ ((int) latency["reported_samples"], 240) << name;
     };
 
     juce::Rectangle<int> bounds;
@@ -856,10 +860,7 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
             },
             3000);
 
-        const auto latency = exportedLatency (bounds, "limiter-first.json");
-        ASSERT_FALSE (latency["measured_samples"].isVoid()) << "a latency is found";
-        EXPECT_NEAR ((double) latency["measured_samples"], 240.0, 0.5);
-        EXPECT_EQ ((int) latency["reported_samples"], 240);
+        expectLatencyReported (bounds, "limiter-first.json");
         screenshot ("end-to-end-late-latency-first.png");
 
         screen.closeWindow (window);
@@ -876,10 +877,7 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
     ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), firstSlotName + bounds.getPosition()) > 20; }, 60000))
         << "the limiter is back in the chain";
 
-    const auto latency = exportedLatency (bounds, "limiter-restored.json");
-    ASSERT_FALSE (latency["measured_samples"].isVoid()) << "a latency is found";
-    EXPECT_NEAR ((double) latency["measured_samples"], 240.0, 0.5);
-    EXPECT_EQ ((int) latency["reported_samples"], 240);
+    expectLatencyReported (bounds, "limiter-restored.json");
     screenshot ("end-to-end-late-latency-restored.png");
 
     screen.closeWindow (reopened);

@@ -76,6 +76,8 @@ TEST (Bypass, TheBypassedProcessorPlaysItsInputLateByTheLatencyItReports)
 
         if (c.pluginDelay > 0.0)
         {
+            // Without gain matching the processed output is the plug-in's, bit for bit.
+            setParameter (*rig, ParameterIds::match, 0.0f);
             juce::String error;
             ASSERT_TRUE (rig->hostInstance (std::make_unique<fixtures::DelayFixture> (c.pluginDelay, true), error, {})) << error;
         }
