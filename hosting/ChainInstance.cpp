@@ -123,6 +123,14 @@ void ChainInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             }
         }
     }
+
+    // Many plug-ins report their latency only once they have processed (a
+    // look-ahead sized in the first block). Measured offline, processing runs
+    // on the owner's thread and the chain follows them at once, so the report
+    // read after a pass is the one its audio had; in real time the owner
+    // calls updateLatency from its own thread.
+    if (isNonRealtime())
+        updateLatency();
 }
 
 //==============================================================================

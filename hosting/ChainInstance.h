@@ -77,7 +77,8 @@ public:
     void rebuildParameters();
 
     /** Sets the chain's latency to the sum of the slots that are not bypassed,
-        notifying listeners when it changes.
+        notifying listeners when it changes. Processing offline (non-realtime, on
+        the owner's thread) calls it after every block.
     */
     void updateLatency();
 

@@ -141,6 +141,11 @@ void DifferenceInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
     chainB->processBlock (scratch, midi);
 
+    // Offline the chains follow their plug-ins' reports here, as a chain does
+    // (ChainInstance::processBlock); the two sides are aligned from this block on.
+    if (isNonRealtime())
+        updateLatency();
+
     // Read from the chains' own record of their latency: the framework's value
     // is a plain field that the owner's thread writes.
     const auto latencyA = chainA->getCurrentLatency();

@@ -13,12 +13,37 @@ namespace vesperine
 
 void VesperineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    clearUnusedOutputs (buffer);
 
-    const auto numSamples = buffer.getNumSamples();
+    // Kept for the host's bypass, which then plays on from where this left off.
+    bypassDelay.record (buffer);
+    processRoles (buffer);
+}
 
+void VesperineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    clearUnusedOutputs (buffer);
+
+    // The processing runs on unheard, so that its delay lines, its comparison
+    // and the plug-ins under test are where they would have been when bypass
+    // ends: toggling bypass either way leaves the track in time.
+    bypassedBlock.makeCopyOf (buffer, true);
+    processRoles (bypassedBlock);
+
+    // The host goes on compensating the reported latency: bypassed output
+    // that came earlier would play the track early.
+    bypassDelay.play (buffer, reportedLatency.load());
+}
+
+void VesperineProcessor::clearUnusedOutputs (juce::AudioBuffer<float>& buffer) const noexcept
+{
     for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
-        buffer.clear (ch, 0, numSamples);
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void VesperineProcessor::processRoles (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
 
     const auto role = juce::jlimit (0, 2, ParameterValues::nearest (values.role));
     const auto link = ParameterValues::nearest (values.link);

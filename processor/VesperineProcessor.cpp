@@ -124,6 +124,11 @@ void VesperineProcessor::prepareToPlay (double newSampleRate, int maximumBlockSi
 
     updateReportedLatency();
 
+    // Room for the latency reported now and for what a plug-in added later
+    // usually brings; a longer one is held to it while bypassed.
+    bypassDelay.prepare (2, juce::jmax (reportedLatency.load(), (int) (bypassRoomSeconds * sampleRate.load())));
+    bypassedBlock.setSize (2, maximumBlockSize);
+
     // The benches are the message thread's, whichever thread the host prepares on.
     callOnMessageThread ([this, newSampleRate, maximumBlockSize] { setBenchSampleRates (newSampleRate, maximumBlockSize); });
 }
@@ -154,6 +159,8 @@ void VesperineProcessor::updateReportedLatency()
     const auto role = ParameterValues::nearest (values.role);
     const auto latency = role < 1 ? 0 : role == 1 ? MonitorAndMatch::processedDelaySamples
                                                   : measuredLatency;
+
+    reportedLatency.store (latency);
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);

@@ -5,6 +5,7 @@
 #include "hosting/ProcessorDefaults.h"
 #include "hosting/ChainInstance.h"
 #include "hosting/DifferenceInstance.h"
+#include "processor/BypassDelay.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"
 #include "processor/MonitorAndMatch.h"
@@ -68,6 +69,12 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: the input, delayed by the latency reported to the
+        host, so that the track keeps its time bypassed. [audio thread]
+    */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     /** The editor, VesperineEditor: defined beside it (ui/editor), so that the
         processor's own code needs nothing of the interface.
     */
@@ -359,6 +366,11 @@ public:
     /** The length of Solo's reference rings. */
     static constexpr int soloRingSize = 131072;
 
+    /** The latency that bypassing keeps at least, in seconds (beyond what is
+        reported when preparing).
+    */
+    static constexpr double bypassRoomSeconds = 2.0;
+
 private:
     //==============================================================================
     void parameterChanged (const juce::String& parameterId, float newValue) override;
@@ -385,6 +397,11 @@ private:
     void setBenchSampleRates (double rate, int block);
     void resetComparison() noexcept;
     MonitorAndMatch::Settings readSettings() const noexcept;
+
+    void clearUnusedOutputs (juce::AudioBuffer<float>&) const noexcept;
+
+    /** The block through the role's path: A's tap, B's return or Solo's run. */
+    void processRoles (juce::AudioBuffer<float>&) noexcept;
 
     void processTap (juce::AudioBuffer<float>&, int link) noexcept;
     void processReturn (juce::AudioBuffer<float>&, int link) noexcept;
@@ -431,10 +448,15 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 512 };
 
+    /** The latency last reported to the host, for the audio thread's bypass. */
+    std::atomic<int> reportedLatency { 0 };
+
     juce::CriticalSection handOverLock;            // guards handedOver
     std::vector<std::function<void()>> handedOver; // see callOnMessageThread
 
     // [audio thread]
+    BypassDelay bypassDelay;                // sized by prepareToPlay
+    juce::AudioBuffer<float> bypassedBlock; // what bypassed processing runs on, sized by prepareToPlay
     int lastRole = -1, lastLink = -1;
     double tapProbePhase = 0.0, soloProbePhase = 0.0;
     ProbeGenerator probes;

@@ -38,8 +38,9 @@ packages=(
     libgtest-dev xvfb xauth fonts-dejavu-core valgrind clang libclang-rt-14-dev
     xdotool openbox
     lsp-plugins-vst dpf-plugins-vst dragonfly-reverb-vst
-    # real hosts, which the host tests load the installed plug-ins in
-    ardour qtractor
+    # real hosts, which the host tests load the installed plug-ins in; Qtractor's
+    # engine runs on JACK's dummy driver
+    ardour qtractor jackd2
 )
 
 missing=()

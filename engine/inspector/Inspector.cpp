@@ -207,8 +207,13 @@ bool Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
 
     {
         const EnteredLock sl { pluginLock };
+
+        if (plugin != nullptr)
+            plugin->removeListener (&latencyWatch);
+
         old = std::move (plugin);
         plugin = std::move (newPlugin);
+        latencyWatch.changed = false;
 
         juce::MemoryBlock discarded;
 
@@ -233,6 +238,7 @@ bool Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
             plugin->setNonRealtime (true);
             plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
             plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->addListener (&latencyWatch);
         }
 
         // Under the lock, so that no pass of the generation raised above runs
@@ -457,6 +463,22 @@ void Inspector::applyPendingSettings()
     }
 }
 
+void Inspector::followReportedLatency()
+{
+    if (! latencyWatch.changed.exchange (false))
+        return;
+
+    const auto latency = plugin->getLatencySamples();
+
+    publishedResults().update ([latency] (BenchResults& record) {
+        if (record.measured == 0 || record.reportedLatencySamples == latency)
+            return;
+
+        record.reportedLatencySamples = latency;
+        record.publication += 1;
+    });
+}
+
 void Inspector::run()
 {
     using Step = InspectorSchedule::Step;
@@ -467,6 +489,14 @@ void Inspector::run()
 
         if (threadShouldExit())
             return;
+
+        if (latencyWatch.changed.load())
+        {
+            const juce::ScopedLock sl (pluginLock);
+
+            if (plugin != nullptr)
+                followReportedLatency();
+        }
 
         const auto g = generation.load();
         const auto step = schedule.next (g, msSinceLastChange(), viewBits.load(), hammersteinLevelChanged.load());

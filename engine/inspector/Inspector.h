@@ -204,6 +204,12 @@ private:
     double msSinceLastChange() const;
 
     void applyPendingSettings();
+
+    /** Takes a latency the plug-in reported between passes into the published
+        record, once a pass has published one. [Inspector thread, pluginLock held]
+    */
+    void followReportedLatency();
+
     void runQuickPass (int passGen);
     void runFullPass();
 
@@ -270,6 +276,24 @@ private:
     std::atomic<bool> faulted { false };
     mutable juce::SpinLock faultLock; // guards faultedName
     juce::String faultedName;
+
+    /** Hears the plug-in say that its latency changed, on whatever thread it
+        says so (a VST2 plug-in in its processing, a VST3 plug-in's restart on
+        the message thread), and leaves the reading to the Inspector thread.
+    */
+    struct LatencyWatch final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                changed = true;
+        }
+
+        std::atomic<bool> changed { false };
+    };
+
+    LatencyWatch latencyWatch;
     std::atomic<double> sampleRate { 48000.0 }; // written under pluginLock, read anywhere
     std::atomic<int> blockSize { 512 };
     PluginRenderer renderer;

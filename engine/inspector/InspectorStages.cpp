@@ -34,7 +34,6 @@ bool Inspector::measure (BenchResults& results, bool quick)
     const auto levelDbfs = testLevelDbfs.load();
     results.testFrequencyHz = testFrequencyHz.load();
     results.testLevelDbfs = levelDbfs;
-    results.reportedLatencySamples = plugin->getLatencySamples();
     results.passStarted = 1;
 
     auto context = makeStageContext();
@@ -61,7 +60,15 @@ bool Inspector::measure (BenchResults& results, bool quick)
     // The stages after the noise, aligned by the latency it found.
     context.latencySamples = readings.latencySamples;
 
-    return measureAfterPinkNoise (context, results);
+    if (! measureAfterPinkNoise (context, results))
+        return false;
+
+    // The report this pass is compared with is read once the plug-in has
+    // processed the pass's audio: many plug-ins set their latency only in
+    // their first block (a look-ahead sized then), so a report read before it
+    // would be the 0 of a plug-in that never ran.
+    results.reportedLatencySamples = plugin->getLatencySamples();
+    return true;
 }
 
 bool Inspector::measureAfterFullPass (const BenchResults& full)

@@ -80,7 +80,7 @@ struct BenchResults
     AudioFileResult audioFile;
 
     //==============================================================================
-    std::int32_t reportedLatencySamples = 0; // as the plug-in reported it when the pass began
+    std::int32_t reportedLatencySamples = 0; // as the plug-in reported it once it had processed the pass's audio
     float testFrequencyHz = 1000.0f;
     float testLevelDbfs = -12.0f;
     std::uint8_t padding3[4] {};

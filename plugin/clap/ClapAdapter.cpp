@@ -75,6 +75,9 @@ bool Adapter::init()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             parameters.add (ranged);
 
+    bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
+    parameters.add (bypass.get());
+
     // Ids from the parameters' names in the state, so that a host's automation
     // stays with its parameter whatever the order.
     for (auto* p : parameters)
@@ -155,6 +158,8 @@ clap_process_status Adapter::process (const clap_process_t& data)
 
             if (processor->isSuspended())
                 block.clear();
+            else if (bypass->get())
+                processor->processBlockBypassed (block, midi);
             else
                 processor->processBlock (block, midi);
         }

@@ -132,6 +132,14 @@ private:
     clap_plugin_t plugin {};
 
     std::unique_ptr<VesperineProcessor> processor;
+
+    /** The host's bypass, offered as the last parameter (flagged as the bypass)
+        as the framework's VST3 wrapper offers one: bypassed, the processor
+        plays its input delayed by the latency it reports.
+    */
+    std::unique_ptr<juce::AudioParameterBool> bypass;
+
+    /** The processor's parameters, then the bypass. */
     juce::Array<juce::RangedAudioParameter*> parameters;
     std::vector<clap_id> parameterIds;
 

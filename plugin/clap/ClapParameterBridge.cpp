@@ -68,6 +68,9 @@ bool Adapter::parameterInfo (uint32_t index, clap_param_info_t& info) const
     if (dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr)
         info.flags |= CLAP_PARAM_IS_ENUM;
 
+    if (p == bypass.get())
+        info.flags |= CLAP_PARAM_IS_BYPASS;
+
     info.cookie = nullptr;
     copyText (p->getName (int (CLAP_NAME_SIZE) - 1), info.name, sizeof (info.name));
     info.module[0] = 0;

@@ -314,6 +314,62 @@ TEST_F (ClapPluginTest, ProcessesStereoDelayedBy64AndReportsTheLatency)
     instance.plugin->deactivate (instance.plugin);
 }
 
+TEST_F (ClapPluginTest, TheHostsBypassPlaysTheInputLateByTheReportedLatency)
+{
+    Instance instance (library, host);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* params = instance.params();
+
+    // The last parameter is the one a host's bypass button uses.
+    const auto count = params->count (instance.plugin);
+    clap_param_info_t bypass {};
+    ASSERT_TRUE (params->get_info (instance.plugin, count - 1, &bypass));
+    EXPECT_STREQ (bypass.name, "Bypass");
+    EXPECT_TRUE (bypass.flags & CLAP_PARAM_IS_BYPASS);
+    EXPECT_TRUE (bypass.flags & CLAP_PARAM_IS_STEPPED);
+    EXPECT_EQ (bypass.default_value, 0.0);
+
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+    ASSERT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 64u);
+
+    // Bypassed for a stretch of blocks and for a single one: the output runs
+    // on, sample for sample, as the input 64 samples late.
+    std::vector<float> played[2], heard[2];
+    OutputEvents sent;
+
+    for (int block = 0; block < 24; ++block)
+    {
+        const auto bypassed = (block >= 4 && block < 12) || block == 16;
+        InputEvents events;
+        events.addValue (bypass.id, bypassed ? 1.0 : 0.0);
+        std::vector<std::vector<float>> in (2, std::vector<float> (128)), out = in;
+
+        for (size_t i = 0; i < 128; ++i)
+        {
+            const auto n = (double) played[0].size() + (double) i;
+            in[0][i] = (float) (0.5 * std::sin (n * 0.05));
+            in[1][i] = (float) (0.25 * std::cos (n * 0.11));
+        }
+
+        processBlock (instance, in, out, events, sent);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            played[ch].insert (played[ch].end(), in[ch].begin(), in[ch].end());
+            heard[ch].insert (heard[ch].end(), out[ch].begin(), out[ch].end());
+        }
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < heard[ch].size(); ++i)
+            ASSERT_EQ (heard[ch][i], i < 64 ? 0.0f : played[ch][i - 64])
+                << "channel " << ch << ", block " << i / 128 << ", sample " << i % 128;
+
+    instance.plugin->stop_processing (instance.plugin);
+    instance.plugin->deactivate (instance.plugin);
+}
+
 TEST_F (ClapPluginTest, MonoConfigurationProcessesOneChannel)
 {
     Instance instance (library, host);
@@ -367,8 +423,9 @@ TEST_F (ClapPluginTest, ParametersHaveTextsAndFollowHostAutomation)
     const auto* params = instance.params();
     ASSERT_NE (params, nullptr);
 
+    // The processor's twelve, then the host's bypass.
     const auto count = params->count (instance.plugin);
-    ASSERT_EQ (count, 12u);
+    ASSERT_EQ (count, 13u);
 
     std::vector<clap_id> ids;
 

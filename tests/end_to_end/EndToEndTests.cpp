@@ -873,4 +873,76 @@ TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
     EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
 }
 
+TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
+{
+    // LSP's Limiter Stereo sizes its 5 ms look-ahead, and reports the 240
+    // samples it adds, only once it has processed. With no audio device the
+    // played instance never processes: what the bench compares is the report
+    // of the copy it measured, on the first measurement and again once the
+    // program has restored the session.
+    const juce::File limiter ("/usr/lib/vst/lsp-plugins/limiter-stereo.so");
+
+    if (! limiter.existsAsFile())
+        GTEST_SKIP() << limiter.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    // Once the measurement has started and ended, the exported latency is the
+    // 240 samples measured and reported alike.
+    const auto expectLatencyReported = [&] (juce::Rectangle<int> bounds, const juce::String& name) {
+        waitFor ([&] { return isMeasuringShown (bounds); }, 15000);
+        EXPECT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 60000)) << "the measurement ends";
+        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements", name);
+        const auto latency = juce::JSON::parse (json.loadFileAsString())["latency"];
+        ASSERT_FALSE (latency["measured_samples"].isVoid()) << name << ": a latency is found";
+        EXPECT_NEAR ((double) latency["measured_samples"], 240.0, 0.5) << name;
+        EXPECT_EQ ((int) latency["reported_samples"], 240) << name;
+    };
+
+    juce::Rectangle<int> bounds;
+
+    {
+        ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+        ASSERT_TRUE (program.started());
+        const auto window = screen.waitForProgramWindow (windowOpensMs);
+        ASSERT_NE (window, 0u);
+        const auto editorShown = waitForEditor (window);
+        ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
+        bounds = *editorShown;
+
+        ASSERT_TRUE (loadFirstFound (bounds, "Limiter Stereo", { limiter.getFullPathName() },
+                                     "end-to-end-late-latency-browser.png"));
+
+        // LSP greets a new home folder with a window of its own: closed, as a user would.
+        waitFor (
+            [&] {
+            if (const auto greeting = windowNamed ("Update notification"); greeting != 0)
+                screen.closeWindow (greeting);
+
+            return false;
+            },
+            3000);
+
+        expectLatencyReported (bounds, "limiter-first.json");
+        screenshot ("end-to-end-late-latency-first.png");
+
+        screen.closeWindow (window);
+        EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+    }
+
+    // Started again: the limiter is restored from the session and measured afresh.
+    ProgramRun again (home, { { "DISPLAY", server.displayName() } });
+    const auto reopened = screen.waitForProgramWindow (windowOpensMs);
+    ASSERT_NE (reopened, 0u);
+    const auto editorShown = waitForEditor (reopened);
+    ASSERT_TRUE (editorShown.has_value());
+    bounds = *editorShown;
+    ASSERT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), firstSlotName + bounds.getPosition()) > 20; }, 60000))
+        << "the limiter is back in the chain";
+
+    expectLatencyReported (bounds, "limiter-restored.json");
+    screenshot ("end-to-end-late-latency-restored.png");
+
+    screen.closeWindow (reopened);
+    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+}
+
 } // namespace vesperine::test

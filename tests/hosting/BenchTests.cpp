@@ -1,6 +1,7 @@
 #include "hosting/Bench.h"
 
 #include "FakeBenchExecutable.h"
+#include "Vst2TestSupport.h"
 #include "hosting/BenchLink.h"
 #include "hosting/BenchRemote.h"
 #include "hosting/ChainInstance.h"
@@ -524,6 +525,58 @@ TEST (Bench, UnloadingOrSwitchingAwayFromABenchStuckInAPluginDoesNotWaitForIt)
         {
             EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
             EXPECT_FALSE (bench.isStopped());
+        }
+    }
+}
+
+TEST (Bench, TheFirstPassComparesTheLatencyThePluginReportedOnceItHadProcessed)
+{
+    // The late_latency plug-in delays by 48 samples from its first block on
+    // but reports it only in that block; the gain plug-in reports 3 at once
+    // (and delays nothing).
+    const auto late = test::vst2Fixture ("late_latency");
+    const auto gain = test::vst2Fixture ("gain");
+
+    for (const auto inBenchProgram : { false, true })
+    {
+        for (const auto asChain : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (inBenchProgram ? "bench program, " : "in process, ")
+                                             << (asChain ? "a chain with a gain after it" : "the plug-in alone"));
+            juce::String error;
+            auto plugin = test::createVst2 (late, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+            juce::AudioPluginFormatManager formats;
+            formats.addFormat (new Vst2Format());
+            ChainInstance chain (&formats);
+            SlotFactory makeCopy = [&] { return test::createVst2 (late, error); };
+
+            if (asChain)
+            {
+                chain.addSlot (std::move (plugin), {});
+                chain.addSlot (test::createVst2 (gain, error), {});
+                makeCopy = [&] { return std::unique_ptr<juce::AudioPluginInstance> (chain.duplicate (48000.0, 512)); };
+            }
+
+            auto& measured = asChain ? static_cast<juce::AudioPluginInstance&> (chain) : *plugin;
+            const auto expected = asChain ? 51 : 48;
+
+            Bench bench;
+            bench.setBenchExecutableLocator ([&] { return inBenchProgram ? juce::File (VESPERINE_BENCH_EXECUTABLE) : juce::File(); });
+            bench.setPluginUnderTest (measured, makeCopy, 48000.0, 512);
+            ASSERT_EQ (bench.isMeasuringInBenchExecutable(), inBenchProgram);
+
+            // The first record published, the quick pass's, already holds the report.
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, generousWaitMs));
+            const auto first = resultsOf (bench);
+            EXPECT_EQ (first->reportedLatencySamples, expected);
+            EXPECT_EQ (first->snapshot.latencyFound, 1);
+            EXPECT_NEAR (first->snapshot.latencySamples, 48.0f, 0.05f);
+
+            // The played instance never processed: it still reports nothing.
+            EXPECT_EQ (measured.getLatencySamples(), asChain ? 3 : 0);
         }
     }
 }

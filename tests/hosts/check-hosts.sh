@@ -119,15 +119,16 @@ EOF
 # VST3 request, so that request goes last and is checked only when answered.
 check_qtractor() {
     local clap="$1" vst3="$2"
-    # The processor's parameters (createParameterLayout); the VST3 adds Bypass.
-    local parameters=12
+    # The processor's parameters (createParameterLayout), and Bypass, which the
+    # VST3 and the CLAP add for their hosts.
+    local parameters=13
     local out
     out="$(printf 'CLAP:%s\nVST3:%s\n' "$clap" "$vst3" | "$qtractor_scan")" || fail "Qtractor's scanner failed"
     echo "qtractor: $out"
     echo "$out" | grep -q "^CLAP|Vesperine|2:2|0:0|$parameters:0|GUI[,|]" \
         || fail "Qtractor's scanner did not list the CLAP as a stereo effect with $parameters parameters and an editor"
     if echo "$out" | grep -q '^VST3|'; then
-        echo "$out" | grep -q "^VST3|Vesperine|2:2|0:0|$((parameters + 1)):0|" \
+        echo "$out" | grep -q "^VST3|Vesperine|2:2|0:0|$parameters:0|" \
             || fail "Qtractor's scanner did not list the VST3 as a stereo effect with its parameters"
     else
         echo "qtractor: this Qtractor has no VST3 support"
