@@ -1,5 +1,7 @@
 #include "app/AppWindow.h"
 
+#include "platform/NativeWindows.h"
+
 #include "app/AudioHost.h"
 #include "app/Splash.h"
 #include "app/WindowState.h"
@@ -346,7 +348,40 @@ void AppWindow::adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> newEdit
     if (! stateRestored && ! isFullScreen())
         centreWithSize (editor->getWidth(), editor->getHeight());
 
+    tellSizeLimits();
     content->setEditor (editor.get());
+}
+
+void AppWindow::resized()
+{
+    juce::ResizableWindow::resized();
+    tellSizeLimits();
+}
+
+void AppWindow::moved()
+{
+    juce::ResizableWindow::moved();
+    tellSizeLimits();
+}
+
+void AppWindow::tellSizeLimits()
+{
+    // The framework tells the window manager the limits only for a window with
+    // the platform's title bar, and replaces them with the bare place at each
+    // of its own moves: without this, the window manager would size the window
+    // below the editor's minimum.
+    auto* peer = getPeer();
+    auto* limits = getConstrainer();
+
+    if (peer == nullptr || limits == nullptr)
+        return;
+
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto pixels = [scale] (int size) { return juce::roundToInt (size * scale); };
+    platform::setWindowSizeLimits (peer->getNativeHandle(),
+                                   { pixels (limits->getMinimumWidth()), pixels (limits->getMinimumHeight()),
+                                     pixels (limits->getMaximumWidth()), pixels (limits->getMaximumHeight()) },
+                                   juce::Desktop::getInstance().getDisplays().logicalToPhysical (getScreenBounds()));
 }
 
 WindowControlKind AppWindow::findControlAtPoint (juce::Point<float> point) const

@@ -153,8 +153,13 @@ public:
     int getDesktopWindowStyleFlags() const override;
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     juce::BorderSize<int> getContentComponentBorder() override { return {}; }
+    void resized() override;
+    void moved() override;
 
 private:
+    /** Tells the window manager the size limits again (see resized()). */
+    void tellSizeLimits();
+
     AudioHost* audioHost = nullptr;
     juce::PropertySet& settings;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

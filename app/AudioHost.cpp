@@ -2,6 +2,7 @@
 
 #include "hosting/MemoryBlockText.h"
 #include "hosting/OutsideText.h"
+#include "platform/JackLibrary.h"
 #include "processor/VesperineProcessor.h"
 
 #include <climits>
@@ -45,6 +46,9 @@ void AudioHost::start()
     // opens the default device.
     const auto saved = parseOutsideXml (settings.getValue (audioSetupKey));
     const auto* setup = saved != nullptr && saved->hasTagName ("DEVICESETUP") ? saved.get() : nullptr;
+
+    // The scan below looks for a JACK server too, whatever type is chosen.
+    platform::quietJackLibrary();
 
     // The error is not ours to show: with no device at all the audio panel
     // shows the device manager's state, and the processor still runs its bench.

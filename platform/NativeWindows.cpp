@@ -49,6 +49,66 @@ void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
     x.xSync (display, False);
 }
 
+void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, juce::Rectangle<int> bounds)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || nativeHandle == nullptr)
+        return;
+
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
+
+    if (auto* hints = x.xAllocSizeHints())
+    {
+        // The place and size the framework gives with each of its own moves
+        // go along, so that a window not yet shown still opens where it was put.
+        hints->flags = USSize | USPosition | PMinSize | PMaxSize;
+        hints->x = bounds.getX();
+        hints->y = bounds.getY();
+        hints->width = bounds.getWidth();
+        hints->height = bounds.getHeight();
+        hints->min_width = juce::jmax (1, limits.minimumWidth);
+        hints->min_height = juce::jmax (1, limits.minimumHeight);
+        hints->max_width = juce::jmax (hints->min_width, limits.maximumWidth);
+        hints->max_height = juce::jmax (hints->min_height, limits.maximumHeight);
+        x.xSetWMNormalHints (display, window, hints);
+        x.xFree (hints);
+    }
+}
+
+WindowSizeLimits getWindowSizeLimits (void* nativeHandle)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || nativeHandle == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
+    juce::X11Symbols::getInstance()->xSync (display, False);
+
+    // The property's wire form: flags, x, y, width, height, then the minimum
+    // and maximum width and height, each a 32-bit item.
+    juce::XWindowSystemUtilities::GetXProperty prop (display, window, XA_WM_NORMAL_HINTS, 0, 18, false,
+                                                     XA_WM_SIZE_HINTS);
+    WindowSizeLimits limits;
+
+    if (prop.success && prop.actualFormat == 32 && prop.numItems >= 9)
+    {
+        const auto* items = reinterpret_cast<const long*> (prop.data);
+
+        if ((items[0] & PMinSize) != 0)
+            limits.minimumWidth = (int) items[5], limits.minimumHeight = (int) items[6];
+
+        if ((items[0] & PMaxSize) != 0)
+            limits.maximumWidth = (int) items[7], limits.maximumHeight = (int) items[8];
+    }
+
+    return limits;
+}
+
 unsigned long createContainerWindow (int width, int height)
 {
     auto* display = frameworkDisplay();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace vesperine::platform
 {
@@ -21,6 +21,26 @@ void syncWindowSystem();
     Latin-1 (a dash) are kept. `nativeHandle` is a window peer's native handle.
 */
 void setUtf8WindowTitle (void* nativeHandle, const juce::String& title);
+
+/** The smallest and largest size of a window, in the display's pixels. */
+struct WindowSizeLimits
+{
+    int minimumWidth = 0, minimumHeight = 0, maximumWidth = 0, maximumHeight = 0;
+
+    bool operator== (const WindowSizeLimits&) const = default;
+};
+
+/** Tells the window manager the smallest and largest size of a top-level
+    window (WM_NORMAL_HINTS), with its present bounds (in the display's
+    pixels) as its place. The framework does so only for windows with the
+    platform's own title bar, and replaces the hints with the bounds alone at
+    each of its moves: a window that draws its own title bar calls this after
+    every move and resize, or the window manager sizes it without limit.
+*/
+void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, juce::Rectangle<int> bounds);
+
+/** The limits the window tells the window manager; all 0 when it tells none. */
+WindowSizeLimits getWindowSizeLimits (void* nativeHandle);
 
 /** A plain window of the given size for another program's window to live in:
     a child of the screen's root, not mapped, left alone by the window manager.

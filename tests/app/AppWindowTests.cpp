@@ -2,6 +2,7 @@
 #include "app/AudioHost.h"
 #include "app/QuitRequest.h"
 #include "app/Splash.h"
+#include "platform/NativeWindows.h"
 #include "processor/VesperineProcessor.h"
 #include "ui/controls/Palette.h"
 #include "support/MessageLoop.h"
@@ -219,6 +220,31 @@ TEST_F (AppWindowTest, EdgesResizeWithinTheEditorsLimitsAndTheCaptionDrags)
     EXPECT_EQ (window.getBounds(), fullScreen);
     content.mouseDoubleClick (event);
     EXPECT_FALSE (window.isFullScreen());
+}
+
+TEST_F (AppWindowTest, TheWindowManagerKeepsTheEditorsLimitsThroughMovesAndASmallerSavedSizeGrows)
+{
+    const auto display = mainDisplayArea();
+    const auto place = juce::Rectangle<int> (display.getX() + 40, display.getY() + 30, 600, 400);
+    settings.setValue (AppWindow::windowStateKey, place.toString());
+
+    AudioHost host (settings);
+    AppWindow window (settings, noStepSplash());
+    window.adoptEditor (std::make_unique<LimitedEditor> (host.getProcessor()));
+    EXPECT_EQ (window.getBounds(), place.withSize (700, 500)) << "the saved size grows to the editor's minimum";
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto limits = [&] {
+        const auto told = platform::getWindowSizeLimits (peer->getNativeHandle());
+        return juce::Rectangle<int> (told.minimumWidth, told.minimumHeight, told.maximumWidth, told.maximumHeight);
+    };
+    const juce::Rectangle<int> editorLimits (700, 500, 1600, 1200); // minimum and maximum sizes
+    EXPECT_EQ (limits(), editorLimits);
+
+    window.setTopLeftPosition (window.getX() + 30, window.getY() + 20);
+    window.setSize (800, 550);
+    EXPECT_EQ (limits(), editorLimits) << "still after the window's own move and resize";
 }
 
 TEST_F (AppWindowTest, PlayThroughGoesToTheHostAndAlwaysSaves)

@@ -2,6 +2,10 @@
 #include "fixtures/FixtureProcessors.h"
 #include "processor/ProcessorTestRig.h"
 #include "support/CountingAllocator.h"
+#include "support/TempFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,38 @@ TEST (AudioHost, AFirstRunOnEmptySettingsGivesTheDefaults)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     EXPECT_EQ (restored, savedState (fresh)) << "the processor keeps its default state";
     EXPECT_EQ (settings.getValue (AudioHost::playThroughKey), "0");
+}
+
+TEST (AudioHost, StartingPrintsNothingOfJacksWithoutAJackServer)
+{
+    juce::DynamicLibrary jack;
+
+    if (! jack.open ("libjack.so.0"))
+        GTEST_SKIP() << "the system has no JACK client library";
+
+    // Standard error, as the program would print it, into a file.
+    const auto capture = uniqueTempFolder ("vesperine-stderr").withFileExtension ("txt");
+    std::fflush (stderr);
+    const auto saved = ::dup (STDERR_FILENO);
+    const auto into = ::open (capture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (into, 0);
+    ::dup2 (into, STDERR_FILENO);
+    ::close (into);
+
+    {
+        juce::PropertySet settings;
+        AudioHost host (settings);
+        host.start();
+    }
+
+    std::fflush (stderr);
+    ::dup2 (saved, STDERR_FILENO);
+    ::close (saved);
+
+    const auto printed = capture.loadFileAsString();
+    capture.deleteFile();
+
+    EXPECT_FALSE (printed.containsIgnoreCase ("jack") || printed.containsIgnoreCase ("server")) << printed;
 }
 
 TEST (AudioHost, ValuesAreWrittenBackOnlyOnceTheyHaveBeenRead)

@@ -314,4 +314,75 @@ TEST (ExportChooser, AnEditorClosedWithItsDialogOpenTakesTheDialogAndWritesNothi
     }
 }
 
+//==============================================================================
+TEST (PluginChooser, TheFrameworksDialogTakesABundleFolderOrAFileInsideButNoPlainFolder)
+{
+    EditorRig::Options options;
+    options.wrapper = juce::AudioProcessor::wrapperType_Standalone;
+    options.role = Role::solo;
+    EditorRig rig (options);
+    auto& editor = *rig.editor;
+    editor.fileDialog = nullptr;
+
+    // The dialog starts in ~/.vst3, which holds a copy of the fixture's bundle and a plain folder.
+    const auto vst3 = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+    const juce::File fixture (VESPERINE_FIXTURE_VST3);
+    const auto bundle = vst3.getChildFile (fixture.getFileName());
+    ASSERT_TRUE (fixture.copyDirectoryTo (bundle));
+    const auto plain = vst3.getChildFile ("Plain");
+    ASSERT_TRUE (plain.createDirectory());
+    const auto module = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_FALSE (module.isEmpty());
+
+    editor.browseForPluginFile();
+    const auto dialogs = fileDialogsOnScreen();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getName(), "Choose a plugin (VST3 or VST2)");
+    auto* browser = findInside<juce::FileBrowserComponent> (*dialogs[0], [] (auto&) { return true; });
+    auto* list = findInside<juce::FileListComponent> (*dialogs[0], [] (auto&) { return true; });
+    auto* open = findInside<juce::TextButton> (*dialogs[0], [] (auto& b) { return b.getButtonText() == "Open"; });
+    ASSERT_TRUE (browser != nullptr && list != nullptr && open != nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::File root, selected;
+        bool opens;
+    };
+
+    for (const auto& c : { Case { "nothing chosen in a plain folder", vst3, {}, false },
+                           Case { "a plain folder", vst3, plain, false }, Case { "the bundle", vst3, bundle, true },
+                           Case { "the module inside the bundle", module[0].getParentDirectory(), module[0], true } })
+    {
+        SCOPED_TRACE (c.what);
+        browser->setRoot (c.root);
+
+        if (c.selected != juce::File())
+            ASSERT_TRUE (runMessageLoopUntil (
+                [&] {
+                list->setSelectedFile (c.selected);
+                return browser->getSelectedFile (0) == c.selected;
+                },
+                5000));
+
+        EXPECT_EQ (open->isEnabled(), c.opens);
+    }
+
+    // Open on the bundle itself loads it.
+    browser->setRoot (vst3);
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] {
+        list->setSelectedFile (bundle);
+        return browser->getSelectedFile (0) == bundle;
+        },
+        5000));
+    ASSERT_TRUE (open->isEnabled());
+    open->triggerClick();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.processor->chains[0]->slots.size() == 1; }, 10000));
+    EXPECT_EQ (rig.processor->chains[0]->slots[0]->instance->getName(), "Vesperine Fixture");
+    EXPECT_TRUE (fileDialogsOnScreen().empty());
+    EXPECT_TRUE (openAlerts().empty());
+}
+
 } // namespace vesperine::test

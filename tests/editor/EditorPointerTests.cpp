@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "support/MessageLoop.h"
 #include "ui_views/DynamicsFixtures.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,67 @@ TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
 }
 
 } // namespace
+//==============================================================================
+TEST (EditorPointer, OneReadoutAtATimeAndNoneOnceThePointerHasLeft)
+{
+    EditorRig rig (asRole (Role::b));
+    auto& e = *rig.editor;
+    e.setTopLeftPosition (40, 40);
+    e.addToDesktop (0);
+    e.setVisible (true);
+    paintOnce (e);
+    const auto plot = e.viewState.responsePlotArea;
+    ASSERT_FALSE (plot.isEmpty());
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto overPlot = e.localPointToGlobal (plot.getCentre());
+    mouse.setScreenPosition (overPlot);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.isMouseOver (true); }, 5000));
+
+    /** Whether the views were told to draw their hover read-outs in a fresh paint. */
+    const auto hoverDrawn = [&] {
+        paintOnce (e);
+        return e.viewState.pointerOverEditor;
+    };
+
+    EXPECT_TRUE (hoverDrawn()) << "the pointer rests on the plot";
+
+    e.tooltipWindow.displayTip (overPlot.roundToInt(), "Help\nA help text over the plot.");
+    EXPECT_FALSE (hoverDrawn()) << "a tooltip shows";
+    e.tooltipWindow.hideTip();
+    EXPECT_TRUE (hoverDrawn());
+
+    e.showFeedback();
+    ASSERT_NE (e.feedbackOverlay, nullptr);
+    EXPECT_FALSE (hoverDrawn()) << "the feedback panel is open";
+    e.showFeedback();
+    ASSERT_EQ (e.feedbackOverlay, nullptr);
+    EXPECT_TRUE (hoverDrawn());
+
+    {
+        juce::Component dialog;
+        dialog.enterModalState (false);
+        EXPECT_FALSE (hoverDrawn()) << "a modal dialog is up";
+        dialog.exitModalState (0);
+    }
+    EXPECT_TRUE (hoverDrawn());
+
+    // Another of the program's windows (a plug-in's) put over the plot under
+    // the pointer, with no event handled since: the editor is not told.
+    {
+        juce::Component cover;
+        cover.setBounds (juce::Rectangle<int> (120, 120).withCentre (overPlot.roundToInt()));
+        cover.addToDesktop (0);
+        cover.setVisible (true);
+        EXPECT_FALSE (hoverDrawn()) << "another window lies under the pointer";
+        cover.removeFromDesktop();
+    }
+    EXPECT_TRUE (hoverDrawn());
+
+    mouse.setScreenPosition (e.localPointToGlobal (juce::Point<float> (-30.0f, -30.0f)));
+    EXPECT_FALSE (hoverDrawn()) << "the pointer left the window";
+
+    e.removeFromDesktop();
+}
+
 } // namespace vesperine::test

@@ -106,8 +106,11 @@ TEST (PluginFile, APickInsideABundleLoadsTheOutermostBundle)
     const auto loose = root.getChildFile ("lib/Loose.so");
     const auto fakeBundle = root.getChildFile ("notes.vst3"); // a file, not a folder
     const auto underFileName = root.getChildFile ("plain/Thing.so");
+    // The user's VST3 folder is named like a bundle but is none.
+    const auto inUserFolder = root.getChildFile (".vst3/Name.vst3");
+    const auto inUserFolderModule = inUserFolder.getChildFile ("Contents/x86_64-linux/Name.so");
 
-    for (const auto& f : { nested, loose, underFileName })
+    for (const auto& f : { nested, loose, underFileName, inUserFolderModule })
         ASSERT_TRUE (f.create());
     ASSERT_TRUE (fakeBundle.create());
 
@@ -116,6 +119,7 @@ TEST (PluginFile, APickInsideABundleLoadsTheOutermostBundle)
     EXPECT_EQ (pluginFileToLoad (loose), loose);
     EXPECT_EQ (pluginFileToLoad (underFileName), underFileName);
     EXPECT_EQ (pluginFileToLoad (juce::File()), juce::File());
+    EXPECT_EQ (pluginFileToLoad (inUserFolderModule), inUserFolder);
 
     root.deleteRecursively();
 }

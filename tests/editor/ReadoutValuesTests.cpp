@@ -156,7 +156,9 @@ TEST (ReadoutValues, LevelsAndHarmonicsMarkTheirFloorsAndWarnings)
           [] (Copies& c) { c.sources.inputOnly = true; c.sources.inputMeters = { -14.0f, -6.0f, -18.0f, 12.0f, -0.3f, -120.0f }; },
           Rd::correlation,
           { -0.3f, true, {}, false, 2, "Below zero: left and right partly cancel in mono." } },
-        { "polarity inverted is bad", [] (Copies& c) { c.live(); c.snapshot->polarityInverted = 1; }, Rd::polarity, { 0.0f, true, "Inverted", false, 2 } },
+        { "polarity inverted is bad", [] (Copies& c) { c.live(); c.aligned (3.0f); c.snapshot->polarityInverted = 1; }, Rd::polarity, { 0.0f, true, "Inverted", false, 2 } },
+        { "polarity aligned and normal", [] (Copies& c) { c.live(); c.aligned (3.0f); }, Rd::polarity, { 0.0f, true, "Normal" } },
+        { "no polarity without the alignment it comes from", [] (Copies& c) { c.live(); }, Rd::polarity, { 0.0f, false } },
     };
 
     for (auto& c : cases)

@@ -945,4 +945,50 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
     EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
 }
 
+TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
+{
+    // A plug-in from Debian in the chain, so that the control strip shows;
+    // then the window manager is asked for a window far too small to use.
+    const juce::String file ("/usr/lib/vst/3BandEQ-vst.so"), name ("3 Band EQ");
+
+    if (! juce::File (file).existsAsFile())
+        GTEST_SKIP() << file << " is not installed (scripts/setup.sh installs it)";
+
+    ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+    ASSERT_TRUE (program.started());
+    const auto window = screen.waitForProgramWindow (windowOpensMs);
+    ASSERT_NE (window, 0u);
+    const auto editorShown = waitForEditor (window);
+    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
+    const auto bounds = *editorShown;
+
+    ASSERT_TRUE (loadFirstFound (bounds, name.toStdString(), { file }, "end-to-end-minimum-browser.png"));
+    XWindowId pluginWindow = 0;
+    ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (name.toStdString())) != 0; }, 60000));
+    screen.closeWindow (pluginWindow);
+    ASSERT_TRUE (waitFor ([&] { return windowNamed (name.toStdString()) == 0; }, 30000));
+
+    xdotool ({ "windowsize", std::to_string (window), "640", "400" });
+    const auto minimum = juce::Point<int> (1340, 783); // the standalone editor's, with the rack
+    const auto settled = screen.waitForBounds (
+        window, [&] (auto b) { return b.getWidth() <= minimum.x && b.getHeight() <= minimum.y; }, 5000);
+    EXPECT_TRUE (settled);
+    const auto small = screen.boundsOf (window);
+    EXPECT_EQ (small.getWidth(), minimum.x) << "no narrower than the layout holds";
+    EXPECT_EQ (small.getHeight(), minimum.y) << "no lower than the layout holds";
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (500)); // drawn at its new size
+    const auto shot = screenshot ("end-to-end-minimum-size.png", small);
+
+    for (int button = 1; button <= 3; ++button)
+        EXPECT_GT (brightPixels (shot, { small.getWidth() - 45 * button, 10, 45, 32 }), 10)
+            << "window button " << button << " from the right";
+
+    EXPECT_GT (brightPixels (shot, { 0, small.getHeight() - 76, small.getWidth(), 76 }), 200)
+        << "the control strip at the bottom";
+
+    screen.closeWindow (window);
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+}
+
 } // namespace vesperine::test

@@ -3,6 +3,7 @@
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/Palette.h"
+#include "support/MessageLoop.h"
 
 using namespace vesperine;
 using vesperine::ui_test::ButtonState;
@@ -259,6 +260,41 @@ TEST (LookAndFeelMenus, ItemMarksAndHoverFill)
     // Icon-column style: the amber tick when ticked without an icon; a ticked item with an icon shows the icon only.
     EXPECT_TRUE (hasAmber (render (commands, { true, false, true, nullptr })));
     EXPECT_FALSE (hasAmber (render (commands, { true, false, true, icon.get() })));
+}
+
+TEST (LookAndFeelMenus, AMenuWindowOnADisplayWithoutCompositingHasNoWhiteCorners)
+{
+    // The framework makes a menu window opaque, white under its drawing,
+    // where the display cannot show a transparent window.
+    ASSERT_FALSE (juce::Desktop::canUseSemiTransparentWindows()) << "the test display runs no compositing manager";
+
+    VesperineLookAndFeel lookAndFeel;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addItem (1, "First");
+    menu.addItem (2, "Second");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 200, 200, 10, 10 }));
+
+    juce::Component* window = nullptr;
+    ASSERT_TRUE (vesperine::test::runMessageLoopUntil (
+        [&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+                window = c;
+        return window != nullptr;
+        },
+        5000));
+
+    ASSERT_TRUE (window->isOpaque());
+    const auto image = window->createComponentSnapshot (window->getLocalBounds());
+    const auto w = image.getWidth(), h = image.getHeight();
+
+    for (const auto corner : { juce::Point<int> (0, 0), { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+        EXPECT_TRUE (nearColour (image.getPixelAt (corner.x, corner.y), palette::outline, 8))
+            << corner.toString() << ": " << image.getPixelAt (corner.x, corner.y).toDisplayString (true);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (vesperine::test::runPostedMessages());
 }
 
 TEST (LookAndFeelComboBox, MenuOptionsReachBeyondTheBox)

@@ -238,6 +238,26 @@ TEST (AudioPanel, WithoutADeviceTheRateAndBufferAreEmptyAndDisabled)
     expectLayoutFills (open, 3, false);
 }
 
+TEST (AudioPanel, JackWithoutAServerSaysSoInPlaceOfNoDevice)
+{
+    FakeAudio audio ({ separateType() });
+    audio.manager.addAudioDeviceType (
+        std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    OpenPanel open (audio, nullptr);
+    auto& panel = open.panel;
+    panel.refresh();
+
+    choose (panel.typeBox, "JACK");
+    ASSERT_EQ (audio.manager.getCurrentAudioDeviceType(), "JACK");
+
+    if (audio.manager.getCurrentAudioDevice() != nullptr)
+        GTEST_SKIP() << "a JACK server runs on this machine";
+
+    EXPECT_EQ (panel.summaryText, "No JACK server running");
+    EXPECT_EQ (panel.rateBox.getNumItems(), 0);
+    EXPECT_EQ (panel.bufferBox.getNumItems(), 0);
+}
+
 TEST (AudioPanel, AFailedDeviceChangeShowsItsTextUntilTheDriverTypeChanges)
 {
     // The failing type comes first, so it is current and nothing is open yet.

@@ -317,6 +317,30 @@ TEST (ResponseView, PlaceholderWithoutAValidPoint)
     EXPECT_EQ (renderCard (*state).log.findText (measuring), nullptr);
 }
 
+TEST (ResponseView, ThePlaceholderLiesOnAPlateOverTheCurves)
+{
+    // Live without a valid point, with a stored curve flat at 0 dB: it and
+    // the 0 dB line run through the middle of the sentence.
+    auto state = makeViewState();
+    const auto flat = storedShelf ("Flat", palette::green, 0.0f, 0.0f);
+    state->storedCurves = { &flat };
+    const auto rendered = renderCard (*state);
+
+    const auto* text = rendered.log.findText ("Needs broadband input. Play music through the chain.");
+    ASSERT_NE (text, nullptr);
+    const auto centre = text->box.getCentre().roundToInt();
+    auto curvePixels = 0;
+
+    for (int y = centre.y - 3; y <= centre.y + 3; ++y)
+        for (int x = centre.x - 100; x <= centre.x + 100; ++x)
+        {
+            const auto pixel = rendered.image.getPixelAt (x, y);
+            curvePixels += pixel.getGreen() > pixel.getRed() + 25 ? 1 : 0; // the text and plate are grey
+        }
+
+    EXPECT_EQ (curvePixels, 0) << "the curve shows through the words";
+}
+
 TEST (ResponseView, ReadoutTitleAndRows)
 {
     auto record = measuredRecord();

@@ -63,10 +63,15 @@ void VesperineLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width
 {
     const juce::Rectangle<float> area ((float) width, (float) height);
 
+    // Round corners need a window that can be transparent: with no compositing
+    // manager the framework makes the menu window opaque and whitens what the
+    // rounding leaves out, so the menu is drawn square there.
+    const auto corner = juce::Desktop::canUseSemiTransparentWindows() ? 6.0f : 0.0f;
+
     g.setColour (palette::raised);
-    g.fillRoundedRectangle (area, 6.0f);
+    g.fillRoundedRectangle (area, corner);
     g.setColour (palette::outline);
-    g.drawRoundedRectangle (insetHalfPixel (area), 6.0f, 1.0f);
+    g.drawRoundedRectangle (insetHalfPixel (area), corner, 1.0f);
 }
 
 void VesperineLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,

@@ -64,6 +64,18 @@ void VesperineEditor::openFileDialog (const juce::String& title, const juce::Fil
 
     // Replacing the held chooser destroys the earlier one with its callback, so
     // an earlier dialog can never deliver a result.
+    fileChooser.reset();
+    bundleDialog.reset();
+
+    constexpr auto filesAndFolders = juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectDirectories;
+
+    if ((flags & filesAndFolders) == filesAndFolders)
+    {
+        bundleDialog = std::make_unique<BundleFileDialog> (title, start, patterns, std::move (onChosen));
+        return;
+    }
+
     fileChooser = std::make_unique<juce::FileChooser> (title, start, patterns, true);
     fileChooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) {
         onChosen (chooser.getResult());

@@ -67,6 +67,24 @@ juce::String VesperineEditor::getTooltip()
     return tooltipAt (getLocalPoint (nullptr, screen).roundToInt());
 }
 
+bool VesperineEditor::hoverReadoutsShown() const
+{
+    // One read-out at a time: a tooltip on screen hides the hover box, and a
+    // panel or dialog that holds the user's attention takes it away.
+    if (tooltipWindow.isVisible() || settingsDialog != nullptr || feedbackOverlay != nullptr
+        || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return false;
+
+    if (! isMouseOver (true))
+        return false;
+
+    // The pointer where it is now, not where the last event left it: a window
+    // that lost the pointer while a dialog held it never hears that it left.
+    auto* peer = getPeer();
+    const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    return peer != nullptr && peer->contains (peer->globalToLocal (screen).roundToInt(), true);
+}
+
 juce::String VesperineEditor::tooltipAt (juce::Point<int> point) const
 {
     TooltipInputs in (viewState);

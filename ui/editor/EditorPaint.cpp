@@ -177,7 +177,7 @@ void VesperineEditor::prepareViewState()
 
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     s.pointer = getLocalPoint (nullptr, mouse.getScreenPosition());
-    s.pointerOverEditor = isMouseOver (true);
+    s.pointerOverEditor = hoverReadoutsShown();
 
     s.eqFit = eqFit;
     s.showEqFit = processorRef.showEqFit;

@@ -221,12 +221,14 @@ void VesperineEditor::browseForPluginFile()
     if (browser != nullptr)
         toggleBrowser (-1, {});
 
-    // On Linux a VST3 bundle is a folder: the user picks a file inside it (or a
-    // VST2 module, a .so) and the bundle around the pick is what loads.
+    // On Linux a VST3 plug-in is a folder: the bundle itself is a choice, and
+    // so is a file or folder inside it, of which the outermost bundle loads. A
+    // VST2 plug-in is a module file, a .so.
     const auto start = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
 
     openFileDialog ("Choose a plugin (VST3 or VST2)", start, "*.vst3;*.so",
-                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                        | juce::FileBrowserComponent::canSelectDirectories,
                     [safe = SafeEditor (this)] (const juce::File& picked) {
         if (safe == nullptr)
             return;

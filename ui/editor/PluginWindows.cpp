@@ -82,7 +82,9 @@ juce::File pluginFileToLoad (const juce::File& picked)
     // Walk all the way up, so the outermost bundle wins over one nested in it.
     for (auto folder = picked.getParentDirectory(); folder.getFullPathName().isNotEmpty();)
     {
-        if (folder.isDirectory() && folder.hasFileExtension ("vst3"))
+        // A name that is all extension is the plug-in folder ~/.vst3, no bundle.
+        if (folder.isDirectory() && folder.hasFileExtension ("vst3")
+            && folder.getFileName().length() > folder.getFileExtension().length())
             chosen = folder;
 
         const auto parent = folder.getParentDirectory();

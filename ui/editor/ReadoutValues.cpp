@@ -280,7 +280,9 @@ Reading pluginReading (Rd id, const ReadoutSources& s, const Conditions& c)
         }
 
         case Rd::polarity:
-            r.valid = s.hasData;
+            // The sign comes from the same correlation peak as the latency:
+            // without that peak there is no polarity to tell.
+            r.valid = s.hasData && snap.latencyFound != 0;
 
             if (r.valid)
             {

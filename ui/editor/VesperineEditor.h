@@ -24,6 +24,7 @@
 #include "ui/panels/AudioPanel.h"
 #include "ui/panels/ChainRack.h"
 #include "ui/panels/PluginBrowser.h"
+#include "ui/editor/BundleFileDialog.h"
 #include "ui/editor/PlotNavigation.h"
 #include "ui/views/ViewCanvas.h"
 #include "ui/views/ViewState.h"
@@ -230,6 +231,12 @@ public:
     /** The editor's own tooltip with the pointer at point (editor coordinates). */
     juce::String tooltipAt (juce::Point<int> point) const;
 
+    /** Whether the views draw their hover read-outs: only while the pointer is
+        over the editor's window now, with no tooltip showing and nothing
+        modal (the settings or feedback panel, a dialog) over the editor.
+    */
+    bool hoverReadoutsShown() const;
+
     /** Everything paint() draws, through a canvas that tests can record. */
     void paintSurface (ViewCanvas& canvas);
 
@@ -301,10 +308,13 @@ public:
     std::vector<std::pair<juce::AudioPluginInstance*, std::unique_ptr<HostedWindow, HostedWindowDeleter>>>
         hostedWindows;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<BundleFileDialog> bundleDialog;
 
     /** Opens a file dialog and later hands over the chosen file (an empty one
         when cancelled): fileDialog when set, else the platform's dialog held in
-        fileChooser, which destroys any dialog still held with its callback.
+        fileChooser, or, where flags take files and folders alike, the
+        framework's own held in bundleDialog. Opening one destroys any dialog
+        still held, with its callback.
     */
     void openFileDialog (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
                          std::function<void (const juce::File&)> onChosen);

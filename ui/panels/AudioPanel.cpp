@@ -219,6 +219,11 @@ void AudioPanel::refresh()
     if (device != nullptr)
         summaryText = kilohertzText (currentRate) + palette::separator + juce::String (currentSize)
                     + palette::separator + latencyText (currentSize * 1000.0 / juce::jmax (currentRate, 1.0));
+    else if (currentType != nullptr && currentType->getTypeName() == "JACK" && inputNames.isEmpty()
+             && outputNames.isEmpty())
+        // JACK's devices are the running server's clients: none at all means
+        // there was no server to ask.
+        summaryText = "No JACK server running";
     else
         summaryText = "No device";
 

@@ -83,7 +83,7 @@ public:
     // What refresh() and resized() leave for painting; read-only outside.
 
     juce::String errorText;   ///< the last device change's error; empty after a success
-    juce::String summaryText; ///< shown right of the title: rate, buffer and latency, or "No device"
+    juce::String summaryText; ///< shown right of the title: rate, buffer and latency, "No device" or why not
     bool separateInputsAndOutputs = true;
     std::vector<Row> rows;
     juce::Rectangle<int> titleArea, dividerArea, noteArea, errorArea;

@@ -532,7 +532,31 @@ void drawPlaceholder (ViewCanvas& canvas, juce::Rectangle<float> content, const 
 {
     selectFont (canvas, 12.0f, 400);
     canvas.setColour (palette::textMuted);
-    canvas.drawFittedText (text, content.reduced (24.0f).toNearestInt(), juce::Justification::centred, 3);
+    drawMessageOnPlate (canvas, text, content.reduced (24.0f).toNearestInt(), 3);
+}
+
+void drawMessageOnPlate (ViewCanvas& canvas, const juce::String& text, juce::Rectangle<int> box, int maxLines,
+                         float minimumHorizontalScale)
+{
+    if (text.isEmpty() || box.isEmpty())
+        return;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (canvas.getFont(), text, (float) box.getX(), (float) box.getY(), (float) box.getWidth(),
+                          (float) box.getHeight(), juce::Justification::centred, maxLines,
+                          minimumHorizontalScale);
+    const auto lines = glyphs.getBoundingBox (0, -1, true);
+
+    if (! lines.isEmpty())
+    {
+        const auto textColour = canvas.getColour();
+        canvas.setColour (palette::card);
+        canvas.fillRoundedRectangle (lines.expanded (10.0f, 5.0f).getIntersection (box.toFloat().expanded (10.0f, 5.0f)),
+                                     6.0f);
+        canvas.setColour (textColour);
+    }
+
+    canvas.drawFittedText (text, box, juce::Justification::centred, maxLines, minimumHorizontalScale);
 }
 
 } // namespace vesperine

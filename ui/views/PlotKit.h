@@ -184,4 +184,12 @@ juce::Rectangle<float> drawReadoutBox (ViewCanvas& canvas, float pointerX, float
 /** The sentence an empty view shows, centred in its content area. */
 void drawPlaceholder (ViewCanvas& canvas, juce::Rectangle<float> content, const juce::String& text);
 
+/** A view's centred message in the canvas's font and colour, fitted into box
+    as drawFittedText does, on a plate of the card's fill just around the
+    lines: drawn last, it hides the grid and curves under it, so no line runs
+    through the words.
+*/
+void drawMessageOnPlate (ViewCanvas& canvas, const juce::String& text, juce::Rectangle<int> box, int maxLines,
+                         float minimumHorizontalScale = 0.0f);
+
 } // namespace vesperine

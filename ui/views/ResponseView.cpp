@@ -318,7 +318,7 @@ void drawPlaceholderText (CardPaint& card, juce::Rectangle<float> inner)
     canvas.setColour (palette::textFaint);
     const juce::Rectangle<float> box { inner.getX() + 40.0f, inner.getY(), juce::jmax (0.0f, inner.getWidth() - 80.0f),
                                        inner.getHeight() };
-    canvas.drawFittedText (text, box.toNearestInt(), juce::Justification::centred, 3, 1.0f);
+    drawMessageOnPlate (canvas, text, box.toNearestInt(), 3, 1.0f);
 }
 
 //==============================================================================
