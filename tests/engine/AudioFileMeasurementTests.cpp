@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include "support/TempFolder.h"
 #include "support/ToneMp3.h"
@@ -488,6 +489,99 @@ TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesI
     EXPECT_EQ (rig.block().valid, 0);
     EXPECT_EQ (rig.block().fileName, "intensity.mp3");
     EXPECT_EQ (rig.block().message, audioFileMessages::intensityStereo);
+}
+
+//==============================================================================
+/** A WAV file of 32-bit float samples, interleaved, written byte by byte so
+    that a NaN or an infinity reaches the file as it is.
+*/
+juce::MemoryBlock floatWav (int channels, const std::vector<float>& interleaved, double sampleRate = 48000.0)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (int) (interleaved.size() * sizeof (float));
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) sampleRate * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    out.write (interleaved.data(), (size_t) dataBytes);
+    return out.getMemoryBlock();
+}
+
+TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
+{
+    // A float file can hold NaN and infinity. Measured, one such sample made
+    // a valid-looking result of 0 dB level change and -120 LUFS, and the
+    // waveshape analysis turned the NaN into an int.
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const auto music = musicLike (3 * 48000, 48000.0);
+
+    const auto stereoWith = [&music] (size_t at, float bad) {
+        std::vector<float> interleaved;
+
+        for (auto s : music)
+            interleaved.insert (interleaved.end(), { s, -0.5f * s });
+
+        interleaved[at] = bad;
+        return floatWav (2, interleaved);
+    };
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("engine/regressions/float-wav-nan-sample.wav").loadFileAsData (kept));
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { "the kept file: four samples, one NaN", kept, true },
+        { "a NaN in the left channel", stereoWith (2 * 48000, nan), true },
+        { "an infinity in the right channel", stereoWith (2 * 48000 + 1, inf), true },
+        { "minus infinity as the last sample", stereoWith (2 * music.size() - 1, -inf), true },
+        { "the largest finite sample", stereoWith (2 * 48000, std::numeric_limits<float>::max()), false },
+    };
+
+    TempFolder temp;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.file ("case.wav");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto decoded = decodeAudioFile (file, 48000.0);
+
+        if (c.refused)
+        {
+            EXPECT_TRUE (decoded.samples.empty());
+            EXPECT_EQ (decoded.refusal, juce::String (audioFileMessages::notANumber));
+        }
+        else
+        {
+            EXPECT_EQ (decoded.samples.size(), music.size());
+            EXPECT_TRUE (decoded.refusal.isEmpty());
+        }
+    }
+
+    // The reason reaches the audio-file block, in place of an analysis.
+    const auto file = temp.file ("nan.wav");
+    const auto bytes = stereoWith (48000, nan);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+    EXPECT_EQ (rig.block().valid, 0);
+    EXPECT_EQ (rig.block().fileName, "nan.wav");
+    EXPECT_EQ (rig.block().message, audioFileMessages::notANumber);
 }
 
 //==============================================================================
