@@ -402,6 +402,39 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
     EXPECT_GT (rig.block().inputLufs, -40.0f);
 }
 
+/** Decodes the bytes saved as a file of the given name: refused with the given
+    reason, or (reason null) read whole as the given number of samples.
+*/
+void expectDecoded (const TempFolder& temp, const char* name, const juce::MemoryBlock& bytes, const char* refusal, size_t samples)
+{
+    const auto file = temp.file (name);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto decoded = decodeAudioFile (file, 48000.0);
+
+    if (refusal != nullptr)
+    {
+        EXPECT_TRUE (decoded.samples.empty());
+        EXPECT_EQ (decoded.refusal, juce::String (refusal));
+    }
+    else
+    {
+        EXPECT_EQ (decoded.samples.size(), samples);
+        EXPECT_TRUE (decoded.refusal.isEmpty());
+    }
+}
+
+/** The reason a file is refused reaches the audio-file block, in place of an analysis. */
+void expectBlockSays (const TempFolder& temp, const char* name, const juce::MemoryBlock& bytes, const char* message)
+{
+    const auto file = temp.file (name);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+    EXPECT_EQ (rig.block().valid, 0);
+    EXPECT_EQ (rig.block().fileName, name);
+    EXPECT_EQ (rig.block().message, message);
+}
+
 TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesIt)
 {
     // The framework's decoder writes past its buffers on a Layer III frame
@@ -463,32 +496,10 @@ TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = temp.file ("case.mp3");
-        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-
-        const auto decoded = decodeAudioFile (file, 48000.0);
-
-        if (c.refused)
-        {
-            EXPECT_TRUE (decoded.samples.empty());
-            EXPECT_EQ (decoded.refusal, juce::String (audioFileMessages::intensityStereo));
-        }
-        else
-        {
-            EXPECT_EQ (decoded.samples.size(), (size_t) 100 * 1152);
-            EXPECT_TRUE (decoded.refusal.isEmpty());
-        }
+        expectDecoded (temp, "case.mp3", c.bytes, c.refused ? audioFileMessages::intensityStereo : nullptr, (size_t) 100 * 1152);
     }
 
-    // The reason reaches the audio-file block, in place of an analysis.
-    const auto file = temp.file ("intensity.mp3");
-    const auto bytes = frames (Mp3Channels::intensity);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    FileRig rig (std::make_unique<GainFixture>());
-    ASSERT_TRUE (rig.measure (file));
-    EXPECT_EQ (rig.block().valid, 0);
-    EXPECT_EQ (rig.block().fileName, "intensity.mp3");
-    EXPECT_EQ (rig.block().message, audioFileMessages::intensityStereo);
+    expectBlockSays (temp, "intensity.mp3", frames (Mp3Channels::intensity), audioFileMessages::intensityStereo);
 }
 
 //==============================================================================
@@ -557,31 +568,10 @@ TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = temp.file ("case.wav");
-        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto decoded = decodeAudioFile (file, 48000.0);
-
-        if (c.refused)
-        {
-            EXPECT_TRUE (decoded.samples.empty());
-            EXPECT_EQ (decoded.refusal, juce::String (audioFileMessages::notANumber));
-        }
-        else
-        {
-            EXPECT_EQ (decoded.samples.size(), music.size());
-            EXPECT_TRUE (decoded.refusal.isEmpty());
-        }
+        expectDecoded (temp, "case.wav", c.bytes, c.refused ? audioFileMessages::notANumber : nullptr, music.size());
     }
 
-    // The reason reaches the audio-file block, in place of an analysis.
-    const auto file = temp.file ("nan.wav");
-    const auto bytes = stereoWith (48000, nan);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    FileRig rig (std::make_unique<GainFixture>());
-    ASSERT_TRUE (rig.measure (file));
-    EXPECT_EQ (rig.block().valid, 0);
-    EXPECT_EQ (rig.block().fileName, "nan.wav");
-    EXPECT_EQ (rig.block().message, audioFileMessages::notANumber);
+    expectBlockSays (temp, "nan.wav", stereoWith (48000, nan), audioFileMessages::notANumber);
 }
 
 //==============================================================================
