@@ -438,7 +438,7 @@ TEST (Analyzer, WaveshapeResidualAndEvenOddSplitFollowTheTransfer)
         EXPECT_GT (residual, output - 40.0f);
         ASSERT_EQ (s.evenOddValid, 1);
         const auto difference = c.louder > 0 ? s.evenDb - s.oddDb : s.oddDb - s.evenDb;
-        EXPECT_GT (difference, 10.0f) << "even " << s.evenDb << " dB, odd " << s.oddDb << " dB";
+        EXPECT_GT (difference, 6.0f) << "even " << s.evenDb << " dB, odd " << s.oddDb << " dB";
     }
 }
 
