@@ -81,7 +81,9 @@ namespace
 {
 /** True when the framework's JSON parser cannot take the text safely: arrays
     and objects nest deeper than the limit (brackets inside strings do not
-    count), or a number has more digits than the parser's integers hold: it
+    count; the parser takes strings in single quotes as well as in double
+    ones, and a quote of the other kind inside one does not end it), or a
+    number has more digits than the parser's integers hold: it
     accumulates a number's whole part in a 64-bit integer and its exponent in
     an int, digit by digit, past their ends (a fraction's digits are not
     accumulated), or a minus sign is not followed by a digit.
@@ -90,7 +92,7 @@ bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
 {
     constexpr int maxWholeDigits = 18, maxExponentDigits = 9;
     auto depth = 0;
-    auto inString = false;
+    char quote = 0;       // the quote that ends the string being read; 0 outside a string
     auto digitsLeft = -1; // digits the number's current part may still take; -1 outside a number
 
     for (size_t i = 0; i < size; ++i)
@@ -101,12 +103,12 @@ bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
         if (! isDigit)
             digitsLeft = -1;
 
-        if (inString)
+        if (quote != 0)
         {
             if (c == '\\')
                 ++i;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
         }
         else if (isDigit)
         {
@@ -134,9 +136,9 @@ bool isBeyondJsonParser (const char* text, size_t size, int depthLimit) noexcept
             if (next == size || text[next] < '0' || text[next] > '9')
                 return true;
         }
-        else if (c == '"')
+        else if (c == '"' || c == '\'')
         {
-            inString = true;
+            quote = c;
         }
         else if (c == '[' || c == '{')
         {

@@ -320,17 +320,27 @@ bool toneStands (std::span<const double> input, std::span<const double> output,
 }
 
 //==============================================================================
-AmplitudeBins binAmplitudes (const float* input, const float* output, int first, int end, float waveScale) noexcept
+int amplitudeBinOf (float sample, float waveScale) noexcept
 {
     constexpr int numBins = AnalysisSnapshot::numShapeBins;
+    const float position = (sample / waveScale * 0.5f + 0.5f) * (float) numBins;
+
+    // Checked before the conversion (which truncates toward zero, so a
+    // position just below 0 lands in bin 0): a NaN or a value past int's
+    // range has no int to become.
+    return position > -1.0f && position < (float) numBins ? (int) position : -1;
+}
+
+AmplitudeBins binAmplitudes (const float* input, const float* output, int first, int end, float waveScale) noexcept
+{
     AmplitudeBins bins;
 
     for (int i = first; i < end; ++i)
     {
         const float a = input[i];
-        const int b = (int) ((a / waveScale * 0.5f + 0.5f) * (float) numBins);
+        const int b = amplitudeBinOf (a, waveScale);
 
-        if (b >= 0 && b < numBins)
+        if (b >= 0)
         {
             bins.count[(size_t) b] += 1.0;
             bins.sumIn[(size_t) b] += a;

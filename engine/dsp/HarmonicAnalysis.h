@@ -41,6 +41,12 @@ struct AmplitudeBins
     std::array<double, AnalysisSnapshot::numShapeBins> count {}, sumIn {}, sumOut {};
 };
 
+/** The amplitude bin (0 .. numShapeBins - 1) of a sample by its place in
+    -waveScale .. +waveScale; -1 outside that range and for a sample that is
+    not a number.
+*/
+int amplitudeBinOf (float sample, float waveScale) noexcept;
+
 /**
     Sorts the pairs (input[i], output[i]) for i in first .. end - 1 into the
     amplitude bins by the input's place in -waveScale .. +waveScale; pairs

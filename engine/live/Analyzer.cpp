@@ -1,5 +1,6 @@
 #include "engine/live/Analyzer.h"
 
+#include "engine/dsp/HarmonicAnalysis.h"
 #include "engine/dsp/LevelHistory.h"
 #include "platform/AlternateSignalStack.h"
 
@@ -208,9 +209,9 @@ void Analyzer::analyseSamples (double fs) noexcept
         waveWrite = (waveWrite + 1) % waveRingSize;
         waveCount = std::min (waveCount + 1, waveRingSize);
 
-        const auto b = (int) ((xs * 0.5f / scale + 0.5f) * (float) numAmplitudeBins);
+        const auto b = amplitudeBinOf (xs, scale);
 
-        if (b >= 0 && b < numAmplitudeBins)
+        if (b >= 0)
         {
             binCount[b] += 1.0;
             binSumIn[b] += xs;

@@ -6,6 +6,7 @@
 #include "engine/dsp/TransferAnalysis.h"
 #include "engine/measurements/Mp3FrameWalk.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -385,6 +386,10 @@ DecodedAudioFile decodeAudioFile (const juce::File& file, double sampleRate, con
         return {};
 
     auto samples = readMono (opened, (juce::int64) (audioFileLongestSeconds * reader->sampleRate));
+
+    // Mixed to mono, a NaN or an infinity in any channel stays one.
+    if (! std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); }))
+        return { {}, audioFileMessages::notANumber };
 
     if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
         return { std::move (samples), {} };

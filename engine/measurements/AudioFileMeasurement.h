@@ -42,6 +42,7 @@ namespace audioFileMessages
 inline const char* const cannotRead = "Vesperine can't read that file.";
 inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
 inline const char* const intensityStereo = "That MP3 file uses intensity stereo, which Vesperine can't read safely.";
+inline const char* const notANumber = "That file holds samples that are not numbers (NaN or infinite), so Vesperine can't measure it.";
 } // namespace audioFileMessages
 
 /** The longest stretch of a file that is played, from its start, in seconds. */
@@ -61,7 +62,9 @@ struct DecodedAudioFile
     when the rates differ by 0.5 Hz or more. Returns no samples when no format
     can read the file or it holds nothing. An MP3 file coded with intensity
     stereo is refused before the framework's decoder sees it (the decoder
-    writes past its buffers on it), with the reason.
+    writes past its buffers on it), with the reason; so is a file holding a
+    sample that is not finite (a float file may hold NaN or infinity), which
+    no measurement made of it could describe.
 
     The file is read through open (from disk when empty). A file that ends
     before the length its header announces is measured for what it holds:

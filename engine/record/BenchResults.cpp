@@ -1,5 +1,6 @@
 #include "engine/record/BenchResults.h"
 #include "engine/record/SafeValues.h"
+#include "platform/OutsideBytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -97,7 +98,10 @@ public:
         return true;
     }
 
-    /** A UTF-8 string and its terminating zero, which must lie inside the data. */
+    /** A UTF-8 string and its terminating zero, which must lie inside the
+        data; text that is not well-formed UTF-8 fails the read (the
+        framework counts and decodes such text wrongly downstream).
+    */
     bool string (juce::String& value)
     {
         if (! good)
@@ -110,6 +114,10 @@ public:
             return fail();
 
         const auto length = (size_t) (zero - start);
+
+        if (! isValidUtf8 (start, length))
+            return fail();
+
         value = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
         position += length + 1;
         return true;
@@ -409,7 +417,46 @@ struct WireWriter
     void count (const std::int32_t& value, std::int32_t, std::int32_t) { out.writeInt (value); }
     void number (const float& value, float) { out.writeFloat (value); }
     void number (const double& value, double) { out.writeDouble (value); }
-    void text (const juce::String& value) { out.writeString (value); } // UTF-8 and its zero
+
+    /** UTF-8 and its zero. A string holds whatever bytes it was made from
+        (a file name, a plug-in's parameter name), and the framework's own
+        byte count stops early at some malformed ones: the bytes up to the
+        terminator are written, and each byte that begins no well-formed
+        character as U+FFFD, so that the reader takes what is written.
+    */
+    void text (const juce::String& value)
+    {
+        const auto* bytes = value.toRawUTF8();
+        const auto size = countRawBytes (value);
+
+        if (isValidUtf8 (bytes, size))
+        {
+            out.write (bytes, size);
+        }
+        else
+        {
+            for (size_t i = 0; i < size;)
+            {
+                const auto lead = (unsigned char) bytes[i];
+                const size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2
+                                                  : (lead & 0xf0) == 0xe0     ? 3
+                                                                              : 4;
+
+                if (length <= size - i && isValidUtf8 (bytes + i, length))
+                {
+                    out.write (bytes + i, length);
+                    i += length;
+                }
+                else
+                {
+                    out.write ("\xef\xbf\xbd", 3);
+                    ++i;
+                }
+            }
+        }
+
+        out.writeByte (0);
+    }
 };
 
 struct WireParser

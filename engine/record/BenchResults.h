@@ -143,18 +143,20 @@ inline bool twinToneImdHolds (const BenchResults& r) noexcept
 //==============================================================================
 /** The record's wire form: "VXAM", version 7, the layout value, then every field
     in a fixed order (raw blocks as they are in memory, strings as UTF-8 with a
-    terminating zero). Padding is not sent.
+    terminating zero). Padding is not sent. A string whose bytes are not
+    well-formed UTF-8 is sent with U+FFFD in place of each byte that begins no
+    well-formed character, so that every record written is one the reader takes.
 */
 juce::MemoryBlock writeBenchResults (const BenchResults& results);
 
 /** Parses a wire form into out.
 
     The payload is accepted only when it is whole and exact: the header matches,
-    every field and every string terminator lies inside the data, and no byte is
-    left after the last field. The counts inside an accepted record are then
-    clamped to their capacities and non-finite numbers are replaced by safe
-    values, so that a corrupt record from another process can never make a
-    reader index out of range.
+    every field and every string terminator lies inside the data, every string
+    is well-formed UTF-8, and no byte is left after the last field. The counts
+    inside an accepted record are then clamped to their capacities and
+    non-finite numbers are replaced by safe values, so that a corrupt record
+    from another process can never make a reader index out of range.
 
     Returns true and assigns out on success; on failure out is left untouched.
     Never reads outside data.

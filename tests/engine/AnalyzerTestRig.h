@@ -61,13 +61,15 @@ public:
         analyzer->stopThread (3000);
     }
 
-    /** Pushes one block and waits for its publication; false when none came. */
-    bool step()
+    /** Pushes one block (of length samples, at most the queue's capacity - 1)
+        and waits for its publication; false when none came.
+    */
+    bool step (int length = blockSize)
     {
         const auto lag = analyzer->liveLatencyFound.load() ? (std::int64_t) std::lround (analyzer->liveLatency.load()) : 0;
-        StreamSet block (blockSize);
+        StreamSet block (length);
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < length; ++i)
         {
             const auto n = pushed + i;
             x.push_back (reference (n));
@@ -83,8 +85,8 @@ public:
         analyzer->noChain = noChain;
 
         const auto before = analyzer->getPublicationCount();
-        analyzer->fifo.push (block, blockSize);
-        pushed += blockSize;
+        analyzer->fifo.push (block, length);
+        pushed += length;
         clockMs = nowMs();
         analyzer->notify();
 

@@ -360,6 +360,148 @@ TEST (Analyzer, RestartRequestDropsAllHistory)
 }
 
 //==============================================================================
+/** The mean of the published magnitude (or another curve) over the valid points. */
+float meanOverValidPoints (const AnalysisSnapshot& s, const float (&curve)[AnalysisSnapshot::numCurvePoints])
+{
+    double sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < AnalysisSnapshot::numCurvePoints; ++i)
+    {
+        if (s.pointValid[i] != 0)
+        {
+            sum += curve[i];
+            ++count;
+        }
+    }
+
+    return count > 0 ? (float) (sum / count) : -1000.0f;
+}
+
+TEST (Analyzer, WaveshapeResidualAndEvenOddSplitFollowTheTransfer)
+{
+    // A static curve: the amplitude bins read it back point by point, the
+    // residual (what the linear response does not explain) rises with its
+    // bend, and the bend's symmetry decides which of the even and odd
+    // orders carries the distortion.
+    struct Case
+    {
+        const char* name;
+        float (*curve) (float);
+        int louder; // 0: neither (linear), 1: even, -1: odd
+    };
+
+    const Case cases[] = {
+        { "linear", [] (float x) { return 0.5f * x; }, 0 },
+        { "odd bend", [] (float x) { return x - 4.0f * x * x * x; }, -1 },
+        { "even bend", [] (float x) { return x + 2.0f * x * x; }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AnalyzerRig rig;
+        MusicLikeNoise music (3);
+        rig.reference = [&music] (std::int64_t) { return music.next(); };
+        rig.processed = [&c] (const std::vector<float>& x, std::int64_t n) { return c.curve (AnalyzerRig::at (x, n)); };
+        ASSERT_TRUE (rig.run (100));
+        const auto& s = rig.last;
+
+        int validBins = 0;
+
+        for (int b = 0; b < AnalysisSnapshot::numShapeBins; ++b)
+        {
+            if (s.shapeValid[b] == 0)
+            {
+                EXPECT_EQ (s.shapeIn[b], 0.0f) << "bin " << b;
+                continue;
+            }
+
+            ++validBins;
+            const auto lower = s.waveScale * ((float) b / 32.0f - 1.0f);
+            EXPECT_GE (s.shapeIn[b], lower) << "bin " << b;
+            EXPECT_LE (s.shapeIn[b], lower + s.waveScale / 32.0f) << "bin " << b;
+            EXPECT_NEAR (s.shapeOut[b], c.curve (s.shapeIn[b]), 2.0e-3f) << "bin " << b;
+        }
+
+        EXPECT_GE (validBins, 12);
+
+        const auto residual = meanOverValidPoints (s, s.residualDb);
+        const auto output = meanOverValidPoints (s, s.outputDb);
+
+        if (c.louder == 0)
+        {
+            EXPECT_LT (residual, output - 80.0f);
+            continue;
+        }
+
+        EXPECT_GT (residual, output - 40.0f);
+        ASSERT_EQ (s.evenOddValid, 1);
+        const auto difference = c.louder > 0 ? s.evenDb - s.oddDb : s.oddDb - s.evenDb;
+        EXPECT_GT (difference, 6.0f) << "even " << s.evenDb << " dB, odd " << s.oddDb << " dB";
+    }
+}
+
+TEST (Analyzer, SlowCurvesFollowALevelDropToWithinFourDecibels)
+{
+    // The same slight bend throughout, so the response stays and the long
+    // averages are not restarted; the music drops by 12 dB. The long-term
+    // output and residual curves, averaged over a dozen frames, would take
+    // seconds to come down; they are held within 4 dB of the short-term ones.
+    AnalyzerRig rig;
+    MusicLikeNoise music (3);
+    float level = 1.0f;
+    rig.reference = [&] (std::int64_t) { return level * music.next(); };
+    rig.processed = [] (const std::vector<float>& x, std::int64_t n) {
+        const auto v = AnalyzerRig::at (x, n);
+        return v + 0.5f * v * v;
+    };
+
+    ASSERT_TRUE (rig.run (100));
+    ASSERT_GT (AnalyzerRig::countValid (rig.last), 200);
+    const auto outputBefore = meanOverValidPoints (rig.last, rig.last.outputDb);
+    const auto residualBefore = meanOverValidPoints (rig.last, rig.last.residualDb);
+
+    level = 0.25f;
+    ASSERT_TRUE (rig.run (20)); // 0.8 s: nine frames, over five times the short average's 0.15 s
+    ASSERT_GT (AnalyzerRig::countValid (rig.last), 200) << "no restart";
+
+    // The output falls by 12 dB, the residual of the bend by 24 dB; the long
+    // averages alone would have come down about 3 dB by now.
+    EXPECT_LT (meanOverValidPoints (rig.last, rig.last.outputDb), outputBefore - 7.0f);
+    EXPECT_LT (meanOverValidPoints (rig.last, rig.last.residualDb), residualBefore - 7.0f);
+    EXPECT_NEAR (meanOverValidPoints (rig.last, rig.last.magnitudeDb), 0.0f, 0.5f);
+}
+
+TEST (Analyzer, MoreThanThreeFramesBehindItSkipsToTheNewestFrame)
+{
+    // A steady unit response, then one push of three and a half frames: the
+    // processed signal at half gain but for the last frame. Behind by more
+    // than three frames, the analyser takes only the newest frame (the older
+    // ones are partly overwritten in its ring by then), so the response it
+    // reads stays at unity.
+    constexpr int chunk = 57344;              // three and a half frames of 16384
+    constexpr int newestFrame = 16384 + 1024; // with room for the audio path's delay
+    AnalyzerRig rig;
+    MusicLikeNoise music (3);
+    std::int64_t halfFrom = -1, halfUntil = -1;
+    rig.reference = [&music] (std::int64_t) { return music.next(); };
+    rig.processed = [&] (const std::vector<float>& x, std::int64_t n) {
+        return (n >= halfFrom && n < halfUntil ? 0.5f : 1.0f) * AnalyzerRig::at (x, n);
+    };
+
+    ASSERT_TRUE (rig.run (100));
+    ASSERT_GT (AnalyzerRig::countValid (rig.last), 200);
+
+    halfFrom = rig.pushed;
+    halfUntil = rig.pushed + chunk - newestFrame;
+    ASSERT_TRUE (rig.step (chunk));
+
+    EXPECT_GT (AnalyzerRig::countValid (rig.last), 200);
+    EXPECT_NEAR (meanOverValidPoints (rig.last, rig.last.magnitudeDb), 0.0f, 0.3f);
+}
+
+//==============================================================================
 
 /** For each grid point, when after a change it was last good (valid and
     coherent as built), when it lost its level and when it was hidden.

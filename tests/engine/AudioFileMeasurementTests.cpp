@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include "support/TempFolder.h"
 #include "support/ToneMp3.h"
@@ -401,6 +402,39 @@ TEST (AudioFileMeasurement, Mp3FileIsAnalysed)
     EXPECT_GT (rig.block().inputLufs, -40.0f);
 }
 
+/** Decodes the bytes saved as a file of the given name: refused with the given
+    reason, or (reason null) read whole as the given number of samples.
+*/
+void expectDecoded (const TempFolder& temp, const char* name, const juce::MemoryBlock& bytes, const char* refusal, size_t samples)
+{
+    const auto file = temp.file (name);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto decoded = decodeAudioFile (file, 48000.0);
+
+    if (refusal != nullptr)
+    {
+        EXPECT_TRUE (decoded.samples.empty());
+        EXPECT_EQ (decoded.refusal, juce::String (refusal));
+    }
+    else
+    {
+        EXPECT_EQ (decoded.samples.size(), samples);
+        EXPECT_TRUE (decoded.refusal.isEmpty());
+    }
+}
+
+/** The reason a file is refused reaches the audio-file block, in place of an analysis. */
+void expectBlockSays (const TempFolder& temp, const char* name, const juce::MemoryBlock& bytes, const char* message)
+{
+    const auto file = temp.file (name);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    FileRig rig (std::make_unique<GainFixture>());
+    ASSERT_TRUE (rig.measure (file));
+    EXPECT_EQ (rig.block().valid, 0);
+    EXPECT_EQ (rig.block().fileName, name);
+    EXPECT_EQ (rig.block().message, message);
+}
+
 TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesIt)
 {
     // The framework's decoder writes past its buffers on a Layer III frame
@@ -462,32 +496,82 @@ TEST (AudioFileMeasurement, Mp3WithIntensityStereoIsRefusedBeforeTheDecoderSeesI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = temp.file ("case.mp3");
-        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-
-        const auto decoded = decodeAudioFile (file, 48000.0);
-
-        if (c.refused)
-        {
-            EXPECT_TRUE (decoded.samples.empty());
-            EXPECT_EQ (decoded.refusal, juce::String (audioFileMessages::intensityStereo));
-        }
-        else
-        {
-            EXPECT_EQ (decoded.samples.size(), (size_t) 100 * 1152);
-            EXPECT_TRUE (decoded.refusal.isEmpty());
-        }
+        expectDecoded (temp, "case.mp3", c.bytes, c.refused ? audioFileMessages::intensityStereo : nullptr, (size_t) 100 * 1152);
     }
 
-    // The reason reaches the audio-file block, in place of an analysis.
-    const auto file = temp.file ("intensity.mp3");
-    const auto bytes = frames (Mp3Channels::intensity);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    FileRig rig (std::make_unique<GainFixture>());
-    ASSERT_TRUE (rig.measure (file));
-    EXPECT_EQ (rig.block().valid, 0);
-    EXPECT_EQ (rig.block().fileName, "intensity.mp3");
-    EXPECT_EQ (rig.block().message, audioFileMessages::intensityStereo);
+    expectBlockSays (temp, "intensity.mp3", frames (Mp3Channels::intensity), audioFileMessages::intensityStereo);
+}
+
+//==============================================================================
+/** A WAV file of 32-bit float samples, interleaved, written byte by byte so
+    that a NaN or an infinity reaches the file as it is.
+*/
+juce::MemoryBlock floatWav (int channels, const std::vector<float>& interleaved, double sampleRate = 48000.0)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (int) (interleaved.size() * sizeof (float));
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) sampleRate * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    out.write (interleaved.data(), (size_t) dataBytes);
+    return out.getMemoryBlock();
+}
+
+TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
+{
+    // A float file can hold NaN and infinity. Measured, one such sample made
+    // a valid-looking result of 0 dB level change and -120 LUFS, and the
+    // waveshape analysis turned the NaN into an int.
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const auto music = musicLike (3 * 48000, 48000.0);
+
+    const auto stereoWith = [&music] (size_t at, float bad) {
+        std::vector<float> interleaved;
+
+        for (auto s : music)
+            interleaved.insert (interleaved.end(), { s, -0.5f * s });
+
+        interleaved[at] = bad;
+        return floatWav (2, interleaved);
+    };
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("engine/regressions/float-wav-nan-sample.wav").loadFileAsData (kept));
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { "the kept file: four samples, one NaN", kept, true },
+        { "a NaN in the left channel", stereoWith (2 * 48000, nan), true },
+        { "an infinity in the right channel", stereoWith (2 * 48000 + 1, inf), true },
+        { "minus infinity as the last sample", stereoWith (2 * music.size() - 1, -inf), true },
+        { "the largest finite sample", stereoWith (2 * 48000, std::numeric_limits<float>::max()), false },
+    };
+
+    TempFolder temp;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectDecoded (temp, "case.wav", c.bytes, c.refused ? audioFileMessages::notANumber : nullptr, music.size());
+    }
+
+    expectBlockSays (temp, "nan.wav", stereoWith (48000, nan), audioFileMessages::notANumber);
 }
 
 //==============================================================================

@@ -171,6 +171,15 @@ std::unique_ptr<BenchResults> makePatternedRecord()
     return r;
 }
 
+/** An input kept from the bench record's fuzz target. */
+std::vector<unsigned char> keptInput (const char* name)
+{
+    juce::MemoryBlock bytes;
+    juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("fuzz/regressions/bench_results").getChildFile (name).loadFileAsData (bytes);
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    return { data, data + bytes.getSize() };
+}
+
 /** FNV-1a over a byte range: a fingerprint that pins the wire form. */
 std::uint64_t fingerprint (const std::vector<unsigned char>& bytes)
 {
@@ -401,6 +410,8 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
         { "cut inside the tail", cut (tailStart + 10) },
         { "missing the last byte", cut (wire.size() - 1) },
         { "unterminated string", unterminated },
+        // The default record with the sweep's parameter name as the bytes F0 C2.
+        { "a text that is not UTF-8", keptInput ("bench-results-text-not-utf8.bin") },
     };
 
     for (const auto& c : cases)
@@ -417,6 +428,41 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
 
     auto out = std::make_unique<BenchResults>();
     EXPECT_FALSE (readBenchResults (nullptr, 100, *out));
+}
+
+TEST (BenchResults, TextsThatAreNotUtf8AreWrittenAsTheReaderTakesThem)
+{
+    // A string holds whatever bytes it was made from (a file name, a plug-in's
+    // parameter name). Written with the framework's byte count, which stops
+    // early at some malformed bytes, such a text lost its terminator and the
+    // record was refused or read back changed.
+    struct Case
+    {
+        const char* name;
+        std::string bytes, written;
+    };
+
+    const std::string replacement = "\xef\xbf\xbd";
+
+    for (const auto& c : { Case { "a four-byte lead cut short", "\xf0\xc2", replacement + replacement },
+                           Case { "an overlong zero", "a\xc0\x80z", "a" + replacement + replacement + "z" },
+                           Case { "a surrogate", "\xed\xa0\x80!", replacement + replacement + replacement + "!" },
+                           Case { "a stray continuation", "\xc3\xa9\xa9", "\xc3\xa9" + replacement } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        auto record = makeFilledRecord();
+        record->settingSweep.parameterName = text;
+        record->audioFile.fileName = text;
+
+        const auto wire = wireOf (*record);
+        auto back = std::make_unique<BenchResults>();
+        ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
+        EXPECT_EQ (back->settingSweep.parameterName, juce::String::fromUTF8 (c.written.data(), (int) c.written.size()));
+        EXPECT_EQ (back->audioFile.fileName, back->settingSweep.parameterName);
+        EXPECT_EQ (back->audioFile.message, record->audioFile.message);
+        EXPECT_TRUE (wireOf (*back) == wire) << "written again, the record changed";
+    }
 }
 
 TEST (BenchResults, AcceptedRecordsHaveTheirCountsClampedAndNumbersMadeFinite)

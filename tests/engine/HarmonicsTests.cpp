@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -355,6 +356,28 @@ TEST (LevelHistogramStats, LinearTransferHasNoResidualToSplit)
     levelHistogramStats (bins.counts, bins.referenceSums, bins.processedSums, 2000.0, snapshot);
 
     EXPECT_EQ (snapshot.evenOddValid, 0);
+}
+
+//==============================================================================
+TEST (BinAmplitudes, SamplesOutsideTheScaleOrNoNumbersAreLeftOut)
+{
+    // A NaN or a sample far past the scale has no bin; the bin number is
+    // never made of it (no int holds it). Just below -scale still counts in
+    // the lowest bin, as the conversion truncates toward zero.
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> input { nan, inf, -inf, 1.0e30f, -1.0e30f, 1.0f, -1.0f, -1.001f, 0.0f };
+    const std::vector<float> output (input.size(), 0.5f);
+
+    const auto bins = binAmplitudes (input.data(), output.data(), 0, (int) input.size(), 1.0f);
+
+    EXPECT_EQ (bins.count[0], 2.0);                                  // -1 and just below it
+    EXPECT_EQ (bins.count[AnalysisSnapshot::numShapeBins / 2], 1.0); // 0
+    double total = 0.0;
+
+    for (auto c : bins.count)
+        total += c;
+
+    EXPECT_EQ (total, 3.0); // +1 is past the top bin's end
 }
 
 } // namespace

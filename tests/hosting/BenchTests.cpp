@@ -274,27 +274,100 @@ TEST (Bench, ALoadErrorInTheProgramFallsBackToMeasuringHereWithTheSameSettings)
     // The real bench program, asked for a bundle that holds no plug-in.
     const auto bundle = temporaryFolder ("Empty.vst3");
     test::Vst3Lookalike plugin (bundle.getFullPathName());
-    Copies copies;
+    auto copiesMade = 0;
+
+    // A file of that name that no reader takes: its block names it and says so.
+    const auto audioFile = temporaryFolder ("Takes").getChildFile ("take.wav");
+    ASSERT_TRUE (audioFile.replaceWithText ("not audio"));
 
     Bench bench;
     bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
-    bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+    bench.setPluginUnderTest (
+        plugin,
+        [&] {
+        ++copiesMade;
+        return std::make_unique<test::Vst3Lookalike> (bundle.getFullPathName()); // has the parameter "Amount"
+        },
+        48000.0, 512);
     ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
 
     bench.setTestSignal (500.0f, -20.0f);
     bench.setSettingSweep (0, 5);
     bench.setViews (ViewBits::processingTime, -10.0f);
+    bench.setProgramFile (audioFile);
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isMeasuringInBenchExecutable(); }, generousWaitMs));
+    {
+        const test::CapturedDebugOutput debug;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! bench.isMeasuringInBenchExecutable(); }, generousWaitMs));
+
+        // One line for whoever debugs the host: why, and what happens instead.
+        juce::StringArray said;
+
+        for (const auto& line : debug.lines())
+            if (line.startsWith ("Vesperine bench: "))
+                said.add (line);
+
+        ASSERT_EQ (said.size(), 1) << debug.lines().joinIntoString ("\n");
+        EXPECT_TRUE (said[0].endsWith (" Measuring in Vesperine's own process instead.")) << said[0];
+        EXPECT_GT (said[0].length(), juce::String ("Vesperine bench:  Measuring in Vesperine's own process instead.").length())
+            << "the problem is named";
+    }
+
     EXPECT_FALSE (bench.hasRemote());
-    EXPECT_EQ (copies.made, 1);
+    EXPECT_EQ (copiesMade, 1);
     EXPECT_TRUE (bench.getProblemText().isEmpty());
 
     EXPECT_TRUE (measuresLevelChange (bench, halfGainDb));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return resultsOf (bench)->testFrequencyHz == 500.0f; }, generousWaitMs));
     EXPECT_EQ (resultsOf (bench)->testLevelDbfs, -20.0f);
 
+    // The sweep, the views and the audio file given to the program are the
+    // copy's here: the stages after the full pass measure them.
+    EXPECT_TRUE (test::runMessageLoopUntil (
+        [&] {
+        const auto r = resultsOf (bench);
+        return r->audioFile.fileName == "take.wav" && r->settingSweep.parameterName == "Amount"
+            && r->settingSweep.stepCount == 5 && r->settingSweep.stepsDone == 5 && r->performance.valid != 0;
+        },
+        6 * generousWaitMs));
+    const auto r = resultsOf (bench);
+    EXPECT_EQ (r->audioFile.fileName, "take.wav");
+    EXPECT_EQ (r->audioFile.message, "Vesperine can't read that file.");
+    EXPECT_EQ (r->settingSweep.parameterIndex, 0);
+    EXPECT_EQ (r->settingSweep.parameterName, "Amount");
+    EXPECT_EQ (r->settingSweep.stepCount, 5);
+    EXPECT_NE (r->performance.valid, 0);
+
+    bench.unload();
     bundle.deleteRecursively();
+    audioFile.getParentDirectory().deleteRecursively();
+}
+
+TEST (Bench, EnteringBenchModeTakesThePlugInFromThisProcesssMeasuringThread)
+{
+    // Measured here first (no bench program), then moved to the program: the
+    // copy measured here goes, and this process measures nothing more.
+    test::FakeBenchExecutable fake (pingsForever);
+    test::Vst3Lookalike plugin (VESPERINE_FIXTURE_VST3);
+    Copies copies;
+    auto programInstalled = false;
+
+    Bench bench;
+    bench.setBenchExecutableLocator ([&] { return programInstalled ? fake.executable : juce::File(); });
+    bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+    ASSERT_FALSE (bench.isMeasuringInBenchExecutable());
+    ASSERT_TRUE (measuresLevelChange (bench, halfGainDb));
+
+    programInstalled = true;
+    bench.setPluginUnderTest (plugin, copies.factory(), 48000.0, 512);
+    ASSERT_TRUE (bench.isMeasuringInBenchExecutable());
+    EXPECT_EQ (copies.made, 1);
+
+    auto own = std::make_unique<BenchResults>();
+    bench.getInspector().copyResults (*own);
+    EXPECT_EQ (own->measured, 0) << "this process's measuring thread still holds a plug-in";
+
+    bench.unload();
 }
 
 TEST (Bench, RetryStartsTheBenchExecutableAgainOrSaysWhyItCannot)

@@ -113,6 +113,37 @@ TEST (DifferenceInstance, DelaysTheSideWithLessLatency)
     }
 }
 
+TEST (DifferenceInstance, ALatencyChangeClearsBothDelayRings)
+{
+    // Chain A reports latency but sends nothing out, so the output is chain
+    // B's signal, delayed to line up with A, inverted. When A's latency
+    // shrinks, the shorter delay would reach back into what the rings hold of
+    // the old alignment: after the change, silence in must stay silence out,
+    // in both channels.
+    auto silent = std::make_unique<fixtures::GainFixture> (0.0f);
+    auto* reporter = silent.get();
+    reporter->setLatencySamples (64);
+
+    DifferenceInstance difference (chainOf ("Late", std::move (silent)),
+                                   chainOf ("Plain", std::make_unique<fixtures::GainFixture> (1.0f)));
+    difference.prepareToPlay (48000.0, 256);
+    ASSERT_EQ (difference.getLatencySamples(), 64);
+
+    const auto noise = run (difference, test::noiseBuffer (2, 1024), 256);
+    ASSERT_GT (peakDb (noise, 0, 64), -20.0f); // B's noise came through the rings
+
+    reporter->setLatencySamples (32);
+    difference.updateLatency();
+    ASSERT_EQ (difference.getLatencySamples(), 32);
+
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    const auto output = run (difference, silence, 256);
+
+    EXPECT_EQ (output.getMagnitude (0, 0, 256), 0.0f);
+    EXPECT_EQ (output.getMagnitude (1, 0, 256), 0.0f);
+}
+
 TEST (DifferenceInstance, ClampsTheDelayToTheRing)
 {
     constexpr int blockSize = 512;

@@ -105,6 +105,50 @@ TEST (PluginCatalogue, ScanFindsThePlugInsOfEachFileAndWritesTheList)
     EXPECT_EQ (namesOf (*setup.make()).size(), 4);
 }
 
+TEST (PluginCatalogue, ATickScansFilesUntilFifteenMillisecondsHavePassed)
+{
+    // The scan runs on the message thread: each tick takes files until 15 ms
+    // have passed, so a plug-in that takes 20 ms to load ends its tick, while
+    // quick ones share one. The share of the format scanned is read after
+    // every message the loop runs: a tick is one message.
+    struct Case
+    {
+        const char* kind;
+        int files;
+        int fewestMost, most; // the most files one tick took, bounded
+    };
+
+    for (const auto& c : { Case { "slow_entry", 4, 1, 1 }, Case { "gain", 120, 2, 119 } })
+    {
+        SCOPED_TRACE (c.kind);
+        CatalogueSetup setup;
+
+        for (int i = 0; i < c.files; ++i)
+            setup.addPlugin (c.kind, juce::String (c.kind) + juce::String (i) + ".so");
+
+        auto catalogue = setup.make();
+        catalogue->rescan (false);
+        ASSERT_EQ (catalogue->getFormatIndex(), 1) << "VST3 has no folders here and is skipped";
+
+        auto done = 0, most = 0;
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] {
+            if (! catalogue->isScanning())
+                return true;
+
+            const auto now = (int) std::lround ((catalogue->getProgress() * 2.0f - 1.0f) * (float) c.files);
+            most = std::max (most, now - done);
+            done = now;
+            return false;
+            },
+            60000));
+
+        EXPECT_GE (most, c.fewestMost);
+        EXPECT_LE (most, c.most);
+        EXPECT_EQ (catalogue->knownList.getNumTypes(), c.files);
+    }
+}
+
 TEST (PluginCatalogue, UnchangedFilesAreSkippedUnlessEverythingIsRescanned)
 {
     CatalogueSetup setup;

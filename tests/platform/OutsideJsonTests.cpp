@@ -23,6 +23,7 @@ TEST (OutsideJson, TakesWhatTheParserHoldsAndRefusesWhatItCannot)
         return juce::String::repeatedString ("[", levels) + juce::String::repeatedString ("]", levels);
     };
     const auto deepest = deep (maxJsonDepth), tooDeep = deep (maxJsonDepth + 1);
+    const auto singleQuotedThenDeep = "['\"'," + deep (maxJsonDepth) + "]";
 
     for (const auto& c : { Case { "[999999999999999999, -999999999999999999]", true },
                            Case { "[1234567890123456789]", false },
@@ -38,7 +39,13 @@ TEST (OutsideJson, TakesWhatTheParserHoldsAndRefusesWhatItCannot)
                                   "999999999999999999]]",
                                   false },
                            Case { deepest.toRawUTF8(), true },
-                           Case { tooDeep.toRawUTF8(), false } })
+                           Case { tooDeep.toRawUTF8(), false },
+                           // Strings in single quotes, which the parser takes too: a
+                           // double quote inside one ends nothing.
+                           Case { "{\"a\": 'x', \"b\": ['it\\'s \"[[\"', 5]}", true },
+                           Case { singleQuotedThenDeep.toRawUTF8(), false },
+                           Case { "['\"', 99999999999999999999999]", false },
+                           Case { "[\"'\", 1234567890123456789]", false } })
     {
         SCOPED_TRACE (juce::String (c.text).substring (0, 80).toStdString());
         const auto parsed = parseOutsideJson (juce::String::fromUTF8 (c.text));
@@ -46,6 +53,24 @@ TEST (OutsideJson, TakesWhatTheParserHoldsAndRefusesWhatItCannot)
     }
 
     EXPECT_EQ ((juce::int64) parseOutsideJson ("[-999999999999999999]")[0], -999999999999999999LL);
+    EXPECT_EQ (parseOutsideJson ("{\"a\": ['it\\'s \"[[\"']}")["a"][0].toString(), "it's \"[[\"");
+}
+
+// Kept inputs that hid nesting or a long number behind a single-quoted
+// string: the last one, as "updates.json" in the data folder, overflowed the
+// stack whenever the plug-in was loaded.
+TEST (OutsideJson, KeptInputsWithSingleQuotedStringsAreRefused)
+{
+    const auto folder = juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("fuzz/regressions/service_json");
+
+    for (auto* name : { "json-single-quote-hides-depth.json", "json-single-quote-hides-long-number.json",
+                        "updates-json-single-quote-depth-65000.json" })
+    {
+        SCOPED_TRACE (name);
+        const auto text = readOutsideTextFile (folder.getChildFile (name), 1 << 20);
+        ASSERT_TRUE (text.isNotEmpty());
+        EXPECT_TRUE (parseOutsideJson (text).isVoid());
+    }
 }
 
 } // namespace
