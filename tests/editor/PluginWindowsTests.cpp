@@ -1,5 +1,7 @@
 #include "fixtures/FixtureProcessors.h"
 #include "processor/VesperineProcessor.h"
+#include "support/MessageLoop.h"
+#include "hosting/EditorBounds.h"
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/PopupGeometry.h"
 
@@ -26,6 +28,26 @@ public:
         };
 
         return new Fixed (*this);
+    }
+};
+
+/** A fixture whose editor takes whatever size its plug-in says, as the
+    framework's VST3 editor does: 32767 by 32767 from the start. */
+class HugeEditorFixture final : public fixtures::FixtureInstance
+{
+public:
+    HugeEditorFixture() : FixtureInstance ("Huge") {}
+
+    bool hasEditor() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        struct Huge final : juce::AudioProcessorEditor
+        {
+            explicit Huge (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (32767, 32767); }
+        };
+
+        return new Huge (*this);
     }
 };
 
@@ -176,3 +198,26 @@ TEST (PopupGeometry, BrowserBesideAChainZoneAndAudioPanelUnderItsButton)
 }
 
 } // namespace vesperine::test
+
+TEST (HostedWindows, AnEditorNeverOutgrowsWhatTheScreenCanShow)
+{
+    // Shown and painted at the plug-in's word, the window would be cleared as
+    // one image of gigabytes and end the process.
+    HugeEditorFixture huge;
+    const auto window = makeHostedWindow (huge);
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+
+    const auto largest = largestEditorArea();
+    ASSERT_LT (largest.getWidth(), 32767);
+    EXPECT_EQ (content->getWidth(), largest.getWidth());
+    EXPECT_EQ (content->getHeight(), largest.getHeight());
+    EXPECT_LE (window->getWidth(), largest.getWidth() + window->getContentComponentBorder().getLeftAndRight());
+    window->repaint();
+    runMessageLoopFor (30);
+
+    // A size the plug-in asks for later.
+    content->setSize (20000, 300);
+    EXPECT_EQ (content->getWidth(), largest.getWidth());
+    EXPECT_EQ (content->getHeight(), 300);
+}
