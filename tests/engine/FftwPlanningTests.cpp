@@ -76,21 +76,21 @@ using Single = Fftw<fftwf_complex, fftwf_plan>;
 const Precision precisions[] = {
     { "double",
       [] (PlannerGate& gate) {
-          fftw_init_threads();
-          fftw_plan_with_nthreads (2);
-          fftw_threads_set_callback (PlannerGate::parallelLoop, &gate);
-      },
-      [] { Double::plan (fftw_plan_dft_1d, fftw_destroy_plan, fftw_malloc, fftw_free, 1 << 16, FFTW_MEASURE); },
+    fftw_init_threads();
+    fftw_plan_with_nthreads (2);
+    fftw_threads_set_callback (PlannerGate::parallelLoop, &gate);
+     },
+      [] { Double::plan (fftw_plan_dft_1d, fftw_destroy_plan, fftw_malloc, fftw_free, 1 << 12, FFTW_MEASURE); },
       [] { Double::plan (fftw_plan_dft_1d, fftw_destroy_plan, fftw_malloc, fftw_free, 64, FFTW_ESTIMATE); } },
     { "single",
       [] (PlannerGate& gate) {
-          fftwf_init_threads();
-          fftwf_plan_with_nthreads (2);
-          fftwf_threads_set_callback (PlannerGate::parallelLoop, &gate);
-      },
-      [] { Single::plan (fftwf_plan_dft_1d, fftwf_destroy_plan, fftwf_malloc, fftwf_free, 1 << 16, FFTW_MEASURE); },
+    fftwf_init_threads();
+    fftwf_plan_with_nthreads (2);
+    fftwf_threads_set_callback (PlannerGate::parallelLoop, &gate);
+     },
+      [] { Single::plan (fftwf_plan_dft_1d, fftwf_destroy_plan, fftwf_malloc, fftwf_free, 1 << 12, FFTW_MEASURE); },
       [] { Single::plan (fftwf_plan_dft_1d, fftwf_destroy_plan, fftwf_malloc, fftwf_free, 64, FFTW_ESTIMATE); } },
-};
+                };
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hosting/EditorBounds.h"
+#include "platform/NativeWindows.h"
 #include "platform/SharedLibrary.h"
 #include "support/MessageLoop.h"
 #include "Vst2TestSupport.h"
@@ -70,12 +71,16 @@ TEST (Vst2LyingPlugin, EditorSizesAreHeldToWhatTheScreenCanShow)
         EXPECT_EQ (editor->getWidth(), juce::jmin (c.width, largest.getWidth())) << c.name;
         EXPECT_EQ (editor->getHeight(), juce::jmin (c.height, largest.getHeight())) << c.name;
 
-        // On screen and painted: an image of the plug-in's size would end the process here.
+        // On screen in a window that fits it, and painted: an image of the
+        // plug-in's size would end the process here.
+        juce::Component window;
+
         if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editor->repaint();
+            window.setSize (editor->getWidth(), editor->getHeight());
+            window.addToDesktop (0);
+            window.addAndMakeVisible (*editor);
+            window.setVisible (true);
             runMessageLoopFor (30);
         }
 
@@ -89,6 +94,11 @@ TEST (Vst2LyingPlugin, EditorSizesAreHeldToWhatTheScreenCanShow)
         editor->setSize (40000, 40000);
         EXPECT_EQ (editor->getWidth(), largest.getWidth()) << c.name;
         EXPECT_EQ (editor->getHeight(), largest.getHeight()) << c.name;
+        window.removeChildComponent (editor.get());
+
+        // What the display says of the last size change is heard before the editor goes.
+        platform::syncWindowSystem();
+        platform::QueuedWindowEventPump::handOverQueuedEvents();
     }
 }
 
