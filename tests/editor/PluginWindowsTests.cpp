@@ -12,11 +12,15 @@ namespace vesperine::test
 namespace
 {
 
-/** A fixture whose own editor has a fixed size. */
+/** A fixture whose own editor has a fixed size: whatever its plug-in says,
+    as the framework's VST3 editor takes every size its plug-in reports. */
 class FixedEditorFixture final : public fixtures::FixtureInstance
 {
 public:
-    FixedEditorFixture() : FixtureInstance ("Fixed") {}
+    FixedEditorFixture (const juce::String& fixtureName = "Fixed", int widthIn = 320, int heightIn = 200)
+        : FixtureInstance (fixtureName), width (widthIn), height (heightIn)
+    {
+    }
 
     bool hasEditor() const override { return true; }
 
@@ -24,31 +28,14 @@ public:
     {
         struct Fixed final : juce::AudioProcessorEditor
         {
-            explicit Fixed (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (320, 200); }
+            Fixed (juce::AudioProcessor& p, int w, int h) : AudioProcessorEditor (p) { setSize (w, h); }
         };
 
-        return new Fixed (*this);
+        return new Fixed (*this, width, height);
     }
-};
 
-/** A fixture whose editor takes whatever size its plug-in says, as the
-    framework's VST3 editor does: 32767 by 32767 from the start. */
-class HugeEditorFixture final : public fixtures::FixtureInstance
-{
-public:
-    HugeEditorFixture() : FixtureInstance ("Huge") {}
-
-    bool hasEditor() const override { return true; }
-
-    juce::AudioProcessorEditor* createEditor() override
-    {
-        struct Huge final : juce::AudioProcessorEditor
-        {
-            explicit Huge (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (32767, 32767); }
-        };
-
-        return new Huge (*this);
-    }
+private:
+    const int width, height;
 };
 
 /** A fixture that says it has an editor but gives none back. */
@@ -203,7 +190,7 @@ TEST (HostedWindows, AnEditorNeverOutgrowsWhatTheScreenCanShow)
 {
     // Shown and painted at the plug-in's word, the window would be cleared as
     // one image of gigabytes and end the process.
-    HugeEditorFixture huge;
+    FixedEditorFixture huge ("Huge", 32767, 32767);
     const auto window = makeHostedWindow (huge);
     auto* content = window->getContentComponent();
     ASSERT_NE (content, nullptr);
