@@ -184,8 +184,6 @@ TEST (PopupGeometry, BrowserBesideAChainZoneAndAudioPanelUnderItsButton)
     EXPECT_EQ (audioPanelBounds ({ 900, 12, 28, 28 }, 380, 355), juce::Rectangle<int> (548, 48, 380, 355));
 }
 
-} // namespace vesperine::test
-
 TEST (HostedWindows, AnEditorNeverOutgrowsWhatTheScreenCanShow)
 {
     // Shown and painted at the plug-in's word, the window would be cleared as
@@ -208,3 +206,5 @@ TEST (HostedWindows, AnEditorNeverOutgrowsWhatTheScreenCanShow)
     EXPECT_EQ (content->getWidth(), largest.getWidth());
     EXPECT_EQ (content->getHeight(), 300);
 }
+
+} // namespace vesperine::test
