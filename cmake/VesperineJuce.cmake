@@ -66,8 +66,13 @@ target_link_libraries(vesperine_plugin_code INTERFACE vesperine_juce_options)
 # own transforms, the single-precision one behind juce::dsp::FFT. JUCE's FFTW
 # option matters only to the juce_dsp module source, so it is set on that file
 # alone (in every folder that compiles the modules) rather than on every target.
+# Their threads libraries hold the planner lock that every module in the
+# process shares (engine/dsp/FftwPlanning.h); they have no pkg-config files.
 pkg_check_modules(VESPERINE_FFTW REQUIRED IMPORTED_TARGET fftw3 fftw3f)
-target_link_libraries(vesperine_juce_options INTERFACE PkgConfig::VESPERINE_FFTW)
+find_library(VESPERINE_FFTW_THREADS fftw3_threads REQUIRED)
+find_library(VESPERINE_FFTWF_THREADS fftw3f_threads REQUIRED)
+target_link_libraries(vesperine_juce_options INTERFACE
+    ${VESPERINE_FFTW_THREADS} ${VESPERINE_FFTWF_THREADS} PkgConfig::VESPERINE_FFTW)
 set(VESPERINE_JUCE_DSP_SOURCE "${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp")
 function(vesperine_use_fftw_in_juce_dsp)
     set_source_files_properties("${VESPERINE_JUCE_DSP_SOURCE}" DIRECTORY ${ARGN}

@@ -84,20 +84,23 @@ bool ChainInstance::restoreFromXml (const juce::XmlElement& element, double newS
                                     juce::String& error)
 {
     std::vector<std::unique_ptr<ChainSlot>> oldSlots;
+    double rate = 0.0;
+    int block = 0;
 
     {
+        // A host may prepare the chain from its own thread meanwhile: the rate
+        // and block size change under `lock` alone, and are read back under it.
         const juce::ScopedLock listGuard (listLock);
         const juce::ScopedLock processGuard (lock);
         oldSlots.swap (slots);
+        rate = sampleRate = newSampleRate;
+        block = blockSize = hostedBlockSize (newBlockSize);
     }
 
     // The forwarded parameters must let go of the old plug-ins before they die.
     rebuildParameters();
     updateLatency();
     oldSlots.clear();
-
-    sampleRate = newSampleRate;
-    blockSize = hostedBlockSize (newBlockSize);
 
     {
         // A save on another thread may be reading them.
@@ -124,7 +127,7 @@ bool ChainInstance::restoreFromXml (const juce::XmlElement& element, double newS
         if (! state.has_value())
             creationError = "its saved settings are damaged.";
         else if (described && formatManager != nullptr)
-            instance = formatManager->createPluginInstance (description, sampleRate, blockSize, creationError);
+            instance = formatManager->createPluginInstance (description, rate, block, creationError);
 
         if (instance == nullptr)
         {
@@ -180,8 +183,9 @@ void ChainInstance::applyStateXml (const juce::XmlElement& element)
 
     if (! samePlugins)
     {
+        const auto [rate, block] = preparedRateAndBlock();
         juce::String ignoredError;
-        restoreFromXml (element, sampleRate, blockSize, ignoredError);
+        restoreFromXml (element, rate, block, ignoredError);
         return;
     }
 

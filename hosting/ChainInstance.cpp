@@ -43,6 +43,12 @@ void ChainInstance::prepareToPlay (double newSampleRate, int newBlockSize)
     updateLatency();
 }
 
+std::pair<double, int> ChainInstance::preparedRateAndBlock() const
+{
+    const juce::ScopedLock processGuard (lock);
+    return { sampleRate, blockSize };
+}
+
 void ChainInstance::releaseResources()
 {
     const juce::ScopedLock processGuard (lock);
@@ -139,16 +145,7 @@ void ChainInstance::addSlot (std::unique_ptr<juce::AudioPluginInstance> instance
     if (instance == nullptr)
         return;
 
-    // The rate and block size are read under `lock`: a host may prepare the
-    // chain from its own thread.
-    double rate = 0.0;
-    int block = 0;
-
-    {
-        const juce::ScopedLock processGuard (lock);
-        rate = sampleRate;
-        block = blockSize;
-    }
+    const auto [rate, block] = preparedRateAndBlock();
 
     instance->setRateAndBufferSizeDetails (rate, block);
     instance->prepareToPlay (rate, block);

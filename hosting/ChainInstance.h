@@ -137,6 +137,9 @@ public:
 
 private:
     void sizeScratch();
+    /** The rate and block size the chain is prepared at, read under `lock`: a
+        host may prepare the chain from its own thread. */
+    std::pair<double, int> preparedRateAndBlock() const;
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;

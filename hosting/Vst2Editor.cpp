@@ -1,5 +1,6 @@
 #include "hosting/Vst2Editor.h"
 
+#include "hosting/EditorBounds.h"
 #include "hosting/Vst2Instance.h"
 #include "platform/NativeWindows.h"
 
@@ -8,15 +9,25 @@ namespace vesperine
 
 using namespace vst2;
 
+namespace
+{
+/** The smallest editor size: a plug-in's window is never shown smaller. */
+const juce::Rectangle<int> smallestEditor { 64, 32 };
+} // namespace
+
 Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
     : AudioProcessorEditor (instanceIn), ComponentMovementWatcher (this), instance (instanceIn)
 {
     // The host window lives on the X display; without one there is nothing to
     // embed into. A faulted plug-in is never asked to open a window again.
+    // A size request left from an earlier editor is not this one's.
+    instance.takeEditorSizeRequest();
+
     int width = 400, height = 300;
     instance.getEditorSize (width, height);
-    width = juce::jmax (64, width);
-    height = juce::jmax (32, height);
+    const auto size = boundedEditorSize (width, height, smallestEditor);
+    width = size.getWidth();
+    height = size.getHeight();
 
     // The plug-in's window lives in a window of the editor's own, embedded
     // from the start: the embedding never has to learn of (or let go of) the
@@ -50,6 +61,13 @@ Vst2Editor::~Vst2Editor()
 
 void Vst2Editor::resized()
 {
+    // Whoever sized the editor, its window never outgrows the screen.
+    if (const auto size = boundedEditorSize (getWidth(), getHeight(), smallestEditor); size != getLocalBounds())
+    {
+        setSize (size.getWidth(), size.getHeight());
+        return;
+    }
+
     if (embedding != nullptr)
     {
         embedding->setBounds (getLocalBounds());
@@ -62,7 +80,13 @@ void Vst2Editor::takeEditorSize()
     int width = getWidth(), height = getHeight();
 
     if (instance.getEditorSize (width, height))
-        setSize (juce::jmax (64, width), juce::jmax (32, height));
+        takeSize (width, height);
+}
+
+void Vst2Editor::takeSize (int width, int height)
+{
+    const auto size = boundedEditorSize (width, height, smallestEditor);
+    setSize (size.getWidth(), size.getHeight());
 }
 
 void Vst2Editor::componentMovedOrResized (bool, bool) {}
@@ -117,6 +141,9 @@ void Vst2Editor::closePluginWindow()
 
 void Vst2Editor::timerCallback()
 {
+    if (const auto request = instance.takeEditorSizeRequest())
+        takeSize (request->x, request->y);
+
     if (pluginWindowOpen)
         instance.dispatch (effEditIdle);
     else

@@ -21,7 +21,9 @@ class Vst2Instance;
 
     Message thread only. It must be deleted before its instance. Without a
     display, or for a plug-in that has faulted, it stays an empty editor of the
-    size the plug-in reported, 400 by 300 when none.
+    size the plug-in reported, 400 by 300 when none. Every size, the plug-in's
+    or another's, is held to 64 by 32 .. largestEditorArea(). The plug-in's
+    size requests, made on any thread, are taken by the editor's timer.
 */
 class Vst2Editor final : public juce::AudioProcessorEditor,
                          private juce::ComponentMovementWatcher,
@@ -55,6 +57,7 @@ private:
     void openPluginWindow();
     void closePluginWindow();
     void takeEditorSize();
+    void takeSize (int width, int height);
 
     Vst2Instance& instance;
     std::unique_ptr<juce::XEmbedComponent> embedding;

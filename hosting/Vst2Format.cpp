@@ -168,6 +168,20 @@ void Vst2Format::createPluginInstance (const juce::PluginDescription& descriptio
         return;
     }
 
+    // Every parameter is read and made an object on this (the message) thread.
+    if (const auto count = effect->numParams; count > Vst2Instance::maxParameters)
+    {
+        bool faulted = false;
+        closeEffectGuarded (effect, faulted);
+
+        if (faulted)
+            module->keepLoadedForGood();
+
+        callback (nullptr, "The plugin reports " + juce::String (count) + " parameters. Vesperine loads "
+                               + "plugins with up to " + juce::String (Vst2Instance::maxParameters) + ".");
+        return;
+    }
+
     auto instance = std::make_unique<Vst2Instance> (std::move (module), effect, description);
     // A block size of 0 stays unset: the host callback then answers its default.
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize > 0 ? hostedBlockSize (blockSize) : blockSize);

@@ -17,9 +17,6 @@ using namespace vst2;
 namespace
 {
 
-/** The largest editor side a plug-in may ask for, in pixels. */
-constexpr int maxEditorSide = 16384;
-
 /** The largest chunk a plug-in's state may be (what the bench link carries). */
 constexpr std::intptr_t maxChunkBytes = 256 << 20;
 
@@ -184,6 +181,12 @@ std::intptr_t Vst2Instance::dispatch (std::int32_t opcode, std::intptr_t value, 
     if (effect == nullptr || faulted.load() || effect->dispatcher == nullptr)
         return 0;
 
+    // These calls come from the message thread (the editor's timer among
+    // them) or whoever prepares the instance, never from processing: the
+    // place to look whether a host has put its own fault handlers above ours.
+    if (! threadState().insideProcessBlock)
+        platform::installFaultHandlers();
+
     std::intptr_t result = 0;
 
     if (! callPlugin ([&] { result = effect->dispatcher (effect, opcode, 0, value, ptr, opt); }))
@@ -243,6 +246,9 @@ void Vst2Instance::setParameterGuarded (int index, float value)
     if (effect == nullptr || faulted.load() || effect->setParameter == nullptr)
         return;
 
+    if (juce::isPositiveAndBelow (index, numSoundValues))
+        soundValues[(size_t) index] = value;
+
     if (! callPlugin ([&] { effect->setParameter (effect, index, value); }))
         reportFault();
 }
@@ -267,14 +273,21 @@ bool Vst2Instance::getEditorSize (int& width, int& height)
     return true;
 }
 
-void Vst2Instance::editorResized (int width, int height)
+void Vst2Instance::editorResized (int width, int height) noexcept
 {
-    juce::Component::SafePointer<juce::Component> target (editor);
+    // The plug-in may ask from any thread of its own, where neither the editor
+    // nor the message queue may be touched; the editor's timer takes it.
+    editorSizeRequest = ((std::uint64_t) (std::uint32_t) width << 32) | (std::uint32_t) height;
+}
 
-    juce::MessageManager::callAsync ([target, width, height] {
-        if (auto* e = target.getComponent())
-            e->setSize (juce::jlimit (64, maxEditorSide, width), juce::jlimit (32, maxEditorSide, height));
-    });
+std::optional<juce::Point<int>> Vst2Instance::takeEditorSizeRequest() noexcept
+{
+    const auto request = editorSizeRequest.exchange (noSizeRequest);
+
+    if (request == noSizeRequest)
+        return {};
+
+    return juce::Point<int> ((int) (std::uint32_t) (request >> 32), (int) (std::uint32_t) request);
 }
 
 void Vst2Instance::updateLatency()
@@ -404,6 +417,10 @@ int Vst2Instance::getCurrentProgram()
 
 void Vst2Instance::setCurrentProgram (int index)
 {
+    if (faulted.load())
+        return;
+
+    soundProgram = index;
     dispatch (effSetProgram, index);
 }
 
@@ -437,60 +454,68 @@ bool reserveChunk (juce::MemoryBlock& chunk, size_t size)
         return false;
     }
 }
+
+void writeStateHeader (juce::OutputStream& out, bool chunkForm)
+{
+    out.write (stateMagic, 4);
+    out.writeInt (stateVersion);
+    out.writeByte (chunkForm ? 1 : 0);
+}
+
+/** A saved state in chunk form: header, chunk size, chunk, program. */
+juce::MemoryBlock chunkFormState (const juce::MemoryBlock& chunk, int program)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    writeStateHeader (out, true);
+    out.writeInt64 ((juce::int64) chunk.getSize());
+    out.write (chunk.getData(), chunk.getSize());
+    out.writeInt (program);
+    out.flush();
+    return block;
+}
 } // namespace
 
 void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
 {
     flushPendingFaultReport();
     block.reset();
-    const bool chunkForm = effect != nullptr && (effect->flags & effFlagsProgramChunks) != 0;
 
+    if (effect == nullptr || (effect->flags & effFlagsProgramChunks) == 0)
     {
+        const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
         juce::MemoryOutputStream out (block, false);
+        writeStateHeader (out, false);
+        out.writeInt (count);
 
-        out.write (stateMagic, 4);
-        out.writeInt (stateVersion);
-        out.writeByte (chunkForm ? 1 : 0);
-
-        if (chunkForm)
-        {
-            void* data = nullptr;
-            const auto size = dispatch (effGetChunk, 0, &data);
-            juce::MemoryBlock chunk;
-
-            // Its size is only the plug-in's word: one past any real state is refused
-            // rather than allocated.
-            if (data != nullptr && size > 0 && size <= maxChunkBytes && reserveChunk (chunk, (size_t) size))
-            {
-                // The plug-in's memory, copied under the guard: its size is only its word.
-                if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
-                {
-                    reportFault();
-                    chunk.reset();
-                }
-            }
-
-            out.writeInt64 ((juce::int64) chunk.getSize());
-            out.write (chunk.getData(), chunk.getSize());
-        }
-        else
-        {
-            const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
-            out.writeInt (count);
-
-            for (int i = 0; i < count; ++i)
-                out.writeFloat (getParameterGuarded (i));
-        }
+        // A faulted plug-in's values and program are those it last had while sound.
+        for (int i = 0; i < count; ++i)
+            out.writeFloat (getParameterGuarded (i));
 
         out.writeInt (getCurrentProgram());
+        return;
     }
 
-    // The parameter form of a faulted plug-in already holds its sound values
-    // and program. A faulted plug-in hands back no chunk: the state saved
-    // while it was sound stands in for it.
-    if (! chunkForm)
-        return;
+    void* data = nullptr;
+    const auto size = dispatch (effGetChunk, 0, &data);
+    juce::MemoryBlock chunk;
 
+    // Its size is only the plug-in's word: one past any real state is refused
+    // rather than allocated.
+    if (data != nullptr && size > 0 && size <= maxChunkBytes && reserveChunk (chunk, (size_t) size))
+    {
+        // The plug-in's memory, copied under the guard: its size is only its word.
+        if (! callPlugin ([&] { std::memcpy (chunk.getData(), data, (size_t) size); }))
+        {
+            reportFault();
+            chunk.reset();
+        }
+    }
+
+    block = chunkFormState (chunk, getCurrentProgram());
+
+    // A faulted plug-in hands back no chunk: the state it last had while
+    // sound stands in for it.
     const juce::ScopedLock sl (soundStateLock);
 
     if (! faulted.load())
@@ -526,9 +551,26 @@ void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)
         if (size <= 0 || size > total - 17)
             return;
 
+        if (faulted.load())
+            return;
+
         juce::MemoryBlock chunk (bytes + 17, (size_t) size);
-        setCurrentProgram (readIntAt (17 + size));
+        const auto program = readIntAt (17 + size);
+
+        {
+            // Handed to the plug-in, it is the plug-in's state until the
+            // plug-in saves one itself, even if it faults before it can.
+            const juce::ScopedLock sl (soundStateLock);
+            soundState = chunkFormState (chunk, program);
+        }
+
+        setCurrentProgram (program);
         dispatch (effSetChunk, (std::intptr_t) size, chunk.getData());
+
+        // The values the chunk set, kept in case the plug-in faults later.
+        for (int i = 0; i < numSoundValues; ++i)
+            getParameterGuarded (i);
+
         return;
     }
 

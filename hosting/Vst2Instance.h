@@ -3,6 +3,7 @@
 #include "hosting/Vst2Module.h"
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace vesperine
@@ -26,8 +27,12 @@ class Vst2Editor;
     the owner keeps processBlock apart from prepareToPlay, releaseResources and reset.
 
     What a faulted instance reports of itself (parameter values, current program,
-    saved state) is what it last read while it was sound: the user's settings
-    outlive the fault, and are never replaced by the zeros of a silenced plug-in.
+    saved state) is what it last read or handed to the plug-in while it was
+    sound: the user's settings outlive the fault, and are never replaced by the
+    zeros of a silenced plug-in. Settings handed to it (a parameter value, a
+    program, a restored state) count as its own until it reports others, so a
+    plug-in restored with a session that faults in its first block still saves
+    what the session held.
 */
 class Vst2Instance final : public juce::AudioPluginInstance
 {
@@ -64,6 +69,12 @@ public:
     /** The opened effect (null only while the instance is destroyed). */
     vst2::Effect* getEffect() const noexcept { return effect; }
 
+    /** The most parameters a plug-in may report: far above any real plug-in,
+        while a count of millions would take seconds and hundreds of megabytes
+        to load. Vst2Format refuses a plug-in reporting more.
+    */
+    static constexpr int maxParameters = 65536;
+
 private:
     friend class Vst2Editor;
     friend class Vst2Parameter;
@@ -80,11 +91,17 @@ private:
     float getParameterGuarded (int index);
     void setParameterGuarded (int index, float value);
     bool getEditorSize (int& width, int& height);
-    void editorResized (int width, int height);
+    /** [any thread] Keeps the plug-in's size request for the editor's timer. */
+    void editorResized (int width, int height) noexcept;
+    /** [message thread] The size request kept since the last call, if any. */
+    std::optional<juce::Point<int>> takeEditorSizeRequest() noexcept;
     void updateLatency();
 
     //==============================================================================
-    Vst2Editor* editor = nullptr;
+    Vst2Editor* editor = nullptr; // [message thread]
+    // The plug-in's last size request (width in the high half), noSizeRequest when taken.
+    static constexpr std::uint64_t noSizeRequest = ~std::uint64_t {};
+    std::atomic<std::uint64_t> editorSizeRequest { noSizeRequest };
     std::shared_ptr<vst2::Module> module;
     vst2::Effect* effect = nullptr;
     juce::PluginDescription description;

@@ -107,6 +107,10 @@ Effect* openEffect (Module& module, std::int32_t shellId, juce::String& error)
 {
     const ScopedOpening opening (shellId, module);
 
+    // Loading is never done while processing: a host that installed fault
+    // handlers of its own since the last load gets ours back on top of them.
+    platform::installFaultHandlers();
+
     bool faulted = false;
     auto* effect = callEntryPoint (module.entryPoint, faulted);
 

@@ -36,6 +36,11 @@ thread_local int chainDepth = 0;
 struct sigaction previousActions[numGuardedSignals];
 std::atomic_flag installing = ATOMIC_FLAG_INIT;
 
+// Set once the handlers have been installed: from then on a guard makes no
+// system call (it may run on the audio thread), and only
+// installFaultHandlers() looks whether a host has displaced them.
+std::atomic<bool> everInstalled { false };
+
 int indexOfSignal (int signal) noexcept
 {
     for (int i = 0; i < numGuardedSignals; ++i)
@@ -194,6 +199,8 @@ void ensureHandlersInstalled() noexcept
 
         installing.clear (std::memory_order_release);
     }
+
+    everInstalled.store (true, std::memory_order_release);
 }
 
 } // namespace
@@ -205,7 +212,9 @@ void installFaultHandlers() noexcept
 
 bool runGuardedCall (void (*function) (void*), void* context)
 {
-    ensureHandlersInstalled();
+    if (! everInstalled.load (std::memory_order_acquire))
+        ensureHandlersInstalled();
+
     ensureAlternateSignalStack();
 
     GuardFrame frame;

@@ -17,9 +17,13 @@ namespace vesperine::platform
     hand the signal on to the handler that was installed before them, run as the
     system would run it (its mask, SA_RESETHAND, SA_NODEFER, SA_SIGINFO or not),
     so a crash in the host's own code still reaches its crash reporter or kills
-    the process. Each entry checks that the handlers are still installed, because
-    a host may install its own later; the newer one then becomes the one that is
-    chained to.
+    the process.
+
+    Only the first guard installs the handlers; after that a guard makes no
+    system call, so that it may run on the audio thread. A host may install
+    its own handlers later, above ours: installFaultHandlers(), called now and
+    then off the audio thread, puts ours back on top, and the host's newer
+    one then becomes the one that is chained to.
 
     The handlers are never removed, so the module that holds them (a plug-in) is
     kept loaded from their installation on: a host that unloads the plug-in and
@@ -34,8 +38,10 @@ namespace vesperine::platform
     that unwinding is swallowed. That is why the guard is not noexcept, and why
     no caller on the way from a thread's start to a plug-in call may be
     noexcept or catch everything without rethrowing abi::__forced_unwind.
-    Any thread may use it, nested guards included; it neither locks nor
-    allocates (apart from a thread's first use, which maps its signal stack).
+    Any thread may use it, nested guards included; it neither locks, allocates
+    nor makes a system call (apart from the first guard of the process, which
+    installs the handlers, and a thread's first use, which maps its signal
+    stack).
 */
 bool runGuardedCall (void (*function) (void*), void* context);
 
@@ -47,7 +53,12 @@ bool runGuarded (Callable&& callable)
     return runGuardedCall ([] (void* context) { (*static_cast<decltype (call)*> (context))(); }, &call);
 }
 
-/** Installs the fault handlers now (otherwise the first guard does). */
+/** Installs the fault handlers now (otherwise the first guard does), and
+    installs them again where a handler installed since has taken their place
+    (chaining to that one). It asks the system for each handler: call it off
+    the audio thread (loading a plug-in, the calls a host makes from its
+    message thread, an editor's timer).
+*/
 void installFaultHandlers() noexcept;
 
 } // namespace vesperine::platform

@@ -1,5 +1,7 @@
 #include "engine/dsp/RadixTwoFft.h"
 
+#include "engine/dsp/FftwPlanning.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -15,10 +17,9 @@ namespace vesperine
 // The swept-sine stages transform up to 2^20 points several times a run; FFTW
 // does that many times faster than the radix-2 reference. Plans are made once
 // per size and kind (FFTW_ESTIMATE: quick to make, the same plan on every run)
-// and kept for the life of the process. Making a plan is not thread-safe in
-// FFTW, so it happens under one mutex; executing a plan on other arrays is,
-// so every call works on buffers of its own, from fftw_malloc so that their
-// alignment matches the plan's.
+// and kept for the life of the process, in a map under one mutex. Executing a
+// plan on other arrays is thread-safe, so every call works on buffers of its
+// own, from fftw_malloc so that their alignment matches the plan's.
 namespace
 {
 enum class Kind
@@ -50,6 +51,7 @@ fftw_plan planFor (Kind kind, size_t size)
     static std::mutex mutex;
     static std::map<std::pair<Kind, size_t>, std::unique_ptr<fftw_plan_s, PlanDeleter>> plans;
 
+    makeFftwPlanningThreadSafe();
     const std::lock_guard<std::mutex> lock (mutex);
     auto& entry = plans[{ kind, size }];
 

@@ -1,5 +1,6 @@
 #include "engine/dsp/LatencyFinder.h"
 
+#include "engine/dsp/FftwPlanning.h"
 #include "engine/dsp/Phase.h"
 
 #include <algorithm>
@@ -37,16 +38,15 @@ namespace
 constexpr double twoPi = 2.0 * std::numbers::pi;
 
 /** The two transforms every workspace runs, out of place on aligned memory.
-    FFTW's planner is not thread-safe, and the framework's FFT plans under a
-    lock of its own that this code cannot take, so the plans are made once,
-    while the program (or the plug-in's library) starts and nothing else runs,
-    and shared: executing a plan on other arrays of the same alignment is safe
+    Made once, while the program (or the plug-in's library) starts, and
+    shared: executing a plan on other arrays of the same alignment is safe
     from any thread.
 */
 struct Plans
 {
     Plans()
     {
+        makeFftwPlanningThreadSafe();
         constexpr int n = SpectrumWorkspace::size;
         float* real = fftwf_alloc_real ((size_t) n);
         fftwf_complex* complex = fftwf_alloc_complex ((size_t) (n / 2 + 1));

@@ -1,5 +1,7 @@
 #include "fixtures/FixtureProcessors.h"
 #include "processor/VesperineProcessor.h"
+#include "support/MessageLoop.h"
+#include "hosting/EditorBounds.h"
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/PopupGeometry.h"
 
@@ -10,11 +12,15 @@ namespace vesperine::test
 namespace
 {
 
-/** A fixture whose own editor has a fixed size. */
+/** A fixture whose own editor has a fixed size: whatever its plug-in says,
+    as the framework's VST3 editor takes every size its plug-in reports. */
 class FixedEditorFixture final : public fixtures::FixtureInstance
 {
 public:
-    FixedEditorFixture() : FixtureInstance ("Fixed") {}
+    FixedEditorFixture (const juce::String& fixtureName = "Fixed", int widthIn = 320, int heightIn = 200)
+        : FixtureInstance (fixtureName), width (widthIn), height (heightIn)
+    {
+    }
 
     bool hasEditor() const override { return true; }
 
@@ -22,11 +28,14 @@ public:
     {
         struct Fixed final : juce::AudioProcessorEditor
         {
-            explicit Fixed (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (320, 200); }
+            Fixed (juce::AudioProcessor& p, int w, int h) : AudioProcessorEditor (p) { setSize (w, h); }
         };
 
-        return new Fixed (*this);
+        return new Fixed (*this, width, height);
     }
+
+private:
+    const int width, height;
 };
 
 /** A fixture that says it has an editor but gives none back. */
@@ -177,6 +186,29 @@ TEST (PopupGeometry, BrowserBesideAChainZoneAndAudioPanelUnderItsButton)
     EXPECT_EQ (browserPositionBeside ({ 100, 700, 120, 30 }, 400, 380), juce::Point<int> (236, 48));
 
     EXPECT_EQ (audioPanelBounds ({ 900, 12, 28, 28 }, 380, 355), juce::Rectangle<int> (548, 48, 380, 355));
+}
+
+TEST (HostedWindows, AnEditorNeverOutgrowsWhatTheScreenCanShow)
+{
+    // Shown and painted at the plug-in's word, the window would be cleared as
+    // one image of gigabytes and end the process.
+    FixedEditorFixture huge ("Huge", 32767, 32767);
+    const auto window = makeHostedWindow (huge);
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+
+    const auto largest = largestEditorArea();
+    ASSERT_LT (largest.getWidth(), 32767);
+    EXPECT_EQ (content->getWidth(), largest.getWidth());
+    EXPECT_EQ (content->getHeight(), largest.getHeight());
+    EXPECT_LE (window->getWidth(), largest.getWidth() + window->getContentComponentBorder().getLeftAndRight());
+    window->repaint();
+    runMessageLoopFor (30);
+
+    // A size the plug-in asks for later.
+    content->setSize (20000, 300);
+    EXPECT_EQ (content->getWidth(), largest.getWidth());
+    EXPECT_EQ (content->getHeight(), 300);
 }
 
 } // namespace vesperine::test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vesperine
 {
 namespace
@@ -191,6 +194,42 @@ TEST (ChainDescription, APluginThatDoesNotStartIsLeftOutAndNamed)
     EXPECT_FALSE (withoutFormats.restoreFromXml (*element, 48000.0, 512, error));
     EXPECT_EQ (error, "Polarity didn't start.");
     EXPECT_TRUE (withoutFormats.slots.empty());
+}
+
+TEST (ChainDescription, RestoringWhileTheHostPreparesTheChainOnItsOwnThread)
+{
+    // A host may prepare the chain on its own thread while the message thread
+    // restores it; run in the ThreadSanitizer tree, an unlocked rate or block
+    // size is a reported race. Either way every slot ends at one rate.
+    test::FixtureHost host;
+    const auto element = drums (host)->createXml();
+    ChainInstance chain (&host.formats);
+    juce::String error;
+    ASSERT_TRUE (chain.restoreFromXml (*element, 48000.0, 512, error)) << error;
+
+    std::atomic<bool> stop { false };
+    std::thread hostThread ([&] {
+        while (! stop)
+            chain.prepareToPlay (44100.0, 256);
+    });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_TRUE (chain.restoreFromXml (*element, 96000.0, 128, error)) << error;
+        auto changed = std::make_unique<juce::XmlElement> (*element);
+        changed->removeChildElement (changed->getChildElement (1), true);
+        chain.applyStateXml (*changed); // rebuilt at the rate the chain has
+    }
+
+    stop = true;
+    hostThread.join();
+
+    ASSERT_FALSE (chain.slots.empty());
+    const auto rate = chain.slots[0]->instance->getSampleRate();
+    EXPECT_TRUE (rate == 44100.0 || rate == 96000.0) << rate;
+
+    for (const auto& slot : chain.slots)
+        EXPECT_EQ (slot->instance->getSampleRate(), rate);
 }
 
 //==============================================================================

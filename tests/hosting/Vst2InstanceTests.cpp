@@ -440,6 +440,49 @@ TEST (Vst2Instance, AFaultInProcessingSilencesThePlugInForGood)
     }
 }
 
+namespace
+{
+// A fault on purpose: the guard, not the sanitizer, must see it.
+__attribute__ ((no_sanitize ("undefined"))) void faultInProcessing (vst2::Effect*, float**, float**, std::int32_t)
+{
+    *(volatile int*) nullptr = 1;
+}
+} // namespace
+
+TEST (Vst2Instance, SettingsHandedToAPlugInOutliveAFaultBeforeTheyAreReadBack)
+{
+    // A session reopened with a plug-in that now crashes in its first block:
+    // the session saved next holds what it was restored with, not the values
+    // the instance read when it was made.
+    for (const juce::String kind : { "gain", "chunk" })
+    {
+        auto source = create (kind);
+        ASSERT_NE (source, nullptr);
+        source->getParameters()[0]->setValue (0.1f);
+        source->setCurrentProgram (2);
+        const auto restored = stateOf (*source);
+
+        auto instance = create (kind);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_NEAR (instance->getParameters()[0]->getValue(), 0.5f, 1e-6f) << kind;
+        instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        asVst2 (*instance).getEffect()->processReplacing = faultInProcessing;
+        instance->prepareToPlay (48000.0, 64);
+
+        {
+            const CapturedDebugOutput debug;
+            auto buffer = constantBuffer (2, 64, 0.5f);
+            process (*instance, buffer);
+            instance->releaseResources();
+        }
+
+        ASSERT_TRUE (asVst2 (*instance).hasFaulted()) << kind;
+        EXPECT_EQ (stateOf (*instance), restored) << kind;
+        EXPECT_NEAR (instance->getParameters()[0]->getValue(), 0.1f, 1e-6f) << kind;
+        EXPECT_EQ (instance->getCurrentProgram(), 2) << kind;
+    }
+}
+
 TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowOnceOnScreenAndFollowsItsSize)
 {
     auto plain = create ("gain");

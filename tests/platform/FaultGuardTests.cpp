@@ -3,9 +3,18 @@
 #include "platform/FaultGuard.h"
 #include "support/Sanitizers.h"
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <pthread.h>
+#include <vector>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -139,7 +148,9 @@ TEST (FaultGuard, NestedGuardsReturnToTheInnermostAndOtherThreadsAreGuardedToo)
 
 namespace
 {
-void exitWithThree (int) { _exit (3); }
+volatile sig_atomic_t faultInsideGuard = 0;
+// The host's own handler: 3 for a fault of its own, 4 for one the guard should have caught.
+void exitWithThree (int) { _exit (faultInsideGuard != 0 ? 4 : 3); }
 } // namespace
 
 TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
@@ -167,11 +178,16 @@ TEST (FaultGuardDeathTest, FaultsOutsideAGuardStillReachTheHostOrKillTheProcess)
     }
 
     // A handler that the host installs later is chained to outside a guard,
-    // while faults inside a guard are still caught.
+    // while faults inside a guard are still caught, once the handlers have
+    // been looked at again (off the audio thread: the guard itself no longer
+    // asks the system).
     EXPECT_EXIT ({
+        runGuarded ([] {});
         signal (SIGFPE, exitWithThree);
-        if (runGuarded (divideByZero))
+        vesperine::platform::installFaultHandlers();
+        if (runGuarded ([] { faultInsideGuard = 1; divideByZero(); }))
             _exit (1);
+        faultInsideGuard = 0;
         divideByZero();
         _exit (2);
     },
@@ -198,4 +214,68 @@ TEST (FaultGuard, TheCancellationOfAThreadStuckInsideAGuardEndsOnlyThatThread)
 
     EXPECT_FALSE (returned);
     EXPECT_FALSE (runGuarded (writeThroughNull));
+}
+
+namespace
+{
+std::atomic<int> trappedCalls { 0 };
+
+void countTrappedCall (int, siginfo_t*, void*) { ++trappedCalls; }
+
+/** From here on, the calling thread's calls of these system calls are not
+    made but counted (seccomp's trap, a SIGSYS for each). For a process that
+    ends soon: the filter stays with the thread.
+*/
+bool trapSystemCalls (std::initializer_list<int> numbers)
+{
+    std::vector<sock_filter> program {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, arch)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, offsetof (seccomp_data, nr)),
+    };
+
+    for (const auto number : numbers)
+    {
+        program.push_back (BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (unsigned int) number, 0, 1));
+        program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+    }
+
+    program.push_back (BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter { (unsigned short) program.size(), program.data() };
+
+    struct sigaction counting
+    {};
+    counting.sa_sigaction = countTrappedCall;
+    counting.sa_flags = SA_SIGINFO;
+    sigemptyset (&counting.sa_mask);
+
+    return sigaction (SIGSYS, &counting, nullptr) == 0 && prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && syscall (SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+} // namespace
+
+TEST (FaultGuardDeathTest, AGuardedCallThatDoesNotFaultMakesNoSystemCall)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // A plug-in's process call runs under the guard on the audio thread, which
+    // never asks the kernel for anything: not for the signal handlers, the
+    // signal mask, a signal stack or memory. (The first guard installs the
+    // handlers and maps the thread's signal stack.) Exits with the number of
+    // such calls, 100 when the calls could not be trapped.
+    EXPECT_EXIT ({
+        runGuarded ([] {});
+
+        if (! trapSystemCalls ({ SYS_rt_sigaction, SYS_rt_sigprocmask, SYS_sigaltstack, SYS_mmap, SYS_munmap }))
+            _exit (100);
+
+        volatile int sum = 0;
+
+        for (int i = 0; i < 1000; ++i)
+            runGuarded ([&] { sum = sum + i; });
+
+        _exit (std::min (trappedCalls.load(), 99));
+    },
+                 testing::ExitedWithCode (0), "");
 }

@@ -1,5 +1,6 @@
 #include "ui/editor/PluginWindows.h"
 
+#include "hosting/EditorBounds.h"
 #include "platform/NativeWindows.h"
 #include "ui/controls/Palette.h"
 
@@ -21,6 +22,24 @@ void HostedWindow::closeButtonPressed()
 {
     if (onClose)
         onClose();
+}
+
+void HostedWindow::childBoundsChanged (juce::Component* child)
+{
+    // Held before the window takes the size: a window of the plug-in's word
+    // (32767 by 32767, say) would be cleared as one image at its first paint.
+    if (child != nullptr && child == getContentComponent())
+    {
+        const auto size = boundedEditorSize (child->getWidth(), child->getHeight(), { 1, 1 });
+
+        if (size.getWidth() != child->getWidth() || size.getHeight() != child->getHeight())
+        {
+            child->setSize (size.getWidth(), size.getHeight()); // comes back here, within bounds
+            return;
+        }
+    }
+
+    juce::DocumentWindow::childBoundsChanged (child);
 }
 
 juce::String hostedWindowTitle (const juce::String& pluginName)

@@ -19,6 +19,10 @@ namespace vesperine
 
     Its close button only calls onClose: the owner decides when the window goes,
     and never from inside the button's own callback. Message thread only.
+
+    Its content never outgrows largestEditorArea(): whatever size a plug-in
+    gives its editor (the framework's VST3 editor takes every size the plug-in
+    reports or asks for) is held to what the screens can show.
 */
 class HostedWindow final : public juce::DocumentWindow
 {
@@ -32,6 +36,8 @@ public:
     void closeButtonPressed() override;
 
 private:
+    void childBoundsChanged (juce::Component* child) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedWindow)
 };
 
