@@ -37,8 +37,10 @@ constexpr double keyHz = 2000.0;
 juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
 {
     auto group = makeObject();
-    group->setProperty ("level_change_db", number (r.levelChangeDb));
-    group->setProperty ("null_depth_db", number (r.nullDepthDb));
+    // Taken against an output at the floor, both would read as figures of a plug-in.
+    const auto silent = r.outputSilent != 0;
+    group->setProperty ("level_change_db", silent ? juce::var() : number (r.levelChangeDb));
+    group->setProperty ("null_depth_db", silent ? juce::var() : number (r.nullDepthDb));
     group->setProperty ("input_lufs", number (r.inputLufs));
     group->setProperty ("output_lufs", number (r.outputLufs));
     group->setProperty ("self_noise_dbfs", number (r.selfNoiseDbfs));

@@ -311,7 +311,8 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
     EXPECT_EQ (r.stepResponse.valid, 0);
 
     // No figure of the floor on the strip.
-    for (auto id : { Rd::imdSmpte, Rd::imdTwinTone, Rd::stepGainReduction, Rd::attack, Rd::release, Rd::thd })
+    for (auto id : { Rd::imdSmpte, Rd::imdTwinTone, Rd::stepGainReduction, Rd::attack, Rd::release, Rd::thd,
+                     Rd::levelChange, Rd::nullDepth, Rd::polarity })
         EXPECT_FALSE (e.readingFor (id).valid) << (int) id;
 
     screenshot (e, "editor-difference-cancelled");

@@ -390,6 +390,13 @@ TEST (MeasurementsJson, PresenceRulesOfTheGatedMembers)
     full.snapshot->levelCount = 0;
     EXPECT_FALSE (full.parsed (true).getDynamicObject()->hasProperty ("level_sweep"));
     EXPECT_FALSE (full.parsed (false).getDynamicObject()->hasProperty ("dynamics"));
+
+    // A silent output has no level change and no null depth, only its loudness at the floor.
+    full.record->outputSilent = 1;
+    const auto silent = full.parsed (true)["readings"];
+    EXPECT_TRUE (silent["level_change_db"].isVoid());
+    EXPECT_TRUE (silent["null_depth_db"].isVoid());
+    EXPECT_FALSE (silent["output_lufs"].isVoid());
 }
 
 TEST (MeasurementsJson, CountsBeyondCapacityAreHeldToTheArrays)

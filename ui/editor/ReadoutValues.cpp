@@ -53,9 +53,11 @@ struct Conditions
 
         harmonicsReady = s.snapshot.harmonicsValid != 0 && (! s.fromBench || measured);
         benchData = s.fromBench && s.hasData;
+        // A silent output has no level to compare: its loudness is the floor,
+        // so a level change or a null depth taken from it would be made up.
         levelPresent = (s.hasData && ! s.fromBench)
                          ? (readings.inputLufs > -70.0f || readings.outputLufs > -70.0f)
-                         : benchData;
+                         : benchData && s.results.outputSilent == 0;
         benchRecord = s.fromBench && measured;
         stepMeasured = benchRecord && s.results.stepResponse.valid != 0;
         inputPresent = s.inputMeters[2] > -100.0f;
