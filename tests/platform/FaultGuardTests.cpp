@@ -257,6 +257,11 @@ bool trapSystemCalls (std::initializer_list<int> numbers)
 
 TEST (FaultGuardDeathTest, AGuardedCallThatDoesNotFaultMakesNoSystemCall)
 {
+    // A sanitizer's runtime makes these calls itself, on any thread: it maps
+    // memory for its allocator and takes a signal stack to handle a signal.
+    if (vesperine::test::underAddressSanitizer || vesperine::test::underThreadSanitizer)
+        GTEST_SKIP() << "the sanitizer's own calls cannot be told from the guard's";
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     // A plug-in's process call runs under the guard on the audio thread, which

@@ -7,6 +7,7 @@
 #include "support/InspectorWaits.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -236,6 +237,14 @@ TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
 
     if (! file.existsAsFile())
         GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    // The plug-in's shim loads LSP's core library itself and unloads it with
+    // its last instance; kept loaded, what that library keeps for good is named
+    // by it in a leak check (and suppressed there as the system's), not lost
+    // behind an unloaded module.
+    for (const auto& core : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                      "lsp-plugins-vst2-*.so"))
+        dlopen (core.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
 
     Vst2Format format;
     juce::OwnedArray<juce::PluginDescription> types;
