@@ -18,6 +18,21 @@ namespace
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr && windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
 }
+
+/** Calls use (symbols, display, window) for the X window behind a native
+    handle, with the framework's display locked; nothing without a display.
+*/
+template <typename Use>
+void withNativeWindow (void* nativeHandle, Use&& use)
+{
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr || nativeHandle == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    use (*juce::X11Symbols::getInstance(), display, (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle));
+}
 } // namespace
 
 void syncWindowSystem()
@@ -31,37 +46,26 @@ void syncWindowSystem()
 
 void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
 {
-    auto* display = frameworkDisplay();
+    withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
+        const auto utf8 = x.xInternAtom (display, "UTF8_STRING", False);
+        const auto text = title.toRawUTF8();
 
-    if (display == nullptr || nativeHandle == nullptr)
-        return;
+        for (const auto* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+            x.xChangeProperty (display, window, x.xInternAtom (display, name, False), utf8, 8, PropModeReplace,
+                               reinterpret_cast<const unsigned char*> (text), (int) std::strlen (text));
 
-    auto& x = *juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
-    const auto utf8 = x.xInternAtom (display, "UTF8_STRING", False);
-    const auto text = title.toRawUTF8();
-
-    for (const auto* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
-        x.xChangeProperty (display, window, x.xInternAtom (display, name, False), utf8, 8, PropModeReplace,
-                           reinterpret_cast<const unsigned char*> (text), (int) std::strlen (text));
-
-    x.xSync (display, False);
+        x.xSync (display, False);
+    });
 }
 
 void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, juce::Rectangle<int> bounds)
 {
-    auto* display = frameworkDisplay();
+    withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
+        auto* hints = x.xAllocSizeHints();
 
-    if (display == nullptr || nativeHandle == nullptr)
-        return;
+        if (hints == nullptr)
+            return;
 
-    auto& x = *juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
-
-    if (auto* hints = x.xAllocSizeHints())
-    {
         // The place and size the framework gives with each of its own moves
         // go along, so that a window not yet shown still opens where it was put.
         hints->flags = USSize | USPosition | PMinSize | PMaxSize;
@@ -75,36 +79,32 @@ void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, ju
         hints->max_height = juce::jmax (hints->min_height, limits.maximumHeight);
         x.xSetWMNormalHints (display, window, hints);
         x.xFree (hints);
-    }
+    });
 }
 
 WindowSizeLimits getWindowSizeLimits (void* nativeHandle)
 {
-    auto* display = frameworkDisplay();
-
-    if (display == nullptr || nativeHandle == nullptr)
-        return {};
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
-    juce::X11Symbols::getInstance()->xSync (display, False);
-
-    // The property's wire form: flags, x, y, width, height, then the minimum
-    // and maximum width and height, each a 32-bit item.
-    juce::XWindowSystemUtilities::GetXProperty prop (display, window, XA_WM_NORMAL_HINTS, 0, 18, false,
-                                                     XA_WM_SIZE_HINTS);
     WindowSizeLimits limits;
 
-    if (prop.success && prop.actualFormat == 32 && prop.numItems >= 9)
-    {
-        const auto* items = reinterpret_cast<const long*> (prop.data);
+    withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
+        x.xSync (display, False);
 
-        if ((items[0] & PMinSize) != 0)
-            limits.minimumWidth = (int) items[5], limits.minimumHeight = (int) items[6];
+        // The property's wire form: flags, x, y, width, height, then the minimum
+        // and maximum width and height, each a 32-bit item.
+        juce::XWindowSystemUtilities::GetXProperty prop (display, window, XA_WM_NORMAL_HINTS, 0, 18, false,
+                                                         XA_WM_SIZE_HINTS);
 
-        if ((items[0] & PMaxSize) != 0)
-            limits.maximumWidth = (int) items[7], limits.maximumHeight = (int) items[8];
-    }
+        if (prop.success && prop.actualFormat == 32 && prop.numItems >= 9)
+        {
+            const auto* items = reinterpret_cast<const long*> (prop.data);
+
+            if ((items[0] & PMinSize) != 0)
+                limits.minimumWidth = (int) items[5], limits.minimumHeight = (int) items[6];
+
+            if ((items[0] & PMaxSize) != 0)
+                limits.maximumWidth = (int) items[7], limits.maximumHeight = (int) items[8];
+        }
+    });
 
     return limits;
 }
