@@ -24,6 +24,7 @@
 #include <new>
 
 #include "support/CountingAllocator.h"
+#include "support/ProcessorTestAccess.h"
 
 //==============================================================================
 namespace
@@ -44,7 +45,7 @@ double threadCpuMicroseconds()
 
 void setParameter (VesperineProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -163,21 +164,21 @@ int main (int argc, char** argv)
         gain.setRateAndBufferSizeDetails (sampleRate, blockSize);
         gain.prepareToPlay (sampleRate, blockSize);
         {
-            const juce::ScopedLock guard (solo->chainLock);
-            solo->measured = &gain;
+            const juce::ScopedLock guard (inside (*solo).chainLock());
+            inside (*solo).setMeasured (&gain);
         }
         solo->prepareToPlay (sampleRate, blockSize);
         clean &= report ("Solo, gain chain", run (*solo, nullptr, blocks));
 
         // The dearest case: a fractional lag, so every sample reads the
         // reference through the 64-tap delay.
-        solo->analyzer.stopThread (3000);
-        solo->analyzer.liveLatency = 10.5f;
-        solo->analyzer.liveLatencyFound = true;
+        solo->getAnalyzer().stopThread (3000);
+        solo->getAnalyzer().liveLatency = 10.5f;
+        solo->getAnalyzer().liveLatencyFound = true;
         clean &= report ("Solo, gain chain, lag 10.5 samples", run (*solo, nullptr, blocks));
 
-        const juce::ScopedLock guard (solo->chainLock);
-        solo->measured = nullptr;
+        const juce::ScopedLock guard (inside (*solo).chainLock());
+        inside (*solo).setMeasured (nullptr);
     }
 
     {

@@ -283,6 +283,47 @@ void VesperineProcessor::setAgainstChain (int chainIndex)
     refreshMeasured();
 }
 
+void VesperineProcessor::moveSlot (int chainIndex, int from, int to)
+{
+    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+        return;
+
+    chains[(size_t) chainIndex]->moveSlot (from, to);
+    refreshMeasured();
+}
+
+void VesperineProcessor::setChainMode (int mode)
+{
+    if (mode == chainMode)
+        return;
+
+    chainMode = mode;
+    refreshMeasured();
+}
+
+void VesperineProcessor::renameChain (int chainIndex, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+        return;
+
+    auto& chain = *chains[(size_t) chainIndex];
+    chain.autoName = name.isEmpty();
+    chain.name = name.isEmpty() ? "Chain " + juce::String (chainIndex + 1) : name;
+
+    // The measured difference is named after the played and the subtracted chain.
+    if (difference != nullptr)
+        difference->updateName();
+
+    if (onChainsChanged != nullptr)
+        onChainsChanged();
+}
+
+Bench* VesperineProcessor::getChainBench (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) chainBenches.size()) ? chainBenches[(size_t) index].bench.get()
+                                                                       : nullptr;
+}
+
 void VesperineProcessor::renumberChains()
 {
     const juce::ScopedLock listGuard (chainListLock);

@@ -275,18 +275,18 @@ void VesperineProcessor::getStateInformation (juce::MemoryBlock& destination)
     if (xml == nullptr)
         return;
 
-    xml->setAttribute ("editorW", editorWidth);
-    xml->setAttribute ("editorH", editorHeight);
-    xml->setAttribute ("sweepParam", sweepParameter);
-    xml->setAttribute ("sweepParamName", sweepParameterName);
-    xml->setAttribute ("sweepSteps", sweepSteps);
+    xml->setAttribute ("editorW", editorSettings.editorWidth);
+    xml->setAttribute ("editorH", editorSettings.editorHeight);
+    xml->setAttribute ("sweepParam", editorSettings.sweepParameter);
+    xml->setAttribute ("sweepParamName", editorSettings.sweepParameterName);
+    xml->setAttribute ("sweepSteps", editorSettings.sweepSteps);
     xml->setAttribute ("programFile", programFile);
-    xml->setAttribute ("showEqFit", showEqFit ? 1 : 0);
-    xml->setAttribute ("hammersteinOrders", hammersteinOrders);
-    xml->setAttribute ("hammersteinLevel", (double) hammersteinLevel);
-    xml->setAttribute ("readoutsLive", joinIntList (readoutsLive.begin(), readoutsLive.end()));
-    xml->setAttribute ("readoutsBench", joinIntList (readoutsBench.begin(), readoutsBench.end()));
-    xml->setAttribute ("readoutsSignal", joinIntList (readoutsSignal.begin(), readoutsSignal.end()));
+    xml->setAttribute ("showEqFit", editorSettings.showEqFit ? 1 : 0);
+    xml->setAttribute ("hammersteinOrders", editorSettings.hammersteinOrders);
+    xml->setAttribute ("hammersteinLevel", (double) editorSettings.hammersteinLevel);
+    xml->setAttribute ("readoutsLive", joinIntList (editorSettings.readoutsLive.begin(), editorSettings.readoutsLive.end()));
+    xml->setAttribute ("readoutsBench", joinIntList (editorSettings.readoutsBench.begin(), editorSettings.readoutsBench.end()));
+    xml->setAttribute ("readoutsSignal", joinIntList (editorSettings.readoutsSignal.begin(), editorSettings.readoutsSignal.end()));
 
     auto* curves = xml->createNewChildElement ("CURVES");
 
@@ -334,22 +334,22 @@ void VesperineProcessor::applyState (juce::XmlElement* xml)
 {
     if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
     {
-        editorWidth = xml->getIntAttribute ("editorW", 0);
-        editorHeight = xml->getIntAttribute ("editorH", 0);
-        sweepParameter = xml->getIntAttribute ("sweepParam", -1);
-        sweepParameterName = xml->getStringAttribute ("sweepParamName");
-        sweepSteps = juce::jlimit (2, 17, xml->getIntAttribute ("sweepSteps", 9));
+        editorSettings.editorWidth = xml->getIntAttribute ("editorW", 0);
+        editorSettings.editorHeight = xml->getIntAttribute ("editorH", 0);
+        editorSettings.sweepParameter = xml->getIntAttribute ("sweepParam", -1);
+        editorSettings.sweepParameterName = xml->getStringAttribute ("sweepParamName");
+        editorSettings.sweepSteps = juce::jlimit (2, 17, xml->getIntAttribute ("sweepSteps", 9));
 
         const auto path = xml->getStringAttribute ("programFile");
         programFile = path.isEmpty() ? juce::String()
                                      : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
 
-        showEqFit = xml->getBoolAttribute ("showEqFit", true);
-        hammersteinOrders = juce::jlimit (2, 7, xml->getIntAttribute ("hammersteinOrders", 6));
-        hammersteinLevel = (float) readClampedDouble (*xml, "hammersteinLevel", 0.0, -24.0, 0.0);
-        readIntListAttribute (*xml, "readoutsLive", readoutsLive);
-        readIntListAttribute (*xml, "readoutsBench", readoutsBench);
-        readIntListAttribute (*xml, "readoutsSignal", readoutsSignal);
+        editorSettings.showEqFit = xml->getBoolAttribute ("showEqFit", true);
+        editorSettings.hammersteinOrders = juce::jlimit (2, 7, xml->getIntAttribute ("hammersteinOrders", 6));
+        editorSettings.hammersteinLevel = (float) readClampedDouble (*xml, "hammersteinLevel", 0.0, -24.0, 0.0);
+        readIntListAttribute (*xml, "readoutsLive", editorSettings.readoutsLive);
+        readIntListAttribute (*xml, "readoutsBench", editorSettings.readoutsBench);
+        readIntListAttribute (*xml, "readoutsSignal", editorSettings.readoutsSignal);
 
         for (auto* name : memberAttributes)
             xml->removeAttribute (name);

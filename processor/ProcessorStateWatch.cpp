@@ -64,18 +64,18 @@ juce::uint64 VesperineProcessor::stateFingerprint() const
     d.add (againstChain);
     d.add (chainMode);
 
-    d.add (editorWidth);
-    d.add (editorHeight);
-    d.add (sweepParameter);
-    d.add (sweepParameterName);
-    d.add (sweepSteps);
-    d.add (showEqFit);
-    d.add (hammersteinOrders);
-    d.add (hammersteinLevel);
+    d.add (editorSettings.editorWidth);
+    d.add (editorSettings.editorHeight);
+    d.add (editorSettings.sweepParameter);
+    d.add (editorSettings.sweepParameterName);
+    d.add (editorSettings.sweepSteps);
+    d.add (editorSettings.showEqFit);
+    d.add (editorSettings.hammersteinOrders);
+    d.add (editorSettings.hammersteinLevel);
     d.add (programFile);
-    d.add (readoutsLive);
-    d.add (readoutsBench);
-    d.add (readoutsSignal);
+    d.add (editorSettings.readoutsLive);
+    d.add (editorSettings.readoutsBench);
+    d.add (editorSettings.readoutsSignal);
 
     d.add (storedCurves.size());
 

@@ -60,13 +60,13 @@ void VesperineProcessor::timerCallback()
         // The index holds only while it still names the parameter the user chose.
         auto sweepIndex = -1;
 
-        if (juce::isPositiveAndBelow (sweepParameter, measured->getParameters().size())
-            && measured->getParameters()[sweepParameter]->getName (48) == sweepParameterName)
-            sweepIndex = sweepParameter;
+        if (juce::isPositiveAndBelow (editorSettings.sweepParameter, measured->getParameters().size())
+            && measured->getParameters()[editorSettings.sweepParameter]->getName (48) == editorSettings.sweepParameterName)
+            sweepIndex = editorSettings.sweepParameter;
 
-        bench.setSettingSweep (sweepIndex, sweepSteps);
+        bench.setSettingSweep (sweepIndex, editorSettings.sweepSteps);
         bench.setProgramFile (ParameterValues::nearest (values.source) == 2 ? juce::File (programFile) : juce::File());
-        bench.setViews (benchViews.load(), hammersteinLevel);
+        bench.setViews (benchViews.load(), editorSettings.hammersteinLevel);
     }
 
     for (size_t i = 0; i < chainBenches.size() && i < chains.size(); ++i)

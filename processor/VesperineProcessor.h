@@ -98,7 +98,6 @@ public:
         host's thread in prepareToPlay, which must report it at once]
     */
     void updateReportedLatency();
-    juce::CriticalSection latencyLock;
 
     /** Counts this instance in the link slot of its role and link. */
     void updateLinkMembership();
@@ -115,24 +114,24 @@ public:
     const ParameterValues& getValues() const noexcept { return values; }
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState parameters;
+    /** The parameters, for the editor's attachments and a host's gestures. */
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
     /** The live analyser, fed by the comparison; its thread runs while the
         processor lives.
     */
-    Analyzer analyzer;
+    Analyzer& getAnalyzer() noexcept { return analyzer; }
+    const Analyzer& getAnalyzer() const noexcept { return analyzer; }
 
-    /** The process-wide update checker, held for the processor's whole life:
-        in a host, closing the last editor must not end a download under way.
-        The editor uses this one.
+    /** The process-wide update checker, which the processor holds for its
+        whole life. The editor uses this one.
     */
-    std::shared_ptr<wendmoor::Updater> updater = wendmoor::Updater::instance();
+    const std::shared_ptr<wendmoor::Updater>& getUpdater() const noexcept { return updater; }
 
-    /** The process-wide feedback sender, held for the processor's whole life. */
-    std::shared_ptr<wendmoor::feedback::Sender> feedbackSender = wendmoor::feedback::Sender::instance();
-
-    /** Measures a copy of what is measured, away from the audio thread. */
-    Bench bench;
+    /** Creates the plug-ins of the chains: the VST3 format, then Vesperine's
+        own VST2 host.
+    */
+    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
 
     //==============================================================================
     // Editor hooks (the editor sets them while it exists). [message thread]
@@ -178,6 +177,9 @@ public:
     bool addPluginToChain (int chainIndex, const juce::PluginDescription& description, juce::String& error);
 
     void removeSlot (int chainIndex, int slotIndex);
+
+    /** Moves a slot within its chain, and rebuilds what is measured. */
+    void moveSlot (int chainIndex, int from, int to);
     void setSlotBypassed (int chainIndex, int slotIndex, bool bypassed);
 
     /** Appends an empty chain (only with multiChain()). */
@@ -232,38 +234,88 @@ public:
     /** The chain list; never empty. Changed on the message thread under
         chainListLock; the audio thread never touches it.
     */
-    std::vector<std::unique_ptr<ChainInstance>> chains;
+    using ChainList = std::vector<std::unique_ptr<ChainInstance>>;
+    const ChainList& getChains() const noexcept { return chains; }
 
     /** The colour of chain i at index i. */
-    std::vector<juce::Colour> chainColours;
+    const std::vector<juce::Colour>& getChainColours() const noexcept { return chainColours; }
 
-    int playedChain = 0;   ///< as stored; read through playedIndex()
-    int againstChain = -1; ///< as stored, -1 = none chosen; read through againstIndex()
-    int chainsCreated = 0; ///< picks the next palette colour
-    int chainMode = 0;     ///< 1 = subtract mode (played minus against)
+    /** 1 in subtract mode (played minus against), else 0. */
+    int getChainMode() const noexcept { return chainMode; }
 
-    /** Held on the message thread while the chain list changes and by a state
-        save while it reads the list, so that a save from another thread never
-        sees the list change under it.
+    /** Enters or leaves subtract mode, and rebuilds what is measured when the
+        mode changes.
     */
-    juce::CriticalSection chainListLock;
+    void setChainMode (int mode);
+
+    /** Names a chain: a name left empty makes it automatically named again,
+        "Chain <position>". Renames the difference measured from it, and calls
+        onChainsChanged.
+    */
+    void renameChain (int chainIndex, const juce::String& name);
+
+    /** What Solo runs and the bench measures: a chain, a plug-in inside one, or
+        the difference of two chains; null while nothing is measured.
+    */
+    juce::AudioPluginInstance* getMeasured() const noexcept { return measured; }
+
+    /** What getMeasured() stands for: its chainSignature, with " minus " and the
+        other chain's in subtract mode.
+    */
+    const juce::String& getMeasuredSignature() const noexcept { return measuredSignature; }
+
+    /** True while the played chain minus the against chain is measured. */
+    bool measuresDifference() const noexcept { return difference != nullptr; }
+
+    /** The bench that measures chain `index` on its own, while that chain is
+        neither played nor empty; else null.
+    */
+    Bench* getChainBench (int index) const noexcept;
 
     //==============================================================================
-    // Editor settings kept with the processor (saved with its state).
-    int editorWidth = 0, editorHeight = 0;
-    int sweepParameter = -1, sweepSteps = 9;
-    juce::String sweepParameterName;
-    bool showEqFit = true;
-    int hammersteinOrders = 6;
-    float hammersteinLevel = 0.0f;
-    std::atomic<int> benchViews { 0 };
-    juce::String programFile;
-    std::vector<int> readoutsLive { 0, 2, 3, 4, 5, 6, 7, 8 };
-    std::vector<int> readoutsBench { 0, 2, 3, 4, 9, 20, 21, 11 };
-    std::vector<int> readoutsSignal { 12, 13, 14, 15, 16, 17, 18, 9 };
+    // The test signal, the views wanted and the latest record. [message thread]
+
+    /** The bench, which measures a copy of what is measured away from the
+        audio thread and keeps its latest record.
+    */
+    Bench& getBench() noexcept { return bench; }
+    const Bench& getBench() const noexcept { return bench; }
+
+    /** The audio file the bench plays while the source is an audio file: a
+        full path, or empty.
+    */
+    const juce::String& getProgramFile() const noexcept { return programFile; }
+    void setProgramFile (const juce::String& path) { programFile = path; }
+
+    /** The long measurements the open view needs (ViewBits), which the timer
+        hands the bench; 0 for none.
+    */
+    int getBenchViews() const noexcept { return benchViews.load(); }
+    void setBenchViews (int bits) noexcept { benchViews.store (bits); }
+
+    //==============================================================================
+    /** The editor's settings, kept with the processor and saved with its
+        state. [message thread]
+    */
+    struct EditorSettings
+    {
+        int editorWidth = 0, editorHeight = 0; ///< 0: never resized
+        int sweepParameter = -1, sweepSteps = 9;
+        juce::String sweepParameterName; ///< what sweepParameter named when chosen
+        bool showEqFit = true;
+        int hammersteinOrders = 6;
+        float hammersteinLevel = 0.0f;
+        std::vector<int> readoutsLive { 0, 2, 3, 4, 5, 6, 7, 8 };
+        std::vector<int> readoutsBench { 0, 2, 3, 4, 9, 20, 21, 11 };
+        std::vector<int> readoutsSignal { 12, 13, 14, 15, 16, 17, 18, 9 };
+    };
+
+    EditorSettings& getEditorSettings() noexcept { return editorSettings; }
+    const EditorSettings& getEditorSettings() const noexcept { return editorSettings; }
 
     /** The stored comparison curves; the editor appends to them and edits them. [message thread] */
-    std::vector<StoredCurve> storedCurves;
+    std::vector<StoredCurve>& getStoredCurves() noexcept { return storedCurves; }
+    const std::vector<StoredCurve>& getStoredCurves() const noexcept { return storedCurves; }
 
     /** Replaces `list` by the distinct readout indices (0 .. 29) of the
         attribute's comma-separated text, in order; leaves it alone when the
@@ -287,69 +339,24 @@ public:
     // What the audio thread publishes for the editor.
 
     /** Solo's input meters, scope and history. */
-    InputMeter meters;
+    const InputMeter& getInputMeter() const noexcept { return meters; }
 
     /** Role A's input level, dBFS (300 ms average). */
-    std::atomic<float> inputLevelDb { -120.0f };
+    float getInputLevelDb() const noexcept { return inputLevelDb.load(); }
 
     /** The link badge's values, membership and probe-settings protocol. */
-    LinkEndpoint linkEndpoint;
+    const LinkEndpoint& getLinkEndpoint() const noexcept { return linkEndpoint; }
 
     /** The comparison of B and Solo, with its readouts (alignment lag,
         loudness, null depth).
     */
-    MonitorAndMatch comparison;
+    const MonitorAndMatch& getComparison() const noexcept { return comparison; }
 
     //==============================================================================
-    // The plug-in under test, guarded by chainLock, which the audio thread only tries.
-
-    /** Creates the plug-ins of the chains: the VST3 format, then Vesperine's
-        own VST2 host.
-    */
-    juce::AudioPluginFormatManager formatManager;
-
-    /** What Solo runs and the bench measures: a chain, a plug-in inside one, or
-        `difference`; not owned. Replaced only under chainLock.
-    */
-    juce::AudioPluginInstance* measured = nullptr;
-
-    /** The played chain minus the against chain, while subtract mode applies. */
-    std::unique_ptr<DifferenceInstance> difference;
-
-    /** What `measured` stands for (chainSignature, " minus ", the other). */
-    juce::String measuredSignature;
-
-    /** Makes the next refreshMeasured reload the bench even when nothing changed. */
-    bool benchReloadPending = false;
-
-    /** The bench of a chain that is neither played nor empty (several chains only). */
-    struct ChainBench
-    {
-        std::unique_ptr<Bench> bench;
-        juce::String signature; // what the bench was loaded with
-    };
-
-    /** One entry per chain, in chain order. [message thread] */
-    std::vector<ChainBench> chainBenches;
-
-    juce::CriticalSection chainLock;
-
-    /** A "CHAINS" element that setStateInformation left for the timer. Guarded by chainLock. */
-    std::unique_ptr<juce::XmlElement> pendingChains;
-
     /** Rebuilds the chains from the element that setStateInformation left
         pending, if any; the timer does this at its next tick. [message thread]
     */
     void applyPendingChains();
-
-    /** The hosted plug-in's working buffer; resized only under chainLock. */
-    juce::AudioBuffer<float> scratch;
-
-    /** True when the last Solo block ran a plug-in. */
-    std::atomic<bool> chainRunning { false };
-
-    /** Counts the timer's ticks. [message thread] */
-    int timerTicks = 0;
 
     /** Tells the host, once, when what a save would write outside the
         parameters (the chains and their plug-ins, bypass, order, names, the
@@ -439,6 +446,96 @@ private:
 
     static constexpr const char* listenedIds[] = { ParameterIds::role, ParameterIds::link, ParameterIds::probe,
                                                    ParameterIds::probeLevel, ParameterIds::toneHz };
+
+    //==============================================================================
+    friend struct ProcessorTestAccess; // the tests' way in, defined beside them
+
+    juce::CriticalSection latencyLock;
+    juce::AudioProcessorValueTreeState parameters;
+    Analyzer analyzer;
+
+    /** The process-wide update checker and feedback sender, held for the
+        processor's whole life: in a host, closing the last editor must not
+        end a download or a report under way.
+    */
+    std::shared_ptr<wendmoor::Updater> updater = wendmoor::Updater::instance();
+    std::shared_ptr<wendmoor::feedback::Sender> feedbackSender = wendmoor::feedback::Sender::instance();
+
+    /** Measures a copy of what is measured, away from the audio thread. */
+    Bench bench;
+
+    //==============================================================================
+    // Chains. [message thread]
+
+    ChainList chains;                       // see getChains()
+    std::vector<juce::Colour> chainColours; // see getChainColours()
+
+    int playedChain = 0;   // as stored; read through playedIndex()
+    int againstChain = -1; // as stored, -1 = none chosen; read through againstIndex()
+    int chainsCreated = 0; // picks the next palette colour
+    int chainMode = 0;     // see getChainMode()
+
+    /** Held on the message thread while the chain list changes and by a state
+        save while it reads the list, so that a save from another thread never
+        sees the list change under it.
+    */
+    juce::CriticalSection chainListLock;
+
+    //==============================================================================
+    // Kept for the editor and saved with the state. [message thread]
+    EditorSettings editorSettings;
+    std::atomic<int> benchViews { 0 };
+    juce::String programFile;
+    std::vector<StoredCurve> storedCurves;
+
+    //==============================================================================
+    // What the audio thread publishes for the editor (see the getters).
+    InputMeter meters;
+    std::atomic<float> inputLevelDb { -120.0f };
+    LinkEndpoint linkEndpoint;
+    MonitorAndMatch comparison;
+
+    //==============================================================================
+    // The plug-in under test, guarded by chainLock, which the audio thread only tries.
+    juce::AudioPluginFormatManager formatManager;
+
+    /** What Solo runs and the bench measures: a chain, a plug-in inside one, or
+        `difference`; not owned. Replaced only under chainLock.
+    */
+    juce::AudioPluginInstance* measured = nullptr;
+
+    /** The played chain minus the against chain, while subtract mode applies. */
+    std::unique_ptr<DifferenceInstance> difference;
+
+    /** What `measured` stands for (chainSignature, " minus ", the other). */
+    juce::String measuredSignature;
+
+    /** Makes the next refreshMeasured reload the bench even when nothing changed. */
+    bool benchReloadPending = false;
+
+    /** The bench of a chain that is neither played nor empty (several chains only). */
+    struct ChainBench
+    {
+        std::unique_ptr<Bench> bench;
+        juce::String signature; // what the bench was loaded with
+    };
+
+    /** One entry per chain, in chain order. [message thread] */
+    std::vector<ChainBench> chainBenches;
+
+    juce::CriticalSection chainLock;
+
+    /** A "CHAINS" element that setStateInformation left for the timer. Guarded by chainLock. */
+    std::unique_ptr<juce::XmlElement> pendingChains;
+
+    /** The hosted plug-in's working buffer; resized only under chainLock. */
+    juce::AudioBuffer<float> scratch;
+
+    /** True when the last Solo block ran a plug-in. */
+    std::atomic<bool> chainRunning { false };
+
+    /** Counts the timer's ticks. [message thread] */
+    int timerTicks = 0;
 
     //==============================================================================
     ParameterValues values;

@@ -209,9 +209,9 @@ TEST (AudioHost, TheProcessorStateIsSavedAsMemoryBlockTextAndRestoresEqual)
         AudioHost host (settings);
         host.restoreSession();
         auto& processor = host.getProcessor();
-        processor.editorWidth = 1111;
-        processor.sweepSteps = 5;
-        auto* level = processor.parameters.getParameter (ParameterIds::probeLevel);
+        processor.getEditorSettings().editorWidth = 1111;
+        processor.getEditorSettings().sweepSteps = 5;
+        auto* level = processor.getValueTreeState().getParameter (ParameterIds::probeLevel);
         level->setValueNotifyingHost (0.25f);
         host.saveState();
         saved = savedState (processor);
@@ -226,7 +226,7 @@ TEST (AudioHost, TheProcessorStateIsSavedAsMemoryBlockTextAndRestoresEqual)
     AudioHost again (settings);
     again.restoreSession();
     EXPECT_EQ (savedState (again.getProcessor()), saved);
-    EXPECT_EQ (again.getProcessor().editorWidth, 1111);
+    EXPECT_EQ (again.getProcessor().getEditorSettings().editorWidth, 1111);
 }
 
 TEST (AudioHost, AnUndecodableStateIsSkippedAndTheNextSaveWritesTheCurrentOne)
@@ -291,7 +291,7 @@ TEST (AudioHost, OutputsStaySilentUntilPlayThroughWhileTheProcessorHearsTheInput
     juce::PropertySet settings;
     AudioHost host (settings);
     auto& processor = host.getProcessor();
-    processor.analyzer.stopThread (3000); // so that the test reads what reached the analyser
+    processor.getAnalyzer().stopThread (3000); // so that the test reads what reached the analyser
     host.restoreSession();
     DeviceDriver driver (host);
 
@@ -304,10 +304,10 @@ TEST (AudioHost, OutputsStaySilentUntilPlayThroughWhileTheProcessorHearsTheInput
                 ASSERT_EQ (driver.outputs.getSample (ch, i), 0.0f) << "block " << block << " ch " << ch << " sample " << i;
     }
 
-    EXPECT_GT (processor.meters.inputPeakDb.load(), -12.0f);
-    EXPECT_GT (processor.analyzer.fifo.getNumReady(), 0);
+    EXPECT_GT (processor.getInputMeter().inputPeakDb.load(), -12.0f);
+    EXPECT_GT (processor.getAnalyzer().fifo.getNumReady(), 0);
     StreamSet rings (32768);
-    const auto drained = processor.analyzer.fifo.drainInto (rings, 0);
+    const auto drained = processor.getAnalyzer().fifo.drainInto (rings, 0);
     ASSERT_GT (drained, 0);
     const auto& reference = rings[StreamSet::rawReference];
     EXPECT_GT (juce::FloatVectorOperations::findMaximum (reference.data(), drained), 0.2f) << "the analyser saw the input";

@@ -64,7 +64,7 @@ struct Fixtures
     explicit Fixtures (VesperineProcessor& processor, DeletionHook onDeletion = {}) : hook (std::move (onDeletion))
     {
         format = new FixtureFormat();
-        processor.formatManager.addFormat (format);
+        processor.getFormatManager().addFormat (format);
     }
 
     /** Makes a fixture of this name available (logging its deletion). */
@@ -106,13 +106,13 @@ struct GestureLog final : juce::AudioProcessorListener
 /** The index of a parameter of the processor by its ID. */
 inline int parameterIndex (VesperineProcessor& processor, const char* id)
 {
-    return processor.parameters.getParameter (id)->getParameterIndex();
+    return processor.getValueTreeState().getParameter (id)->getParameterIndex();
 }
 
 /** A parameter's choice, as its own range reads it. */
 inline int choiceOf (VesperineProcessor& processor, const char* id)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
 }
 

@@ -1,4 +1,5 @@
 #include "editor/EditorActionKit.h"
+#include "support/ProcessorTestAccess.h"
 
 namespace vesperine::test
 {
@@ -67,30 +68,30 @@ TEST (EditorActions, OptionBoxesStoreTheirValuesWithinRange)
     {
         select (editor.orderBox, id);
         editor.setHammersteinOrder();
-        EXPECT_EQ (processor.hammersteinOrders, stored) << "order id " << id;
+        EXPECT_EQ (processor.getEditorSettings().hammersteinOrders, stored) << "order id " << id;
     }
 
     for (auto [id, stored] : { std::pair { 0, 2 }, { 5, 5 }, { 9, 9 }, { 17, 17 } })
     {
         select (editor.sweepStepsBox, id);
         editor.setSweepSteps();
-        EXPECT_EQ (processor.sweepSteps, stored) << "steps id " << id;
+        EXPECT_EQ (processor.getEditorSettings().sweepSteps, stored) << "steps id " << id;
     }
 
     select (editor.sweepLevelBox, 118);
     editor.setSweepLevel();
-    EXPECT_FLOAT_EQ (processor.hammersteinLevel, -18.0f);
+    EXPECT_FLOAT_EQ (processor.getEditorSettings().hammersteinLevel, -18.0f);
 
     editor.sweepParameterBox.clear (juce::dontSendNotification);
     editor.sweepParameterBox.addItem ("Drive", 4);
     editor.sweepParameterBox.setSelectedId (4, juce::dontSendNotification);
     editor.setSweepParameter();
-    EXPECT_EQ (processor.sweepParameter, 3);
-    EXPECT_EQ (processor.sweepParameterName, "Drive");
+    EXPECT_EQ (processor.getEditorSettings().sweepParameter, 3);
+    EXPECT_EQ (processor.getEditorSettings().sweepParameterName, "Drive");
     editor.sweepParameterBox.setSelectedId (0, juce::dontSendNotification);
     editor.setSweepParameter();
-    EXPECT_EQ (processor.sweepParameter, -1);
-    EXPECT_EQ (processor.sweepParameterName, "");
+    EXPECT_EQ (processor.getEditorSettings().sweepParameter, -1);
+    EXPECT_EQ (processor.getEditorSettings().sweepParameterName, "");
 }
 
 TEST (EditorActions, StoredCurvesAreNamedAfterThePluginAndColouredInTurn)
@@ -100,7 +101,7 @@ TEST (EditorActions, StoredCurvesAreNamedAfterThePluginAndColouredInTurn)
     auto& editor = *rig.editor;
 
     editor.storeCurve();
-    EXPECT_TRUE (processor.storedCurves.empty()) << "no valid point stores nothing";
+    EXPECT_TRUE (processor.getStoredCurves().empty()) << "no valid point stores nothing";
 
     Fixtures fixtures (processor);
     juce::String error;
@@ -111,7 +112,7 @@ TEST (EditorActions, StoredCurvesAreNamedAfterThePluginAndColouredInTurn)
     for (int i = 0; i < 7; ++i)
         editor.storeCurve();
 
-    ASSERT_EQ (processor.storedCurves.size(), 7u);
+    ASSERT_EQ (processor.getStoredCurves().size(), 7u);
     const juce::uint32 blue = 0xff3987e5, lavender = 0xffa395ff, aqua = 0xff199e70;
     const std::pair<const char*, juce::uint32> expected[] = { { "Comp 1", blue },
                                                               { "Comp 2", lavender },
@@ -119,11 +120,11 @@ TEST (EditorActions, StoredCurvesAreNamedAfterThePluginAndColouredInTurn)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (processor.storedCurves[i].name, expected[i].first);
-        EXPECT_EQ (processor.storedCurves[i].colour.getARGB(), expected[i].second);
+        EXPECT_EQ (processor.getStoredCurves()[i].name, expected[i].first);
+        EXPECT_EQ (processor.getStoredCurves()[i].colour.getARGB(), expected[i].second);
     }
 
-    const auto& seventh = processor.storedCurves[6];
+    const auto& seventh = processor.getStoredCurves()[6];
     EXPECT_EQ (seventh.name, "Comp 7");
     EXPECT_EQ (seventh.colour.getARGB(), blue);
     EXPECT_TRUE (seventh.visible);
@@ -141,8 +142,8 @@ TEST (EditorActions, InRoleBTheFirstCurveIsAChainEvenWithAPlugin)
 
     markOnePointValid (*rig.editor);
     rig.editor->storeCurve();
-    ASSERT_EQ (rig.processor->storedCurves.size(), 1u);
-    EXPECT_EQ (rig.processor->storedCurves[0].name, "Chain 1");
+    ASSERT_EQ (rig.processor->getStoredCurves().size(), 1u);
+    EXPECT_EQ (rig.processor->getStoredCurves()[0].name, "Chain 1");
 }
 
 TEST (EditorActions, ValueTextsOfTheDials)
@@ -199,16 +200,16 @@ TEST (EditorActions, RemoveEmptiesThePlayedChainAndDeletesThePluginsLast)
 
     processor.addChain();
     processor.addChain();
-    ASSERT_EQ (processor.chains.size(), 3u);
+    ASSERT_EQ (processor.getChains().size(), 3u);
     fixtures.add ("First");
     fixtures.add ("Second");
     juce::String error;
     ASSERT_TRUE (processor.addPluginToChain (2, Fixtures::describe ("First"), error)) << error;
     ASSERT_TRUE (processor.addPluginToChain (2, Fixtures::describe ("Second"), error)) << error;
     ASSERT_TRUE (processor.addPluginToChain (0, Fixtures::describe ("First"), error)) << error;
-    processor.playedChain = 5;
+    inside (processor).playedChain() = 5;
 
-    for (const auto& slot : processor.chains[2]->slots)
+    for (const auto& slot : processor.getChains()[2]->slots)
         watched.push_back (slot->instance.get());
 
     processor.onPluginRemoving = [&] (juce::AudioPluginInstance* p) {
@@ -222,8 +223,8 @@ TEST (EditorActions, RemoveEmptiesThePlayedChainAndDeletesThePluginsLast)
 
     editor.removeChainPlugins();
 
-    EXPECT_TRUE (processor.chains[2]->slots.empty());
-    EXPECT_EQ (processor.chains[0]->slots.size(), 1u);
+    EXPECT_TRUE (processor.getChains()[2]->slots.empty());
+    EXPECT_EQ (processor.getChains()[0]->slots.size(), 1u);
     EXPECT_EQ (log, (std::vector<juce::String> { "removing First", "removing Second", "refreshed", "deleted First",
                                                  "deleted Second" }));
 }
@@ -243,10 +244,10 @@ TEST (EditorActions, DifferenceLightsOnlyWhenOneChainIsComparedWithAnother)
 
     for (const auto& c : cases)
     {
-        while ((int) processor.chains.size() < c.chains)
+        while ((int) processor.getChains().size() < c.chains)
             processor.addChain();
 
-        processor.chainMode = c.mode;
+        inside (processor).chainMode() = c.mode;
         editor.onRigChanged();
         EXPECT_EQ (editor.chainRack->differenceButton.getToggleState(), c.difference) << c.chains << " " << c.mode;
         EXPECT_EQ (editor.chainRack->parallelButton.getToggleState(), ! c.difference) << c.chains << " " << c.mode;
@@ -269,9 +270,9 @@ TEST (EditorActions, RetryAlwaysHidesItsButton)
 TEST (EditorActions, RemeasureRaisesTheAnalysersRequest)
 {
     EditorRig rig;
-    rig.processor->analyzer.remeasureRequest = false;
+    rig.processor->getAnalyzer().remeasureRequest = false;
     rig.editor->requestRemeasure();
-    EXPECT_TRUE (rig.processor->analyzer.remeasureRequest.load());
+    EXPECT_TRUE (rig.processor->getAnalyzer().remeasureRequest.load());
 }
 
 } // namespace vesperine::test

@@ -41,7 +41,7 @@ struct GestureCounter final : juce::AudioProcessorListener
 
 int roleIndex (VesperineProcessor& processor)
 {
-    return processor.parameters.getParameter (ParameterIds::role)->getParameterIndex();
+    return processor.getValueTreeState().getParameter (ParameterIds::role)->getParameterIndex();
 }
 } // namespace
 
@@ -68,8 +68,8 @@ TEST (EditorControls, StoredViewOptionsSelectTheirItems)
     for (const auto& c : cases)
     {
         EditorRig rig ({ .openEditor = false });
-        rig.processor->hammersteinLevel = c.level;
-        rig.processor->hammersteinOrders = c.orders;
+        rig.processor->getEditorSettings().hammersteinLevel = c.level;
+        rig.processor->getEditorSettings().hammersteinOrders = c.orders;
         rig.openEditor();
         auto& e = *rig.editor;
         EXPECT_EQ (e.sweepLevelBox.getSelectedId(), c.levelId) << c.level;
@@ -95,7 +95,7 @@ TEST (EditorControls, ControlsStartAsBuilt)
     EXPECT_EQ (e.viewTabs[6].getButtonText(), "Hammerstein");
     EXPECT_TRUE (e.viewTabs[0].getToggleState());
     EXPECT_TRUE (e.attackReleaseButton.getToggleState());
-    EXPECT_EQ (e.eqFitButton.getToggleState(), rig.processor->showEqFit);
+    EXPECT_EQ (e.eqFitButton.getToggleState(), rig.processor->getEditorSettings().showEqFit);
     EXPECT_TRUE (e.normaliseButton.getClickingTogglesState());
     EXPECT_FALSE (e.retryButton.isVisible());
     EXPECT_EQ (e.monitorButtons[1].getParentComponent(), &e.monitorBox);

@@ -100,7 +100,7 @@ TEST (ExportMenu, OneFrdItemPerCurveAndTheResultReachesTheExports)
     EditorRig rig;
     auto& editor = *rig.editor;
     CapturedDialogs captured (editor);
-    rig.processor->storedCurves = { storedCurve ("Warm"), storedCurve ("Bright") };
+    rig.processor->getStoredCurves() = { storedCurve ("Warm"), storedCurve ("Bright") };
 
     editor.showExportMenu();
     ASSERT_EQ (captured.menus.size(), 1u);
@@ -154,13 +154,13 @@ TEST (AudioFileChooser, AChosenFileBecomesTheSourceInOneGesture)
     rig.setParameter (ParameterIds::source, 1.0f);
     dialog.onChosen (juce::File());
     EXPECT_EQ (choiceOf (processor, ParameterIds::source), 1);
-    EXPECT_TRUE (processor.programFile.isEmpty());
+    EXPECT_TRUE (processor.getProgramFile().isEmpty());
 
     const juce::TemporaryFile flac ("song.flac");
     ASSERT_TRUE (flac.getFile().replaceWithText ("fLaC"));
     GestureLog log (processor);
     dialog.onChosen (flac.getFile());
-    EXPECT_EQ (processor.programFile, flac.getFile().getFullPathName());
+    EXPECT_EQ (processor.getProgramFile(), flac.getFile().getFullPathName());
     EXPECT_EQ (choiceOf (processor, ParameterIds::source), 2);
     EXPECT_EQ (log.begun, std::vector<int> { parameterIndex (processor, ParameterIds::source) });
 
@@ -181,7 +181,7 @@ TEST (AudioFileChooser, AStoredFolderOrDeletedFileGivesNoStartingFile)
     for (const auto& stored : { folder.getFullPathName(), folder.getChildFile ("gone-long-ago.wav").getFullPathName(),
                                 juce::String ("relative.wav") })
     {
-        rig.processor->programFile = stored;
+        rig.processor->setProgramFile (stored);
         rig.editor->chooseProgramFile();
         ASSERT_FALSE (captured.dialogs.empty());
         EXPECT_EQ (captured.dialogs.back().start, juce::File()) << stored;
@@ -379,8 +379,8 @@ TEST (PluginChooser, TheFrameworksDialogTakesABundleFolderOrAFileInsideButNoPlai
     ASSERT_TRUE (open->isEnabled());
     open->triggerClick();
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.processor->chains[0]->slots.size() == 1; }, 10000));
-    EXPECT_EQ (rig.processor->chains[0]->slots[0]->instance->getName(), "Vesperine Fixture");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.processor->getChains()[0]->slots.size() == 1; }, 10000));
+    EXPECT_EQ (rig.processor->getChains()[0]->slots[0]->instance->getName(), "Vesperine Fixture");
     EXPECT_TRUE (fileDialogsOnScreen().empty());
     EXPECT_TRUE (openAlerts().empty());
 }

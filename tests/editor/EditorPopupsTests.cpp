@@ -259,16 +259,16 @@ TEST (BrowserPopup, AChoiceLoadsOpensTheWindowAndGoesFirstInRecent)
     EXPECT_NE (editor.browser, nullptr) << "nothing happens inside the browser's own call";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.hostedWindows.empty(); }, 2000));
     EXPECT_EQ (editor.browser, nullptr);
-    ASSERT_EQ (processor.chains[0]->slots.size(), 1u);
-    EXPECT_EQ (editor.hostedWindows[0].first, processor.chains[0]->slots[0]->instance.get());
+    ASSERT_EQ (processor.getChains()[0]->slots.size(), 1u);
+    EXPECT_EQ (editor.hostedWindows[0].first, processor.getChains()[0]->slots[0]->instance.get());
     EXPECT_TRUE (recentFile.loadFileAsString().contains ("First"));
 
     // From a chain's "Add plugin": appended, and the new last one's window opens.
     editor.toggleBrowser (0, { 40, 300, 120, 24 });
     editor.browser->onChoose (second);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hostedWindows.size() == 2; }, 2000));
-    ASSERT_EQ (processor.chains[0]->slots.size(), 2u);
-    EXPECT_EQ (editor.hostedWindows[1].first, processor.chains[0]->slots[1]->instance.get());
+    ASSERT_EQ (processor.getChains()[0]->slots.size(), 2u);
+    EXPECT_EQ (editor.hostedWindows[1].first, processor.getChains()[0]->slots[1]->instance.get());
 }
 
 TEST (BrowserPopup, EscapeClosesAndALoadThatFailsSaysWhy)
@@ -302,7 +302,7 @@ TEST (BrowserPopup, APostedChoiceAfterTheEditorClosedDoesNothing)
     rig.editor.reset();
     EXPECT_TRUE (runPostedMessages());
 
-    EXPECT_TRUE (rig.processor->chains[0]->slots.empty());
+    EXPECT_TRUE (rig.processor->getChains()[0]->slots.empty());
     EXPECT_EQ (fixtures.format->created, 0);
 }
 
@@ -349,8 +349,8 @@ TEST (PluginFileLoad, APickInsideTheBundleLoadsItAndStaysOutOfRecent)
     ASSERT_FALSE (inside.isEmpty());
     captured.dialogs[0].onChosen (inside[0]);
 
-    ASSERT_EQ (rig.processor->chains[0]->slots.size(), 1u);
-    auto* loaded = rig.processor->chains[0]->slots[0]->instance.get();
+    ASSERT_EQ (rig.processor->getChains()[0]->slots.size(), 1u);
+    auto* loaded = rig.processor->getChains()[0]->slots[0]->instance.get();
     EXPECT_EQ (loaded->getName(), "Vesperine Fixture");
     ASSERT_EQ (editor.hostedWindows.size(), 1u);
     EXPECT_EQ (editor.hostedWindows[0].first, loaded);
@@ -393,7 +393,7 @@ TEST (PluginFileLoad, NothingFoundAndInstrumentsOnlyAreRefusedWithReasons)
         }
     };
 
-    rig.processor->formatManager.addFormat (new SynthFileFormat());
+    rig.processor->getFormatManager().addFormat (new SynthFileFormat());
 
     const auto folder = juce::File::createTempFile ("files");
     ASSERT_TRUE (folder.createDirectory());
@@ -423,7 +423,7 @@ TEST (PluginFileLoad, NothingFoundAndInstrumentsOnlyAreRefusedWithReasons)
     captured.dialogs.back().onChosen (folder.getChildFile ("gone.vst3"));
     EXPECT_TRUE (runPostedMessages());
     EXPECT_TRUE (openAlerts().empty());
-    EXPECT_TRUE (rig.processor->chains[0]->slots.empty());
+    EXPECT_TRUE (rig.processor->getChains()[0]->slots.empty());
 
     folder.deleteRecursively();
 }
@@ -449,9 +449,9 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     ASSERT_TRUE (processor.addPluginToChain (0, Fixtures::describe ("First"), error)) << error;
     ASSERT_TRUE (processor.addPluginToChain (0, Fixtures::describe ("Second"), error)) << error;
     ASSERT_TRUE (processor.addPluginToChain (1, Fixtures::describe ("First"), error)) << error;
-    auto* a = processor.chains[0]->slots[0]->instance.get();
-    auto* b = processor.chains[0]->slots[1]->instance.get();
-    auto* c = processor.chains[1]->slots[0]->instance.get();
+    auto* a = processor.getChains()[0]->slots[0]->instance.get();
+    auto* b = processor.getChains()[0]->slots[1]->instance.get();
+    auto* c = processor.getChains()[1]->slots[0]->instance.get();
     watched = b;
 
     editor.showPluginWindow (nullptr);
@@ -486,7 +486,7 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     EXPECT_TRUE (editor.hostedWindows.empty());
 
     // The close button only posts the erase; pressing it twice erases once.
-    auto* now = processor.chains[0]->slots[0]->instance.get();
+    auto* now = processor.getChains()[0]->slots[0]->instance.get();
     editor.showPluginWindow (now);
     editor.hostedWindows[0].second->closeButtonPressed();
     editor.hostedWindows[0].second->closeButtonPressed();
@@ -500,7 +500,7 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     EXPECT_EQ (hostedWindowsOnDesktop(), 1);
     rig.editor.reset();
     EXPECT_EQ (hostedWindowsOnDesktop(), 0);
-    EXPECT_EQ (processor.chains[0]->slots.size(), 1u);
+    EXPECT_EQ (processor.getChains()[0]->slots.size(), 1u);
 }
 
 } // namespace vesperine::test

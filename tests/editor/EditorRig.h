@@ -130,7 +130,7 @@ struct EditorRig
             processor = std::make_unique<VesperineProcessor>();
         }
 
-        processor->analyzer.stopThread (3000);
+        processor->getAnalyzer().stopThread (3000);
         processor->prepareToPlay (48000.0, 64);
 
         if (options.role.has_value())
@@ -170,7 +170,7 @@ struct EditorRig
     /** Sets a parameter to a value in its own range, notifying the host. */
     void setParameter (const char* id, float value)
     {
-        auto* parameter = processor->parameters.getParameter (id);
+        auto* parameter = processor->getValueTreeState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 

@@ -81,22 +81,22 @@ TEST (EditorSize, ResizeLimitsLetTheUserDragUpTo2560By1600)
 TEST (EditorSize, OnlyTheUsersResizeIsRemembered)
 {
     EditorRig rig ({ .openEditor = false });
-    rig.processor->editorWidth = 1200;
-    rig.processor->editorHeight = 800;
+    rig.processor->getEditorSettings().editorWidth = 1200;
+    rig.processor->getEditorSettings().editorHeight = 800;
     rig.openEditor();
     EXPECT_EQ (rig.editor->getWidth(), 1200);
     EXPECT_EQ (rig.editor->getHeight(), 800);
 
-    rig.processor->editorWidth = rig.processor->editorHeight = -1;
+    rig.processor->getEditorSettings().editorWidth = rig.processor->getEditorSettings().editorHeight = -1;
     rig.editor->resized();
-    EXPECT_EQ (rig.processor->editorWidth, -1) << "laying out at the restored size writes nothing";
+    EXPECT_EQ (rig.processor->getEditorSettings().editorWidth, -1) << "laying out at the restored size writes nothing";
 
     rig.editor->setSize (1500, 900);
-    EXPECT_EQ (rig.processor->editorWidth, 1500);
-    EXPECT_EQ (rig.processor->editorHeight, 900);
+    EXPECT_EQ (rig.processor->getEditorSettings().editorWidth, 1500);
+    EXPECT_EQ (rig.processor->getEditorSettings().editorHeight, 900);
 
     rig.editor->setSize (1200, 800);
-    EXPECT_EQ (rig.processor->editorWidth, 1200) << "back at the opening size is still the user's size";
+    EXPECT_EQ (rig.processor->getEditorSettings().editorWidth, 1200) << "back at the opening size is still the user's size";
 }
 
 } // namespace vesperine::test

@@ -3,6 +3,7 @@
 
 #include "ui/controls/Palette.h"
 #include "ui/editor/EditorSurface.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST (EditorSurface, EditorBadgeFollowsTheLinkAndTheShell)
 {
     {
         EditorRig rig (roleOptions (Role::b));
-        auto& link = rig.processor->linkEndpoint;
+        auto& link = inside (*rig.processor).linkEndpoint();
         link.linkCountA = 2;
         EXPECT_NE (Painted (*rig.editor).log.findText ("Conflict: 2 A instances on this link"), nullptr);
 
@@ -239,7 +240,7 @@ TEST (EditorSurface, SetupPanelOfTheTapInstance)
     EditorRig rig (roleOptions (Role::a));
     auto& e = *rig.editor;
     ASSERT_FALSE (e.showsMeasurements);
-    rig.processor->inputLevelDb = -18.04f;
+    inside (*rig.processor).inputLevelDb() = -18.04f;
 
     {
         const Painted painted (e);

@@ -3,6 +3,7 @@
 #include "hosting/FakeBenchExecutable.h"
 #include "hosting/FixtureFormat.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct TimerRig
 
         fixtures = new FixtureFormat();
         fixtures->add ("Gain", [] { return std::make_unique<fixtures::GainFixture> (0.5f); });
-        processor().formatManager.addFormat (fixtures);
+        processor().getFormatManager().addFormat (fixtures);
 
         editor().copyBenchRecord = [this] (const Bench& bench, BenchResults& out) {
             ++benchCopies;
@@ -81,11 +82,11 @@ struct TimerRig
 
     const BenchResults* recordOf (const Bench& bench)
     {
-        if (&bench == &processor().bench)
+        if (&bench == &processor().getBench())
             return main.get();
 
         for (auto& [chain, record] : chainRecords)
-            if ((size_t) chain < processor().chainBenches.size() && processor().chainBenches[(size_t) chain].bench.get() == &bench)
+            if ((size_t) chain < inside (processor()).chainBenches().size() && inside (processor()).chainBenches()[(size_t) chain].bench.get() == &bench)
                 return record.get();
 
         return empty.get();
@@ -173,21 +174,21 @@ TEST (EditorTimer, OnlyTheBenchsLongViewsAskForLongMeasurements)
     {
         t.editor().currentView = view;
         t.tick();
-        EXPECT_EQ (t.processor().benchViews.load(), mask) << "view " << view;
+        EXPECT_EQ (t.processor().getBenchViews(), mask) << "view " << view;
     }
 
     // Live, and in role A, nothing is asked for, whatever view is open.
     t.editor().currentView = 7;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
-    EXPECT_EQ (t.processor().benchViews.load(), 0);
+    EXPECT_EQ (t.processor().getBenchViews(), 0);
 
     t.set (ParameterIds::source, 0.0f);
     t.set (ParameterIds::role, (float) Role::a);
-    t.processor().benchViews = 2;
+    t.processor().setBenchViews (2);
     t.benchCopies = t.liveCopies = 0;
     t.tick (3);
-    EXPECT_EQ (t.processor().benchViews.load(), 0);
+    EXPECT_EQ (t.processor().getBenchViews(), 0);
     EXPECT_EQ (t.benchCopies + t.liveCopies, 0);
 }
 
@@ -197,7 +198,7 @@ TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
     auto& e = t.editor();
     t.set (ParameterIds::source, 0.0f);
     t.addGain (0);
-    t.processor().readoutsBench = { 0, 12, 9 };
+    t.processor().getEditorSettings().readoutsBench = { 0, 12, 9 };
     t.main->measured = 1;
     t.main->levelChangeDb = -6.0f;
     ASSERT_FALSE (e.fromBench);
@@ -215,19 +216,19 @@ TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
 
     EXPECT_EQ (e.testSignalRow.caption, "Live test signal");
     EXPECT_TRUE (e.sideCards[0].isEmpty());
-    EXPECT_EQ (t.processor().readoutsBench, (std::vector<int> { 0, 9 }));
+    EXPECT_EQ (t.processor().getEditorSettings().readoutsBench, (std::vector<int> { 0, 9 }));
     const auto benchGraphWidth = e.graphArea.getWidth();
 
     e.chainCurves.push_back ({});
     e.currentView = 7;
-    t.processor().comparison.loudnessDifferenceDb = 2.0f;
-    t.processor().comparison.referenceLoudness = -20.0f;
+    inside (t.processor()).comparison().loudnessDifferenceDb = 2.0f;
+    inside (t.processor()).comparison().referenceLoudness = -20.0f;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
 
     EXPECT_FALSE (e.fromBench);
     EXPECT_TRUE (e.chainCurves.empty());
-    EXPECT_EQ (t.processor().benchViews.load(), 0);
+    EXPECT_EQ (t.processor().getBenchViews(), 0);
     EXPECT_FALSE (e.viewTabs[0].isVisible());
     EXPECT_LT (e.graphArea.getWidth(), benchGraphWidth);
 
@@ -250,7 +251,7 @@ TEST (EditorTimer, EachMeasuredChainGivesACurveInChainOrder)
         t.addGain (i);
 
     p.setPlayedChain (1);
-    ASSERT_EQ (p.chains.size(), 5u);
+    ASSERT_EQ (p.getChains().size(), 5u);
 
     t.main->measured = 1;
     fillCurve (t.chainRecord (0).snapshot, -1.0f);
@@ -268,8 +269,8 @@ TEST (EditorTimer, EachMeasuredChainGivesACurveInChainOrder)
     for (size_t k = 0; k < 2; ++k)
     {
         const auto chain = (size_t) chainOf[k];
-        EXPECT_EQ (curves[k].name, p.chains[chain]->getName());
-        EXPECT_EQ (curves[k].colour, p.chainColours[chain]);
+        EXPECT_EQ (curves[k].name, p.getChains()[chain]->getName());
+        EXPECT_EQ (curves[k].colour, p.getChainColours()[chain]);
         EXPECT_TRUE (curves[k].visible);
         EXPECT_EQ (curves[k].opacity, 1.0f);
         EXPECT_EQ (curves[k].magnitudeDb[100], levelOf[k]);
@@ -348,13 +349,13 @@ TEST (EditorTimer, RetryShowsWhileTheBenchProgramHasAProblem)
 
     TimerRig t;
     auto& p = t.processor();
-    p.bench.setBenchExecutableLocator ([&] { return fake.executable; });
+    p.getBench().setBenchExecutableLocator ([&] { return fake.executable; });
     t.set (ParameterIds::source, 0.0f);
 
     juce::String error;
     ASSERT_TRUE (p.hostInstance (std::make_unique<Vst3Lookalike> (bundle.getFile().getFullPathName()), error, {})) << error;
-    ASSERT_TRUE (p.bench.isMeasuringInBenchExecutable());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.bench.getProblemText().isNotEmpty(); }, 10000));
+    ASSERT_TRUE (p.getBench().isMeasuringInBenchExecutable());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getBench().getProblemText().isNotEmpty(); }, 10000));
 
     const std::pair<int, bool> sourcesAndRetry[] = { { 0, true }, { 1, false }, { 2, true }, { 0, true } };
 
@@ -379,7 +380,7 @@ TEST (EditorTimer, InputMetersAndTheSignalLamp)
     // Solo without a plug-in: the input meters, copied every sixth tick.
     TimerRig t;
     auto& e = t.editor();
-    auto& meters = t.processor().meters;
+    auto& meters = inside (t.processor()).meters();
     meters.inputRmsDb = -50.0f;
     meters.inputPeakDb = -0.05f;
     t.tick();
@@ -399,8 +400,8 @@ TEST (EditorTimer, InputMetersAndTheSignalLamp)
 
     // Role B: lit while A's signal arrives with some level in it.
     TimerRig b (Role::b);
-    auto& link = b.processor().linkEndpoint;
-    b.processor().comparison.referenceLoudness = -60.0f;
+    auto& link = inside (b.processor()).linkEndpoint();
+    inside (b.processor()).comparison().referenceLoudness = -60.0f;
     link.linkFresh = false;
     b.tick();
     EXPECT_FALSE (b.editor().hasData);
@@ -411,7 +412,7 @@ TEST (EditorTimer, InputMetersAndTheSignalLamp)
     EXPECT_TRUE (b.editor().hasData);
     EXPECT_TRUE (b.editor().readoutStrip.signalPresent);
 
-    b.processor().comparison.referenceLoudness = -75.0f;
+    inside (b.processor()).comparison().referenceLoudness = -75.0f;
     b.editor().smoothedReadings.inputLufs = -75.0f;
     b.tickToMultipleOf (6);
     EXPECT_FALSE (b.editor().readoutStrip.signalPresent);
@@ -423,7 +424,7 @@ TEST (EditorTimer, ReadingsAreSmoothedAndShownEverySixthTick)
     t.set (ParameterIds::source, 1.0f);
     t.addGain (0);
     auto& e = t.editor();
-    auto& comparison = t.processor().comparison;
+    auto& comparison = inside (t.processor()).comparison();
     comparison.referenceLoudness = -20.0f;
     t.tick();
     EXPECT_EQ (e.shownReadings.inputLufs, -20.0f);
@@ -444,7 +445,7 @@ TEST (EditorTimer, LiveSummaryChangesOnlyOnASecondAppearance)
     t.set (ParameterIds::source, 1.0f);
     t.addGain (0);
     auto& e = t.editor();
-    auto& comparison = t.processor().comparison;
+    auto& comparison = inside (t.processor()).comparison();
     t.live->latencyFound = 1;
     comparison.referenceLoudness = comparison.processedLoudness = -20.0f;
 

@@ -80,14 +80,14 @@ TEST (EditorUpdates, ADownloadGoesOnAfterTheEditorCloses)
     serveNewerRelease (server, body, true);
 
     EditorRig rig;
-    auto& updater = *rig.processor->updater;
+    auto& updater = *rig.processor->getUpdater();
     EXPECT_EQ (rig.editor->updater.get(), &updater) << "the editor uses the processor's";
 
     checkAgainst (updater, server);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return updater.progress.load() > 0.0f; }, 30000));
 
     // In a host the editor closes while the processor stays.
-    const std::weak_ptr<wendmoor::Updater> held = rig.processor->updater;
+    const std::weak_ptr<wendmoor::Updater> held = rig.processor->getUpdater();
     rig.editor.reset();
     ASSERT_FALSE (held.expired());
     EXPECT_TRUE (updater.worker.isBusy()) << "the download is still under way";
@@ -112,7 +112,7 @@ TEST (EditorUpdates, TheSettingsButtonShowsAReadyInstallerAndLetsGoOfIt)
 
     EditorRig rig;
     auto& editor = *rig.editor;
-    auto& updater = *rig.processor->updater;
+    auto& updater = *rig.processor->getUpdater();
     auto& button = editor.settingsButton;
     const juce::String ordinary = VesperineEditor::settingsTooltip;
 

@@ -102,15 +102,15 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
         Source source;
         int tag;
         size_t offered;
-        std::vector<int> VesperineProcessor::*chosen;
+        std::vector<int> VesperineProcessor::EditorSettings::*chosen;
     };
 
     const Case cases[] = {
-        { "role B", Role::b, Source::none, 0, 12, &VesperineProcessor::readoutsLive },
-        { "input", Role::solo, Source::none, 2, 8, &VesperineProcessor::readoutsSignal },
-        { "test bench", Role::solo, Source::bench, 1, 21, &VesperineProcessor::readoutsBench },
-        { "live", Role::solo, Source::live, 0, 12, &VesperineProcessor::readoutsLive },
-        { "audio file", Role::solo, Source::file, 3, 12, &VesperineProcessor::readoutsLive },
+        { "role B", Role::b, Source::none, 0, 12, &VesperineProcessor::EditorSettings::readoutsLive },
+        { "input", Role::solo, Source::none, 2, 8, &VesperineProcessor::EditorSettings::readoutsSignal },
+        { "test bench", Role::solo, Source::bench, 1, 21, &VesperineProcessor::EditorSettings::readoutsBench },
+        { "live", Role::solo, Source::live, 0, 12, &VesperineProcessor::EditorSettings::readoutsLive },
+        { "audio file", Role::solo, Source::file, 3, 12, &VesperineProcessor::EditorSettings::readoutsLive },
     };
 
     for (const auto& c : cases)
@@ -119,16 +119,16 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
         const auto& strip = rig->editor->readoutStrip;
         EXPECT_EQ (strip.sourceIndex, c.tag) << c.name;
         EXPECT_EQ (strip.available.size(), c.offered) << c.name;
-        EXPECT_EQ (strip.chosen, &((*rig->processor).*c.chosen)) << c.name;
+        EXPECT_EQ (strip.chosen, &(rig->processor->getEditorSettings().*c.chosen)) << c.name;
     }
 
     // Loudness (12) is no test-bench reading: opening the bench drops it and
     // keeps the order of the rest.
     auto rig = editorIn (Role::solo, Source::live);
-    rig->processor->readoutsBench = { 3, 12, 0, 11 };
+    rig->processor->getEditorSettings().readoutsBench = { 3, 12, 0, 11 };
     rig->editor->fromBench = true;
     rig->editor->refreshControls();
-    EXPECT_EQ (rig->processor->readoutsBench, (std::vector<int> { 3, 0, 11 }));
+    EXPECT_EQ (rig->processor->getEditorSettings().readoutsBench, (std::vector<int> { 3, 0, 11 }));
 }
 
 TEST (EditorVisibility, PickerNamesTheRigInTheHeavierWeight)
@@ -138,7 +138,7 @@ TEST (EditorVisibility, PickerNamesTheRigInTheHeavierWeight)
     EXPECT_FALSE (empty->editor->pluginPicker.hasValue);
 
     auto loaded = editorIn (Role::solo, Source::live);
-    EXPECT_EQ (loaded->editor->pluginPicker.getButtonText(), loaded->processor->measured->getName());
+    EXPECT_EQ (loaded->editor->pluginPicker.getButtonText(), loaded->processor->getMeasured()->getName());
     EXPECT_TRUE (loaded->editor->pluginPicker.hasValue);
 }
 
@@ -169,7 +169,7 @@ TEST (EditorVisibility, AudioFileButtonNamesAFileThatStillExists)
 
     juce::TemporaryFile audio ("drums.wav");
     audio.getFile().replaceWithText ("not really audio");
-    rig->processor->programFile = audio.getFile().getFullPathName();
+    rig->processor->setProgramFile (audio.getFile().getFullPathName());
     e.refreshControls();
     EXPECT_EQ (e.audioFileButton.getButtonText(), audio.getFile().getFileName());
 
@@ -179,12 +179,12 @@ TEST (EditorVisibility, AudioFileButtonNamesAFileThatStillExists)
 
     for (const auto* path : { "", "relative/drums.wav" })
     {
-        rig->processor->programFile = path;
+        rig->processor->setProgramFile (path);
         e.refreshControls();
         EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis) << path;
     }
 
-    rig->processor->programFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+    rig->processor->setProgramFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
     e.refreshControls();
     EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis) << "a folder is no file";
 }
@@ -193,9 +193,9 @@ TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
 {
     EditorRig rig ({ .openEditor = false, .role = Role::solo });
     rig.load ("Settings", { "Drive", "Tone", "Mix", "~Hidden", "Output", "" });
-    rig.processor->sweepParameter = 4;
-    rig.processor->sweepParameterName = "Output";
-    rig.processor->sweepSteps = 17;
+    rig.processor->getEditorSettings().sweepParameter = 4;
+    rig.processor->getEditorSettings().sweepParameterName = "Output";
+    rig.processor->getEditorSettings().sweepSteps = 17;
     rig.openEditor();
     auto& box = rig.editor->sweepParameterBox;
 
@@ -209,8 +209,8 @@ TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
     EXPECT_EQ (rig.editor->sweepStepsBox.getSelectedId(), 17);
 
     // A stored name that no longer matches its position selects nothing.
-    rig.processor->sweepParameterName = "Drive";
-    rig.processor->sweepSteps = 4;
+    rig.processor->getEditorSettings().sweepParameterName = "Drive";
+    rig.processor->getEditorSettings().sweepSteps = 4;
     rig.editor->updateViewControls();
     EXPECT_EQ (box.getSelectedId(), 0);
     EXPECT_EQ (box.getText(), "");

@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "ui/controls/Palette.h"
 #include "ui/editor/PluginWindows.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +71,10 @@ struct MeasuringRig
     {
         auto& p = *rig.processor;
         p.prepareToPlay (48000.0, blockSize);
-        p.bench.setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
+        p.getBench().setBenchExecutableLocator ([] { return juce::File (VESPERINE_BENCH_EXECUTABLE); });
 
         juce::String error;
-        description = pluginInFile (p.formatManager, juce::File (VESPERINE_FIXTURE_VST3), error);
+        description = pluginInFile (p.getFormatManager(), juce::File (VESPERINE_FIXTURE_VST3), error);
         loaded = description != nullptr && p.addPluginToChain (0, *description, error);
         loadError = error;
 
@@ -129,13 +130,13 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     auto& p = m.processor();
     m.rig.setParameter (ParameterIds::source, 0.0f);
 
-    ASSERT_TRUE (p.bench.isMeasuringInBenchExecutable());
+    ASSERT_TRUE (p.getBench().isMeasuringInBenchExecutable());
     ASSERT_TRUE (m.tickUntil ([&] {
         return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2
             && e.summaryText.isNotEmpty();
     },
                               90000))
-        << "no settled bench result reached the editor; problem: " << p.bench.getProblemText();
+        << "no settled bench result reached the editor; problem: " << p.getBench().getProblemText();
 
     EXPECT_TRUE (e.fromBench);
     EXPECT_FALSE (e.retryShown);
@@ -181,7 +182,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
                 if (e.sweepParameterBox.getItemText (i) == "Amount")
                     e.sweepParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
 
-            ASSERT_EQ (p.sweepParameterName, "Amount");
+            ASSERT_EQ (p.getEditorSettings().sweepParameterName, "Amount");
         }
 
         if (const auto measured = measuredFor.find (view); measured != measuredFor.end())
@@ -197,7 +198,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
         EXPECT_EQ ((int) e.viewState.view, view);
         EXPECT_TRUE (e.viewState.onBench);
         EXPECT_TRUE (e.viewState.hasData);
-        EXPECT_EQ (e.viewState.showEqFit, p.showEqFit);
+        EXPECT_EQ (e.viewState.showEqFit, p.getEditorSettings().showEqFit);
 
         // The harmonics view's hover read-out answers over the plot it drew.
         if (view == 2)
@@ -212,8 +213,8 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     // and a zoom stays through ticks and paints.
     e.viewTabs[0].triggerClick();
     e.storeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 0 && p.storedCurves.size() == 1; }, 3000));
-    EXPECT_EQ (p.storedCurves[0].name, "Vesperine Fixture 1");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 0 && p.getStoredCurves().size() == 1; }, 3000));
+    EXPECT_EQ (p.getStoredCurves()[0].name, "Vesperine Fixture 1");
 
     screenshot (e, "editor-whole-stored");
     const auto plot = e.viewState.responsePlotArea;
@@ -223,7 +224,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     screenshot (e, "editor-whole-zoomed");
 
     ASSERT_EQ (e.viewState.storedCurves.size(), 1u);
-    EXPECT_EQ (e.viewState.storedCurves[0], &p.storedCurves[0]);
+    EXPECT_EQ (e.viewState.storedCurves[0], &p.getStoredCurves()[0]);
     const auto curves = e.collectCurves();
     EXPECT_TRUE (std::any_of (curves.begin(), curves.end(), [] (const CurveRef& c) { return c.name == "Vesperine Fixture 1"; }));
     EXPECT_EQ (std::pair (e.viewState.fLow, e.viewState.fHigh), zoomed);
@@ -237,7 +238,7 @@ TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
     auto& e = m.editor();
     auto& p = m.processor();
     m.rig.setParameter (ParameterIds::source, 1.0f);
-    p.analyzer.startThread();
+    p.getAnalyzer().startThread();
 
     juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
                                      blockSize);
@@ -277,7 +278,7 @@ TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
     for (const auto& card : e.sideCards)
         EXPECT_GT (drawnShare (image, card), 0.01) << card.toString();
 
-    p.analyzer.stopThread (3000);
+    p.getAnalyzer().stopThread (3000);
 }
 
 //==============================================================================
@@ -295,16 +296,15 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
     juce::String error;
     p.addChain();
     ASSERT_TRUE (p.addPluginToChain (1, *m.description, error)) << error;
-    p.chainMode = 1;
-    p.refreshMeasured();
-    ASSERT_NE (p.difference, nullptr);
+    p.setChainMode (1);
+    ASSERT_NE (inside (p).difference(), nullptr);
 
     const auto cancelled = juce::String::fromUTF8 ("The two chains cancel: their difference is silent, below −120 dBFS.");
     ASSERT_TRUE (m.tickUntil ([&] {
         return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2 && e.summaryText == cancelled;
     },
                               90000))
-        << "summary: " << e.summaryText << "; problem: " << p.bench.getProblemText();
+        << "summary: " << e.summaryText << "; problem: " << p.getBench().getProblemText();
 
     const auto& r = e.shownResults;
     EXPECT_EQ (r.outputSilent, 1);

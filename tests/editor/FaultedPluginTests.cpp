@@ -13,6 +13,7 @@
 #include "ui/controls/Palette.h"
 #include "ui/panels/ChainRack.h"
 #include "ui/views/MeasurementCard.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,14 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .role = Role::solo });
     auto& p = *rig.processor;
     auto& editor = *rig.editor;
-    BenchSpy bench (p.bench);
+    BenchSpy bench (p.getBench());
 
     const auto description = vst2Fixture ("crash_editor");
     ASSERT_EQ (description.name, "Fixture Effect");
     juce::String error;
     ASSERT_TRUE (p.hostPlugin (description, error)) << error;
-    ASSERT_TRUE (p.bench.isMeasuringInBenchExecutable());
-    auto* const plugin = p.chains[0]->slots[0]->instance.get();
+    ASSERT_TRUE (p.getBench().isMeasuringInBenchExecutable());
+    auto* const plugin = p.getChains()[0]->slots[0]->instance.get();
 
     // The user's setting, mirrored to the bench with the state that holds it.
     plugin->getParameters()[0]->setValue (0.8f);
@@ -95,8 +96,8 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     const auto sentBeforeFault = bench.sent.size();
 
     // Past the next state tick, the problem is shown and the bench has heard nothing new.
-    const auto ticks = p.timerTicks;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.timerTicks > ticks + 31; }, 5000));
+    const auto ticks = inside (p).timerTicks();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (p).timerTicks() > ticks + 31; }, 5000));
 
     const juce::String problem ("Fixture Effect crashed inside Vesperine and was silenced. Remove it and load it again.");
     EXPECT_EQ (editor.readoutInputs().pluginProblem, problem);
@@ -131,12 +132,12 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     p.getStateInformation (session);
     p.setStateInformation (session.getData(), (int) session.getSize());
     ASSERT_TRUE (runMessageLoopUntil ([&] {
-        const juce::ScopedLock guard (p.chainLock);
-        return p.pendingChains == nullptr;
+        const juce::ScopedLock guard (inside (p).chainLock());
+        return inside (p).pendingChains() == nullptr;
     },
                                       5000));
-    ASSERT_EQ (p.chains[0]->slots.size(), 1u);
-    auto& restored = *p.chains[0]->slots[0]->instance;
+    ASSERT_EQ (p.getChains()[0]->slots.size(), 1u);
+    auto& restored = *p.getChains()[0]->slots[0]->instance;
     EXPECT_FALSE (dynamic_cast<Vst2Instance&> (restored).hasFaulted());
     EXPECT_FLOAT_EQ (restored.getParameters()[0]->getValue(), 0.8f);
 
@@ -162,14 +163,14 @@ TEST (FaultedPlugin, ACopyThatFaultsOnTheBenchIsToldAndMarkedAsThePlayedOneAndNo
         EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .role = Role::solo });
         auto& p = *rig.processor;
         auto& editor = *rig.editor;
-        p.bench.setBenchExecutableLocator ([&] { return c.inBenchProgram ? juce::File (VESPERINE_BENCH_EXECUTABLE) : juce::File(); });
+        p.getBench().setBenchExecutableLocator ([&] { return c.inBenchProgram ? juce::File (VESPERINE_BENCH_EXECUTABLE) : juce::File(); });
 
         // No audio device: the played instance never processes, the bench's copy
         // faults after its first 200 blocks.
         juce::String error;
         ASSERT_TRUE (p.hostPlugin (vst2Fixture ("crash_later"), error)) << error;
-        ASSERT_EQ (p.bench.isMeasuringInBenchExecutable(), c.inBenchProgram) << c.name;
-        auto* const plugin = p.chains[0]->slots[0]->instance.get();
+        ASSERT_EQ (p.getBench().isMeasuringInBenchExecutable(), c.inBenchProgram) << c.name;
+        auto* const plugin = p.getChains()[0]->slots[0]->instance.get();
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.readoutInputs().pluginProblem == problem; }, 30000)) << c.name;
         EXPECT_FALSE (dynamic_cast<Vst2Instance&> (*plugin).hasFaulted()) << c.name;
@@ -177,8 +178,8 @@ TEST (FaultedPlugin, ACopyThatFaultsOnTheBenchIsToldAndMarkedAsThePlayedOneAndNo
 
         // Past a few more ticks: no measurement, no summary, and no Retry, as
         // for a played plug-in that faulted.
-        const auto ticks = p.timerTicks;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.timerTicks > ticks + 10; }, 5000));
+        const auto ticks = inside (p).timerTicks();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (p).timerTicks() > ticks + 10; }, 5000));
         EXPECT_EQ (editor.shownResults.measured, 0) << c.name;
         EXPECT_FALSE (editor.hasData) << c.name;
         EXPECT_TRUE (editor.summaryText.isEmpty()) << c.name << ": " << editor.summaryText;

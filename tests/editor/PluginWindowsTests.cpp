@@ -136,17 +136,17 @@ TEST (PluginFile, APickInsideABundleLoadsTheOutermostBundle)
 TEST (PluginFile, FindsTheVst3FixtureAndNamesAFileWithNothingInIt)
 {
     VesperineProcessor processor;
-    processor.analyzer.stopThread (3000);
+    processor.getAnalyzer().stopThread (3000);
 
     juce::String error;
-    const auto found = pluginInFile (processor.formatManager, juce::File (VESPERINE_FIXTURE_VST3), error);
+    const auto found = pluginInFile (processor.getFormatManager(), juce::File (VESPERINE_FIXTURE_VST3), error);
     ASSERT_NE (found, nullptr) << error;
     EXPECT_EQ (found->name, "Vesperine Fixture");
 
     const juce::TemporaryFile junk ("x.bin");
     ASSERT_TRUE (junk.getFile().replaceWithText ("not a plugin"));
     error.clear();
-    EXPECT_EQ (pluginInFile (processor.formatManager, junk.getFile(), error), nullptr);
+    EXPECT_EQ (pluginInFile (processor.getFormatManager(), junk.getFile(), error), nullptr);
     EXPECT_EQ (error, "No VST3 or VST2 plugin found in " + junk.getFile().getFileName() + ".");
 }
 

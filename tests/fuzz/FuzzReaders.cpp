@@ -444,9 +444,9 @@ struct FuzzProcessor
         processor = std::make_unique<VesperineProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-        processor->analyzer.stopThread (3000);
+        processor->getAnalyzer().stopThread (3000);
         processor->prepareToPlay (fuzzRate, fuzzBlock);
-        processor->formatManager.addFormat (makeFixtureFormat());
+        processor->getFormatManager().addFormat (makeFixtureFormat());
     }
 
     std::unique_ptr<VesperineProcessor> processor;
@@ -469,7 +469,7 @@ bool readProcessorState (const std::uint8_t* data, size_t size)
         processor.getStateInformation (saved);
         check (parseOutsideXmlBinary (saved.getData(), (int) saved.getSize()) != nullptr, "a restored processor saves a state it cannot read");
     }
-    return ! processor.chains.empty() && ! processor.chains.front()->slots.empty();
+    return ! processor.getChains().empty() && ! processor.getChains().front()->slots.empty();
 }
 
 juce::MemoryBlock savedProcessorState()
@@ -485,7 +485,7 @@ juce::MemoryBlock savedProcessorState()
     curve.colour = juce::Colours::orange;
     curve.magnitudeDb.fill (-1.5f);
     curve.pointValid.fill (1);
-    processor.storedCurves.push_back (curve);
+    processor.getStoredCurves().push_back (curve);
 
     juce::MemoryBlock plain;
     processor.getStateInformation (plain);

@@ -1,6 +1,7 @@
 #include "ProcessorTestRig.h"
 
 #include "fixtures/FixtureProcessors.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST (Probes, PinkNoiseHasItsNominalRms)
     }
 
     EXPECT_NEAR (10.0 * std::log10 (sum / (double) count), -20.0, 0.5);
-    EXPECT_NEAR (a->inputLevelDb.load(), -20.0f, 1.0f) << "role A meters what it hands over";
+    EXPECT_NEAR (a->getInputLevelDb(), -20.0f, 1.0f) << "role A meters what it hands over";
 }
 
 TEST (SoloAudioPath, NoChainDelaysTheInputBy64WithADeltaOfZero)
@@ -133,10 +134,10 @@ TEST (SoloAudioPath, NoChainDelaysTheInputBy64WithADeltaOfZero)
                     << "block " << block << " ch " << ch << " sample " << i;
     }
 
-    EXPECT_FALSE (solo->chainRunning.load());
-    EXPECT_TRUE (solo->analyzer.noChain.load());
-    EXPECT_NEAR (solo->comparison.matchTarget, 1.0f, 1e-6f);
-    EXPECT_LT (solo->comparison.nullDepthDb.load(), -150.0f) << "the delta is silence";
+    EXPECT_FALSE (inside (*solo).chainRunning());
+    EXPECT_TRUE (solo->getAnalyzer().noChain.load());
+    EXPECT_NEAR (solo->getComparison().matchTarget, 1.0f, 1e-6f);
+    EXPECT_LT (solo->getComparison().nullDepthDb.load(), -150.0f) << "the delta is silence";
 
     // The delta itself is silence.
     setParameter (*solo, ParameterIds::monitor, 2.0f);
@@ -158,8 +159,8 @@ TEST (SoloAudioPath, AMonoInputPluginHearsTheMidAndFeedsBothOutputs)
     for (int block = 0; block < 20; ++block)
         out = solo.process (2, noiseSample);
 
-    EXPECT_TRUE (solo->chainRunning.load());
-    EXPECT_FALSE (solo->analyzer.noChain.load());
+    EXPECT_TRUE (inside (*solo).chainRunning());
+    EXPECT_FALSE (solo->getAnalyzer().noChain.load());
     ASSERT_EQ (plugin.received.getNumChannels(), 2) << "scratch holds the plug-in's widest side";
 
     const auto first = solo.position - solo.block;
@@ -201,12 +202,12 @@ TEST (SoloAudioPath, ABusyChainLockPassesTheInputThroughWithoutProbe)
 
     for (int block = 0; block < 4; ++block)
         solo.process (2, noiseSample);
-    EXPECT_TRUE (solo->chainRunning.load());
+    EXPECT_TRUE (inside (*solo).chainRunning());
 
     // Another thread holds the lock while this one processes: nothing waits.
     std::atomic<bool> held { false }, release { false };
     std::thread holder ([&] {
-        const juce::ScopedLock guard (solo->chainLock);
+        const juce::ScopedLock guard (inside (*solo).chainLock());
         held = true;
         while (! release.load())
             std::this_thread::yield();
@@ -221,8 +222,8 @@ TEST (SoloAudioPath, ABusyChainLockPassesTheInputThroughWithoutProbe)
     release = true;
     holder.join();
 
-    EXPECT_FALSE (solo->chainRunning.load());
-    EXPECT_TRUE (solo->analyzer.noChain.load());
+    EXPECT_FALSE (inside (*solo).chainRunning());
+    EXPECT_TRUE (solo->getAnalyzer().noChain.load());
     for (int i = 0; i < solo.block; ++i)
         ASSERT_EQ (out.getSample (0, i), noiseSample (0, solo.position - solo.block + i - 64));
 }
@@ -234,15 +235,15 @@ TEST (SoloAudioPath, ALinkChangeRestartsTheComparison)
 
     for (int block = 0; block < 20; ++block)
         solo.process (2, noiseSample);
-    EXPECT_GT (solo->comparison.matchStats[0], 0.0);
+    EXPECT_GT (solo->getComparison().matchStats[0], 0.0);
 
-    solo->analyzer.restartRequest = false;
+    solo->getAnalyzer().restartRequest = false;
     setParameter (*solo, ParameterIds::link, 4.0f);
     solo.process (2, noiseSample);
 
-    EXPECT_TRUE (solo->analyzer.restartRequest.load());
-    EXPECT_EQ (solo->comparison.matchStats[0], 0.0) << "statistics cleared, then two blocks of settling";
-    EXPECT_EQ (solo->comparison.settleBlocks, 1);
+    EXPECT_TRUE (solo->getAnalyzer().restartRequest.load());
+    EXPECT_EQ (solo->getComparison().matchStats[0], 0.0) << "statistics cleared, then two blocks of settling";
+    EXPECT_EQ (solo->getComparison().settleBlocks, 1);
 }
 
 TEST (SoloAudioPath, MetersAndTheirHistory)
@@ -253,15 +254,15 @@ TEST (SoloAudioPath, MetersAndTheirHistory)
     for (int block = 0; block < 300; ++block)
         solo.process (2, [] (int, std::int64_t pos) { return sineSample (1000.0, 44100.0, pos); });
 
-    EXPECT_NEAR (solo->meters.inputPeakDb.load(), 20.0f * std::log10 (0.5f), 0.05f);
-    EXPECT_NEAR (solo->meters.inputRmsDb.load(), 20.0f * std::log10 (0.5f / std::sqrt (2.0f)), 0.1f);
-    EXPECT_NEAR (solo->meters.inputCrestDb.load(), 3.01f, 0.1f);
-    EXPECT_NEAR (solo->meters.inputCorrelation.load(), 1.0f, 1e-3f);
+    EXPECT_NEAR (solo->getInputMeter().inputPeakDb.load(), 20.0f * std::log10 (0.5f), 0.05f);
+    EXPECT_NEAR (solo->getInputMeter().inputRmsDb.load(), 20.0f * std::log10 (0.5f / std::sqrt (2.0f)), 0.1f);
+    EXPECT_NEAR (solo->getInputMeter().inputCrestDb.load(), 3.01f, 0.1f);
+    EXPECT_NEAR (solo->getInputMeter().inputCorrelation.load(), 1.0f, 1e-3f);
 
     // One history entry per 4410 samples: 300 blocks of 441 make thirty.
-    EXPECT_EQ (solo->meters.historyCount.load(), 30);
-    EXPECT_EQ (solo->meters.historyIndex.load(), 30);
-    EXPECT_NEAR (solo->meters.peakHistory[29].load(), 20.0f * std::log10 (0.5f), 0.05f);
+    EXPECT_EQ (solo->getInputMeter().historyCount.load(), 30);
+    EXPECT_EQ (solo->getInputMeter().historyIndex.load(), 30);
+    EXPECT_NEAR (solo->getInputMeter().peakHistory[29].load(), 20.0f * std::log10 (0.5f), 0.05f);
 }
 
 TEST (SoloAudioPath, TheScopeIsCopiedWholeWhileTheAudioThreadWritesIt)
@@ -300,13 +301,13 @@ TEST (SoloAudioPath, TheScopeIsCopiedWholeWhileTheAudioThreadWritesIt)
     auto torn = 0;
 
     while (! done.load())
-        if (solo->meters.copyScope (copy) && ! consistent (copy))
+        if (solo->getInputMeter().copyScope (copy) && ! consistent (copy))
             ++torn;
 
     audio.join();
 
     EXPECT_EQ (torn, 0) << "copies whose samples and write position disagree";
-    ASSERT_TRUE (solo->meters.copyScope (copy));
+    ASSERT_TRUE (solo->getInputMeter().copyScope (copy));
     EXPECT_EQ (copy.writePosition, (2000 * 40) % InputMeter::scopeSize);
     EXPECT_TRUE (consistent (copy));
 }

@@ -1,5 +1,6 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,16 @@ TEST (BenchTimer, APendingRestoreCompletesOnTheNextTick)
 
     ChainRig rig;
     rig.restore (*xml);
-    EXPECT_EQ (rig->chains.size(), 1u); // nothing is created in the host's state call
-    EXPECT_TRUE (rig->chains[0]->slots.empty());
+    EXPECT_EQ (rig->getChains().size(), 1u); // nothing is created in the host's state call
+    EXPECT_TRUE (rig->getChains()[0]->slots.empty());
 
     ASSERT_TRUE (rig.tickUntilRestored());
-    ASSERT_EQ (rig->chains.size(), 2u);
+    ASSERT_EQ (rig->getChains().size(), 2u);
     EXPECT_EQ (rig.slot (0, 0).getName(), "Gain");
     EXPECT_EQ (rig.slot (1, 0).getName(), "Amount");
     EXPECT_EQ (rig->playedIndex(), 1);
-    EXPECT_EQ (rig->measured, &rig.slot (1, 0));
-    EXPECT_NE (rig->chainBenches[0].bench, nullptr);
+    EXPECT_EQ (rig->getMeasured(), &rig.slot (1, 0));
+    EXPECT_NE (inside (*rig).chainBenches()[0].bench, nullptr);
 }
 
 TEST (BenchTimer, RestoredChainsTakeTheirPlacesNamesAndColours)
@@ -36,26 +37,26 @@ TEST (BenchTimer, RestoredChainsTakeTheirPlacesNamesAndColours)
                                         <CHAIN/><CHAIN colour="ff112233"/><CHAIN/></CHAINS></VESPERINE>)"));
     ASSERT_TRUE (rig.tickUntilRestored());
 
-    ASSERT_EQ (rig->chains.size(), 3u);
+    ASSERT_EQ (rig->getChains().size(), 3u);
     EXPECT_EQ (rig->playedIndex(), 2);
-    EXPECT_EQ (rig->againstChain, 7);
+    EXPECT_EQ (inside (*rig).againstChain(), 7);
     EXPECT_EQ (rig->againstIndex(), 0);
-    EXPECT_EQ (rig->chainsCreated, 3);
-    EXPECT_EQ (rig->chains[2]->name, "Chain 3");
-    EXPECT_EQ (rig->chainColours[1].getARGB(), 0xff112233u);
-    EXPECT_EQ (rig->chainColours[2].getARGB(), 0xffd95926u);
+    EXPECT_EQ (inside (*rig).chainsCreated(), 3);
+    EXPECT_EQ (rig->getChains()[2]->name, "Chain 3");
+    EXPECT_EQ (rig->getChainColours()[1].getARGB(), 0xff112233u);
+    EXPECT_EQ (rig->getChainColours()[2].getARGB(), 0xffd95926u);
 
     rig.restore (*juce::parseXML ("<VESPERINE><CHAINS/></VESPERINE>"));
     ASSERT_TRUE (rig.tickUntilRestored());
-    ASSERT_EQ (rig->chains.size(), 1u);
-    EXPECT_EQ (rig->chains[0]->name, "Chain 1");
-    EXPECT_EQ (rig->chainColours[0].getARGB(), 0xff3987e5u);
+    ASSERT_EQ (rig->getChains().size(), 1u);
+    EXPECT_EQ (rig->getChains()[0]->name, "Chain 1");
+    EXPECT_EQ (rig->getChainColours()[0].getARGB(), 0xff3987e5u);
 }
 
 TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
 {
     ChainRig rig;
-    BenchSpy spy (rig->bench);
+    BenchSpy spy (rig->getBench());
     juce::String error;
     ASSERT_TRUE (rig->hostInstance (makeLookalike(), error, {})) << error;
     auto& plugin = rig.slot (0, 0);
@@ -69,16 +70,16 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
                                       3000));
 
     // The setting sweep only while the index still names the chosen parameter.
-    rig->sweepParameter = 0;
-    rig->sweepParameterName = "Amount";
-    rig->sweepSteps = 5;
+    rig->getEditorSettings().sweepParameter = 0;
+    rig->getEditorSettings().sweepParameterName = "Amount";
+    rig->getEditorSettings().sweepSteps = 5;
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::settingSweep);
         return m != nullptr && readBenchSettingSweep (*m).parameterIndex == 0 && readBenchSettingSweep (*m).steps == 5;
     },
                                       3000));
 
-    rig->sweepParameterName = "Cutoff";
+    rig->getEditorSettings().sweepParameterName = "Cutoff";
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::settingSweep);
         return readBenchSettingSweep (*m).parameterIndex == -1 && readBenchSettingSweep (*m).steps == 5;
@@ -86,7 +87,7 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
                                       3000));
 
     // The audio file only for the source "Audio file".
-    rig->programFile = "/tmp/song.wav";
+    rig->setProgramFile ("/tmp/song.wav");
     setParameter (*rig, ParameterIds::source, 2.0f);
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* m = spy.last (BenchMessageKind::programFile);
@@ -99,8 +100,8 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
 
     // The test signal and the views the editor needs.
     setParameter (*rig, ParameterIds::toneHz, 440.0f);
-    rig->benchViews = 2;
-    rig->hammersteinLevel = -6.0f;
+    rig->setBenchViews (2);
+    rig->getEditorSettings().hammersteinLevel = -6.0f;
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         auto* tone = spy.last (BenchMessageKind::testSignal);
         auto* views = spy.last (BenchMessageKind::views);
@@ -116,20 +117,20 @@ TEST (BenchTimer, MirrorsParametersStateAndSettingsToTheBench)
         return m != nullptr && readBenchState (*m).toString() == "after";
     },
                                       4000));
-    EXPECT_GE (rig->timerTicks, 30);
+    EXPECT_GE (inside (*rig).timerTicks(), 30);
 }
 
 TEST (BenchTimer, WithNothingPlayedOnlyTheOtherChainsBenchesAreFed)
 {
     ChainRig rig;
-    BenchSpy spy (rig->bench);
+    BenchSpy spy (rig->getBench());
     rig->addChain();
     rig.add (1, "Amount");
-    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
+    ASSERT_NE (inside (*rig).chainBenches()[1].bench, nullptr);
 
-    const auto generation = rig->chainBenches[1].bench->getInspector().getGeneration();
+    const auto generation = inside (*rig).chainBenches()[1].bench->getInspector().getGeneration();
     rig.slot (1, 0).getParameters()[0]->setValue (0.25f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->chainBenches[1].bench->getInspector().getGeneration() > generation; }, 3000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return inside (*rig).chainBenches()[1].bench->getInspector().getGeneration() > generation; }, 3000));
     EXPECT_TRUE (spy.sent.empty());
 }
 
@@ -146,5 +147,5 @@ TEST (BenchTimer, TheReportedLatencyFollowsAHostedPlugInsOwnChange)
 
     plugin->setLatencySamples (200);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->getLatencySamples() == 264; }, 2000));
-    EXPECT_EQ (rig->chains[0]->getLatencySamples(), 200);
+    EXPECT_EQ (rig->getChains()[0]->getLatencySamples(), 200);
 }

@@ -6,6 +6,7 @@
 #include "ProcessorTestRig.h"
 #include "hosting/BenchLink.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,14 +50,14 @@ struct ChainRig
             processor = std::make_unique<VesperineProcessor>();
         }
 
-        processor->analyzer.stopThread (3000);
+        processor->getAnalyzer().stopThread (3000);
         processor->prepareToPlay (48000.0, 64);
 
         fixtures = new FixtureFormat();
         fixtures->add ("Gain", [] { return std::make_unique<fixtures::GainFixture> (0.5f); });
         fixtures->add ("Amount", [] { return std::make_unique<AmountFixture>(); });
         fixtures->add ("Drive", [] { return std::make_unique<AmountFixture> ("Drive"); });
-        processor->formatManager.addFormat (fixtures);
+        processor->getFormatManager().addFormat (fixtures);
         processor->onChainsChanged = [this] { ++refreshes; };
     }
 
@@ -81,7 +82,7 @@ struct ChainRig
 
     juce::AudioPluginInstance& slot (int chainIndex, int slotIndex) const
     {
-        return *processor->chains[(size_t) chainIndex]->slots[(size_t) slotIndex]->instance;
+        return *processor->getChains()[(size_t) chainIndex]->slots[(size_t) slotIndex]->instance;
     }
 
     juce::MemoryBlock save() const
@@ -103,8 +104,8 @@ struct ChainRig
     bool tickUntilRestored() const
     {
         return runMessageLoopUntil ([this] {
-            const juce::ScopedLock guard (processor->chainLock);
-            return processor->pendingChains == nullptr;
+            const juce::ScopedLock guard (inside (*processor).chainLock());
+            return inside (*processor).pendingChains() == nullptr;
         },
                                     3000);
     }

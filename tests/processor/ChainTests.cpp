@@ -1,4 +1,5 @@
 #include "ChainTestKit.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ std::vector<juce::String> chainNames (const VesperineProcessor& p)
 {
     std::vector<juce::String> names;
 
-    for (auto& chain : p.chains)
+    for (auto& chain : p.getChains())
         names.push_back (chain->name);
 
     return names;
@@ -53,17 +54,17 @@ TEST (Chains, TheVst3PluginHasOneChainWhoseContentEachLoadReplaces)
     EXPECT_FALSE (rig->multiChain());
 
     rig->addChain();
-    EXPECT_EQ (rig->chains.size(), 1u);
+    EXPECT_EQ (rig->getChains().size(), 1u);
 
     rig.add (5, "Gain");
     rig.add (0, "Amount");
 
-    ASSERT_EQ (rig->chains[0]->slots.size(), 1u);
+    ASSERT_EQ (rig->getChains()[0]->slots.size(), 1u);
     EXPECT_EQ (rig.slot (0, 0).getName(), "Amount");
 
     juce::String error;
     EXPECT_TRUE (rig->hostPlugin (ChainRig::describe ("Drive"), error)) << error;
-    ASSERT_EQ (rig->chains[0]->slots.size(), 1u);
+    ASSERT_EQ (rig->getChains()[0]->slots.size(), 1u);
     EXPECT_EQ (rig.slot (0, 0).getName(), "Drive");
     EXPECT_EQ (rig->playedIndex(), 0);
     EXPECT_EQ (rig->againstIndex(), -1);
@@ -82,8 +83,8 @@ TEST (Chains, TheStandaloneProgramAndUnnamedWrappersOfferSeveralChains)
         rig.add (1, "Amount");
 
         EXPECT_EQ (chainNames (*rig), (std::vector<juce::String> { "Chain 1", "Chain 2", "Chain 3" }));
-        EXPECT_EQ (rig->chains[0]->slots.size(), 0u);
-        EXPECT_EQ (rig->chains[1]->slots.size(), 2u);
+        EXPECT_EQ (rig->getChains()[0]->slots.size(), 0u);
+        EXPECT_EQ (rig->getChains()[1]->slots.size(), 2u);
 
         juce::String error;
         EXPECT_FALSE (rig->addPluginToChain (3, ChainRig::describe ("Gain"), error));
@@ -114,7 +115,7 @@ TEST (Chains, RefusesWhatCannotBeMeasuredWithASentenceAndChangesNothing)
     {
         ChainRig rig;
         rig.add (0, "Gain");
-        const auto before = rig->measuredSignature;
+        const auto before = rig->getMeasuredSignature();
 
         juce::String error;
         const auto accepted = rig->hostInstance (c.make(), error, {});
@@ -124,7 +125,7 @@ TEST (Chains, RefusesWhatCannotBeMeasuredWithASentenceAndChangesNothing)
 
         if (! accepted)
         {
-            EXPECT_EQ (rig->measuredSignature, before) << c.what;
+            EXPECT_EQ (rig->getMeasuredSignature(), before) << c.what;
             EXPECT_EQ (rig.slot (0, 0).getName(), "Gain") << c.what;
         }
     }
@@ -149,7 +150,7 @@ TEST (Chains, RefusesWhatCannotBeMeasuredWithASentenceAndChangesNothing)
     error.clear();
     EXPECT_FALSE (rig->addPluginToChain (0, ChainRig::describe ("Mute"), error));
     EXPECT_EQ (error, "Mute didn't start.");
-    EXPECT_TRUE (rig->chains[0]->slots.empty());
+    EXPECT_TRUE (rig->getChains()[0]->slots.empty());
 }
 
 TEST (Chains, RemovingAChainKeepsThePlayedAndAgainstIndicesOnTheirChains)
@@ -159,49 +160,49 @@ TEST (Chains, RemovingAChainKeepsThePlayedAndAgainstIndicesOnTheirChains)
     for (int i = 0; i < 4; ++i)
         rig->addChain(); // five chains
 
-    rig->chains[4]->name = "Mine";
-    rig->chains[4]->autoName = false;
+    rig->getChains()[4]->name = "Mine";
+    rig->getChains()[4]->autoName = false;
 
     // Played last, against above the removed one.
     rig->setPlayedChain (4);
     rig->setAgainstChain (3);
     rig->removeChain (1);
-    EXPECT_EQ (rig->playedChain, 3);
-    EXPECT_EQ (rig->againstChain, 2);
+    EXPECT_EQ (inside (*rig).playedChain(), 3);
+    EXPECT_EQ (inside (*rig).againstChain(), 2);
     EXPECT_EQ (chainNames (*rig), (std::vector<juce::String> { "Chain 1", "Chain 2", "Chain 3", "Mine" }));
 
     // Removing the played chain when it is the last moves play to the new last.
     rig->removeChain (3);
-    EXPECT_EQ (rig->playedChain, 2);
-    EXPECT_EQ (rig->againstChain, 2);
-    EXPECT_EQ (rig->chains.size(), 3u);
+    EXPECT_EQ (inside (*rig).playedChain(), 2);
+    EXPECT_EQ (inside (*rig).againstChain(), 2);
+    EXPECT_EQ (rig->getChains().size(), 3u);
 
     // From the middle, the index stays and now names the next chain.
     rig->setPlayedChain (1);
-    auto* next = rig->chains[2].get();
+    auto* next = rig->getChains()[2].get();
     rig->removeChain (1);
-    EXPECT_EQ (rig->playedChain, 1);
-    EXPECT_EQ (rig->chains[1].get(), next);
+    EXPECT_EQ (inside (*rig).playedChain(), 1);
+    EXPECT_EQ (rig->getChains()[1].get(), next);
 
     // The against chain itself removed: none chosen.
     rig->setAgainstChain (0);
     rig->removeChain (0);
-    EXPECT_EQ (rig->againstChain, -1);
-    EXPECT_EQ (rig->playedChain, 0);
-    EXPECT_EQ (rig->chains.size(), 1u);
+    EXPECT_EQ (inside (*rig).againstChain(), -1);
+    EXPECT_EQ (inside (*rig).playedChain(), 0);
+    EXPECT_EQ (rig->getChains().size(), 1u);
 
     // The only chain is emptied, keeping its name and colour.
     rig.add (0, "Gain");
-    const auto colour = rig->chainColours[0];
+    const auto colour = rig->getChainColours()[0];
     std::vector<juce::AudioPluginInstance*> removing;
     rig->onPluginRemoving = [&] (juce::AudioPluginInstance* p) { removing.push_back (p); };
     auto* gain = &rig.slot (0, 0);
     rig->removeChain (0);
-    ASSERT_EQ (rig->chains.size(), 1u);
-    EXPECT_TRUE (rig->chains[0]->slots.empty());
-    EXPECT_EQ (rig->chainColours[0], colour);
+    ASSERT_EQ (rig->getChains().size(), 1u);
+    EXPECT_TRUE (rig->getChains()[0]->slots.empty());
+    EXPECT_EQ (rig->getChainColours()[0], colour);
     EXPECT_EQ (removing, std::vector<juce::AudioPluginInstance*> { gain });
-    EXPECT_EQ (rig->measured, nullptr);
+    EXPECT_EQ (rig->getMeasured(), nullptr);
 }
 
 TEST (Chains, ColoursFollowThePaletteAndComeRoundAgainAfterFive)
@@ -212,17 +213,17 @@ TEST (Chains, ColoursFollowThePaletteAndComeRoundAgainAfterFive)
         rig->addChain();
 
     const juce::uint32 expected[] = { 0xff3987e5, 0xff199e70, 0xffd95926, 0xff6fbd5e, 0xffef6f9c, 0xff3987e5 };
-    ASSERT_EQ (rig->chainColours.size(), 6u);
+    ASSERT_EQ (rig->getChainColours().size(), 6u);
 
     for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ (rig->chainColours[i].getARGB(), expected[i]) << i;
+        EXPECT_EQ (rig->getChainColours()[i].getARGB(), expected[i]) << i;
 
     // Removing chains does not make the next colour repeat one just given.
     rig->removeChain (5);
     rig->removeChain (4);
     rig->addChain();
-    EXPECT_EQ (rig->chainsCreated, 7);
-    EXPECT_EQ (rig->chainColours.back().getARGB(), 0xff199e70u);
+    EXPECT_EQ (inside (*rig).chainsCreated(), 7);
+    EXPECT_EQ (rig->getChainColours().back().getARGB(), 0xff199e70u);
 }
 
 TEST (Chains, PlayingTheSubtractedChainSwapsTheTwo)
@@ -233,7 +234,7 @@ TEST (Chains, PlayingTheSubtractedChainSwapsTheTwo)
 
     rig->setPlayedChain (1);
     EXPECT_EQ (rig->playedIndex(), 1);
-    EXPECT_EQ (rig->againstChain, 0);
+    EXPECT_EQ (inside (*rig).againstChain(), 0);
 
     // An against choice equal to the played chain falls back to the partner.
     rig->setAgainstChain (1);
@@ -252,6 +253,6 @@ TEST (Chains, BypassChangesOnlyWhatExists)
     EXPECT_EQ (rig.refreshes, refreshes);
 
     rig->setSlotBypassed (0, 0, true);
-    EXPECT_TRUE (rig->chains[0]->slots[0]->bypassed.load());
+    EXPECT_TRUE (rig->getChains()[0]->slots[0]->bypassed.load());
     EXPECT_EQ (rig.refreshes, refreshes + 1);
 }

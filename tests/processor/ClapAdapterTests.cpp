@@ -17,7 +17,7 @@ TEST (ClapAdapter, AnEditorGestureGoesOutAsBeginValuesEndAndTheHostsChangesDoNot
 
     // What a dial's attachment does on the message thread, while the host
     // automates another parameter in the same flush.
-    auto* dial = processor.parameters.getParameter (ParameterIds::probeLevel);
+    auto* dial = processor.getValueTreeState().getParameter (ParameterIds::probeLevel);
     dial->beginChangeGesture();
     dial->setValueNotifyingHost (0.2f);
     dial->setValueNotifyingHost (0.3f);
@@ -33,7 +33,7 @@ TEST (ClapAdapter, AnEditorGestureGoesOutAsBeginValuesEndAndTheHostsChangesDoNot
     EXPECT_EQ (sent.types, (std::vector<uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_VALUE,
                                                     CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END }));
     EXPECT_EQ (sent.ids, std::vector<clap_id> (5, level));
-    EXPECT_NEAR (processor.parameters.getRawParameterValue (ParameterIds::toneHz)->load(), 2000.0f, 1.0f);
+    EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (ParameterIds::toneHz)->load(), 2000.0f, 1.0f);
 
     // Sent once: the next flush has nothing.
     sent.clear();
@@ -49,7 +49,7 @@ TEST (ClapAdapter, EachChainEditMarksTheSessionDirtyOnceAndALoadDoesNot)
     auto& processor = clap.processor();
     auto* fixtures = new FixtureFormat();
     fixtures->add ("Gain", [] { return std::make_unique<fixtures::GainFixture> (0.5f); });
-    processor.formatManager.addFormat (fixtures);
+    processor.getFormatManager().addFormat (fixtures);
 
     // The host's request_callback is never answered here: the timer alone
     // carries the news.
@@ -84,7 +84,7 @@ TEST (ClapAdapter, EachChainEditMarksTheSessionDirtyOnceAndALoadDoesNot)
 
     ASSERT_TRUE (state->load (clap.plugin, &saved.in));
     EXPECT_EQ (clap.host.valueRescans.load(), 1);
-    ASSERT_TRUE (clap.tickUntil ([&] { return processor.chains[0]->slots.size() == 1; }));
+    ASSERT_TRUE (clap.tickUntil ([&] { return processor.getChains()[0]->slots.size() == 1; }));
     ASSERT_TRUE (clap.tickProcessorTimer (3));
     EXPECT_EQ (clap.host.dirtyMarks.load(), marks);
     clap.params()->flush (clap.plugin, &none.list, &sent.list);

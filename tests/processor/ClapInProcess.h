@@ -3,6 +3,7 @@
 #include "clap/ClapTestHost.h"
 #include "plugin/clap/ClapAdapter.h"
 #include "processor/VesperineProcessor.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ struct InProcessClap
     /** The host's id of a processor parameter. */
     clap_id idOf (const char* parameterId) const
     {
-        auto* wanted = processor().parameters.getParameter (parameterId);
+        auto* wanted = processor().getValueTreeState().getParameter (parameterId);
 
         for (uint32_t i = 0; i < params()->count (plugin); ++i)
         {
@@ -83,8 +84,8 @@ struct InProcessClap
     /** Fires the timer until the processor's own timer has run `count` more times. */
     bool tickProcessorTimer (int count) const
     {
-        const auto target = processor().timerTicks + count;
-        return tickUntil ([&] { return processor().timerTicks >= target; });
+        const auto target = inside (processor()).timerTicks() + count;
+        return tickUntil ([&] { return inside (processor()).timerTicks() >= target; });
     }
 
     ClapTestHost host;

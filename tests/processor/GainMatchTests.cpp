@@ -58,7 +58,7 @@ TEST (GainMatch, TargetsByModeAndPolarity)
 
         runSolo (solo, 5.0);
 
-        const auto& comparison = solo->comparison;
+        const auto& comparison = solo->getComparison();
         EXPECT_NEAR (comparison.matchTarget, c.target, c.targetTolerance) << c.name;
         EXPECT_NEAR (comparison.matchGain, c.target, c.target * 1e-3f) << c.name;
         EXPECT_NEAR (comparison.loudnessDifferenceDb.load(), c.loudnessDifference, 0.05f) << c.name;
@@ -82,8 +82,8 @@ TEST (GainMatch, ANegativeCorrelationLeavesTheBestNullTargetAlone)
     setParameter (*solo, ParameterIds::match, 3.0f);
 
     runSolo (solo, 1.0);
-    EXPECT_LT (solo->comparison.matchStats[2], 0.0);
-    EXPECT_EQ (solo->comparison.matchTarget, 1.0f);
+    EXPECT_LT (solo->getComparison().matchStats[2], 0.0);
+    EXPECT_EQ (solo->getComparison().matchTarget, 1.0f);
 }
 
 TEST (GainMatch, MatchTimeIsTheStatisticsTimeConstant)
@@ -103,10 +103,10 @@ TEST (GainMatch, MatchTimeIsTheStatisticsTimeConstant)
         // Two blocks of settling after the first alignment, then exponential averaging.
         const auto a = std::exp (-480.0 / (matchTime * 48000.0));
         const auto expected = 2 * 0.125 * (1.0 - std::pow (a, blocks - 2));
-        EXPECT_NEAR (solo->comparison.matchStats[0], expected, expected * 1e-4) << matchTime << " s";
+        EXPECT_NEAR (solo->getComparison().matchStats[0], expected, expected * 1e-4) << matchTime << " s";
 
         const auto a400 = std::exp (-480.0 / (0.4 * 48000.0));
-        EXPECT_NEAR (solo->comparison.matchStats[5], 2 * 0.125 * (1.0 - std::pow (a400, blocks - 2)), 1e-4);
+        EXPECT_NEAR (solo->getComparison().matchStats[5], 2 * 0.125 * (1.0 - std::pow (a400, blocks - 2)), 1e-4);
     }
 }
 
@@ -118,7 +118,7 @@ TEST (GainMatch, ASmallLagChangeCrossFadesAndALargeOneRestarts)
     setParameter (*solo, ParameterIds::monitor, 1.0f); // hear the aligned reference
     runSolo (solo, 0.2);
 
-    auto& comparison = solo->comparison;
+    auto& comparison = solo->getComparison();
     EXPECT_EQ (comparison.alignment.delay, 74.0);
     const auto statsBefore = comparison.matchStats[0];
     ASSERT_GT (statsBefore, 0.0);
@@ -215,16 +215,16 @@ TEST (MonitorMix, AStaleReferenceLetsTheGainDriftBackToOne)
         a.process (2, noiseSample);
         b.process (2, boosted);
     }
-    EXPECT_NEAR (b->comparison.matchTarget, 0.501f, 2e-3f);
+    EXPECT_NEAR (b->getComparison().matchTarget, 0.501f, 2e-3f);
 
     // A goes away: the target holds, the applied gain goes back to 1, the output is the plain delayed input.
     juce::AudioBuffer<float> out;
     for (int block = 0; block < 400; ++block)
         out = b.process (2, boosted);
 
-    EXPECT_FALSE (b->linkEndpoint.linkFresh.load());
-    EXPECT_NEAR (b->comparison.matchTarget, 0.501f, 2e-3f);
-    EXPECT_NEAR (b->comparison.matchGain, 1.0f, 1e-3f);
+    EXPECT_FALSE (b->getLinkEndpoint().linkFresh.load());
+    EXPECT_NEAR (b->getComparison().matchTarget, 0.501f, 2e-3f);
+    EXPECT_NEAR (b->getComparison().matchGain, 1.0f, 1e-3f);
     for (int i = 0; i < b.block; ++i)
         EXPECT_EQ (out.getSample (0, i), boosted (0, b.position - b.block + i - 64));
 }

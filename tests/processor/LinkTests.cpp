@@ -54,14 +54,14 @@ TEST (LinkSlots, AsInputReachesBThroughTheRingAndBGoesStaleSevenBlocksAfterA)
             ASSERT_EQ (passed.getSample (0, i), noiseSample (0, a.block * block + i));
 
         const auto out = b.process (2, [] (int, std::int64_t) { return 0.0f; });
-        EXPECT_TRUE (b->linkEndpoint.linkFresh.load());
-        EXPECT_TRUE (b->linkEndpoint.linkInSync.load());
+        EXPECT_TRUE (b->getLinkEndpoint().linkFresh.load());
+        EXPECT_TRUE (b->getLinkEndpoint().linkInSync.load());
         for (int i = 0; i < b.block; ++i)
             fromB.push_back (out.getSample (1, i));
     }
 
-    EXPECT_TRUE (a->linkEndpoint.bListening.load());
-    EXPECT_EQ (a->linkEndpoint.linkCountB.load(), 1);
+    EXPECT_TRUE (a->getLinkEndpoint().bListening.load());
+    EXPECT_EQ (a->getLinkEndpoint().linkCountB.load(), 1);
 
     // Once the monitor weights have settled (10 ms time constant), B's output is A's channel 1, 64 samples late.
     for (size_t i = 5000; i < fromB.size(); ++i)
@@ -71,11 +71,11 @@ TEST (LinkSlots, AsInputReachesBThroughTheRingAndBGoesStaleSevenBlocksAfterA)
     for (int block = 0; block < 7; ++block)
     {
         b.process (2, noiseSample);
-        EXPECT_TRUE (b->linkEndpoint.linkFresh.load()) << "B block " << block << " after A's last";
+        EXPECT_TRUE (b->getLinkEndpoint().linkFresh.load()) << "B block " << block << " after A's last";
     }
 
     b.process (2, noiseSample);
-    EXPECT_FALSE (b->linkEndpoint.linkFresh.load());
+    EXPECT_FALSE (b->getLinkEndpoint().linkFresh.load());
 
     // Not fresh: B passes its own input through the 64-sample delay, unmixed.
     const auto out = b.process (2, noiseSample);
@@ -90,11 +90,11 @@ TEST (LinkSlots, ABlockSizeMismatchIsReportedAsOutOfSync)
 
     a.process (2, noiseSample);
     b.process (2, noiseSample);
-    EXPECT_TRUE (b->linkEndpoint.linkInSync.load()) << "B's first read has nothing to compare with";
+    EXPECT_TRUE (b->getLinkEndpoint().linkInSync.load()) << "B's first read has nothing to compare with";
 
     a.process (2, noiseSample);
     b.process (2, noiseSample);
-    EXPECT_FALSE (b->linkEndpoint.linkInSync.load());
+    EXPECT_FALSE (b->getLinkEndpoint().linkInSync.load());
 }
 
 TEST (LinkSlots, AMonoAFeedsBothChannelsOfAStereoB)
@@ -134,7 +134,7 @@ TEST (LinkSlots, ADestroyedALeavesItsSlotAndItsBGoesStale)
 
     a->process (2, noiseSample);
     b.process (2, noiseSample);
-    EXPECT_TRUE (b->linkEndpoint.linkFresh.load());
+    EXPECT_TRUE (b->getLinkEndpoint().linkFresh.load());
 
     a.reset();
     EXPECT_EQ (linkSlotFor (2).countA.load(), 0);
@@ -142,8 +142,8 @@ TEST (LinkSlots, ADestroyedALeavesItsSlotAndItsBGoesStale)
     for (int block = 0; block < 8; ++block)
         b.process (2, noiseSample);
 
-    EXPECT_FALSE (b->linkEndpoint.linkFresh.load());
-    EXPECT_EQ (b->linkEndpoint.linkCountA.load(), 0);
+    EXPECT_FALSE (b->getLinkEndpoint().linkFresh.load());
+    EXPECT_EQ (b->getLinkEndpoint().linkCountA.load(), 0);
 }
 
 TEST (LinkSlots, TwoAOnOneLinkShowAsAConflict)
@@ -153,7 +153,7 @@ TEST (LinkSlots, TwoAOnOneLinkShowAsAConflict)
     ProcessorRig b (Role::b, 7);
 
     b.process (2, noiseSample);
-    EXPECT_EQ (b->linkEndpoint.linkCountA.load(), 2);
+    EXPECT_EQ (b->getLinkEndpoint().linkCountA.load(), 2);
 
     setParameter (*a2, ParameterIds::role, (float) Role::solo);
     EXPECT_EQ (linkSlotFor (7).countA.load(), 1);
@@ -263,9 +263,9 @@ TEST (LinkSlots, NothingRestoredIntoAOrPublishedOnTheSlotPutsANonFiniteSampleOnB
 
         expectParametersInRange (*a, "A");
         expectParametersInRange (*b, "B");
-        EXPECT_TRUE (std::isfinite (a->inputLevelDb.load()));
-        EXPECT_TRUE (std::isfinite (b->analyzer.probeHz.load()));
-        EXPECT_TRUE (std::isfinite (b->comparison.referenceLoudness.load()));
+        EXPECT_TRUE (std::isfinite (a->getInputLevelDb()));
+        EXPECT_TRUE (std::isfinite (b->getAnalyzer().probeHz.load()));
+        EXPECT_TRUE (std::isfinite (b->getComparison().referenceLoudness.load()));
     }
 
     // The slot keeps what was last published: give the next test on this link a sane one.

@@ -25,9 +25,9 @@ struct LiveRig : ProcessorRig
     {
         // The processor starts its analyser at once, on the real clock: stop it
         // so the clock is swapped while nothing reads it.
-        processor->analyzer.stopThread (5000);
-        processor->analyzer.setClock ([this] { return clockMs.load(); });
-        processor->analyzer.startThread();
+        processor->getAnalyzer().stopThread (5000);
+        processor->getAnalyzer().setClock ([this] { return clockMs.load(); });
+        processor->getAnalyzer().startThread();
     }
 
     /** Plays one chunk of noise and waits (bounded) for the analyser to publish after it. */
@@ -36,7 +36,7 @@ struct LiveRig : ProcessorRig
         for (int b = 0; b < chunkBlocks; ++b)
             process (2, noiseSample);
 
-        auto& analyzer = processor->analyzer;
+        auto& analyzer = processor->getAnalyzer();
         const auto before = analyzer.getPublicationCount();
         clockMs = 10000.0 + (double) position * 1000.0 / sampleRate;
         analyzer.notify();
@@ -84,7 +84,7 @@ TEST (LiveAlignment, TheAnalysersLagAndPolarityAlignTheReference)
         // least-squares gain needs a few match times to forget what came before.
         setParameter (*rig, ParameterIds::matchTime, 0.4f);
 
-        auto& analyzer = rig->analyzer;
+        auto& analyzer = rig->getAnalyzer();
         bool found = false;
         for (int chunk = 0; chunk < 200 && ! found; ++chunk)
         {
@@ -98,7 +98,7 @@ TEST (LiveAlignment, TheAnalysersLagAndPolarityAlignTheReference)
         for (int chunk = 0; chunk < 150; ++chunk)
             ASSERT_TRUE (rig.playChunk());
 
-        const auto& comparison = rig->comparison;
+        const auto& comparison = rig->getComparison();
         EXPECT_NEAR (comparison.alignmentLag.load(), c.lag, 0.05f) << c.name;
         EXPECT_NEAR (comparison.matchTarget, 1.0f, 1e-3f) << c.name;
         EXPECT_LT (comparison.nullDepthDb.load(), c.nullBelow) << c.name;

@@ -1,5 +1,6 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,50 +16,49 @@ TEST (MeasuredRig, OnePlugInIsMeasuredItselfAndBypassingItMeasuresTheChain)
     rig.add (0, "Gain");
 
     auto* gain = &rig.slot (0, 0);
-    EXPECT_EQ (rig->measured, gain);
-    const auto signature = rig->measuredSignature;
+    EXPECT_EQ (rig->getMeasured(), gain);
+    const auto signature = rig->getMeasuredSignature();
 
     rig->setSlotBypassed (0, 0, true);
-    EXPECT_EQ (rig->measured, rig->chains[0].get());
-    EXPECT_NE (rig->measuredSignature, signature);
-    EXPECT_GE (rig->scratch.getNumChannels(), 2);
-    EXPECT_GE (rig->scratch.getNumSamples(), 4096);
+    EXPECT_EQ (rig->getMeasured(), rig->getChains()[0].get());
+    EXPECT_NE (rig->getMeasuredSignature(), signature);
+    EXPECT_GE (inside (*rig).scratch().getNumChannels(), 2);
+    EXPECT_GE (inside (*rig).scratch().getNumSamples(), 4096);
 }
 
 TEST (MeasuredRig, ARefreshThatChangesNothingReloadsNothing)
 {
     ChainRig rig;
-    BenchSpy spy (rig->bench);
+    BenchSpy spy (rig->getBench());
 
     juce::String error;
     ASSERT_TRUE (rig->hostInstance (makeLookalike(), error, {})) << error;
-    ASSERT_TRUE (rig->bench.hasRemote());
+    ASSERT_TRUE (rig->getBench().hasRemote());
     EXPECT_EQ (spy.count (BenchMessageKind::load), 1);
 
     rig->addChain();
     rig.add (1, "Gain");
-    auto* chainBench = rig->chainBenches[1].bench.get();
+    auto* chainBench = inside (*rig).chainBenches()[1].bench.get();
     ASSERT_NE (chainBench, nullptr);
 
     rig->refreshMeasured();
     rig->refreshMeasured();
     EXPECT_EQ (spy.count (BenchMessageKind::load), 1);
-    EXPECT_EQ (rig->chainBenches[1].bench.get(), chainBench);
+    EXPECT_EQ (inside (*rig).chainBenches()[1].bench.get(), chainBench);
 
     // Subtract mode with a plug-in on both sides measures the difference, and
     // a further refresh builds a new difference without reloading the bench.
-    rig->chainMode = 1;
-    rig->refreshMeasured();
-    auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
+    rig->setChainMode (1);
+    auto* difference = dynamic_cast<DifferenceInstance*> (rig->getMeasured());
     ASSERT_NE (difference, nullptr);
-    EXPECT_EQ (&difference->getChainA(), rig->chains[0].get());
-    EXPECT_EQ (&difference->getChainB(), rig->chains[1].get());
-    EXPECT_EQ (rig->chainBenches[1].bench, nullptr); // no per-chain benches in subtract mode
+    EXPECT_EQ (&difference->getChainA(), rig->getChains()[0].get());
+    EXPECT_EQ (&difference->getChainB(), rig->getChains()[1].get());
+    EXPECT_EQ (inside (*rig).chainBenches()[1].bench, nullptr); // no per-chain benches in subtract mode
 
     const auto loads = spy.count (BenchMessageKind::load);
     rig->refreshMeasured();
     EXPECT_EQ (spy.count (BenchMessageKind::load), loads);
-    EXPECT_NE (rig->measured, nullptr);
+    EXPECT_NE (rig->getMeasured(), nullptr);
 }
 
 TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlone)
@@ -66,33 +66,31 @@ TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlon
     ChainRig rig;
     rig.add (0, "Gain");
     rig->addChain();
-    const auto signature = rig->measuredSignature;
+    const auto signature = rig->getMeasuredSignature();
 
-    rig->chainMode = 1;
-    rig->refreshMeasured();
-    EXPECT_EQ (rig->measured, &rig.slot (0, 0));
-    EXPECT_EQ (rig->difference, nullptr);
-    EXPECT_EQ (rig->measuredSignature, signature);
+    rig->setChainMode (1);
+    EXPECT_EQ (rig->getMeasured(), &rig.slot (0, 0));
+    EXPECT_EQ (inside (*rig).difference(), nullptr);
+    EXPECT_EQ (rig->getMeasuredSignature(), signature);
 
     // A plug-in in the against chain switches to the difference.
     rig.add (1, "Amount");
-    EXPECT_NE (rig->difference, nullptr);
-    EXPECT_EQ (rig->measured, rig->difference.get());
-    EXPECT_TRUE (rig->measuredSignature.contains (" minus "));
+    EXPECT_NE (inside (*rig).difference(), nullptr);
+    EXPECT_EQ (rig->getMeasured(), inside (*rig).difference());
+    EXPECT_TRUE (rig->getMeasuredSignature().contains (" minus "));
 
     // Back to measuring each chain on its own: a bench for chain 1.
-    rig->chainMode = 0;
-    rig->refreshMeasured();
-    EXPECT_EQ (rig->difference, nullptr);
-    ASSERT_EQ (rig->chainBenches.size(), 2u);
-    EXPECT_EQ (rig->chainBenches[0].bench, nullptr);
-    EXPECT_NE (rig->chainBenches[1].bench, nullptr);
+    rig->setChainMode (0);
+    EXPECT_EQ (inside (*rig).difference(), nullptr);
+    ASSERT_EQ (inside (*rig).chainBenches().size(), 2u);
+    EXPECT_EQ (inside (*rig).chainBenches()[0].bench, nullptr);
+    EXPECT_NE (inside (*rig).chainBenches()[1].bench, nullptr);
 }
 
 TEST (MeasuredRig, RemovingTheLastPlugInOfThePlayedChainUnloadsTheBench)
 {
     ChainRig rig;
-    BenchSpy spy (rig->bench);
+    BenchSpy spy (rig->getBench());
     juce::String error;
 
     ASSERT_TRUE (rig->hostInstance (std::make_unique<fixtures::DelayFixture> (100.0, true), error, {})) << error;
@@ -100,14 +98,14 @@ TEST (MeasuredRig, RemovingTheLastPlugInOfThePlayedChainUnloadsTheBench)
 
     ASSERT_TRUE (rig->hostInstance (makeLookalike(), error, {})) << error;
     EXPECT_EQ (rig->getLatencySamples(), 64);
-    ASSERT_TRUE (rig->bench.hasRemote());
+    ASSERT_TRUE (rig->getBench().hasRemote());
 
     rig->removeSlot (0, 0);
-    EXPECT_EQ (rig->measured, nullptr);
-    EXPECT_TRUE (rig->measuredSignature.isEmpty());
+    EXPECT_EQ (rig->getMeasured(), nullptr);
+    EXPECT_TRUE (rig->getMeasuredSignature().isEmpty());
     EXPECT_EQ (rig->getLatencySamples(), 64);
-    EXPECT_FALSE (rig->bench.hasRemote());
-    EXPECT_FALSE (rig->bench.isMeasuringInBenchExecutable());
+    EXPECT_FALSE (rig->getBench().hasRemote());
+    EXPECT_FALSE (rig->getBench().isMeasuringInBenchExecutable());
 }
 
 TEST (MeasuredRig, TheBenchMeasuresCopiesMadeThroughTheFactories)
@@ -117,12 +115,12 @@ TEST (MeasuredRig, TheBenchMeasuresCopiesMadeThroughTheFactories)
 
     // In-process, each load makes one copy: of the plug-in, then of the whole chain.
     const auto created = rig.fixtures->created;
-    rig->benchReloadPending = true;
+    inside (*rig).benchReloadPending() = true;
     rig->refreshMeasured();
     EXPECT_EQ (rig.fixtures->created, created + 1);
 
     rig.add (0, "Gain");
-    EXPECT_NE (dynamic_cast<ChainInstance*> (rig->measured), nullptr);
+    EXPECT_NE (dynamic_cast<ChainInstance*> (rig->getMeasured()), nullptr);
     EXPECT_EQ (rig.fixtures->created, created + 1 + 1 + 2);
 }
 
@@ -130,8 +128,8 @@ TEST (MeasuredRig, AChangeOfWhatIsMeasuredInTheBlockOfALinkChangeSettlesTheCompa
 {
     ChainRig rig;
     setParameter (*rig, ParameterIds::role, (float) Role::solo);
-    rig->analyzer.liveLatency = 0.0f;
-    rig->analyzer.liveLatencyFound = true;
+    rig->getAnalyzer().liveLatency = 0.0f;
+    rig->getAnalyzer().liveLatencyFound = true;
 
     std::int64_t position = 0;
     const auto process = [&] {
@@ -149,7 +147,7 @@ TEST (MeasuredRig, AChangeOfWhatIsMeasuredInTheBlockOfALinkChangeSettlesTheCompa
     for (int block = 0; block < 20; ++block)
         process();
 
-    ASSERT_GT (rig->comparison.matchStats[0], 0.0);
+    ASSERT_GT (rig->getComparison().matchStats[0], 0.0);
 
     // What is measured changes (a reset is asked for) and so does the link,
     // both before the next block: one reset, then two blocks of settling.
@@ -157,11 +155,11 @@ TEST (MeasuredRig, AChangeOfWhatIsMeasuredInTheBlockOfALinkChangeSettlesTheCompa
     setParameter (*rig, ParameterIds::link, 4.0f);
 
     process();
-    EXPECT_EQ (rig->comparison.settleBlocks, 1);
+    EXPECT_EQ (rig->getComparison().settleBlocks, 1);
     process();
-    EXPECT_EQ (rig->comparison.settleBlocks, 0);
+    EXPECT_EQ (rig->getComparison().settleBlocks, 0);
     process();
-    EXPECT_GT (rig->comparison.matchStats[0], 0.0) << "the statistics resume after one settling";
+    EXPECT_GT (rig->getComparison().matchStats[0], 0.0) << "the statistics resume after one settling";
 }
 
 TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
@@ -170,7 +168,7 @@ TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
     rig.add (0, "Gain");
     rig->addChain();
     rig.add (1, "Amount");
-    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
+    ASSERT_NE (inside (*rig).chainBenches()[1].bench, nullptr);
 
     // The host prepares on a thread of its own while the message thread
     // changes the chains, which makes and drops per-chain benches.
@@ -189,18 +187,18 @@ TEST (MeasuredRig, PreparingOnTheHostsThreadLeavesTheBenchesToTheMessageThread)
 
     host.join();
     ASSERT_TRUE (runPostedMessages());
-    EXPECT_EQ (rig->bench.getSampleRate(), 48000.0);
+    EXPECT_EQ (rig->getBench().getSampleRate(), 48000.0);
 
     // Once more while the message thread waits: the benches take the new rate
     // when it turns.
     std::thread ([&] { rig->prepareToPlay (88200.0, 128); }).join();
     EXPECT_EQ (rig->getPreparedSampleRate(), 88200.0);
-    EXPECT_EQ (rig->bench.getSampleRate(), 48000.0);
+    EXPECT_EQ (rig->getBench().getSampleRate(), 48000.0);
 
     ASSERT_TRUE (runPostedMessages());
-    EXPECT_EQ (rig->bench.getSampleRate(), 88200.0);
-    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
-    EXPECT_EQ (rig->chainBenches[1].bench->getSampleRate(), 88200.0);
+    EXPECT_EQ (rig->getBench().getSampleRate(), 88200.0);
+    ASSERT_NE (inside (*rig).chainBenches()[1].bench, nullptr);
+    EXPECT_EQ (inside (*rig).chainBenches()[1].bench->getSampleRate(), 88200.0);
 }
 
 TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannotBeCopied)
@@ -209,10 +207,9 @@ TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannot
     rig.add (0, "Amount");
     rig->addChain();
     rig.add (1, "Drive");
-    rig->chainMode = 1;
-    rig->refreshMeasured();
+    rig->setChainMode (1);
 
-    auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
+    auto* difference = dynamic_cast<DifferenceInstance*> (rig->getMeasured());
     ASSERT_NE (difference, nullptr);
     difference->name = "Mine minus Theirs";
 
@@ -232,8 +229,8 @@ TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannot
     // Each copy owns chains of its own, holding plug-ins of its own.
     for (auto* copy : { one, two })
     {
-        EXPECT_NE (&copy->getChainA(), rig->chains[0].get());
-        EXPECT_NE (&copy->getChainB(), rig->chains[1].get());
+        EXPECT_NE (&copy->getChainA(), rig->getChains()[0].get());
+        EXPECT_NE (&copy->getChainB(), rig->getChains()[1].get());
         ASSERT_EQ (copy->getChainA().slots.size(), 1u);
         ASSERT_EQ (copy->getChainB().slots.size(), 1u);
         EXPECT_EQ (copy->getChainA().slots[0]->instance->getName(), "Amount");
@@ -265,23 +262,22 @@ TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
     rig.add (0, "Gain");
     rig->addChain();
     rig.add (1, "Gain");
-    rig->chainMode = 1;
-    rig->refreshMeasured();
-    ASSERT_NE (rig->difference, nullptr);
+    rig->setChainMode (1);
+    ASSERT_NE (inside (*rig).difference(), nullptr);
 
-    rig->comparison.matchGain = 0.25f;
-    rig->comparison.settleBlocks = 0;
+    inside (*rig).comparison().matchGain = 0.25f;
+    inside (*rig).comparison().settleBlocks = 0;
 
     constexpr int bigBlock = 8192; // past every buffer sized at the first prepare
     rig->prepareToPlay (96000.0, bigBlock);
 
-    for (auto& chain : rig->chains)
+    for (auto& chain : rig->getChains())
         for (auto& slot : chain->slots)
             EXPECT_EQ (slot->instance->getSampleRate(), 96000.0);
 
-    EXPECT_GE (rig->scratch.getNumSamples(), bigBlock);
-    EXPECT_GE (rig->comparison.getPendingCapacity(), bigBlock);
-    EXPECT_EQ (rig->comparison.matchGain, 1.0f) << "the comparison starts afresh";
+    EXPECT_GE (inside (*rig).scratch().getNumSamples(), bigBlock);
+    EXPECT_GE (rig->getComparison().getPendingCapacity(), bigBlock);
+    EXPECT_EQ (rig->getComparison().matchGain, 1.0f) << "the comparison starts afresh";
 
     // The difference takes a whole block of the new size: the same plug-in on
     // both sides leaves silence, with nothing written past its buffers.
@@ -292,7 +288,7 @@ TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
             buffer.setSample (c, i, random.nextFloat() - 0.5f);
 
     juce::MidiBuffer midi;
-    rig->difference->processBlock (buffer, midi);
+    inside (*rig).difference()->processBlock (buffer, midi);
     EXPECT_LT (buffer.getMagnitude (0, bigBlock), 1.0e-6f);
 }
 
@@ -302,8 +298,8 @@ TEST (MeasuredRig, AfterASecondPrepareEveryBenchMeasuresAtTheNewRate)
     rig.add (0, "Gain");
     rig->addChain();
     rig.add (1, "Amount");
-    ASSERT_NE (rig->chainBenches[1].bench, nullptr);
-    const std::vector<Bench*> benches { &rig->bench, rig->chainBenches[1].bench.get() };
+    ASSERT_NE (inside (*rig).chainBenches()[1].bench, nullptr);
+    const std::vector<Bench*> benches { &rig->getBench(), inside (*rig).chainBenches()[1].bench.get() };
 
     // The fine spectrum's bins are the rate over a fixed frame: they follow
     // the rate the bench's copy runs at.

@@ -2,6 +2,7 @@
 
 #include "fixtures/FixtureProcessors.h"
 #include "engine/dsp/KWeighting.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST (Parameters, TwelveInHostOrderWithTheirNamesAndDefaults)
     }
 
     // The saved tree holds the same IDs, in the same order.
-    const auto state = processor.parameters.copyState();
+    const auto state = processor.getValueTreeState().copyState();
     EXPECT_EQ (state.getType().toString(), "VESPERINE");
     ASSERT_EQ (state.getNumChildren(), (int) std::size (expected));
     for (int i = 0; i < state.getNumChildren(); ++i)
@@ -87,15 +88,15 @@ TEST (Parameters, RangesSkewsAndLabels)
 
     for (const auto& c : cases)
     {
-        auto* parameter = processor.parameters.getParameter (c.id);
+        auto* parameter = processor.getValueTreeState().getParameter (c.id);
         EXPECT_NEAR (parameter->convertFrom0to1 (c.normalised), c.plain, c.tolerance + 1e-4f)
             << c.id << " at " << c.normalised;
         EXPECT_EQ (parameter->getLabel(), c.label) << c.id;
     }
 
-    const auto& choices = dynamic_cast<juce::AudioParameterChoice&> (*processor.parameters.getParameter ("match")).choices;
+    const auto& choices = dynamic_cast<juce::AudioParameterChoice&> (*processor.getValueTreeState().getParameter ("match")).choices;
     EXPECT_EQ (choices, juce::StringArray ({ "Off", "Loudness (LUFS)", "RMS", "Best Null (LS)" }));
-    const auto& roles = dynamic_cast<juce::AudioParameterChoice&> (*processor.parameters.getParameter ("role")).choices;
+    const auto& roles = dynamic_cast<juce::AudioParameterChoice&> (*processor.getValueTreeState().getParameter ("role")).choices;
     EXPECT_EQ (roles, juce::StringArray ({ "A - Pre (tap)", "B - Post (return)", "Solo" }));
 }
 
@@ -199,8 +200,8 @@ TEST (ProcessorCore, PrepareSizesTheGatheredStreamsForTheLargerOf4096AndTheBlock
     for (const auto& c : { Case { 44100.0, 64, 4096 }, Case { 96000.0, 8192, 8192 } })
     {
         ProcessorRig rig (Role::solo, 0, c.rate, c.block);
-        EXPECT_EQ (rig->comparison.getPendingCapacity(), c.capacity) << c.rate;
-        EXPECT_EQ (rig->analyzer.sampleRate.load(), c.rate);
-        EXPECT_GE (rig->scratch.getNumChannels(), 2);
+        EXPECT_EQ (rig->getComparison().getPendingCapacity(), c.capacity) << c.rate;
+        EXPECT_EQ (rig->getAnalyzer().sampleRate.load(), c.rate);
+        EXPECT_GE (inside (*rig).scratch().getNumChannels(), 2);
     }
 }

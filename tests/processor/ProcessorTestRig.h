@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/VesperineProcessor.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,13 +16,13 @@ namespace vesperine::test
 /** Sets a parameter of a processor to a plain (not normalised) value, as a host would. */
 inline void setParameter (VesperineProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 inline float getParameter (VesperineProcessor& processor, const char* id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 /** Hands a processor a saved state, as a host restoring a session does. */
@@ -38,7 +39,7 @@ inline void expectParametersInRange (VesperineProcessor& processor, const juce::
     for (auto* parameter : processor.getParameters())
     {
         const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-        const auto raw = processor.parameters.getRawParameterValue (ranged.paramID)->load();
+        const auto raw = processor.getValueTreeState().getRawParameterValue (ranged.paramID)->load();
         const auto& range = ranged.getNormalisableRange();
         EXPECT_TRUE (std::isfinite (raw) && raw >= range.start && raw <= range.end)
             << context << ": " << ranged.paramID << " = " << raw;
@@ -68,7 +69,7 @@ struct ProcessorRig
     explicit ProcessorRig (Role role = Role::solo, int link = 0, double rate = 48000.0, int blockSize = 64)
         : processor (std::make_unique<VesperineProcessor>()), sampleRate (rate), block (blockSize)
     {
-        processor->analyzer.stopThread (3000);
+        processor->getAnalyzer().stopThread (3000);
         setParameter (*processor, ParameterIds::link, (float) link);
         setParameter (*processor, ParameterIds::role, (float) role);
         processor->prepareToPlay (rate, blockSize);
@@ -92,16 +93,16 @@ struct ProcessorRig
             plugin->prepareToPlay (sampleRate, block);
         }
 
-        const juce::ScopedLock guard (processor->chainLock);
-        processor->measured = plugin;
+        const juce::ScopedLock guard (inside (*processor).chainLock());
+        inside (*processor).setMeasured (plugin);
     }
 
     /** Fixes the lag and polarity the comparison aligns with. */
     void setAnalyzerLag (float lag, bool inverted = false)
     {
-        processor->analyzer.liveLatency = lag;
-        processor->analyzer.liveLatencyFound = true;
-        processor->analyzer.liveInverted = inverted;
+        processor->getAnalyzer().liveLatency = lag;
+        processor->getAnalyzer().liveLatencyFound = true;
+        processor->getAnalyzer().liveInverted = inverted;
     }
 
     /** Processes one block whose samples come from signal (channel, stream position). */

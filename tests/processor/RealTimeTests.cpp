@@ -63,7 +63,7 @@ TEST (RealTime, TheClapAudioPathAllocatesNothingWithEventsInAndOut)
 
     const auto tone = clap.idOf (ParameterIds::toneHz);
     const auto trim = clap.idOf (ParameterIds::deltaTrim);
-    auto* dial = clap.processor().parameters.getParameter (ParameterIds::probeLevel);
+    auto* dial = clap.processor().getValueTreeState().getParameter (ParameterIds::probeLevel);
 
     std::vector<float> left (128), right (128), outLeft (128), outRight (128);
     float* inPointers[] = { left.data(), right.data() };

@@ -1,5 +1,6 @@
 #include "ChainTestKit.h"
 #include "ProcessorTestRig.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,15 @@ TEST (SessionChanges, EverythingASaveWritesBesideTheParametersIsToldOncePerChang
         { "a plug-in added", [] (ChainRig& r) { r.add (0, "Drive"); } },
         { "a plug-in removed", [] (ChainRig& r) { r->removeSlot (0, 1); } },
         { "a slot bypassed", [] (ChainRig& r) { r->setSlotBypassed (0, 0, true); } },
-        { "slots reordered", [] (ChainRig& r) { r->chains[0]->moveSlot (0, 1); } },
-        { "a chain renamed", [] (ChainRig& r) { r->chains[0]->name = "Mine", r->chains[0]->autoName = false; } },
+        { "slots reordered", [] (ChainRig& r) { r->getChains()[0]->moveSlot (0, 1); } },
+        { "a chain renamed", [] (ChainRig& r) { r->getChains()[0]->name = "Mine", r->getChains()[0]->autoName = false; } },
         { "a chain added", [] (ChainRig& r) { r->addChain(); } },
-        { "subtract mode", [] (ChainRig& r) { r->chainMode = 1; } },
-        { "a curve stored", [] (ChainRig& r) { r->storedCurves.emplace_back(); } },
-        { "the editor resized", [] (ChainRig& r) { r->editorWidth = 1500, r->editorHeight = 900; } },
-        { "the EQ fit hidden", [] (ChainRig& r) { r->showEqFit = false; } },
-        { "a readout chosen", [] (ChainRig& r) { r->readoutsLive[0] = 29; } },
-        { "the sweep steps", [] (ChainRig& r) { r->sweepSteps = 5; } },
+        { "subtract mode", [] (ChainRig& r) { inside (*r).chainMode() = 1; } },
+        { "a curve stored", [] (ChainRig& r) { r->getStoredCurves().emplace_back(); } },
+        { "the editor resized", [] (ChainRig& r) { r->getEditorSettings().editorWidth = 1500, r->getEditorSettings().editorHeight = 900; } },
+        { "the EQ fit hidden", [] (ChainRig& r) { r->getEditorSettings().showEqFit = false; } },
+        { "a readout chosen", [] (ChainRig& r) { r->getEditorSettings().readoutsLive[0] = 29; } },
+        { "the sweep steps", [] (ChainRig& r) { r->getEditorSettings().sweepSteps = 5; } },
     };
 
     for (auto& c : cases)
@@ -74,9 +75,9 @@ TEST (SessionChanges, EverythingASaveWritesBesideTheParametersIsToldOncePerChang
 
     // A stored curve edited in place (its chip's opacity) counts as well.
     HeardRig heard;
-    heard.rig->storedCurves.emplace_back();
+    heard.rig->getStoredCurves().emplace_back();
     heard.rig->noticeStateChanges();
-    heard.rig->storedCurves[0].opacity = 0.5f;
+    heard.rig->getStoredCurves()[0].opacity = 0.5f;
     heard.rig->noticeStateChanges();
     EXPECT_EQ (heard.ear.sessionChanges.load(), 2);
 
@@ -92,13 +93,13 @@ TEST (SessionChanges, ARestoreIsNoChangeEvenWhileItsChainsWaitForTheTimer)
     HeardRig heard;
     auto& rig = heard.rig;
     rig->setSlotBypassed (0, 1, true);
-    rig->storedCurves.emplace_back();
+    rig->getStoredCurves().emplace_back();
     const auto saved = rig.saveXml();
     rig->noticeStateChanges();
     heard.ear.sessionChanges = 0;
 
     rig->removeSlot (0, 0);
-    rig->storedCurves.clear();
+    rig->getStoredCurves().clear();
     rig->noticeStateChanges();
     ASSERT_EQ (heard.ear.sessionChanges.load(), 1);
 
@@ -108,7 +109,7 @@ TEST (SessionChanges, ARestoreIsNoChangeEvenWhileItsChainsWaitForTheTimer)
     rig->noticeStateChanges();
     ASSERT_TRUE (rig.tickUntilRestored());
     rig->noticeStateChanges();
-    EXPECT_EQ (rig->chains[0]->slots.size(), 2u);
+    EXPECT_EQ (rig->getChains()[0]->slots.size(), 2u);
     EXPECT_EQ (heard.ear.sessionChanges.load(), 1);
 
     // The next edit after it is heard again.

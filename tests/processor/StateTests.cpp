@@ -3,6 +3,7 @@
 #include "hosting/OutsideText.h"
 #include "results/CurveExports.h"
 #include "support/CurveExportChecks.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,8 @@ private:
 juce::MemoryBlock distinctiveState()
 {
     ChainRig saved;
-    saved->sweepSteps = 13;
-    saved->storedCurves = { sampleCurve() };
+    saved->getEditorSettings().sweepSteps = 13;
+    saved->getStoredCurves() = { sampleCurve() };
     setParameter (*saved, ParameterIds::toneHz, 250.0f);
     return saved.save();
 }
@@ -206,46 +207,45 @@ TEST (PluginState, AFullRoundTripRestoresAnEqualState)
     ChainRig saved;
     setParameter (*saved, ParameterIds::toneHz, 250.0f);
     setParameter (*saved, ParameterIds::monitor, 2.0f);
-    saved->editorWidth = 1280;
-    saved->editorHeight = 800;
-    saved->sweepParameter = 0;
-    saved->sweepParameterName = "Amount";
-    saved->sweepSteps = 13;
-    saved->programFile = "/tmp/drums.wav";
-    saved->showEqFit = false;
-    saved->hammersteinOrders = 4;
-    saved->hammersteinLevel = -9.5f;
-    saved->readoutsLive = { 29, 0, 4 };
-    saved->readoutsBench = {};
-    saved->storedCurves = { sampleCurve(), StoredCurve() };
+    saved->getEditorSettings().editorWidth = 1280;
+    saved->getEditorSettings().editorHeight = 800;
+    saved->getEditorSettings().sweepParameter = 0;
+    saved->getEditorSettings().sweepParameterName = "Amount";
+    saved->getEditorSettings().sweepSteps = 13;
+    saved->setProgramFile ("/tmp/drums.wav");
+    saved->getEditorSettings().showEqFit = false;
+    saved->getEditorSettings().hammersteinOrders = 4;
+    saved->getEditorSettings().hammersteinLevel = -9.5f;
+    saved->getEditorSettings().readoutsLive = { 29, 0, 4 };
+    saved->getEditorSettings().readoutsBench = {};
+    saved->getStoredCurves() = { sampleCurve(), StoredCurve() };
 
     saved.add (0, "Amount");
     saved->addChain();
     saved.add (1, "Gain");
     saved.add (1, "Drive");
     saved->setSlotBypassed (1, 1, true);
-    saved->chains[1]->name = "Mine";
-    saved->chains[1]->autoName = false;
+    saved->getChains()[1]->name = "Mine";
+    saved->getChains()[1]->autoName = false;
     dynamic_cast<fixtures::FixtureInstance&> (saved.slot (0, 0)).stateText = "amount state";
     saved->setPlayedChain (1);
-    saved->chainMode = 1;
-    saved->refreshMeasured();
+    saved->setChainMode (1);
     const auto first = saved.saveXml();
 
     ChainRig restored;
     restored.restore (*first);
     ASSERT_TRUE (restored.tickUntilRestored());
 
-    EXPECT_EQ (restored->editorWidth, 1280);
-    EXPECT_EQ (restored->sweepParameterName, "Amount");
-    EXPECT_EQ (restored->readoutsLive, (std::vector<int> { 29, 0, 4 }));
-    EXPECT_TRUE (restored->readoutsBench.empty());
-    ASSERT_EQ (restored->storedCurves.size(), 2u);
-    EXPECT_TRUE (sameCurve (restored->storedCurves[0], sampleCurve()));
+    EXPECT_EQ (restored->getEditorSettings().editorWidth, 1280);
+    EXPECT_EQ (restored->getEditorSettings().sweepParameterName, "Amount");
+    EXPECT_EQ (restored->getEditorSettings().readoutsLive, (std::vector<int> { 29, 0, 4 }));
+    EXPECT_TRUE (restored->getEditorSettings().readoutsBench.empty());
+    ASSERT_EQ (restored->getStoredCurves().size(), 2u);
+    EXPECT_TRUE (sameCurve (restored->getStoredCurves()[0], sampleCurve()));
     EXPECT_FLOAT_EQ (getParameter (*restored, ParameterIds::toneHz), 250.0f);
     EXPECT_EQ (dynamic_cast<fixtures::FixtureInstance&> (restored.slot (0, 0)).stateText, "amount state");
-    EXPECT_TRUE (restored->chains[1]->slots[1]->bypassed.load());
-    EXPECT_NE (restored->difference, nullptr);
+    EXPECT_TRUE (restored->getChains()[1]->slots[1]->bypassed.load());
+    EXPECT_NE (inside (*restored).difference(), nullptr);
 
     const auto second = restored.saveXml();
     EXPECT_EQ (second->toString(), first->toString());
@@ -271,9 +271,9 @@ TEST (PluginState, OutOfRangeAndNonFiniteNumbersAreClampedOrTakeTheirDefaults)
     {
         ChainRig rig;
         rig.restore (*stateXml (c.attributes));
-        EXPECT_EQ (rig->sweepSteps, c.sweepSteps) << c.attributes;
-        EXPECT_EQ (rig->hammersteinOrders, c.orders) << c.attributes;
-        EXPECT_EQ (rig->hammersteinLevel, c.level) << c.attributes;
+        EXPECT_EQ (rig->getEditorSettings().sweepSteps, c.sweepSteps) << c.attributes;
+        EXPECT_EQ (rig->getEditorSettings().hammersteinOrders, c.orders) << c.attributes;
+        EXPECT_EQ (rig->getEditorSettings().hammersteinLevel, c.level) << c.attributes;
     }
 
     const std::pair<const char*, float> opacities[] = { { "0.05", 0.1f }, { "7", 1.0f }, { "nan", 1.0f }, { "inf", 1.0f } };
@@ -282,8 +282,8 @@ TEST (PluginState, OutOfRangeAndNonFiniteNumbersAreClampedOrTakeTheirDefaults)
     {
         ChainRig rig;
         rig.restore (*stateXml ({}, "<CURVES><CURVE opacity=\"" + juce::String (text) + "\"/></CURVES>"));
-        ASSERT_EQ (rig->storedCurves.size(), 1u);
-        EXPECT_FLOAT_EQ (rig->storedCurves[0].opacity, expected) << text;
+        ASSERT_EQ (rig->getStoredCurves().size(), 1u);
+        EXPECT_FLOAT_EQ (rig->getStoredCurves()[0].opacity, expected) << text;
     }
 }
 
@@ -340,12 +340,12 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
         if (! c.chainColours.empty())
         {
             std::vector<juce::uint32> colours;
-            for (auto colour : rig->chainColours)
+            for (auto colour : rig->getChainColours())
                 colours.push_back (colour.getARGB());
             EXPECT_EQ (colours, c.chainColours) << c.what;
         }
 
-        for (const auto& curve : rig->storedCurves)
+        for (const auto& curve : rig->getStoredCurves())
         {
             EXPECT_FALSE (curve.name.containsAnyOf ("\r\n\t")) << c.what;
             for (size_t i = 0; i < curve.pointValid.size(); ++i)
@@ -354,14 +354,14 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
 
         if (c.validPoints >= 0)
         {
-            ASSERT_EQ (rig->storedCurves.size(), 2u);
-            EXPECT_EQ (rig->storedCurves[0].name, "Twolines");
-            EXPECT_EQ (std::count (rig->storedCurves[0].pointValid.begin(), rig->storedCurves[0].pointValid.end(), 1), c.validPoints);
-            EXPECT_EQ (std::count (rig->storedCurves[1].pointValid.begin(), rig->storedCurves[1].pointValid.end(), 1), 0)
+            ASSERT_EQ (rig->getStoredCurves().size(), 2u);
+            EXPECT_EQ (rig->getStoredCurves()[0].name, "Twolines");
+            EXPECT_EQ (std::count (rig->getStoredCurves()[0].pointValid.begin(), rig->getStoredCurves()[0].pointValid.end(), 1), c.validPoints);
+            EXPECT_EQ (std::count (rig->getStoredCurves()[1].pointValid.begin(), rig->getStoredCurves()[1].pointValid.end(), 1), 0)
                 << "a magnitude whose count lies is zeros, and a phase that is all infinite leaves nothing valid";
 
             const auto snapshot = std::make_unique<AnalysisSnapshot>();
-            const auto list = collectCurves (*snapshot, {}, rig->storedCurves);
+            const auto list = collectCurves (*snapshot, {}, rig->getStoredCurves());
             expectPlainCurvesCsv (curvesCsvText (list), 1 + 2 * (int) list.size());
 
             for (const auto& curve : list)
@@ -369,7 +369,7 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
         }
 
         // Whatever was restored, every probe plays finite samples through the measured plug-in.
-        if (rig->chains[0]->slots.empty())
+        if (rig->getChains()[0]->slots.empty())
             rig.add (0, "Gain");
 
         juce::AudioBuffer<float> buffer (2, 64);
@@ -392,8 +392,8 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
         }
 
         EXPECT_GT (buffer.getMagnitude (0, 0, 64), 0.0f) << c.what;
-        for (const auto* value : { &rig->comparison.referenceLoudness, &rig->comparison.processedLoudness,
-                                   &rig->comparison.loudnessDifferenceDb, &rig->comparison.nullDepthDb })
+        for (const auto* value : { &rig->getComparison().referenceLoudness, &rig->getComparison().processedLoudness,
+                                   &rig->getComparison().loudnessDifferenceDb, &rig->getComparison().nullDepthDb })
             EXPECT_TRUE (std::isfinite (value->load())) << c.what;
     }
 }
@@ -401,12 +401,12 @@ TEST (PluginState, DamagedStatesNeverReachTheOutputTheParametersOrTheExports)
 TEST (PluginState, ReadoutListsKeepDistinctIndicesInRange)
 {
     ChainRig rig;
-    const std::vector<int> bench = rig->readoutsBench;
+    const std::vector<int> bench = rig->getEditorSettings().readoutsBench;
     rig.restore (*stateXml (R"(readoutsLive="3,3,40,-1,7" readoutsSignal="")"));
 
-    EXPECT_EQ (rig->readoutsLive, (std::vector<int> { 3, 7 }));
-    EXPECT_TRUE (rig->readoutsSignal.empty());
-    EXPECT_EQ (rig->readoutsBench, bench);
+    EXPECT_EQ (rig->getEditorSettings().readoutsLive, (std::vector<int> { 3, 7 }));
+    EXPECT_TRUE (rig->getEditorSettings().readoutsSignal.empty());
+    EXPECT_EQ (rig->getEditorSettings().readoutsBench, bench);
 
     juce::XmlElement element ("X");
     element.setAttribute ("list", " 5, +6,,x,99999999999999,-0,29");
@@ -437,8 +437,8 @@ TEST (PluginState, CurveArraysOfTheWrongSizeAreZeros)
         rig.restore (*stateXml ({}, "<CURVES><CURVE name=\"c\" colour=\"ffecc75a\" magnitude=\"" + magnitude + "\" phase=\""
                                         + phase + "\" valid=\"" + flags.toBase64Encoding() + "\"/></CURVES>"));
 
-        ASSERT_EQ (rig->storedCurves.size(), 1u) << magnitude.substring (0, 16);
-        const auto& curve = rig->storedCurves[0];
+        ASSERT_EQ (rig->getStoredCurves().size(), 1u) << magnitude.substring (0, 16);
+        const auto& curve = rig->getStoredCurves()[0];
         EXPECT_EQ (curve.magnitudeDb, decltype (curve.magnitudeDb) {}) << magnitude.substring (0, 16);
         EXPECT_EQ (curve.phaseDeg[239], 45.0f);
         EXPECT_EQ (curve.pointValid[0], 1);
@@ -447,8 +447,8 @@ TEST (PluginState, CurveArraysOfTheWrongSizeAreZeros)
 
     ChainRig rig;
     rig.restore (*stateXml ({}, R"(<CURVES><CURVE colour="not a colour"/></CURVES>)"));
-    EXPECT_EQ (rig->storedCurves[0].colour.getARGB(), 0xff3987e5u);
-    EXPECT_TRUE (rig->storedCurves[0].visible);
+    EXPECT_EQ (rig->getStoredCurves()[0].colour.getARGB(), 0xff3987e5u);
+    EXPECT_TRUE (rig->getStoredCurves()[0].visible);
 }
 
 TEST (PluginState, TheOlderSinglePlugInFormMigratesToOneChain)
@@ -459,14 +459,14 @@ TEST (PluginState, TheOlderSinglePlugInFormMigratesToOneChain)
     ChainRig rig;
     rig.restore (*stateXml ({}, "<HOSTED state=\"" + encoded + "\"><PLUGIN name=\"Amount\" format=\"Fixture\" "
                                                                "file=\"fixture:Amount\" uniqueId=\"0\" isInstrument=\"0\"/></HOSTED>"));
-    ASSERT_NE (rig->pendingChains, nullptr);
-    EXPECT_EQ (rig->pendingChains->getChildElement (0)->getNumAttributes(), 0);
+    ASSERT_NE (inside (*rig).pendingChains(), nullptr);
+    EXPECT_EQ (inside (*rig).pendingChains()->getChildElement (0)->getNumAttributes(), 0);
     ASSERT_TRUE (rig.tickUntilRestored());
 
-    ASSERT_EQ (rig->chains.size(), 1u);
-    EXPECT_EQ (rig->chains[0]->name, "Chain 1");
-    ASSERT_EQ (rig->chains[0]->slots.size(), 1u);
-    EXPECT_FALSE (rig->chains[0]->slots[0]->bypassed.load());
+    ASSERT_EQ (rig->getChains().size(), 1u);
+    EXPECT_EQ (rig->getChains()[0]->name, "Chain 1");
+    ASSERT_EQ (rig->getChains()[0]->slots.size(), 1u);
+    EXPECT_FALSE (rig->getChains()[0]->slots[0]->bypassed.load());
     EXPECT_EQ (rig.slot (0, 0).getName(), "Amount");
     EXPECT_EQ (dynamic_cast<fixtures::FixtureInstance&> (rig.slot (0, 0)).stateText, stateText);
 }
@@ -483,22 +483,22 @@ TEST (PluginState, ThreeChainsRestoredIntoTheVst3PluginPlayChainZero)
     ChainRig vst3 (juce::AudioProcessor::wrapperType_VST3);
     vst3.restore (*xml);
     ASSERT_TRUE (vst3.tickUntilRestored());
-    EXPECT_EQ (vst3->chains.size(), 3u);
-    EXPECT_EQ (vst3->playedChain, 2);
+    EXPECT_EQ (vst3->getChains().size(), 3u);
+    EXPECT_EQ (inside (*vst3).playedChain(), 2);
     EXPECT_EQ (vst3->playedIndex(), 0);
-    EXPECT_EQ (vst3->measured, nullptr);
-    EXPECT_TRUE (vst3->chainBenches.empty() || vst3->chainBenches[2].bench == nullptr);
+    EXPECT_EQ (vst3->getMeasured(), nullptr);
+    EXPECT_TRUE (inside (*vst3).chainBenches().empty() || inside (*vst3).chainBenches()[2].bench == nullptr);
 }
 
 TEST (PluginState, DataThatIsNotOursRestoresNothingYetRefreshesLinkAndLatency)
 {
     ChainRig rig;
-    rig->sweepSteps = 5;
+    rig->getEditorSettings().sweepSteps = 5;
     const auto countA = linkSlotFor (3).countA.load();
 
     // The role and link change behind the listeners' back, as a host's raw write could.
-    rig->parameters.getRawParameterValue (ParameterIds::role)->store (0.0f);
-    rig->parameters.getRawParameterValue (ParameterIds::link)->store (3.0f);
+    rig->getValueTreeState().getRawParameterValue (ParameterIds::role)->store (0.0f);
+    rig->getValueTreeState().getRawParameterValue (ParameterIds::link)->store (3.0f);
 
     const char garbage[] = "not a state";
     rig->setStateInformation (garbage, (int) sizeof (garbage));
@@ -506,10 +506,10 @@ TEST (PluginState, DataThatIsNotOursRestoresNothingYetRefreshesLinkAndLatency)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return rig->getLatencySamples() == 0; }, 2000));
 
     rig.restore (*juce::parseXML (R"(<OTHER sweepSteps="3"><CHAINS><CHAIN/><CHAIN/></CHAINS></OTHER>)"));
-    EXPECT_EQ (rig->sweepSteps, 5);
-    EXPECT_EQ (rig->pendingChains, nullptr);
+    EXPECT_EQ (rig->getEditorSettings().sweepSteps, 5);
+    EXPECT_EQ (inside (*rig).pendingChains(), nullptr);
 
-    rig->parameters.getRawParameterValue (ParameterIds::role)->store (2.0f);
+    rig->getValueTreeState().getRawParameterValue (ParameterIds::role)->store (2.0f);
     rig->updateLinkMembership();
 }
 
@@ -526,7 +526,7 @@ TEST (PluginState, ASaveBeforeTheNextTickWritesThePendingChainsUnchanged)
     const auto* written = saved->getChildByName ("CHAINS");
     ASSERT_NE (written, nullptr);
     EXPECT_TRUE (written->isEquivalentTo (chains.get(), false));
-    EXPECT_EQ (rig->chains.size(), 1u);
+    EXPECT_EQ (rig->getChains().size(), 1u);
 }
 
 TEST (PluginState, PendingChainsHoldingTextAreSavedTwiceWithoutTheTextBeforeTheNextTick)
@@ -538,7 +538,7 @@ TEST (PluginState, PendingChainsHoldingTextAreSavedTwiceWithoutTheTextBeforeTheN
 
     ChainRig rig;
     rig->setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_NE (rig->pendingChains, nullptr);
+    ASSERT_NE (inside (*rig).pendingChains(), nullptr);
 
     for (int save = 0; save < 2; ++save)
     {
@@ -563,7 +563,7 @@ TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock
         auto probe = std::make_unique<StateProbe>();
         probe->onSave = [&] {
             auto audio = std::async (std::launch::async, [&] {
-                const juce::ScopedTryLock guard (rig->chainLock);
+                const juce::ScopedTryLock guard (inside (*rig).chainLock());
                 return guard.isLocked();
             });
 
@@ -596,10 +596,10 @@ TEST (PluginState, ASaveOnAnotherThreadNeitherRacesTheChainsNorHoldsTheChainLock
     for (int i = 0; i < 40; ++i)
     {
         rig->addChain();
-        rig.add ((int) rig->chains.size() - 1, "Gain");
+        rig.add ((int) rig->getChains().size() - 1, "Gain");
         runMessageLoopFor (2);
 
-        if (rig->chains.size() > 3)
+        if (rig->getChains().size() > 3)
             rig->removeChain (1);
     }
 
@@ -623,12 +623,12 @@ TEST (PluginState, ARestoreOnAnotherThreadReturnsAtOnceAndIsAppliedOnTheMessageT
     ChainRig rig;
 
     ASSERT_TRUE (restoreOnHostThread (*rig, state)) << "the restore waited for the message thread";
-    EXPECT_TRUE (rig->storedCurves.empty()) << "the message thread's members changed on the host's thread";
-    EXPECT_EQ (rig->sweepSteps, 9);
+    EXPECT_TRUE (rig->getStoredCurves().empty()) << "the message thread's members changed on the host's thread";
+    EXPECT_EQ (rig->getEditorSettings().sweepSteps, 9);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig->storedCurves.empty(); }, 5000));
-    EXPECT_TRUE (sameCurve (rig->storedCurves[0], sampleCurve()));
-    EXPECT_EQ (rig->sweepSteps, 13);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! rig->getStoredCurves().empty(); }, 5000));
+    EXPECT_TRUE (sameCurve (rig->getStoredCurves()[0], sampleCurve()));
+    EXPECT_EQ (rig->getEditorSettings().sweepSteps, 13);
     EXPECT_FLOAT_EQ (getParameter (*rig, ParameterIds::toneHz), 250.0f);
 }
 
@@ -644,5 +644,5 @@ TEST (PluginState, ASaveRightAfterARestoreOnAnotherThreadWritesTheRestoredState)
     EXPECT_EQ (saved->getIntAttribute ("sweepSteps"), 13);
     ASSERT_NE (saved->getChildByName ("CURVES"), nullptr);
     EXPECT_EQ (saved->getChildByName ("CURVES")->getNumChildElements(), 1);
-    EXPECT_EQ (rig->sweepSteps, 13);
+    EXPECT_EQ (rig->getEditorSettings().sweepSteps, 13);
 }

@@ -6,6 +6,7 @@
 #include "ui/panels/ChainRack.h"
 #include "ui_controls/ControlTesting.h"
 #include "ui_controls/Rendering.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,11 @@ struct RackRig
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         processor = std::make_unique<VesperineProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor->analyzer.stopThread (3000);
+        processor->getAnalyzer().stopThread (3000);
         processor->prepareToPlay (48000.0, 64);
 
         fixtures = new test::FixtureFormat();
-        processor->formatManager.addFormat (fixtures);
+        processor->getFormatManager().addFormat (fixtures);
 
         rack = std::make_unique<ChainRack> (*processor);
         rack->setLookAndFeel (&lookAndFeel);
@@ -82,7 +83,7 @@ struct RackRig
     {
         juce::StringArray names;
 
-        for (auto& slot : processor->chains[(size_t) chain]->slots)
+        for (auto& slot : processor->getChains()[(size_t) chain]->slots)
             names.add (slot->instance->getName());
 
         return names;
@@ -174,7 +175,7 @@ TEST (ChainRack, HeaderZonesFollowTheChainsAndTheMode)
 
     // Difference with two chains: only the chain not played can be subtracted.
     rig.rack->differenceButton.onClick();
-    ASSERT_EQ (rig.processor->chains.size(), 2u);
+    ASSERT_EQ (rig.processor->getChains().size(), 2u);
     EXPECT_EQ (rig.zone (ChainRack::subtract, 0).type, ChainRack::none);
     EXPECT_EQ (rig.zone (ChainRack::subtract, 1).bounds.getX(), W - 82);
     EXPECT_EQ (c.tooltipAt (rig.zone (ChainRack::removeChain, 1).bounds.getCentre()),
@@ -194,25 +195,25 @@ TEST (ChainRack, HeaderZonesFollowTheChainsAndTheMode)
     EXPECT_EQ (c.tooltipAt ({ 4, 40 }), "");
 
     // No chains at all (a state in the making): Add chain alone.
-    auto kept = std::move (rig.processor->chains);
-    rig.processor->chains.clear();
+    auto kept = std::move (inside (*rig.processor).chains());
+    inside (*rig.processor).chains().clear();
     rig.rack->update();
     ASSERT_EQ (c.zones.size(), 1u);
     EXPECT_EQ (c.zones[0].type, ChainRack::addChain);
     EXPECT_EQ (c.zones[0].bounds.getY(), 0);
     EXPECT_EQ (c.getHeight(), 34);
-    rig.processor->chains = std::move (kept);
+    inside (*rig.processor).chains() = std::move (kept);
 }
 
 TEST (ChainRack, DifferenceAddsASecondChainOnce)
 {
     RackRig rig;
     rig.rack->differenceButton.onClick();
-    EXPECT_EQ (rig.processor->chains.size(), 2u);
-    EXPECT_EQ (rig.processor->chainMode, 1);
+    EXPECT_EQ (rig.processor->getChains().size(), 2u);
+    EXPECT_EQ (rig.processor->getChainMode(), 1);
 
     rig.rack->differenceButton.onClick();
-    EXPECT_EQ (rig.processor->chains.size(), 2u);
+    EXPECT_EQ (rig.processor->getChains().size(), 2u);
 
     // With Difference chosen and a single chain left, Parallel shows as on.
     rig.processor->removeChain (1);
@@ -233,18 +234,18 @@ TEST (ChainRack, ClicksRunTheirZonesActions)
     EXPECT_EQ (rig.processor->playedIndex(), 2);
 
     click (c, rig.centre (ChainRack::addChain, -1));
-    EXPECT_EQ (rig.processor->chains.size(), 4u);
+    EXPECT_EQ (rig.processor->getChains().size(), 4u);
     click (c, rig.centre (ChainRack::removeChain, 3));
-    EXPECT_EQ (rig.processor->chains.size(), 3u);
+    EXPECT_EQ (rig.processor->getChains().size(), 3u);
 
     // Bypass flips the slot, and its tooltip says so.
     const auto bypassAt = rig.zone (ChainRack::bypass, 0, 1).bounds.getCentre();
     EXPECT_EQ (c.tooltipAt (bypassAt), "Bypass\nSkips this plugin, so the chain plays without it.");
     click (c, bypassAt.toFloat());
-    EXPECT_TRUE (rig.processor->chains[0]->slots[1]->bypassed.load());
+    EXPECT_TRUE (rig.processor->getChains()[0]->slots[1]->bypassed.load());
     EXPECT_EQ (c.tooltipAt (bypassAt), "Bypassed\nThis plugin is skipped. Click to put it back in the chain.");
     click (c, bypassAt.toFloat());
-    EXPECT_FALSE (rig.processor->chains[0]->slots[1]->bypassed.load());
+    EXPECT_FALSE (rig.processor->getChains()[0]->slots[1]->bypassed.load());
 
     // The window callbacks get the row's instance; nothing runs without them.
     click (c, rig.centre (ChainRack::pluginWindow, 0, 0));
@@ -254,8 +255,8 @@ TEST (ChainRack, ClicksRunTheirZonesActions)
     click (c, rig.centre (ChainRack::slotName, 0, 1));
     click (c, { 10.0f, (float) rig.zone (ChainRack::slotRow, 0, 1).bounds.getCentreY() }); // the row's margin
     ASSERT_EQ (opened.size(), 2u);
-    EXPECT_EQ (opened[0], rig.processor->chains[0]->slots[0]->instance.get());
-    EXPECT_EQ (opened[1], rig.processor->chains[0]->slots[1]->instance.get());
+    EXPECT_EQ (opened[0], rig.processor->getChains()[0]->slots[0]->instance.get());
+    EXPECT_EQ (opened[1], rig.processor->getChains()[0]->slots[1]->instance.get());
 
     int addedTo = -1;
     juce::Rectangle<int> anchor;
@@ -267,7 +268,7 @@ TEST (ChainRack, ClicksRunTheirZonesActions)
 
     // A release over another zone than the pressed one does nothing.
     pressAndRelease (c, rig.centre (ChainRack::removePlugin, 0, 0), rig.centre (ChainRack::removePlugin, 0, 1));
-    EXPECT_EQ (rig.processor->chains[0]->slots.size(), 2u);
+    EXPECT_EQ (rig.processor->getChains()[0]->slots.size(), 2u);
     click (c, rig.centre (ChainRack::removePlugin, 0, 0));
     EXPECT_EQ (rig.slotNames (0), juce::StringArray ({ "Comp" }));
 }
@@ -282,10 +283,10 @@ TEST (ChainRack, AZoneLeftBehindByAChangeDoesNoHarm)
     // The slot goes without the rack hearing of it: its old zones stay.
     const auto bypassAt = rig.centre (ChainRack::bypass, 0, 1);
     const auto windowAt = rig.centre (ChainRack::pluginWindow, 0, 1);
-    auto taken = rig.processor->chains[0]->takeSlot (1);
+    auto taken = rig.processor->getChains()[0]->takeSlot (1);
     EXPECT_EQ (c.tooltipAt (bypassAt.toInt()), "Bypass\nSkips this plugin, so the chain plays without it.");
     click (c, bypassAt);
-    EXPECT_FALSE (rig.processor->chains[0]->slots[0]->bypassed.load());
+    EXPECT_FALSE (rig.processor->getChains()[0]->slots[0]->bypassed.load());
 
     juce::AudioPluginInstance* opened = taken.get();
     rig.rack->onOpenPlugin = [&] (juce::AudioPluginInstance* p) { opened = p; };
@@ -383,7 +384,7 @@ TEST (ChainRack, ADropRefreshesEvenWhenTheSlotHasGone)
     c.mouseDrag (mouseEvent (c, { from.x, 28.0f }, from, leftButton, 1, true));
     EXPECT_EQ (c.dropIndex, 0);
 
-    auto taken = rig.processor->chains[0]->takeSlot (2);
+    auto taken = rig.processor->getChains()[0]->takeSlot (2);
     rig.changes = 0;
     c.mouseUp (mouseEvent (c, { from.x, 28.0f }, from, leftButton, 1, true));
     EXPECT_EQ (rig.slotNames (0), juce::StringArray ({ "A", "B" }));
@@ -419,13 +420,13 @@ TEST (ChainRack, RenamingCommitsTrimmedCutOrAutomaticNames)
         RackRig rig;
         auto& c = rig.content();
         rig.processor->addChain();
-        rig.processor->benchReloadPending = true; // a refresh would clear it
+        inside (*rig.processor).benchReloadPending() = true; // a refresh would clear it
         rig.changes = 0;
 
         doubleClick (c, rig.centre (ChainRack::chainName, k.chain));
         ASSERT_NE (c.renameEditor, nullptr);
         EXPECT_EQ (c.renameChain, k.chain);
-        EXPECT_EQ (c.renameEditor->getText(), rig.processor->chains[(size_t) k.chain]->name);
+        EXPECT_EQ (c.renameEditor->getText(), rig.processor->getChains()[(size_t) k.chain]->name);
         EXPECT_EQ (c.renameEditor->getBounds(), rig.zone (ChainRack::chainName, k.chain).bounds);
 
         c.renameEditor->setText (k.typed);
@@ -434,11 +435,11 @@ TEST (ChainRack, RenamingCommitsTrimmedCutOrAutomaticNames)
         EXPECT_EQ (c.renameEditor, nullptr);
         EXPECT_EQ (c.renameChain, -1);
 
-        const auto& chain = *rig.processor->chains[(size_t) k.chain];
+        const auto& chain = *rig.processor->getChains()[(size_t) k.chain];
         EXPECT_EQ (chain.name, k.name);
         EXPECT_EQ (chain.autoName, k.autoName);
         EXPECT_EQ (rig.changes, k.changes);
-        EXPECT_TRUE (rig.processor->benchReloadPending);
+        EXPECT_TRUE (inside (*rig.processor).benchReloadPending());
 
         // The editor outlives its own callback and goes on a later message.
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return editor == nullptr; }, 2000));
@@ -465,7 +466,7 @@ TEST (ChainRack, RenamingAMeasuredChainRenamesTheDifference)
     rig.add (0, "A");
     rig.add (1, "B");
     rig.rack->differenceButton.onClick();
-    ASSERT_NE (rig.processor->difference, nullptr);
+    ASSERT_NE (inside (*rig.processor).difference(), nullptr);
 
     for (const auto& [chain, name] : { std::pair { 0, "Drums" }, std::pair { 1, "Tape" } })
     {
@@ -474,7 +475,7 @@ TEST (ChainRack, RenamingAMeasuredChainRenamesTheDifference)
         pressKey (c, juce::KeyPress::returnKey);
     }
 
-    EXPECT_EQ (rig.processor->difference->name, juce::String::fromUTF8 ("Drums \xe2\x88\x92 Tape"));
+    EXPECT_EQ (inside (*rig.processor).difference()->name, juce::String::fromUTF8 ("Drums \xe2\x88\x92 Tape"));
     test::runMessageLoopFor (20);
 }
 
@@ -486,8 +487,8 @@ TEST (ChainRack, ARenameStaysWithItsChain)
         auto& c = rig.content();
         rig.processor->addChain();
         rig.processor->addChain();
-        rig.processor->chains[1]->name = "Keys";
-        rig.processor->chains[1]->autoName = false;
+        rig.processor->getChains()[1]->name = "Keys";
+        rig.processor->getChains()[1]->autoName = false;
 
         c.startRename (2, rig.zone (ChainRack::chainName, 2).bounds);
         c.renameEditor->setText ("Bass");
@@ -497,8 +498,8 @@ TEST (ChainRack, ARenameStaysWithItsChain)
         EXPECT_EQ (c.renameEditor->getBounds(), rig.zone (ChainRack::chainName, 1).bounds);
 
         pressKey (c, juce::KeyPress::returnKey);
-        EXPECT_EQ (rig.processor->chains[0]->name, "Keys");
-        EXPECT_EQ (rig.processor->chains[1]->name, "Bass");
+        EXPECT_EQ (rig.processor->getChains()[0]->name, "Keys");
+        EXPECT_EQ (rig.processor->getChains()[1]->name, "Bass");
         test::runMessageLoopFor (20);
     }
 
@@ -518,7 +519,7 @@ TEST (ChainRack, ARenameStaysWithItsChain)
         rig.processor->addChain();
         c.finishRename (true);
 
-        for (auto& chain : rig.processor->chains)
+        for (auto& chain : rig.processor->getChains())
             EXPECT_NE (chain->name, "Bass");
 
         test::runMessageLoopFor (20);
@@ -548,7 +549,7 @@ TEST (ChainRack, LosingTheFocusCommitsTheName)
     elsewhere.grabKeyboardFocus();
     test::runMessageLoopUntil ([&] { return c.renameEditor == nullptr; }, 2000);
     EXPECT_EQ (c.renameEditor, nullptr);
-    EXPECT_EQ (rig.processor->chains[0]->name, "Vocals");
+    EXPECT_EQ (rig.processor->getChains()[0]->name, "Vocals");
 
     window.removeChildComponent (rig.rack.get());
     test::runMessageLoopFor (20);
@@ -564,7 +565,7 @@ TEST (ChainRack, ASecondRenameCancelsTheFirst)
     c.renameEditor->setText ("Lost");
     c.startRename (1, rig.zone (ChainRack::chainName, 1).bounds);
     EXPECT_EQ (c.renameChain, 1);
-    EXPECT_EQ (rig.processor->chains[0]->name, "Chain 1");
+    EXPECT_EQ (rig.processor->getChains()[0]->name, "Chain 1");
     c.finishRename (false);
     test::runMessageLoopFor (20);
 }
@@ -580,7 +581,7 @@ TEST (ChainRack, DrawsTheMarksOfPlayedAndSubtractedChains)
     rig.add (0, "Bus Compressor");
     rig.add (1, "Tape Machine");
     rig.add (2, "Limiter");
-    rig.processor->chains[0]->name = "Drums";
+    rig.processor->getChains()[0]->name = "Drums";
     rig.processor->setPlayedChain (1);
 
     const auto outlineAt = [&] (const juce::Image& image, int chain) {
@@ -598,7 +599,7 @@ TEST (ChainRack, DrawsTheMarksOfPlayedAndSubtractedChains)
     EXPECT_TRUE (near (outlineAt (image, 1), palette::window.overlaidWith (palette::accent.withAlpha ((juce::uint8) 0x8c))));
     EXPECT_TRUE (near (outlineAt (image, 0), palette::grid));
     EXPECT_TRUE (near (dotAt (image, 1), palette::accent));
-    EXPECT_TRUE (near (dotAt (image, 2), rig.processor->chainColours[2]));
+    EXPECT_TRUE (near (dotAt (image, 2), rig.processor->getChainColours()[2]));
     EXPECT_EQ (countRuns (runs, palette::textDim, 5), 1);  // "plays"
     EXPECT_EQ (countRuns (runs, palette::textDim, 10), 0); // "subtracted"
 

@@ -19,12 +19,12 @@ constexpr size_t storedCurveColourCount = std::tuple_size_v<decltype (CurveChips
 //==============================================================================
 void VesperineEditor::setRole (int role)
 {
-    setChoiceAsGesture (processorRef.parameters, ParameterIds::role, role);
+    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::role, role);
 }
 
 void VesperineEditor::setSource (int source)
 {
-    setChoiceAsGesture (processorRef.parameters, ParameterIds::source, source);
+    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::source, source);
 
     if (source != 2)
         return;
@@ -39,7 +39,7 @@ void VesperineEditor::setMonitor (int index)
     static constexpr std::array<int, 3> choiceOfButton { 1, 0, 2 };
 
     if (juce::isPositiveAndBelow (index, (int) choiceOfButton.size()))
-        setChoiceAsGesture (processorRef.parameters, ParameterIds::monitor, choiceOfButton[(size_t) index]);
+        setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::monitor, choiceOfButton[(size_t) index]);
 }
 
 void VesperineEditor::selectView (int view)
@@ -63,41 +63,41 @@ void VesperineEditor::setDynamicsMode (int mode)
 
 void VesperineEditor::setHammersteinOrder()
 {
-    processorRef.hammersteinOrders = juce::jlimit (2, 7, orderBox.getSelectedId());
+    processorRef.getEditorSettings().hammersteinOrders = juce::jlimit (2, 7, orderBox.getSelectedId());
     repaint();
 }
 
 void VesperineEditor::setSweepLevel()
 {
     // The items' ids are 100 minus their level in dBFS.
-    processorRef.hammersteinLevel = (float) (100 - sweepLevelBox.getSelectedId());
+    processorRef.getEditorSettings().hammersteinLevel = (float) (100 - sweepLevelBox.getSelectedId());
     repaint();
 }
 
 void VesperineEditor::setSweepParameter()
 {
     const auto id = sweepParameterBox.getSelectedId();
-    processorRef.sweepParameter = id - 1;
-    processorRef.sweepParameterName = id > 0 ? sweepParameterBox.getText() : juce::String();
+    processorRef.getEditorSettings().sweepParameter = id - 1;
+    processorRef.getEditorSettings().sweepParameterName = id > 0 ? sweepParameterBox.getText() : juce::String();
     repaint();
 }
 
 void VesperineEditor::setSweepSteps()
 {
     const auto id = sweepStepsBox.getSelectedId();
-    processorRef.sweepSteps = id < 3 ? 2 : id;
+    processorRef.getEditorSettings().sweepSteps = id < 3 ? 2 : id;
     repaint();
 }
 
 void VesperineEditor::setEqFit()
 {
-    processorRef.showEqFit = eqFitButton.getToggleState();
+    processorRef.getEditorSettings().showEqFit = eqFitButton.getToggleState();
     repaint();
 }
 
 void VesperineEditor::requestRemeasure()
 {
-    processorRef.analyzer.remeasureRequest.exchange (true);
+    processorRef.getAnalyzer().remeasureRequest.exchange (true);
 }
 
 void VesperineEditor::storeCurve()
@@ -109,11 +109,11 @@ void VesperineEditor::storeCurve()
 
     juce::String base ("Chain");
 
-    if (processorRef.getRole() == Role::solo && processorRef.measured != nullptr
-        && processorRef.measured->getName().isNotEmpty())
-        base = processorRef.measured->getName();
+    if (processorRef.getRole() == Role::solo && processorRef.getMeasured() != nullptr
+        && processorRef.getMeasured()->getName().isNotEmpty())
+        base = processorRef.getMeasured()->getName();
 
-    auto& curves = processorRef.storedCurves;
+    auto& curves = processorRef.getStoredCurves();
     const auto n = curves.size();
 
     curves.push_back (curveOfSnapshot (shownSnapshot, base + " " + juce::String ((int) n + 1),
@@ -126,14 +126,14 @@ void VesperineEditor::storeCurve()
 //==============================================================================
 void VesperineEditor::openCurrentPluginWindow()
 {
-    showPluginWindow (firstPluginOf (processorRef.chains, processorRef.playedIndex()));
+    showPluginWindow (firstPluginOf (processorRef.getChains(), processorRef.playedIndex()));
 }
 
 void VesperineEditor::removeChainPlugins()
 {
     hostedWindows.clear();
 
-    auto& chain = *processorRef.chains[(size_t) processorRef.playedIndex()];
+    auto& chain = *processorRef.getChains()[(size_t) processorRef.playedIndex()];
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> taken;
 
     while (! chain.slots.empty())
@@ -153,7 +153,7 @@ void VesperineEditor::removeChainPlugins()
 
 void VesperineEditor::retryBench()
 {
-    processorRef.bench.retry();
+    processorRef.getBench().retry();
     retryShown = false;
     retryButton.setVisible (false);
     repaint();

@@ -152,14 +152,14 @@ void VesperineEditor::configureBody()
     // View options.
     for (int order = 2; order <= 7; ++order)
         orderBox.addItem ("Order: " + juce::String (order), order);
-    orderBox.setSelectedId (processorRef.hammersteinOrders, juce::dontSendNotification);
+    orderBox.setSelectedId (processorRef.getEditorSettings().hammersteinOrders, juce::dontSendNotification);
     orderBox.setTooltip ("Order\nHow many powers of the series to show: x, x squared, x cubed and on.");
     orderBox.onChange = [this] { setHammersteinOrder(); };
     addChildComponent (orderBox);
 
     for (int level = 0; level >= -24; level -= 6)
         sweepLevelBox.addItem ("Sweep at " + formatNumber (level, 0, false) + " dBFS", 100 - level);
-    sweepLevelBox.setSelectedId (100 - juce::roundToInt (processorRef.hammersteinLevel), juce::dontSendNotification);
+    sweepLevelBox.setSelectedId (100 - juce::roundToInt (processorRef.getEditorSettings().hammersteinLevel), juce::dontSendNotification);
     sweepLevelBox.setTooltip ("Sweep level\nHow loud the sweep goes in. Quieter, a plugin's higher orders sink towards "
                               "the noise: the model divides each by the level again for every power.");
     sweepLevelBox.onChange = [this] { setSweepLevel(); };
@@ -189,12 +189,12 @@ void VesperineEditor::configureBody()
     normaliseButton.setTooltip ("1 kHz = 0 dB\nLines every curve up at 1 kHz, so shapes compare without level "
                                 "offsets.");
     normaliseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processorRef.parameters, ParameterIds::normalise, normaliseButton);
+        processorRef.getValueTreeState(), ParameterIds::normalise, normaliseButton);
     addAndMakeVisible (normaliseButton);
 
     setKind (eqFitButton, "toggle");
     eqFitButton.setClickingTogglesState (true);
-    eqFitButton.setToggleState (processorRef.showEqFit, juce::dontSendNotification);
+    eqFitButton.setToggleState (processorRef.getEditorSettings().showEqFit, juce::dontSendNotification);
     eqFitButton.setTooltip ("EQ fit\nThe response described as a simple EQ (bells, shelves, filters), drawn dashed. "
                             "What a 'warmth' or 'air' knob really is.");
     eqFitButton.onClick = [this] { setEqFit(); };
@@ -227,7 +227,7 @@ void VesperineEditor::configureBody()
         linkBox.addItem ("Link " + juce::String (link), link);
     linkBox.setTooltip ("Link\nPairs an A with a B. Give each chain its own link.");
     linkAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processorRef.parameters, ParameterIds::link, linkBox);
+        processorRef.getValueTreeState(), ParameterIds::link, linkBox);
     addAndMakeVisible (linkBox);
 
     // Monitor.
@@ -269,7 +269,7 @@ void VesperineEditor::configureBody()
     lockButton.setClickingTogglesState (true);
     lockButton.setTooltip ("Lock\nHolds the measured latency and polarity where they are.");
     lockAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processorRef.parameters, ParameterIds::lock, lockButton);
+        processorRef.getValueTreeState(), ParameterIds::lock, lockButton);
 
     remeasureButton.setTooltip ("Re-measure\nForgets the alignment and measures the chain again.");
     remeasureButton.onClick = [this] { requestRemeasure(); };
@@ -316,7 +316,7 @@ void VesperineEditor::configureShell()
     postButton.setVisible (false);
 
     if (ParameterValues::nearest (processorRef.getValues().role) < (int) Role::solo)
-        setChoiceAsGesture (processorRef.parameters, ParameterIds::role, (int) Role::solo);
+        setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::role, (int) Role::solo);
 }
 
 } // namespace vesperine

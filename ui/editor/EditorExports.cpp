@@ -94,7 +94,7 @@ void VesperineEditor::showPopupMenu (juce::PopupMenu menu, const juce::PopupMenu
 //==============================================================================
 std::vector<CurveRef> VesperineEditor::collectCurves() const
 {
-    return vesperine::collectCurves (shownSnapshot, chainCurves, processorRef.storedCurves);
+    return vesperine::collectCurves (shownSnapshot, chainCurves, processorRef.getStoredCurves());
 }
 
 void VesperineEditor::showExportMenu()
@@ -130,7 +130,7 @@ void VesperineEditor::handleExportMenuResult (int result)
     if (exports == nullptr)
     {
         ExportRunner::Editor reads {
-            [this] { return processorRef.measured != nullptr ? processorRef.measured->getName() : juce::String(); },
+            [this] { return processorRef.getMeasured() != nullptr ? processorRef.getMeasured()->getName() : juce::String(); },
             [this] { return currentView; },
             [this] {
             ExportInputs inputs (shownSnapshot, shownResults);
@@ -139,7 +139,7 @@ void VesperineEditor::handleExportMenuResult (int result)
             inputs.showingBench = fromBench;
             inputs.showingAudioFile = fromFile;
             inputs.sampleRate = processorRef.getPreparedSampleRate();
-            inputs.hammersteinOrders = processorRef.hammersteinOrders;
+            inputs.hammersteinOrders = processorRef.getEditorSettings().hammersteinOrders;
             return inputs;
             },
             [this] { return takeExportSnapshot (*this); },
@@ -164,8 +164,8 @@ void VesperineEditor::chooseProgramFile()
         if (safe == nullptr || chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
             return;
 
-        safe->processorRef.programFile = chosen.getFullPathName();
-        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, 2);
+        safe->processorRef.setProgramFile (chosen.getFullPathName());
+        setChoiceAsGesture (safe->processorRef.getValueTreeState(), ParameterIds::source, 2);
         safe->refreshControls();
     });
 }

@@ -80,8 +80,8 @@ void VesperineEditor::applyRestoredSize()
 {
     SizeInputs inputs;
     inputs.hasRack = chainRack != nullptr;
-    inputs.savedWidth = processorRef.editorWidth;
-    inputs.savedHeight = processorRef.editorHeight;
+    inputs.savedWidth = processorRef.getEditorSettings().editorWidth;
+    inputs.savedHeight = processorRef.getEditorSettings().editorHeight;
     inputs.pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
 
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
@@ -106,8 +106,8 @@ void VesperineEditor::resized()
 
     if (userResized)
     {
-        processorRef.editorWidth = W;
-        processorRef.editorHeight = H;
+        processorRef.getEditorSettings().editorWidth = W;
+        processorRef.getEditorSettings().editorHeight = H;
     }
 
     // Header: the icon buttons from the right, clear of the window's own buttons.
@@ -180,7 +180,7 @@ void VesperineEditor::resized()
     linkBox.setBounds (g, 12, 96, controlH);
 
     // The picker shares the link box's place; only one of them shows.
-    const auto plainPicker = processorRef.measured == nullptr || (chainRack != nullptr && solo);
+    const auto plainPicker = processorRef.getMeasured() == nullptr || (chainRack != nullptr && solo);
     const auto limit = plainPicker ? headerToolsX - 160 : sourceArea.getX() - 178;
     const auto cap = plainPicker ? 168 : 214;
     const auto extra = plainPicker ? 0 : 68;

@@ -76,7 +76,7 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
     const auto role = juce::roundToInt (processorRef.getValues().role->load());
     if (role <= 1 || inputOnly)
     {
-        const auto& link = processorRef.linkEndpoint;
+        const auto& link = processorRef.getLinkEndpoint();
         HeaderBadgeInputs in;
         in.role = role;
         in.countA = link.linkCountA.load();
@@ -101,7 +101,7 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
             canvas.fillEllipse ({ (float) r.getX() - 12.0f, (float) r.getY() + (float) (r.getHeight() / 2) - 3.0f,
                                   6.0f, 6.0f });
         }
-        else if ((fromBench || fromFile) && processorRef.bench.isMeasuring())
+        else if ((fromBench || fromFile) && processorRef.getBench().isMeasuring())
         {
             drawActivityIndicator (canvas, sourceArea, juce::Time::getMillisecondCounter());
         }
@@ -127,7 +127,7 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
 
         if (inputOnly)
         {
-            auto& meters = processorRef.meters;
+            auto& meters = processorRef.getInputMeter();
             // A copy the audio thread kept writing into keeps the last whole one.
             meters.copyScope (inputScope);
             paintStereoFieldCard (canvas, sideCards[0], { inputScope.left, inputScope.right, inputScope.writePosition }, peakHold,
@@ -148,7 +148,7 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
         // No card: no plot for the mouse to act on.
         viewState.clearPaintAreas();
         paintSetupPanel (canvas, setupArea, juce::roundToInt (processorRef.getValues().link->load()) + 1,
-                         processorRef.inputLevelDb.load());
+                         processorRef.getInputLevelDb());
     }
 }
 
@@ -180,15 +180,15 @@ void VesperineEditor::prepareViewState()
     s.pointerOverEditor = hoverReadoutsShown();
 
     s.eqFit = eqFit;
-    s.showEqFit = processorRef.showEqFit;
-    s.normalise = processorRef.parameters.getRawParameterValue (ParameterIds::normalise)->load() > 0.5f;
+    s.showEqFit = processorRef.getEditorSettings().showEqFit;
+    s.normalise = processorRef.getValueTreeState().getRawParameterValue (ParameterIds::normalise)->load() > 0.5f;
     s.storedCurves.clear();
     for (const auto& curve : chainCurves)
         s.storedCurves.push_back (&curve);
-    for (const auto& curve : processorRef.storedCurves)
+    for (const auto& curve : processorRef.getStoredCurves())
         s.storedCurves.push_back (&curve);
 
-    s.hammersteinOrder = processorRef.hammersteinOrders;
+    s.hammersteinOrder = processorRef.getEditorSettings().hammersteinOrders;
     s.sampleRate = processorRef.getPreparedSampleRate();
 }
 

@@ -84,8 +84,8 @@ void loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescriptio
     if (remember)
         editor.catalogue->addRecent (description);
 
-    editor.showPluginWindow (chain < 0 ? firstPluginOf (processor.chains, processor.playedIndex())
-                                       : lastPluginOf (processor.chains, chain));
+    editor.showPluginWindow (chain < 0 ? firstPluginOf (processor.getChains(), processor.playedIndex())
+                                       : lastPluginOf (processor.getChains(), chain));
 }
 } // namespace
 
@@ -102,7 +102,7 @@ void VesperineEditor::toggleAudioPanel()
     if (shell == nullptr)
         return;
 
-    auto* monitor = processorRef.parameters.getParameter (ParameterIds::monitor);
+    auto* monitor = processorRef.getValueTreeState().getParameter (ParameterIds::monitor);
     audioPanel = std::make_unique<AudioPanel> (*shell, monitor);
 
     auto* panel = audioPanel.get();
@@ -148,7 +148,7 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
     juce::String current;
 
     if (chain < 0)
-        if (auto* first = firstPluginOf (processorRef.chains, processorRef.playedIndex()))
+        if (auto* first = firstPluginOf (processorRef.getChains(), processorRef.playedIndex()))
             current = first->getPluginDescription().createIdentifierString();
 
     browser = std::make_unique<PluginBrowser> (*catalogue, current);
@@ -243,7 +243,7 @@ void VesperineEditor::browseForPluginFile()
         juce::String error;
 
         // A plug-in from a file stays out of the recent list.
-        if (const auto description = pluginInFile (safe->processorRef.formatManager, file, error))
+        if (const auto description = pluginInFile (safe->processorRef.getFormatManager(), file, error))
             loadIntoBrowserChain (*safe, *description, title, fallback, false);
         else
             showLoadFailure (title, error, fallback);

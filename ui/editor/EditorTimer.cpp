@@ -67,14 +67,14 @@ ReadoutInputs VesperineEditor::readoutInputs() const
     in.showingBench = fromBench;
     in.showingAudioFile = fromFile;
     in.hasResult = hasData;
-    in.comparingChains = processorRef.difference != nullptr;
+    in.comparingChains = processorRef.measuresDifference();
     in.benchProblemShown = retryShown;
 
     if (retryShown)
-        in.benchProblem = processorRef.bench.getProblemText();
+        in.benchProblem = processorRef.getBench().getProblemText();
 
     in.pluginProblem = pluginProblem;
-    in.programFile = processorRef.programFile;
+    in.programFile = processorRef.getProgramFile();
     in.summaryText = summaryText;
 
     if (shell != nullptr)
@@ -104,7 +104,7 @@ void VesperineEditor::timerCallback()
     auto& p = processorRef;
     const auto role = ParameterValues::nearest (p.getValues().role);
     const auto source = ParameterValues::nearest (p.getValues().source);
-    const auto hasRig = p.measured != nullptr;
+    const auto hasRig = p.getMeasured() != nullptr;
 
     // Mode flags: a change of role, source or plug-in presence restarts the
     // readings and the summary and brings the controls in line.
@@ -139,7 +139,7 @@ void VesperineEditor::timerCallback()
 
     // Written every tick, so that leaving the bench or its long views stops
     // the long measurements at once.
-    p.benchViews.exchange (fromBench ? longMeasurementFor (currentView) : 0);
+    p.setBenchViews (fromBench ? longMeasurementFor (currentView) : 0);
 
     // The selectors follow their parameters silently.
     {
@@ -159,15 +159,15 @@ void VesperineEditor::timerCallback()
     // A plug-in that faulted, played or in the bench's copy, says so in the
     // status line, and the rack marks its slot.
     {
-        const auto* faulted = hasRig ? findFaultedPlugin (*p.measured) : nullptr;
-        const auto copyFaulted = hasRig ? p.bench.getFaultedPluginName() : juce::String();
+        const auto* faulted = hasRig ? findFaultedPlugin (*p.getMeasured()) : nullptr;
+        const auto copyFaulted = hasRig ? p.getBench().getFaultedPluginName() : juce::String();
         const auto problem = faulted != nullptr       ? pluginFaultText (faulted->getName())
                            : copyFaulted.isNotEmpty() ? pluginFaultText (copyFaulted)
                                                       : juce::String();
         auto slots = 0;
 
-        for (int c = 0; c < (int) p.chains.size(); ++c)
-            for (int s = 0; s < (int) p.chains[(size_t) c]->slots.size(); ++s)
+        for (int c = 0; c < (int) p.getChains().size(); ++c)
+            for (int s = 0; s < (int) p.getChains()[(size_t) c]->slots.size(); ++s)
                 if (p.isSlotFaulted (c, s))
                     ++slots;
 
@@ -184,7 +184,7 @@ void VesperineEditor::timerCallback()
     // Retry is offered only when the bench itself went wrong: the program
     // crashed or hung, or the copy measured in this process hung.
     {
-        const auto showRetry = (fromBench || fromFile) && p.bench.getProblemText().isNotEmpty();
+        const auto showRetry = (fromBench || fromFile) && p.getBench().getProblemText().isNotEmpty();
 
         if (showRetry != retryShown)
         {
@@ -196,8 +196,8 @@ void VesperineEditor::timerCallback()
 
     if (inputOnly && tickCount % 6 == 0)
     {
-        const auto& m = p.meters;
-        inputMeters = { p.comparison.referenceLoudness.load(), m.inputPeakDb.load(), m.inputRmsDb.load(),
+        const auto& m = p.getInputMeter();
+        inputMeters = { p.getComparison().referenceLoudness.load(), m.inputPeakDb.load(), m.inputRmsDb.load(),
                         m.inputCrestDb.load(), m.inputCorrelation.load(), m.inputDcDb.load() };
     }
 
@@ -224,7 +224,7 @@ void VesperineEditor::followResults (int role)
     // What to draw.
     if (fromBench || fromFile)
     {
-        copyBenchRecord (p.bench, shownResults);
+        copyBenchRecord (p.getBench(), shownResults);
         makeBenchResultsSafe (shownResults);
 
         if (fromBench)
@@ -246,9 +246,9 @@ void VesperineEditor::followResults (int role)
 
         if (fromBench)
         {
-            for (size_t i = 0; i < p.chains.size(); ++i)
+            for (size_t i = 0; i < p.getChains().size(); ++i)
             {
-                auto* chainBench = i < p.chainBenches.size() ? p.chainBenches[i].bench.get() : nullptr;
+                auto* chainBench = p.getChainBench ((int) i);
 
                 if (chainBench == nullptr)
                     continue;
@@ -259,9 +259,9 @@ void VesperineEditor::followResults (int role)
                 if (chainScratch.measured == 0)
                     continue;
 
-                const auto colour = i < p.chainColours.size() ? p.chainColours[i]
-                                                              : VesperineProcessor::chainPaletteColour ((int) i);
-                chainCurves.push_back (curveOfSnapshot (chainScratch.snapshot, p.chains[i]->getName(), colour));
+                const auto colour = i < p.getChainColours().size() ? p.getChainColours()[i]
+                                                                   : VesperineProcessor::chainPaletteColour ((int) i);
+                chainCurves.push_back (curveOfSnapshot (chainScratch.snapshot, p.getChains()[i]->getName(), colour));
             }
         }
     }
@@ -269,7 +269,7 @@ void VesperineEditor::followResults (int role)
     harmonicsClean = updateHarmonicsBelowFloor (harmonicsClean, shownSnapshot);
 
     // A live B instance has data only while A's signal arrives over the link.
-    const auto referenceArriving = role >= 2 || p.linkEndpoint.linkFresh.load();
+    const auto referenceArriving = role >= 2 || p.getLinkEndpoint().linkFresh.load();
     hasData = fromBench ? shownResults.measured != 0
             : fromFile  ? shownResults.audioFile.valid != 0
                         : referenceArriving;
@@ -285,8 +285,8 @@ void VesperineEditor::followResults (int role)
     const auto& file = shownResults.audioFile;
     auto raw = fromBench ? readingsOf (shownResults.levelChangeDb, shownResults.nullDepthDb, shownResults.inputLufs, shownResults.outputLufs)
              : fromFile  ? readingsOf (file.levelChangeDb, file.nullDepthDb, file.inputLufs, file.outputLufs)
-                         : readingsOf (p.comparison.loudnessDifferenceDb.load(), p.comparison.nullDepthDb.load(),
-                                       p.comparison.referenceLoudness.load(), p.comparison.processedLoudness.load());
+                         : readingsOf (p.getComparison().loudnessDifferenceDb.load(), p.getComparison().nullDepthDb.load(),
+                                       p.getComparison().referenceLoudness.load(), p.getComparison().processedLoudness.load());
     raw.nonlinearDb = shownSnapshot.nonlinearDb;
     raw.slope = shownSnapshot.levelSlopeValid != 0 ? shownSnapshot.levelSlope : 1.0f;
     raw.deviationDb = responseDeviation();

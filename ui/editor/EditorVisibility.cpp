@@ -18,7 +18,7 @@ void setTextIfChanged (juce::Button& button, const juce::String& text)
 
 juce::File VesperineEditor::existingProgramFile() const
 {
-    const auto& path = processorRef.programFile;
+    const auto& path = processorRef.getProgramFile();
 
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return {};
@@ -29,7 +29,7 @@ juce::File VesperineEditor::existingProgramFile() const
 void VesperineEditor::refreshControls()
 {
     const auto rows = showsMeasurements && ! inputOnly;
-    const auto rig = solo && processorRef.measured != nullptr;
+    const auto rig = solo && processorRef.getMeasured() != nullptr;
 
     for (auto* row : { &listenRow, &gainMatchRow, &matchTimeRow, &deltaTrimRow, &alignmentRow })
         row->setVisible (rows);
@@ -41,8 +41,8 @@ void VesperineEditor::refreshControls()
     readoutStrip.sourceIndex = fromBench ? 1 : inputOnly ? 2
                                          : fromFile      ? 3
                                                          : 0;
-    readoutStrip.chosen = fromBench ? &processorRef.readoutsBench
-                                    : (inputOnly ? &processorRef.readoutsSignal : &processorRef.readoutsLive);
+    readoutStrip.chosen = fromBench ? &processorRef.getEditorSettings().readoutsBench
+                                    : (inputOnly ? &processorRef.getEditorSettings().readoutsSignal : &processorRef.getEditorSettings().readoutsLive);
     readoutStrip.available = offeredReadings (readoutStrip.sourceIndex);
     {
         auto& chosen = *readoutStrip.chosen;
@@ -81,7 +81,7 @@ void VesperineEditor::refreshControls()
     if (chainRack != nullptr)
         chainRack->setVisible (solo);
 
-    const auto rigName = processorRef.measured != nullptr ? processorRef.measured->getName() : juce::String();
+    const auto rigName = processorRef.getMeasured() != nullptr ? processorRef.getMeasured()->getName() : juce::String();
     setTextIfChanged (pluginPicker, rigName.isNotEmpty() ? rigName : "Load plugin" + palette::ellipsis);
 
     if (pluginPicker.hasValue != rigName.isNotEmpty())
@@ -105,12 +105,12 @@ void VesperineEditor::updateViewControls()
     // The setting list follows the measured chain, not each visit to the view,
     // so a choice stays selected while the same plug-ins stay loaded. Its ids
     // are positions in the full parameter list plus one.
-    if (processorRef.measuredSignature != sweepListSignature)
+    if (processorRef.getMeasuredSignature() != sweepListSignature)
     {
-        sweepListSignature = processorRef.measuredSignature;
+        sweepListSignature = processorRef.getMeasuredSignature();
         sweepParameterBox.clear (juce::dontSendNotification);
 
-        if (auto* rig = processorRef.measured)
+        if (auto* rig = processorRef.getMeasured())
         {
             const auto& parameters = rig->getParameters();
 
@@ -129,12 +129,12 @@ void VesperineEditor::updateViewControls()
         }
     }
 
-    const auto storedId = processorRef.sweepParameter + 1;
-    const auto index = processorRef.sweepParameter >= 0 ? sweepParameterBox.indexOfItemId (storedId) : -1;
-    const auto matches = index >= 0 && sweepParameterBox.getItemText (index) == processorRef.sweepParameterName;
+    const auto storedId = processorRef.getEditorSettings().sweepParameter + 1;
+    const auto index = processorRef.getEditorSettings().sweepParameter >= 0 ? sweepParameterBox.indexOfItemId (storedId) : -1;
+    const auto matches = index >= 0 && sweepParameterBox.getItemText (index) == processorRef.getEditorSettings().sweepParameterName;
     sweepParameterBox.setSelectedId (matches ? storedId : 0, juce::dontSendNotification);
 
-    sweepStepsBox.setSelectedId (processorRef.sweepSteps, juce::dontSendNotification);
+    sweepStepsBox.setSelectedId (processorRef.getEditorSettings().sweepSteps, juce::dontSendNotification);
 }
 
 } // namespace vesperine

@@ -12,7 +12,7 @@ namespace
 {
 juce::RangedAudioParameter& parameterOf (VesperineProcessor& processor, const char* id)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     jassert (parameter != nullptr);
     return *parameter;
 }
@@ -43,12 +43,12 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
       pluginPicker ({}, plugIcon()),
       pluginWindowButton ("Plugin window", editorIcons::windowIcon()),
       removeButton ("Remove", crossIcon()),
-      updater (processor.updater),
+      updater (processor.getUpdater()),
       settingsButton ("Settings", editorIcons::gearIcon()),
       feedbackButton ("Send feedback", editorIcons::speechBubbleIcon()),
       shell (appShell),
       audioButton ("Audio", speakerIcon()),
-      curveChips (processor.storedCurves),
+      curveChips (processor.getStoredCurves()),
       matchStepper (choiceOf (processor, ParameterIds::match)),
       probeStepper (choiceOf (processor, ParameterIds::probe)),
       matchTimeDial (parameterOf (processor, ParameterIds::matchTime), 1, &VesperineEditor::formatSeconds),
@@ -95,7 +95,7 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
     const auto role = ParameterValues::nearest (processorRef.getValues().role);
     showsMeasurements = role > 0;
     solo = role >= 2;
-    inputOnly = solo && processorRef.measured == nullptr;
+    inputOnly = solo && processorRef.getMeasured() == nullptr;
 
     applyRestoredSize();
     initialSize = { getWidth(), getHeight() };

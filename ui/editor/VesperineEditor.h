@@ -387,7 +387,7 @@ public:
         bench.copyResults (out);
     } };
     std::function<void (AnalysisSnapshot&)> copyLiveSnapshot { [this] (AnalysisSnapshot& out) {
-        processorRef.analyzer.copyPublished (out);
+        processorRef.getAnalyzer().copyPublished (out);
     } };
 
     //==============================================================================

@@ -27,23 +27,13 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
     content = std::make_unique<Content> (*this, processor);
     viewport.setViewedComponent (content.get(), false);
 
-    parallelButton.onClick = [this] {
-        if (processor.chainMode != 0)
-        {
-            processor.chainMode = 0;
-            processor.refreshMeasured();
-        }
-    };
+    parallelButton.onClick = [this] { processor.setChainMode (0); };
 
     differenceButton.onClick = [this] {
-        if (processor.chains.size() < 2)
+        if (processor.getChains().size() < 2)
             processor.addChain();
 
-        if (processor.chainMode != 1)
-        {
-            processor.chainMode = 1;
-            processor.refreshMeasured();
-        }
+        processor.setChainMode (1);
     };
 
     addAndMakeVisible (viewport);
@@ -58,7 +48,7 @@ ChainRack::~ChainRack()
 
 bool ChainRack::differenceShown() const noexcept
 {
-    return processor.chainMode == 1 && processor.chains.size() >= 2;
+    return processor.getChainMode() == 1 && processor.getChains().size() >= 2;
 }
 
 void ChainRack::update()

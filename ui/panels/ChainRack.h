@@ -117,7 +117,7 @@ public:
 
         /** Where a chain now stands in the processor's list; -1 when it has gone. */
         int indexOf (const ChainInstance* chain) const;
-        int chainCount() const noexcept { return (int) processor->chains.size(); }
+        int chainCount() const noexcept { return (int) processor->getChains().size(); }
 
         ChainRack* rack;
         VesperineProcessor* processor;

@@ -42,14 +42,14 @@ juce::AudioPluginInstance* ChainRack::Content::instanceAt (int chain, int slot) 
     if (! juce::isPositiveAndBelow (chain, chainCount()))
         return nullptr;
 
-    const auto& slots = processor->chains[(size_t) chain]->slots;
+    const auto& slots = processor->getChains()[(size_t) chain]->slots;
     return juce::isPositiveAndBelow (slot, (int) slots.size()) ? slots[(size_t) slot]->instance.get() : nullptr;
 }
 
 int ChainRack::Content::indexOf (const ChainInstance* chain) const
 {
     for (int i = 0; i < chainCount(); ++i)
-        if (chain != nullptr && processor->chains[(size_t) i].get() == chain)
+        if (chain != nullptr && processor->getChains()[(size_t) i].get() == chain)
             return i;
 
     return -1;
@@ -60,7 +60,7 @@ bool ChainRack::Content::isBypassed (int chain, int slot) const
     if (! juce::isPositiveAndBelow (chain, chainCount()))
         return false;
 
-    const auto& slots = processor->chains[(size_t) chain]->slots;
+    const auto& slots = processor->getChains()[(size_t) chain]->slots;
     return juce::isPositiveAndBelow (slot, (int) slots.size()) && slots[(size_t) slot]->bypassed.load();
 }
 
@@ -74,7 +74,7 @@ void ChainRack::Content::rebuild()
 {
     const auto w = getWidth();
     const auto count = chainCount();
-    const auto differenceMode = processor->chainMode == 1 && count >= 2;
+    const auto differenceMode = processor->getChainMode() == 1 && count >= 2;
     const auto played = processor->playedIndex();
 
     zones.clear();
@@ -93,7 +93,7 @@ void ChainRack::Content::rebuild()
 
     for (int i = 0; i < count; ++i)
     {
-        const auto& chain = *processor->chains[(size_t) i];
+        const auto& chain = *processor->getChains()[(size_t) i];
         const auto top = y;
         const auto headerY = top + 4;
         auto r = w - 16;
@@ -158,7 +158,7 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
     switch (zone.type)
     {
         case play:
-            return processor->chainMode == 1 && chainCount() >= 2
+            return processor->getChainMode() == 1 && chainCount() >= 2
                      ? "Play\nThe chain you hear, and the one the others are subtracted from."
                      : "Play\nThe chain you hear, measured in full: its curve is the bright one. The other chains "
                        "are drawn in their own colours.";
@@ -271,8 +271,7 @@ void ChainRack::Content::mouseUp (const juce::MouseEvent& e)
 
         if (to != from && to >= 0 && juce::isPositiveAndBelow (pressed.chain, chainCount()))
         {
-            processor->chains[(size_t) pressed.chain]->moveSlot (from, to);
-            processor->refreshMeasured();
+            processor->moveSlot (pressed.chain, from, to);
         }
 
         repaint();
@@ -333,7 +332,7 @@ void ChainRack::Content::startRename (int chain, juce::Rectangle<int> bounds)
         return;
 
     renameChain = chain;
-    renameTarget = processor->chains[(size_t) chain].get();
+    renameTarget = processor->getChains()[(size_t) chain].get();
     renameEditor = std::make_unique<juce::TextEditor>();
     auto& editor = *renameEditor;
 
@@ -350,7 +349,7 @@ void ChainRack::Content::startRename (int chain, juce::Rectangle<int> bounds)
     editor.setColour (juce::TextEditor::highlightedTextColourId, palette::onAccent);
     editor.setColour (juce::CaretComponent::caretColourId, palette::text);
     editor.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (maxNameLength, {}), true);
-    editor.setText (processor->chains[(size_t) chain]->name, false);
+    editor.setText (processor->getChains()[(size_t) chain]->name, false);
     editor.setTextToShowWhenEmpty ("Chain " + juce::String (chain + 1), palette::textFaint);
 
     // Each callback acts only while its editor is still the open one.
@@ -391,22 +390,10 @@ void ChainRack::Content::finishRename (bool commit)
 
     if (commit && i >= 0)
     {
-        auto& chain = *processor->chains[(size_t) i];
         const auto trimmed = typed.trim();
 
-        if (trimmed != chain.name)
-        {
-            const auto name = trimmed.substring (0, maxNameLength);
-            chain.autoName = name.isEmpty();
-            chain.name = name.isEmpty() ? "Chain " + juce::String (i + 1) : name;
-
-            // The measured difference is named after the played and the subtracted chain.
-            if (processor->difference != nullptr)
-                processor->difference->updateName();
-
-            if (processor->onChainsChanged != nullptr)
-                processor->onChainsChanged();
-        }
+        if (trimmed != processor->getChains()[(size_t) i]->name)
+            processor->renameChain (i, trimmed.substring (0, maxNameLength));
     }
 
     repaint();

@@ -117,7 +117,7 @@ void ChainRack::Content::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto count = chainCount();
     const auto p = processor->playedIndex();
-    const auto differenceMode = processor->chainMode == 1 && count >= 2;
+    const auto differenceMode = processor->getChainMode() == 1 && count >= 2;
     const auto a = differenceMode ? processor->againstIndex() : -1;
     const auto& fonts = *rack->fonts;
 
@@ -130,7 +130,7 @@ void ChainRack::Content::paint (juce::Graphics& g)
         if (! juce::isPositiveAndBelow (i, count))
             continue;
 
-        const auto& chain = *processor->chains[(size_t) i];
+        const auto& chain = *processor->getChains()[(size_t) i];
         const auto b = box.bounds;
         const auto rect = inset (b);
 
@@ -141,8 +141,8 @@ void ChainRack::Content::paint (juce::Graphics& g)
                               : palette::grid);
         g.drawRoundedRectangle (rect, 8.0f, 1.0f);
 
-        const auto ownColour = juce::isPositiveAndBelow (i, (int) processor->chainColours.size())
-                                 ? processor->chainColours[(size_t) i]
+        const auto ownColour = juce::isPositiveAndBelow (i, (int) processor->getChainColours().size())
+                                 ? processor->getChainColours()[(size_t) i]
                                  : palette::textGhost;
         g.setColour (i == p ? palette::accent : differenceMode ? palette::textGhost
                                                                : ownColour);
