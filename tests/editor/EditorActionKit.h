@@ -3,6 +3,7 @@
 #include "editor/EditorRig.h"
 #include "hosting/FixtureFormat.h"
 #include "support/MessageLoop.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -122,13 +123,13 @@ struct CapturedDialogs
 {
     explicit CapturedDialogs (VesperineEditor& editor)
     {
-        editor.fileDialog = [this] (const juce::String& title, const juce::File& start, const juce::String& patterns,
-                                    int flags, std::function<void (const juce::File&)> onChosen) {
+        inside (editor).fileDialog = [this] (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                             int flags, std::function<void (const juce::File&)> onChosen) {
             dialogs.push_back ({ title, start, patterns, flags, std::move (onChosen) });
         };
 
-        editor.menuShower = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                    std::function<void (int)> onResult) {
+        inside (editor).menuShower = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                             std::function<void (int)> onResult) {
             menus.push_back ({ menu, options.getTargetComponent(), std::move (onResult) });
         };
     }

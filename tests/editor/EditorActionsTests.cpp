@@ -1,5 +1,6 @@
 #include "editor/EditorActionKit.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/VesperineEditorTestAccess.h"
 
 namespace vesperine::test
 {
@@ -15,8 +16,8 @@ EditorRig::Options standalone (Role role = Role::solo)
 
 void markOnePointValid (VesperineEditor& editor)
 {
-    editor.shownSnapshot.pointValid[100] = 1;
-    editor.shownSnapshot.magnitudeDb[100] = -3.0f;
+    inside (editor).shownSnapshot.pointValid[100] = 1;
+    inside (editor).shownSnapshot.magnitudeDb[100] = -3.0f;
 }
 } // namespace
 
@@ -66,29 +67,29 @@ TEST (EditorActions, OptionBoxesStoreTheirValuesWithinRange)
 
     for (auto [id, stored] : { std::pair { 0, 2 }, { 1, 2 }, { 2, 2 }, { 5, 5 }, { 7, 7 }, { 9, 7 } })
     {
-        select (editor.orderBox, id);
+        select (inside (editor).orderBox, id);
         editor.setHammersteinOrder();
         EXPECT_EQ (processor.getEditorSettings().hammersteinOrders, stored) << "order id " << id;
     }
 
     for (auto [id, stored] : { std::pair { 0, 2 }, { 5, 5 }, { 9, 9 }, { 17, 17 } })
     {
-        select (editor.sweepStepsBox, id);
+        select (inside (editor).sweepStepsBox, id);
         editor.setSweepSteps();
         EXPECT_EQ (processor.getEditorSettings().sweepSteps, stored) << "steps id " << id;
     }
 
-    select (editor.sweepLevelBox, 118);
+    select (inside (editor).sweepLevelBox, 118);
     editor.setSweepLevel();
     EXPECT_FLOAT_EQ (processor.getEditorSettings().hammersteinLevel, -18.0f);
 
-    editor.sweepParameterBox.clear (juce::dontSendNotification);
-    editor.sweepParameterBox.addItem ("Drive", 4);
-    editor.sweepParameterBox.setSelectedId (4, juce::dontSendNotification);
+    inside (editor).sweepParameterBox.clear (juce::dontSendNotification);
+    inside (editor).sweepParameterBox.addItem ("Drive", 4);
+    inside (editor).sweepParameterBox.setSelectedId (4, juce::dontSendNotification);
     editor.setSweepParameter();
     EXPECT_EQ (processor.getEditorSettings().sweepParameter, 3);
     EXPECT_EQ (processor.getEditorSettings().sweepParameterName, "Drive");
-    editor.sweepParameterBox.setSelectedId (0, juce::dontSendNotification);
+    inside (editor).sweepParameterBox.setSelectedId (0, juce::dontSendNotification);
     editor.setSweepParameter();
     EXPECT_EQ (processor.getEditorSettings().sweepParameter, -1);
     EXPECT_EQ (processor.getEditorSettings().sweepParameterName, "");
@@ -178,10 +179,10 @@ TEST (EditorActions, TheBareHeaderStripIsBackground)
     EXPECT_FALSE (editor.isBackgroundAt ({ -1, 10 }));
     EXPECT_FALSE (editor.isBackgroundAt ({ editor.getWidth(), 10 }));
 
-    const auto centre = editor.settingsButton.getBounds().getCentre();
-    ASSERT_TRUE (editor.settingsButton.isVisible());
+    const auto centre = inside (editor).settingsButton.getBounds().getCentre();
+    ASSERT_TRUE (inside (editor).settingsButton.isVisible());
     EXPECT_FALSE (editor.isBackgroundAt (centre));
-    editor.settingsButton.setVisible (false);
+    inside (editor).settingsButton.setVisible (false);
     EXPECT_TRUE (editor.isBackgroundAt (centre));
 }
 
@@ -234,7 +235,7 @@ TEST (EditorActions, DifferenceLightsOnlyWhenOneChainIsComparedWithAnother)
     EditorRig rig (standalone());
     auto& processor = *rig.processor;
     auto& editor = *rig.editor;
-    ASSERT_NE (editor.chainRack, nullptr);
+    ASSERT_NE (inside (editor).chainRack, nullptr);
 
     struct Case
     {
@@ -249,8 +250,8 @@ TEST (EditorActions, DifferenceLightsOnlyWhenOneChainIsComparedWithAnother)
 
         inside (processor).chainMode() = c.mode;
         editor.onRigChanged();
-        EXPECT_EQ (editor.chainRack->differenceButton.getToggleState(), c.difference) << c.chains << " " << c.mode;
-        EXPECT_EQ (editor.chainRack->parallelButton.getToggleState(), ! c.difference) << c.chains << " " << c.mode;
+        EXPECT_EQ (inside (editor).chainRack->differenceButton.getToggleState(), c.difference) << c.chains << " " << c.mode;
+        EXPECT_EQ (inside (editor).chainRack->parallelButton.getToggleState(), ! c.difference) << c.chains << " " << c.mode;
     }
 }
 
@@ -258,13 +259,13 @@ TEST (EditorActions, RetryAlwaysHidesItsButton)
 {
     EditorRig rig;
     auto& editor = *rig.editor;
-    editor.retryShown = true;
-    editor.retryButton.setVisible (true);
+    inside (editor).retryShown = true;
+    inside (editor).retryButton.setVisible (true);
 
     editor.retryBench(); // not measuring in the bench program: nothing to start
 
-    EXPECT_FALSE (editor.retryShown);
-    EXPECT_FALSE (editor.retryButton.isVisible());
+    EXPECT_FALSE (inside (editor).retryShown);
+    EXPECT_FALSE (inside (editor).retryButton.isVisible());
 }
 
 TEST (EditorActions, RemeasureRaisesTheAnalysersRequest)

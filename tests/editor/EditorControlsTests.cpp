@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -72,16 +73,16 @@ TEST (EditorControls, StoredViewOptionsSelectTheirItems)
         rig.processor->getEditorSettings().hammersteinOrders = c.orders;
         rig.openEditor();
         auto& e = *rig.editor;
-        EXPECT_EQ (e.sweepLevelBox.getSelectedId(), c.levelId) << c.level;
-        EXPECT_EQ (e.sweepLevelBox.getText(), c.levelText) << c.level;
-        EXPECT_EQ (e.orderBox.getSelectedId(), c.orderId) << c.orders;
-        EXPECT_EQ (e.orderBox.getText(), c.orderId > 0 ? "Order: " + juce::String (c.orders) : "") << c.orders;
+        EXPECT_EQ (inside (e).sweepLevelBox.getSelectedId(), c.levelId) << c.level;
+        EXPECT_EQ (inside (e).sweepLevelBox.getText(), c.levelText) << c.level;
+        EXPECT_EQ (inside (e).orderBox.getSelectedId(), c.orderId) << c.orders;
+        EXPECT_EQ (inside (e).orderBox.getText(), c.orderId > 0 ? "Order: " + juce::String (c.orders) : "") << c.orders;
     }
 
     EditorRig rig;
-    EXPECT_EQ (rig.editor->sweepLevelBox.getNumItems(), 5);
-    EXPECT_EQ (rig.editor->sweepStepsBox.getNumItems(), 3);
-    EXPECT_EQ (rig.editor->linkBox.getItemText (7), "Link 8");
+    EXPECT_EQ (inside (*rig.editor).sweepLevelBox.getNumItems(), 5);
+    EXPECT_EQ (inside (*rig.editor).sweepStepsBox.getNumItems(), 3);
+    EXPECT_EQ (inside (*rig.editor).linkBox.getItemText (7), "Link 8");
 }
 
 TEST (EditorControls, ControlsStartAsBuilt)
@@ -89,31 +90,31 @@ TEST (EditorControls, ControlsStartAsBuilt)
     EditorRig rig;
     auto& e = *rig.editor;
 
-    EXPECT_EQ (e.preButton.getButtonText(), "A  Pre");
-    EXPECT_EQ (e.postButton.getButtonText(), "B  Post");
-    EXPECT_EQ (e.monitorButtons[0].getButtonText(), "Reference");
-    EXPECT_EQ (e.viewTabs[6].getButtonText(), "Hammerstein");
-    EXPECT_TRUE (e.viewTabs[0].getToggleState());
-    EXPECT_TRUE (e.attackReleaseButton.getToggleState());
-    EXPECT_EQ (e.eqFitButton.getToggleState(), rig.processor->getEditorSettings().showEqFit);
-    EXPECT_TRUE (e.normaliseButton.getClickingTogglesState());
-    EXPECT_FALSE (e.retryButton.isVisible());
-    EXPECT_EQ (e.monitorButtons[1].getParentComponent(), &e.monitorBox);
-    EXPECT_EQ (e.lockButton.getParentComponent(), &e.alignmentControls);
-    EXPECT_EQ (e.getLookAndFeel().getTypefaceForFont ({}).get(), e.look.getTypefaceForFont ({}).get());
-    EXPECT_TRUE (e.menuLook.menuIconColumn);
-    EXPECT_EQ (e.readoutStrip.menuLookAndFeel, &e.menuLook);
-    EXPECT_EQ (e.curveChips.menuLookAndFeel, &e.menuLook);
-    EXPECT_NE (e.markDrawable, nullptr);
-    EXPECT_NE (e.wordmarkDrawable, nullptr);
+    EXPECT_EQ (inside (e).preButton.getButtonText(), "A  Pre");
+    EXPECT_EQ (inside (e).postButton.getButtonText(), "B  Post");
+    EXPECT_EQ (inside (e).monitorButtons[0].getButtonText(), "Reference");
+    EXPECT_EQ (inside (e).viewTabs[6].getButtonText(), "Hammerstein");
+    EXPECT_TRUE (inside (e).viewTabs[0].getToggleState());
+    EXPECT_TRUE (inside (e).attackReleaseButton.getToggleState());
+    EXPECT_EQ (inside (e).eqFitButton.getToggleState(), rig.processor->getEditorSettings().showEqFit);
+    EXPECT_TRUE (inside (e).normaliseButton.getClickingTogglesState());
+    EXPECT_FALSE (inside (e).retryButton.isVisible());
+    EXPECT_EQ (inside (e).monitorButtons[1].getParentComponent(), &inside (e).monitorBox);
+    EXPECT_EQ (inside (e).lockButton.getParentComponent(), &inside (e).alignmentControls);
+    EXPECT_EQ (e.getLookAndFeel().getTypefaceForFont ({}).get(), inside (e).look.getTypefaceForFont ({}).get());
+    EXPECT_TRUE (inside (e).menuLook.menuIconColumn);
+    EXPECT_EQ (inside (e).readoutStrip.menuLookAndFeel, &inside (e).menuLook);
+    EXPECT_EQ (inside (e).curveChips.menuLookAndFeel, &inside (e).menuLook);
+    EXPECT_NE (inside (e).markDrawable, nullptr);
+    EXPECT_NE (inside (e).wordmarkDrawable, nullptr);
 
     // The attached controls follow their parameters.
     rig.setParameter (ParameterIds::link, 5.0f);
     rig.setParameter (ParameterIds::lock, 1.0f);
     rig.setParameter (ParameterIds::normalise, 1.0f);
-    EXPECT_EQ (e.linkBox.getSelectedId(), 6);
-    EXPECT_TRUE (e.lockButton.getToggleState());
-    EXPECT_TRUE (e.normaliseButton.getToggleState());
+    EXPECT_EQ (inside (e).linkBox.getSelectedId(), 6);
+    EXPECT_TRUE (inside (e).lockButton.getToggleState());
+    EXPECT_TRUE (inside (e).normaliseButton.getToggleState());
 }
 
 TEST (EditorControls, StandaloneHidesTheRolesAndSwitchesARestoredRoleToSolo)
@@ -131,11 +132,11 @@ TEST (EditorControls, StandaloneHidesTheRolesAndSwitchesARestoredRoleToSolo)
         EXPECT_EQ (counter.ends, expected) << (int) role;
         EXPECT_EQ (counter.changes, expected) << (int) role;
 
-        EXPECT_TRUE (e.audioButton.isVisible());
-        EXPECT_EQ (e.audioButton.getParentComponent(), &e);
-        EXPECT_FALSE (e.soloButton.isVisible());
-        EXPECT_FALSE (e.preButton.isVisible());
-        EXPECT_FALSE (e.postButton.isVisible());
+        EXPECT_TRUE (inside (e).audioButton.isVisible());
+        EXPECT_EQ (inside (e).audioButton.getParentComponent(), &e);
+        EXPECT_FALSE (inside (e).soloButton.isVisible());
+        EXPECT_FALSE (inside (e).preButton.isVisible());
+        EXPECT_FALSE (inside (e).postButton.isVisible());
     }
 }
 
@@ -147,9 +148,9 @@ TEST (EditorControls, InADawTheRoleStaysAndThereIsNoAudioButton)
 
     EXPECT_EQ (ParameterValues::nearest (rig.processor->getValues().role), (int) Role::a);
     EXPECT_EQ (counter.begins + counter.changes, 0);
-    EXPECT_EQ (rig.editor->audioButton.getParentComponent(), nullptr);
-    EXPECT_TRUE (rig.editor->preButton.isVisible());
-    EXPECT_EQ (rig.editor->shell, nullptr);
+    EXPECT_EQ (inside (*rig.editor).audioButton.getParentComponent(), nullptr);
+    EXPECT_TRUE (inside (*rig.editor).preButton.isVisible());
+    EXPECT_EQ (inside (*rig.editor).shell, nullptr);
 }
 
 } // namespace vesperine::test

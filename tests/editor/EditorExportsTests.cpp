@@ -1,4 +1,5 @@
 #include "editor/EditorActionKit.h"
+#include "support/VesperineEditorTestAccess.h"
 
 namespace vesperine::test
 {
@@ -59,12 +60,12 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
 
     for (const auto& c : cases)
     {
-        editor.fromBench = c.fromBench;
-        editor.currentView = c.view;
+        inside (editor).fromBench = c.fromBench;
+        inside (editor).currentView = c.view;
         editor.showExportMenu();
         ASSERT_FALSE (captured.menus.empty());
         const auto& shown = captured.menus.back();
-        EXPECT_EQ (shown.target, &editor.exportButton);
+        EXPECT_EQ (shown.target, &inside (editor).exportButton);
 
         const auto items = itemsOf (shown.menu);
         std::vector<int> ids;
@@ -75,8 +76,8 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
         EXPECT_EQ (ids, expected) << c.fromBench << " " << c.view;
     }
 
-    editor.fromBench = true;
-    editor.currentView = 6;
+    inside (editor).fromBench = true;
+    inside (editor).currentView = 6;
     editor.showExportMenu();
     const auto items = itemsOf (captured.menus.back().menu);
     ASSERT_EQ (items.size(), 5u);
@@ -90,7 +91,7 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
     // The view's table is offered only once the view holds a valid result.
     EXPECT_FALSE (items[3].enabled);
     EXPECT_TRUE (items[0].enabled && items[1].enabled && items[2].enabled);
-    editor.shownResults.hammerstein.valid = 1;
+    inside (editor).shownResults.hammerstein.valid = 1;
     editor.showExportMenu();
     EXPECT_TRUE (itemsOf (captured.menus.back().menu)[3].enabled);
 }
@@ -251,7 +252,7 @@ TEST (ExportChooser, ASecondExportWhileTheFirstDialogIsOpenTakesItsPlaceAndOnlyI
     EditorRig rig;
     auto& editor = *rig.editor;
     CapturedDialogs captured (editor);
-    editor.fileDialog = nullptr; // the platform's chooser, not the captured one
+    inside (editor).fileDialog = nullptr; // the platform's chooser, not the captured one
     ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity or kdialog would show the dialog outside";
     ASSERT_TRUE (fileDialogsOnScreen().empty());
 
@@ -292,7 +293,7 @@ TEST (ExportChooser, AnEditorClosedWithItsDialogOpenTakesTheDialogAndWritesNothi
         SCOPED_TRACE (savePressed ? "Save pressed" : "untouched");
         EditorRig rig;
         CapturedDialogs captured (*rig.editor);
-        rig.editor->fileDialog = nullptr;
+        inside (*rig.editor).fileDialog = nullptr;
 
         rig.editor->showExportMenu();
         captured.menus.back().onResult (1);
@@ -322,7 +323,7 @@ TEST (PluginChooser, TheFrameworksDialogTakesABundleFolderOrAFileInsideButNoPlai
     options.role = Role::solo;
     EditorRig rig (options);
     auto& editor = *rig.editor;
-    editor.fileDialog = nullptr;
+    inside (editor).fileDialog = nullptr;
 
     // The dialog starts in ~/.vst3, which holds a copy of the fixture's bundle and a plain folder.
     const auto vst3 = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");

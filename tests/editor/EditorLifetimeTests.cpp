@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,15 @@ TEST (EditorLifetime, HooksPointAtTheEditorExactlyWhileItLives)
 {
     EditorRig rig ({ .wrapper = juce::AudioProcessor::wrapperType_Standalone, .withShell = true });
     ASSERT_NE (rig.editor, nullptr);
-    EXPECT_EQ (&rig.editor->processorRef, rig.processor.get());
-    EXPECT_EQ (rig.editor->shell, rig.shell.get());
+    EXPECT_EQ (&inside (*rig.editor).processorRef, rig.processor.get());
+    EXPECT_EQ (inside (*rig.editor).shell, rig.shell.get());
     EXPECT_TRUE (rig.editor->isTimerRunning());
     EXPECT_TRUE (rig.processor->onChainsChanged);
     EXPECT_TRUE (rig.processor->onPluginRemoving);
     EXPECT_TRUE (rig.shell->isCaptionAt);
-    ASSERT_NE (rig.editor->chainRack, nullptr);
-    EXPECT_TRUE (rig.editor->chainRack->onAddPlugin);
-    EXPECT_TRUE (rig.editor->chainRack->onOpenPlugin);
+    ASSERT_NE (inside (*rig.editor).chainRack, nullptr);
+    EXPECT_TRUE (inside (*rig.editor).chainRack->onAddPlugin);
+    EXPECT_TRUE (inside (*rig.editor).chainRack->onOpenPlugin);
 
     rig.editor.reset();
     EXPECT_FALSE (rig.processor->onChainsChanged);
@@ -31,8 +32,8 @@ TEST (EditorLifetime, HooksPointAtTheEditorExactlyWhileItLives)
     EXPECT_EQ (appShell, nullptr);
 
     rig.openEditor();
-    EXPECT_EQ (rig.editor->shell, nullptr);
-    EXPECT_EQ (rig.editor->audioButton.getParentComponent(), nullptr);
+    EXPECT_EQ (inside (*rig.editor).shell, nullptr);
+    EXPECT_EQ (inside (*rig.editor).audioButton.getParentComponent(), nullptr);
 }
 
 TEST (EditorLifetime, EditorsShareOneCatalogueWhichIsLoadedAgainAfterTheLast)
@@ -45,12 +46,12 @@ TEST (EditorLifetime, EditorsShareOneCatalogueWhichIsLoadedAgainAfterTheLast)
     }
     std::unique_ptr<VesperineEditor> second (dynamic_cast<VesperineEditor*> (otherProcessor->createEditor()));
 
-    ASSERT_NE (first.editor->catalogue, nullptr);
-    EXPECT_EQ (first.editor->catalogue, second->catalogue);
-    EXPECT_EQ (first.editor->fonts, second->fonts);
-    EXPECT_EQ (first.editor->updater, second->updater);
+    ASSERT_NE (inside (*first.editor).catalogue, nullptr);
+    EXPECT_EQ (inside (*first.editor).catalogue, inside (*second).catalogue);
+    EXPECT_EQ (inside (*first.editor).fonts, inside (*second).fonts);
+    EXPECT_EQ (inside (*first.editor).updater, inside (*second).updater);
 
-    const std::weak_ptr<PluginCatalogue> catalogue = second->catalogue;
+    const std::weak_ptr<PluginCatalogue> catalogue = inside (*second).catalogue;
     const auto listFile = catalogue.lock()->getListFile();
     EXPECT_EQ (catalogue.lock()->knownList.getNumTypes(), 0);
 
@@ -69,7 +70,7 @@ TEST (EditorLifetime, EditorsShareOneCatalogueWhichIsLoadedAgainAfterTheLast)
     ASSERT_TRUE (saved.createXml()->writeTo (listFile));
 
     first.openEditor();
-    EXPECT_EQ (first.editor->catalogue->knownList.getNumTypes(), 1);
+    EXPECT_EQ (inside (*first.editor).catalogue->knownList.getNumTypes(), 1);
 }
 
 } // namespace vesperine::test

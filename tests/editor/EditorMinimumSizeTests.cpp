@@ -4,6 +4,7 @@
 #include "EditorRig.h"
 
 #include "ui/controls/ComponentKinds.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ juce::StringArray layoutFaults (VesperineEditor& e)
     std::vector<juce::Component*> shown;
 
     for (auto* c : e.getChildren())
-        if (c->isVisible() && ! c->getBounds().isEmpty() && c != &e.tooltipWindow
+        if (c->isVisible() && ! c->getBounds().isEmpty() && c != &inside (e).tooltipWindow
             && dynamic_cast<juce::ResizableCornerComponent*> (c) == nullptr) // drawn over the corner on purpose
             shown.push_back (c);
 
@@ -76,7 +77,7 @@ juce::StringArray layoutFaults (VesperineEditor& e)
                 continue;
 
             if (auto* button = dynamic_cast<juce::TextButton*> (c);
-                button != nullptr && (float) button->getWidth() < neededWidth (*button, *e.fonts))
+                button != nullptr && (float) button->getWidth() < neededWidth (*button, *inside (e).fonts))
                 faults.add (describe (*button) + " cuts its text");
 
             checkButtons (*c);
@@ -87,7 +88,7 @@ juce::StringArray layoutFaults (VesperineEditor& e)
     juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
     juce::Graphics g (image);
     DrawingLog log;
-    ViewCanvas canvas (g, e.fonts, &log);
+    ViewCanvas canvas (g, inside (e).fonts, &log);
     e.paintSurface (canvas);
 
     std::vector<std::pair<const DrawingLog::Text*, juce::Rectangle<float>>> inks;
@@ -128,7 +129,7 @@ std::unique_ptr<EditorRig> rigFor (const Mode& mode)
         EditorRig::Options { .wrapper = mode.wrapper, .openEditor = false, .role = Role::solo });
     rig->load ("Fixture");
     rig->openEditor();
-    rig->editor->fromBench = mode.bench;
+    inside (*rig->editor).fromBench = mode.bench;
     rig->editor->resized();
     return rig;
 }

@@ -1,6 +1,7 @@
 #include "EditorRig.h"
 #include "support/MessageLoop.h"
 #include "ui_views/DynamicsFixtures.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST (EditorPointer, WheelDragAndDoubleClickActOnlyOverThePlots)
     EditorRig rig (asRole (Role::b));
     auto& e = *rig.editor;
     paintOnce (e);
-    const auto plot = e.viewState.responsePlotArea;
+    const auto plot = inside (e).viewState.responsePlotArea;
     ASSERT_FALSE (plot.isEmpty());
     const auto header = juce::Point<float> (20.0f, 20.0f);
 
@@ -66,23 +67,23 @@ TEST (EditorPointer, WheelDragAndDoubleClickActOnlyOverThePlots)
     e.mouseDown (eventAt (e, header));
     e.mouseDrag (eventAt (e, header + juce::Point<float> (200.0f, 0.0f)));
     e.mouseUp (eventAt (e, header));
-    EXPECT_EQ (e.viewState.fLow, 20.0);
-    EXPECT_EQ (e.viewState.fHigh, 20000.0);
+    EXPECT_EQ (inside (e).viewState.fLow, 20.0);
+    EXPECT_EQ (inside (e).viewState.fHigh, 20000.0);
 
     e.mouseWheelMove (eventAt (e, plot.getCentre()), wheelBy (1.0f));
-    EXPECT_GT (e.viewState.fLow, 20.0);
+    EXPECT_GT (inside (e).viewState.fLow, 20.0);
     e.mouseWheelMove (eventAt (e, plot.getCentre(), juce::ModifierKeys::shiftModifier), wheelBy (-1.0f));
-    EXPECT_GT (e.viewState.dbSpan, 0.0f);
+    EXPECT_GT (inside (e).viewState.dbSpan, 0.0f);
 
     e.mouseDown (eventAt (e, plot.getCentre()));
     e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (0.0f, plot.getHeight() / 2.0f)));
     e.mouseUp (eventAt (e, plot.getCentre()));
-    EXPECT_EQ (e.viewState.dbOffset, e.viewState.dbSpan);
+    EXPECT_EQ (inside (e).viewState.dbOffset, inside (e).viewState.dbSpan);
 
     e.mouseDoubleClick (eventAt (e, plot.getCentre(), {}, 2));
-    EXPECT_EQ (e.viewState.fLow, 20.0);
-    EXPECT_EQ (e.viewState.dbSpan, 0.0f);
-    EXPECT_EQ (e.viewState.dbOffset, 0.0f);
+    EXPECT_EQ (inside (e).viewState.fLow, 20.0);
+    EXPECT_EQ (inside (e).viewState.dbSpan, 0.0f);
+    EXPECT_EQ (inside (e).viewState.dbOffset, 0.0f);
 }
 
 TEST (EditorPointer, InRoleAThePlotsThatWereDrawnTakeNoGesture)
@@ -93,8 +94,8 @@ TEST (EditorPointer, InRoleAThePlotsThatWereDrawnTakeNoGesture)
         EditorRig rig (asRole (from));
         auto& e = *rig.editor;
         paintOnce (e);
-        const auto plot = e.viewState.responsePlotArea.isEmpty() ? e.viewState.spectrumPlotArea
-                                                                 : e.viewState.responsePlotArea;
+        const auto plot = inside (e).viewState.responsePlotArea.isEmpty() ? inside (e).viewState.spectrumPlotArea
+                                                                          : inside (e).viewState.responsePlotArea;
         ASSERT_FALSE (plot.isEmpty());
 
         // Over the setup panel, where the graph was: at once after the
@@ -112,10 +113,10 @@ TEST (EditorPointer, InRoleAThePlotsThatWereDrawnTakeNoGesture)
             e.mouseDown (eventAt (e, plot.getCentre()));
             e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (100.0f, 60.0f)));
             e.mouseUp (eventAt (e, plot.getCentre()));
-            EXPECT_EQ (e.viewState.fLow, 20.0) << "painted " << painted;
-            EXPECT_EQ (e.viewState.fHigh, 20000.0);
-            EXPECT_EQ (e.viewState.dbSpan, 0.0f);
-            EXPECT_EQ (e.viewState.dbOffset, 0.0f);
+            EXPECT_EQ (inside (e).viewState.fLow, 20.0) << "painted " << painted;
+            EXPECT_EQ (inside (e).viewState.fHigh, 20000.0);
+            EXPECT_EQ (inside (e).viewState.dbSpan, 0.0f);
+            EXPECT_EQ (inside (e).viewState.dbOffset, 0.0f);
         }
 
         // Back to the graph: it draws its plots again and they answer.
@@ -130,20 +131,20 @@ TEST (EditorPointer, BenchPhaseViewKeepsItsLevel)
 {
     EditorRig rig (asRole (Role::solo));
     auto& e = *rig.editor;
-    e.inputOnly = false;
-    e.fromBench = true;
-    e.currentView = 1;
+    inside (e).inputOnly = false;
+    inside (e).fromBench = true;
+    inside (e).currentView = 1;
     e.resized();
     paintOnce (e);
-    const auto plot = e.viewState.responsePlotArea;
+    const auto plot = inside (e).viewState.responsePlotArea;
     ASSERT_FALSE (plot.isEmpty());
 
     e.mouseDown (eventAt (e, plot.getCentre()));
     e.mouseDrag (eventAt (e, plot.getCentre() + juce::Point<float> (0.0f, 50.0f)));
     e.mouseWheelMove (eventAt (e, plot.getCentre(), juce::ModifierKeys::shiftModifier), wheelBy (1.0f));
-    EXPECT_EQ (e.viewState.dbOffset, 0.0f);
-    EXPECT_EQ (e.viewState.dbSpan, 0.0f);
-    EXPECT_GT (e.viewState.fLow, 20.0);
+    EXPECT_EQ (inside (e).viewState.dbOffset, 0.0f);
+    EXPECT_EQ (inside (e).viewState.dbSpan, 0.0f);
+    EXPECT_GT (inside (e).viewState.fLow, 20.0);
 }
 
 TEST (EditorPointer, TooltipReadsTheLayoutAndTheRole)
@@ -152,11 +153,11 @@ TEST (EditorPointer, TooltipReadsTheLayoutAndTheRole)
         EditorRig rig (asRole (Role::b));
         auto& e = *rig.editor;
         paintOnce (e);
-        const auto card = e.graphArea;
+        const auto card = inside (e).graphArea;
         EXPECT_EQ (e.tooltipAt ({ card.getX() + 4, card.getY() + 4 }),
                    "Verdict\nWaiting for instance A on this link.");
-        EXPECT_TRUE (e.tooltipAt (e.sideCards[1].getCentre()).startsWith ("Dynamic curve\n"));
-        EXPECT_EQ (e.tooltipAt (e.viewState.responsePlotArea.getCentre().toInt()), "");
+        EXPECT_TRUE (e.tooltipAt (inside (e).sideCards[1].getCentre()).startsWith ("Dynamic curve\n"));
+        EXPECT_EQ (e.tooltipAt (inside (e).viewState.responsePlotArea.getCentre().toInt()), "");
     }
 
     EditorRig rig (asRole (Role::a));
@@ -169,27 +170,27 @@ TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
 {
     EditorRig rig (asRole (Role::solo));
     auto& e = *rig.editor;
-    e.inputOnly = false;
-    e.fromBench = true;
-    e.hasData = true;
-    e.currentView = (int) MeasurementView::levels;
-    e.shownResults.measured = 1;
-    e.shownResults.preliminary = 0;
-    view_test::fillLevelMap (e.shownResults.levelMap, 24);
+    inside (e).inputOnly = false;
+    inside (e).fromBench = true;
+    inside (e).hasData = true;
+    inside (e).currentView = (int) MeasurementView::levels;
+    inside (e).shownResults.measured = 1;
+    inside (e).shownResults.preliminary = 0;
+    view_test::fillLevelMap (inside (e).shownResults.levelMap, 24);
     e.resized();
     paintOnce (e);
 
-    const auto area = e.viewState.levelMapChangeArea;
+    const auto area = inside (e).viewState.levelMapChangeArea;
     ASSERT_FALSE (area.isEmpty());
 
     // The 1 kHz column, where the view drew it.
-    const auto x = juce::roundToInt (e.viewState.levelMapBandX[17]);
+    const auto x = juce::roundToInt (inside (e).viewState.levelMapBandX[17]);
     const auto tip = e.tooltipAt ({ x, juce::roundToInt (area.getCentreY()) });
     EXPECT_TRUE (tip.startsWith ("1.00 kHz\nA sine at 0 dBFS comes out ")) << tip;
     EXPECT_TRUE (tip.endsWith ("Its gain doesn't move with level here.")) << tip;
 
     // Beside the plots, the card gives the view's help.
-    EXPECT_TRUE (e.tooltipAt ({ e.graphArea.getX() + 4, e.graphArea.getBottom() - 4 }).startsWith ("Levels\n"));
+    EXPECT_TRUE (e.tooltipAt ({ inside (e).graphArea.getX() + 4, inside (e).graphArea.getBottom() - 4 }).startsWith ("Levels\n"));
 }
 
 } // namespace
@@ -202,7 +203,7 @@ TEST (EditorPointer, OneReadoutAtATimeAndNoneOnceThePointerHasLeft)
     e.addToDesktop (0);
     e.setVisible (true);
     paintOnce (e);
-    const auto plot = e.viewState.responsePlotArea;
+    const auto plot = inside (e).viewState.responsePlotArea;
     ASSERT_FALSE (plot.isEmpty());
 
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
@@ -213,21 +214,21 @@ TEST (EditorPointer, OneReadoutAtATimeAndNoneOnceThePointerHasLeft)
     /** Whether the views were told to draw their hover read-outs in a fresh paint. */
     const auto hoverDrawn = [&] {
         paintOnce (e);
-        return e.viewState.pointerOverEditor;
+        return inside (e).viewState.pointerOverEditor;
     };
 
     EXPECT_TRUE (hoverDrawn()) << "the pointer rests on the plot";
 
-    e.tooltipWindow.displayTip (overPlot.roundToInt(), "Help\nA help text over the plot.");
+    inside (e).tooltipWindow.displayTip (overPlot.roundToInt(), "Help\nA help text over the plot.");
     EXPECT_FALSE (hoverDrawn()) << "a tooltip shows";
-    e.tooltipWindow.hideTip();
+    inside (e).tooltipWindow.hideTip();
     EXPECT_TRUE (hoverDrawn());
 
     e.showFeedback();
-    ASSERT_NE (e.feedbackOverlay, nullptr);
+    ASSERT_NE (inside (e).feedbackOverlay, nullptr);
     EXPECT_FALSE (hoverDrawn()) << "the feedback panel is open";
     e.showFeedback();
-    ASSERT_EQ (e.feedbackOverlay, nullptr);
+    ASSERT_EQ (inside (e).feedbackOverlay, nullptr);
     EXPECT_TRUE (hoverDrawn());
 
     {

@@ -4,6 +4,7 @@
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/PopupGeometry.h"
 #include "ui_panels/FakeAudio.h"
+#include "support/VesperineEditorTestAccess.h"
 
 namespace vesperine::test
 {
@@ -71,7 +72,7 @@ TEST (AudioPanelPopup, NoneWithoutAShell)
 {
     EditorRig rig;
     rig.editor->toggleAudioPanel();
-    EXPECT_EQ (rig.editor->audioPanel, nullptr);
+    EXPECT_EQ (inside (*rig.editor).audioPanel, nullptr);
 }
 
 TEST (AudioPanelPopup, SizedByItsRowsAndHungUnderTheAudioButton)
@@ -95,23 +96,23 @@ TEST (AudioPanelPopup, SizedByItsRowsAndHungUnderTheAudioButton)
         auto& editor = *rig.editor;
 
         editor.toggleAudioPanel();
-        ASSERT_NE (editor.audioPanel, nullptr);
-        const auto& panel = *editor.audioPanel;
+        ASSERT_NE (inside (editor).audioPanel, nullptr);
+        const auto& panel = *inside (editor).audioPanel;
         EXPECT_EQ (panel.getParentComponent(), &editor);
         EXPECT_EQ (panel.getWidth(), 380);
         EXPECT_EQ (panel.getHeight(), c.height);
-        EXPECT_EQ (panel.getRight(), editor.audioButton.getRight());
+        EXPECT_EQ (panel.getRight(), inside (editor).audioButton.getRight());
         EXPECT_EQ (panel.getY(), 48);
 
         // A refresh that shows an error grows the panel at its place.
-        editor.audioPanel->errorText = "The audio device is busy.";
-        editor.audioPanel->refresh();
+        inside (editor).audioPanel->errorText = "The audio device is busy.";
+        inside (editor).audioPanel->refresh();
         EXPECT_EQ (panel.getHeight(), c.height + 32);
-        EXPECT_EQ (panel.getRight(), editor.audioButton.getRight());
+        EXPECT_EQ (panel.getRight(), inside (editor).audioButton.getRight());
         EXPECT_EQ (panel.getY(), 48);
 
         editor.toggleAudioPanel();
-        EXPECT_EQ (editor.audioPanel, nullptr);
+        EXPECT_EQ (inside (editor).audioPanel, nullptr);
     }
 }
 
@@ -124,19 +125,19 @@ TEST (AudioPanelPopup, APressElsewhereClosesItAfterThePressAndTheBrowserClosesIt
     OnScreen screen (editor);
 
     editor.toggleAudioPanel();
-    screen.click (centreOf (editor, *editor.audioPanel));
+    screen.click (centreOf (editor, *inside (editor).audioPanel));
     EXPECT_TRUE (runPostedMessages());
-    EXPECT_NE (editor.audioPanel, nullptr) << "a press inside the panel keeps it";
+    EXPECT_NE (inside (editor).audioPanel, nullptr) << "a press inside the panel keeps it";
 
     screen.click ({ 20, editor.getHeight() - 20 });
-    EXPECT_NE (editor.audioPanel, nullptr) << "closed only by the posted call";
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.audioPanel == nullptr; }, 2000));
+    EXPECT_NE (inside (editor).audioPanel, nullptr) << "closed only by the posted call";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return inside (editor).audioPanel == nullptr; }, 2000));
 
     editor.toggleAudioPanel();
-    ASSERT_NE (editor.audioPanel, nullptr);
+    ASSERT_NE (inside (editor).audioPanel, nullptr);
     editor.toggleBrowser (-1, {});
-    EXPECT_EQ (editor.audioPanel, nullptr);
-    EXPECT_NE (editor.browser, nullptr);
+    EXPECT_EQ (inside (editor).audioPanel, nullptr);
+    EXPECT_NE (inside (editor).browser, nullptr);
 }
 
 //==============================================================================
@@ -167,9 +168,9 @@ TEST (BrowserPopup, OpensClosesAndMovesBetweenOpeners)
     for (const auto& s : steps)
     {
         editor.toggleBrowser (s.chain, s.chain < 0 ? juce::Rectangle<int>() : anchor);
-        EXPECT_EQ (editor.browser != nullptr, s.open) << s.chain;
-        EXPECT_EQ (editor.browserChain, s.browserChain) << s.chain;
-        EXPECT_EQ (editor.pluginPicker.popupOpen, s.open && s.chain < 0) << s.chain;
+        EXPECT_EQ (inside (editor).browser != nullptr, s.open) << s.chain;
+        EXPECT_EQ (inside (editor).browserChain, s.browserChain) << s.chain;
+        EXPECT_EQ (inside (editor).pluginPicker.popupOpen, s.open && s.chain < 0) << s.chain;
     }
 }
 
@@ -180,27 +181,27 @@ TEST (BrowserPopup, SizeAndPlace)
 
     editor.setSize (editor.getWidth(), 268);
     editor.toggleBrowser (-1, {});
-    ASSERT_NE (editor.browser, nullptr);
-    EXPECT_EQ (editor.browser->maxHeight, 200);
-    EXPECT_EQ (editor.browser->getBounds(), juce::Rectangle<int> (editor.pluginPicker.getX(), 48, 680, 254));
-    editor.browser->rebuildList();
-    EXPECT_EQ (editor.browser->getHeight(), 254) << "every rebuild sizes it by the same rule";
+    ASSERT_NE (inside (editor).browser, nullptr);
+    EXPECT_EQ (inside (editor).browser->maxHeight, 200);
+    EXPECT_EQ (inside (editor).browser->getBounds(), juce::Rectangle<int> (inside (editor).pluginPicker.getX(), 48, 680, 254));
+    inside (editor).browser->rebuildList();
+    EXPECT_EQ (inside (editor).browser->getHeight(), 254) << "every rebuild sizes it by the same rule";
     editor.toggleBrowser (-1, {});
 
     editor.setSize (editor.getWidth(), 1200);
     for (auto [top, y] : { std::pair { 55, 48 }, { 300, 292 } })
     {
         editor.toggleBrowser (0, { 40, top, 120, 24 });
-        ASSERT_NE (editor.browser, nullptr);
-        EXPECT_EQ (editor.browser->getPosition(), juce::Point<int> (176, y)) << top;
+        ASSERT_NE (inside (editor).browser, nullptr);
+        EXPECT_EQ (inside (editor).browser->getPosition(), juce::Point<int> (176, y)) << top;
         editor.toggleBrowser (0, {});
     }
 
     // The rack's "Add plugin" zone arrives in the rack's own coordinates.
     const juce::Rectangle<int> zone { 10, 300, 100, 20 };
     editor.browseSlot (0, zone);
-    ASSERT_NE (editor.browser, nullptr);
-    EXPECT_EQ (editor.browser->getX(), editor.getLocalArea (editor.chainRack.get(), zone).getRight() + 16);
+    ASSERT_NE (inside (editor).browser, nullptr);
+    EXPECT_EQ (inside (editor).browser->getX(), editor.getLocalArea (inside (editor).chainRack.get(), zone).getRight() + 16);
 }
 
 TEST (BrowserPopup, AListThatGrowsDuringTheFirstScanStaysWithinTheEditor)
@@ -218,25 +219,25 @@ TEST (BrowserPopup, AListThatGrowsDuringTheFirstScanStaysWithinTheEditor)
     for (int i = 0; i < 24; ++i)
         ASSERT_TRUE (library.copyFileTo (plugins.getChildFile ("Plugin" + juce::String (i) + ".so")));
 
-    editor.catalogue = std::make_shared<PluginCatalogue> (scratch.getFile().getChildFile ("data"), [&] (auto& format) {
+    inside (editor).catalogue = std::make_shared<PluginCatalogue> (scratch.getFile().getChildFile ("data"), [&] (auto& format) {
         return format.getName() == "VST2" ? juce::FileSearchPath (plugins.getFullPathName()) : juce::FileSearchPath();
     });
 
     const juce::Rectangle<int> anchor { 40, 400, 120, 24 };
     editor.toggleBrowser (0, anchor);
-    ASSERT_NE (editor.browser, nullptr);
-    ASSERT_TRUE (editor.catalogue->isScanning()) << "opening the browser starts the first scan";
-    auto& browser = *editor.browser;
+    ASSERT_NE (inside (editor).browser, nullptr);
+    ASSERT_TRUE (inside (editor).catalogue->isScanning()) << "opening the browser starts the first scan";
+    auto& browser = *inside (editor).browser;
     const auto firstHeight = browser.getHeight();
     auto lowestBottom = browser.getBottom();
 
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         lowestBottom = std::max (lowestBottom, browser.getBottom());
-        return ! editor.catalogue->isScanning();
+        return ! inside (editor).catalogue->isScanning();
     },
                                       30000));
 
-    EXPECT_EQ (editor.catalogue->knownList.getNumTypes(), 24);
+    EXPECT_EQ (inside (editor).catalogue->knownList.getNumTypes(), 24);
     EXPECT_GT (browser.getHeight(), firstHeight) << "the list grew";
     EXPECT_LE (lowestBottom, editor.getHeight() - 16) << "its footer never left the editor";
     EXPECT_EQ (browser.getPosition(), popupGeometry::browserPositionBeside (anchor, editor.getHeight(), browser.getHeight()));
@@ -251,24 +252,24 @@ TEST (BrowserPopup, AChoiceLoadsOpensTheWindowAndGoesFirstInRecent)
     Fixtures fixtures (processor);
     const auto first = fixtures.add ("First");
     const auto second = fixtures.add ("Second");
-    const auto recentFile = editor.catalogue->getRecentFile();
+    const auto recentFile = inside (editor).catalogue->getRecentFile();
 
     // From the header: in place of the played chain's plug-ins.
     editor.toggleBrowser (-1, {});
-    editor.browser->onChoose (first);
-    EXPECT_NE (editor.browser, nullptr) << "nothing happens inside the browser's own call";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.hostedWindows.empty(); }, 2000));
-    EXPECT_EQ (editor.browser, nullptr);
+    inside (editor).browser->onChoose (first);
+    EXPECT_NE (inside (editor).browser, nullptr) << "nothing happens inside the browser's own call";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! inside (editor).hostedWindows.empty(); }, 2000));
+    EXPECT_EQ (inside (editor).browser, nullptr);
     ASSERT_EQ (processor.getChains()[0]->slots.size(), 1u);
-    EXPECT_EQ (editor.hostedWindows[0].first, processor.getChains()[0]->slots[0]->instance.get());
+    EXPECT_EQ (inside (editor).hostedWindows[0].first, processor.getChains()[0]->slots[0]->instance.get());
     EXPECT_TRUE (recentFile.loadFileAsString().contains ("First"));
 
     // From a chain's "Add plugin": appended, and the new last one's window opens.
     editor.toggleBrowser (0, { 40, 300, 120, 24 });
-    editor.browser->onChoose (second);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hostedWindows.size() == 2; }, 2000));
+    inside (editor).browser->onChoose (second);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (editor).hostedWindows.size() == 2; }, 2000));
     ASSERT_EQ (processor.getChains()[0]->slots.size(), 2u);
-    EXPECT_EQ (editor.hostedWindows[1].first, processor.getChains()[0]->slots[1]->instance.get());
+    EXPECT_EQ (inside (editor).hostedWindows[1].first, processor.getChains()[0]->slots[1]->instance.get());
 }
 
 TEST (BrowserPopup, EscapeClosesAndALoadThatFailsSaysWhy)
@@ -277,16 +278,16 @@ TEST (BrowserPopup, EscapeClosesAndALoadThatFailsSaysWhy)
     auto& editor = *rig.editor;
 
     editor.toggleBrowser (-1, {});
-    editor.browser->onClose();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.browser == nullptr; }, 2000));
+    inside (editor).browser->onClose();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return inside (editor).browser == nullptr; }, 2000));
 
     editor.toggleBrowser (-1, {});
-    editor.browser->onChoose (Fixtures::describe ("Missing"));
+    inside (editor).browser->onChoose (Fixtures::describe ("Missing"));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! openAlerts().empty(); }, 2000));
     const auto alerts = openAlerts();
     EXPECT_EQ (alerts[0].first, "Couldn't load Missing");
     EXPECT_TRUE (alerts[0].second.isNotEmpty());
-    EXPECT_EQ (editor.browser, nullptr);
+    EXPECT_EQ (inside (editor).browser, nullptr);
     dismissAlerts();
 }
 
@@ -297,8 +298,8 @@ TEST (BrowserPopup, APostedChoiceAfterTheEditorClosedDoesNothing)
     const auto first = fixtures.add ("First");
 
     rig.editor->toggleBrowser (-1, {});
-    rig.editor->browser->onChoose (first);
-    rig.editor->browser->onBrowse();
+    inside (*rig.editor).browser->onChoose (first);
+    inside (*rig.editor).browser->onBrowse();
     rig.editor.reset();
     EXPECT_TRUE (runPostedMessages());
 
@@ -311,21 +312,21 @@ TEST (BrowserPopup, APressOutsideClosesItButThePickerTogglesIt)
     EditorRig rig (standalone());
     auto& editor = *rig.editor;
     OnScreen screen (editor);
-    editor.pluginPicker.setBounds (432, 10, 168, 30);
-    editor.pluginPicker.setVisible (true);
+    inside (editor).pluginPicker.setBounds (432, 10, 168, 30);
+    inside (editor).pluginPicker.setVisible (true);
 
     editor.toggleBrowser (-1, {});
-    screen.click (centreOf (editor, editor.browser->search));
+    screen.click (centreOf (editor, inside (editor).browser->search));
     EXPECT_TRUE (runPostedMessages());
-    EXPECT_NE (editor.browser, nullptr) << "a press inside the browser keeps it";
+    EXPECT_NE (inside (editor).browser, nullptr) << "a press inside the browser keeps it";
 
-    screen.click (centreOf (editor, editor.pluginPicker));
+    screen.click (centreOf (editor, inside (editor).pluginPicker));
     EXPECT_TRUE (runPostedMessages());
-    EXPECT_EQ (editor.browser, nullptr) << "the picker's own click closes it, and nothing opens it again";
+    EXPECT_EQ (inside (editor).browser, nullptr) << "the picker's own click closes it, and nothing opens it again";
 
     editor.toggleBrowser (-1, {});
     screen.click ({ editor.getWidth() - 20, editor.getHeight() - 20 });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor.browser == nullptr; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return inside (editor).browser == nullptr; }, 2000));
 }
 
 //==============================================================================
@@ -334,27 +335,27 @@ TEST (PluginFileLoad, APickInsideTheBundleLoadsItAndStaysOutOfRecent)
     EditorRig rig (standalone());
     auto& editor = *rig.editor;
     CapturedDialogs captured (editor);
-    const auto recentFile = editor.catalogue->getRecentFile();
+    const auto recentFile = inside (editor).catalogue->getRecentFile();
     const auto recentBefore = recentFile.loadFileAsString();
 
     editor.toggleBrowser (-1, {});
-    editor.browser->onBrowse();
+    inside (editor).browser->onBrowse();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! captured.dialogs.empty(); }, 2000));
-    EXPECT_EQ (editor.browser, nullptr);
+    EXPECT_EQ (inside (editor).browser, nullptr);
     EXPECT_EQ (captured.dialogs[0].title, "Choose a plugin (VST3 or VST2)");
     EXPECT_EQ (captured.dialogs[0].patterns, "*.vst3;*.so");
 
     const juce::File bundle (VESPERINE_FIXTURE_VST3);
-    const auto inside = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
-    ASSERT_FALSE (inside.isEmpty());
-    captured.dialogs[0].onChosen (inside[0]);
+    const auto libraries = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_FALSE (libraries.isEmpty());
+    captured.dialogs[0].onChosen (libraries[0]);
 
     ASSERT_EQ (rig.processor->getChains()[0]->slots.size(), 1u);
     auto* loaded = rig.processor->getChains()[0]->slots[0]->instance.get();
     EXPECT_EQ (loaded->getName(), "Vesperine Fixture");
-    ASSERT_EQ (editor.hostedWindows.size(), 1u);
-    EXPECT_EQ (editor.hostedWindows[0].first, loaded);
-    EXPECT_EQ (editor.hostedWindows[0].second->getName(), juce::String::fromUTF8 ("Vesperine Fixture \xe2\x80\x94 in Vesperine"));
+    ASSERT_EQ (inside (editor).hostedWindows.size(), 1u);
+    EXPECT_EQ (inside (editor).hostedWindows[0].first, loaded);
+    EXPECT_EQ (inside (editor).hostedWindows[0].second->getName(), juce::String::fromUTF8 ("Vesperine Fixture \xe2\x80\x94 in Vesperine"));
     EXPECT_EQ (recentFile.loadFileAsString(), recentBefore);
 }
 
@@ -455,44 +456,44 @@ TEST (PluginWindowsOfTheEditor, OnePerPluginClosedBeforeThePluginGoes)
     watched = b;
 
     editor.showPluginWindow (nullptr);
-    EXPECT_TRUE (editor.hostedWindows.empty());
+    EXPECT_TRUE (inside (editor).hostedWindows.empty());
 
     editor.showPluginWindow (a);
     editor.showPluginWindow (a);
     editor.showPluginWindow (b);
     editor.showPluginWindow (c);
-    ASSERT_EQ (editor.hostedWindows.size(), 3u) << "one window per plug-in";
+    ASSERT_EQ (inside (editor).hostedWindows.size(), 3u) << "one window per plug-in";
     EXPECT_EQ (hostedWindowsOnDesktop(), 3);
 
     // Each window goes before its plug-in does.
     auto windowGoneWhenDeleted = [&] (juce::AudioPluginInstance* p) {
         processor.onPluginRemoving = [&, p, hook = processor.onPluginRemoving] (juce::AudioPluginInstance* removed) {
             hook (removed);
-            log.push_back (juce::String ("window open: ") + (findHostedWindow (editor.hostedWindows, p) ? "yes" : "no"));
+            log.push_back (juce::String ("window open: ") + (findHostedWindow (inside (editor).hostedWindows, p) ? "yes" : "no"));
         };
     };
 
     windowGoneWhenDeleted (b);
     processor.removeSlot (0, 1);
     EXPECT_EQ (log, (std::vector<juce::String> { "window open: no", "deleted Second" }));
-    EXPECT_EQ (findHostedWindow (editor.hostedWindows, b), nullptr);
-    EXPECT_EQ (editor.hostedWindows.size(), 2u);
+    EXPECT_EQ (findHostedWindow (inside (editor).hostedWindows, b), nullptr);
+    EXPECT_EQ (inside (editor).hostedWindows.size(), 2u);
 
     processor.removeChain (1);
-    EXPECT_EQ (findHostedWindow (editor.hostedWindows, c), nullptr);
+    EXPECT_EQ (findHostedWindow (inside (editor).hostedWindows, c), nullptr);
 
     ASSERT_TRUE (processor.hostPlugin (Fixtures::describe ("Second"), error)) << error;
-    EXPECT_EQ (findHostedWindow (editor.hostedWindows, a), nullptr) << "a replaced plug-in's window closes";
-    EXPECT_TRUE (editor.hostedWindows.empty());
+    EXPECT_EQ (findHostedWindow (inside (editor).hostedWindows, a), nullptr) << "a replaced plug-in's window closes";
+    EXPECT_TRUE (inside (editor).hostedWindows.empty());
 
     // The close button only posts the erase; pressing it twice erases once.
     auto* now = processor.getChains()[0]->slots[0]->instance.get();
     editor.showPluginWindow (now);
-    editor.hostedWindows[0].second->closeButtonPressed();
-    editor.hostedWindows[0].second->closeButtonPressed();
-    EXPECT_EQ (editor.hostedWindows.size(), 1u);
+    inside (editor).hostedWindows[0].second->closeButtonPressed();
+    inside (editor).hostedWindows[0].second->closeButtonPressed();
+    EXPECT_EQ (inside (editor).hostedWindows.size(), 1u);
     EXPECT_TRUE (runPostedMessages());
-    EXPECT_TRUE (editor.hostedWindows.empty());
+    EXPECT_TRUE (inside (editor).hostedWindows.empty());
     EXPECT_EQ (hostedWindowsOnDesktop(), 0);
 
     // Closing the editor closes every window; the plug-ins keep running.
@@ -539,7 +540,7 @@ TEST (EditorPopupScreenshots, AudioPanelAndBrowserOverTheEditor)
     rig.processor->addChain();
     editor.toggleBrowser (1, { 40, 300, 120, 24 });
     expectScreenshotOf (editor, "editor-browser-chain");
-    EXPECT_NE (editor.browser, nullptr);
+    EXPECT_NE (inside (editor).browser, nullptr);
 }
 
 } // namespace vesperine::test

@@ -1,6 +1,7 @@
 #include "EditorRig.h"
 
 #include "ui/controls/Palette.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,12 @@ TEST (EditorScreenshots, ControlsOfEachRoleAndTheStandaloneWindow)
 
         rig.openEditor();
         auto& e = *rig.editor;
-        e.fromBench = c.plugin;
+        inside (e).fromBench = c.plugin;
         e.refreshControls();
 
         const auto image = screenshot (e, c.name);
-        EXPECT_TRUE (drawsSomethingIn (image, e.settingsButton.getBounds())) << c.name;
-        EXPECT_EQ (drawsSomethingIn (image, e.readoutStrip.getBounds()), e.readoutStrip.isVisible()) << c.name;
+        EXPECT_TRUE (drawsSomethingIn (image, inside (e).settingsButton.getBounds())) << c.name;
+        EXPECT_EQ (drawsSomethingIn (image, inside (e).readoutStrip.getBounds()), inside (e).readoutStrip.isVisible()) << c.name;
     }
 }
 
@@ -82,12 +83,12 @@ TEST (EditorScreenshots, BrandArtFillsItsHeaderBoxes)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    ASSERT_NE (e.markDrawable, nullptr);
-    ASSERT_NE (e.wordmarkDrawable, nullptr);
+    ASSERT_NE (inside (e).markDrawable, nullptr);
+    ASSERT_NE (inside (e).wordmarkDrawable, nullptr);
 
     // The word mark's outlines span its whole 496.1 by 94 box, less a margin
     // above and below for the glyphs' own proportions.
-    const auto bounds = e.wordmarkDrawable->getDrawableBounds();
+    const auto bounds = inside (e).wordmarkDrawable->getDrawableBounds();
     EXPECT_NEAR (bounds.getX(), 0.0f, 0.01f);
     EXPECT_NEAR (bounds.getRight(), 496.1f, 0.01f);
     EXPECT_GT (bounds.getHeight(), 90.0f);
@@ -97,8 +98,8 @@ TEST (EditorScreenshots, BrandArtFillsItsHeaderBoxes)
     {
         juce::Graphics g (image);
         g.fillAll (palette::window);
-        e.markDrawable->drawWithin (g, { 16.0f, 14.0f, 24.0f, 24.0f }, juce::RectanglePlacement::centred, 1.0f);
-        e.wordmarkDrawable->drawWithin (g, { 49.0f, 17.5f, 89.72f, 17.0f }, juce::RectanglePlacement::centred, 1.0f);
+        inside (e).markDrawable->drawWithin (g, { 16.0f, 14.0f, 24.0f, 24.0f }, juce::RectanglePlacement::centred, 1.0f);
+        inside (e).wordmarkDrawable->drawWithin (g, { 49.0f, 17.5f, 89.72f, 17.0f }, juce::RectanglePlacement::centred, 1.0f);
     }
 
     const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile ("editor-brand.png");
@@ -116,18 +117,18 @@ TEST (EditorScreenshots, SettingsAndFeedbackButtonsToggleTheirOverlays)
     auto& e = *rig.editor;
 
     e.openSettings();
-    ASSERT_NE (e.settingsDialog, nullptr);
-    EXPECT_EQ (e.settingsDialog->getParentComponent(), &e);
-    EXPECT_EQ (e.settingsDialog->getBounds(), e.getLocalBounds());
+    ASSERT_NE (inside (e).settingsDialog, nullptr);
+    EXPECT_EQ (inside (e).settingsDialog->getParentComponent(), &e);
+    EXPECT_EQ (inside (e).settingsDialog->getBounds(), e.getLocalBounds());
     screenshot (e, "settings");
     e.openSettings();
-    EXPECT_EQ (e.settingsDialog, nullptr);
+    EXPECT_EQ (inside (e).settingsDialog, nullptr);
 
     e.showFeedback();
-    ASSERT_NE (e.feedbackOverlay, nullptr);
-    EXPECT_EQ (e.feedbackOverlay->getBounds(), e.getLocalBounds());
+    ASSERT_NE (inside (e).feedbackOverlay, nullptr);
+    EXPECT_EQ (inside (e).feedbackOverlay->getBounds(), e.getLocalBounds());
     e.showFeedback();
-    EXPECT_EQ (e.feedbackOverlay, nullptr);
+    EXPECT_EQ (inside (e).feedbackOverlay, nullptr);
 }
 
 } // namespace vesperine::test

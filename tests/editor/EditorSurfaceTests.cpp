@@ -4,6 +4,7 @@
 #include "ui/controls/Palette.h"
 #include "ui/editor/EditorSurface.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct Painted
         : image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true)
     {
         juce::Graphics g (image);
-        ViewCanvas canvas (g, editor.fonts, &log);
+        ViewCanvas canvas (g, inside (editor).fonts, &log);
         editor.paintSurface (canvas);
     }
 
@@ -160,7 +161,7 @@ TEST (EditorSurface, EditorBadgeFollowsTheLinkAndTheShell)
 
     {
         EditorRig rig (roleOptions (Role::solo));
-        ASSERT_TRUE (rig.editor->inputOnly);
+        ASSERT_TRUE (inside (*rig.editor).inputOnly);
         EXPECT_NE (Painted (*rig.editor).log.findText ("Reading the input"), nullptr);
     }
 
@@ -176,9 +177,9 @@ TEST (EditorSurface, HeaderLineAndRetryDot)
 {
     EditorRig rig (roleOptions (Role::solo));
     auto& e = *rig.editor;
-    e.inputOnly = false;
-    e.fromBench = true;
-    e.retryShown = true;
+    inside (e).inputOnly = false;
+    inside (e).fromBench = true;
+    inside (e).retryShown = true;
     e.resized();
 
     const Painted painted (e);
@@ -186,7 +187,7 @@ TEST (EditorSurface, HeaderLineAndRetryDot)
         EXPECT_EQ (painted.image.getPixelAt (x, 51).getARGB(), 0xff1d2128u) << x;
 
     EXPECT_EQ (painted.log.findText (measuring), nullptr);
-    const auto retry = e.retryButton.getBounds();
+    const auto retry = inside (e).retryButton.getBounds();
     const auto dot = std::find_if (painted.log.fills.begin(), painted.log.fills.end(), [] (const auto& f) {
         return f.shape == DrawingLog::Fill::Shape::ellipse && f.colour == palette::bad;
     });
@@ -215,16 +216,16 @@ TEST (EditorSurface, BenchPaintsNothingBesideOrBelowTheMainCard)
 {
     EditorRig rig (roleOptions (Role::solo));
     auto& e = *rig.editor;
-    e.inputOnly = false;
-    e.fromBench = true;
+    inside (e).inputOnly = false;
+    inside (e).fromBench = true;
     e.resized();
-    ASSERT_FALSE (e.graphArea.isEmpty());
+    ASSERT_FALSE (inside (e).graphArea.isEmpty());
 
     const Painted painted (e);
     painted.save ("editor-bench-empty.png");
 
-    const auto card = e.graphArea;
-    const auto strip = e.controlStripArea;
+    const auto card = inside (e).graphArea;
+    const auto strip = inside (e).controlStripArea;
     for (int y = 52; y < e.getHeight(); y += 3)
         for (int x = 0; x < e.getWidth(); x += 3)
         {
@@ -239,7 +240,7 @@ TEST (EditorSurface, SetupPanelOfTheTapInstance)
 {
     EditorRig rig (roleOptions (Role::a));
     auto& e = *rig.editor;
-    ASSERT_FALSE (e.showsMeasurements);
+    ASSERT_FALSE (inside (e).showsMeasurements);
     inside (*rig.processor).inputLevelDb() = -18.04f;
 
     {
@@ -261,7 +262,7 @@ TEST (EditorSurface, SetupPanelOfTheTapInstance)
         return f.colour == palette::window && f.bounds.getWidth() == 360.0f && f.bounds.getHeight() == 8.0f;
     });
     ASSERT_NE (track, narrow.log.fills.end());
-    EXPECT_LT ((float) e.setupArea.getWidth() - 48.0f, 490.0f);
+    EXPECT_LT ((float) inside (e).setupArea.getWidth() - 48.0f, 490.0f);
     EXPECT_LT (track->bounds.getX(), label->box.getRight());
 }
 
@@ -269,9 +270,9 @@ TEST (EditorSurface, LiveComparisonDrawsTheCardAndThreeLiveCards)
 {
     EditorRig rig (roleOptions (Role::b));
     auto& e = *rig.editor;
-    view_test::fillMusic (e.shownSnapshot);
-    view_test::fillLiveDynamics (e.shownSnapshot);
-    e.hasData = true;
+    view_test::fillMusic (inside (e).shownSnapshot);
+    view_test::fillLiveDynamics (inside (e).shownSnapshot);
+    inside (e).hasData = true;
 
     const Painted painted (e);
     painted.save ("editor-live-b.png");

@@ -4,6 +4,7 @@
 #include "hosting/FixtureFormat.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ struct TimerRig
         fixtures->add ("Gain", [] { return std::make_unique<fixtures::GainFixture> (0.5f); });
         processor().getFormatManager().addFormat (fixtures);
 
-        editor().copyBenchRecord = [this] (const Bench& bench, BenchResults& out) {
+        inside (editor()).copyBenchRecord = [this] (const Bench& bench, BenchResults& out) {
             ++benchCopies;
             out = *recordOf (bench);
         };
-        editor().copyLiveSnapshot = [this] (AnalysisSnapshot& out) {
+        inside (editor()).copyLiveSnapshot = [this] (AnalysisSnapshot& out) {
             ++liveCopies;
             out = *live;
         };
@@ -54,7 +55,7 @@ struct TimerRig
     {
         do
             tick();
-        while (editor().tickCount % n != 0);
+        while (inside (editor()).tickCount % n != 0);
     }
 
     void set (const char* id, float value) { rig.setParameter (id, value); }
@@ -154,11 +155,11 @@ TEST (EditorTimer, ModeFlagsFollowRoleSourceAndPlugin)
 
         t.tick();
         auto& e = t.editor();
-        EXPECT_EQ (e.showsMeasurements, c.shows) << c.name;
-        EXPECT_EQ (e.solo, c.solo) << c.name;
-        EXPECT_EQ (e.inputOnly, c.inputOnly) << c.name;
-        EXPECT_EQ (e.fromBench, c.bench) << c.name;
-        EXPECT_EQ (e.fromFile, c.file) << c.name;
+        EXPECT_EQ (inside (e).showsMeasurements, c.shows) << c.name;
+        EXPECT_EQ (inside (e).solo, c.solo) << c.name;
+        EXPECT_EQ (inside (e).inputOnly, c.inputOnly) << c.name;
+        EXPECT_EQ (inside (e).fromBench, c.bench) << c.name;
+        EXPECT_EQ (inside (e).fromFile, c.file) << c.name;
     }
 }
 
@@ -172,13 +173,13 @@ TEST (EditorTimer, OnlyTheBenchsLongViewsAskForLongMeasurements)
 
     for (auto [view, mask] : viewsAndMasks)
     {
-        t.editor().currentView = view;
+        inside (t.editor()).currentView = view;
         t.tick();
         EXPECT_EQ (t.processor().getBenchViews(), mask) << "view " << view;
     }
 
     // Live, and in role A, nothing is asked for, whatever view is open.
-    t.editor().currentView = 7;
+    inside (t.editor()).currentView = 7;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
     EXPECT_EQ (t.processor().getBenchViews(), 0);
@@ -201,41 +202,41 @@ TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
     t.processor().getEditorSettings().readoutsBench = { 0, 12, 9 };
     t.main->measured = 1;
     t.main->levelChangeDb = -6.0f;
-    ASSERT_FALSE (e.fromBench);
+    ASSERT_FALSE (inside (e).fromBench);
 
     // The first tick finds the plug-in on the bench and brings the controls
     // in line: the ten views, the bench's caption, the graph across the whole
     // width, and only readings the bench offers.
     t.tick();
-    ASSERT_TRUE (e.fromBench);
-    EXPECT_TRUE (e.hasData);
-    EXPECT_EQ (e.shownReadings.levelChangeDb, -6.0f);
+    ASSERT_TRUE (inside (e).fromBench);
+    EXPECT_TRUE (inside (e).hasData);
+    EXPECT_EQ (inside (e).shownReadings.levelChangeDb, -6.0f);
 
-    for (auto& tab : e.viewTabs)
+    for (auto& tab : inside (e).viewTabs)
         EXPECT_TRUE (tab.isVisible()) << tab.getButtonText();
 
-    EXPECT_EQ (e.testSignalRow.caption, "Live test signal");
-    EXPECT_TRUE (e.sideCards[0].isEmpty());
+    EXPECT_EQ (inside (e).testSignalRow.caption, "Live test signal");
+    EXPECT_TRUE (inside (e).sideCards[0].isEmpty());
     EXPECT_EQ (t.processor().getEditorSettings().readoutsBench, (std::vector<int> { 0, 9 }));
-    const auto benchGraphWidth = e.graphArea.getWidth();
+    const auto benchGraphWidth = inside (e).graphArea.getWidth();
 
-    e.chainCurves.push_back ({});
-    e.currentView = 7;
+    inside (e).chainCurves.push_back ({});
+    inside (e).currentView = 7;
     inside (t.processor()).comparison().loudnessDifferenceDb = 2.0f;
     inside (t.processor()).comparison().referenceLoudness = -20.0f;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
 
-    EXPECT_FALSE (e.fromBench);
-    EXPECT_TRUE (e.chainCurves.empty());
+    EXPECT_FALSE (inside (e).fromBench);
+    EXPECT_TRUE (inside (e).chainCurves.empty());
     EXPECT_EQ (t.processor().getBenchViews(), 0);
-    EXPECT_FALSE (e.viewTabs[0].isVisible());
-    EXPECT_LT (e.graphArea.getWidth(), benchGraphWidth);
+    EXPECT_FALSE (inside (e).viewTabs[0].isVisible());
+    EXPECT_LT (inside (e).graphArea.getWidth(), benchGraphWidth);
 
     // The readings start again from the live values, and the summary is the
     // live one.
-    EXPECT_EQ (e.shownReadings.levelChangeDb, 2.0f);
-    EXPECT_EQ (e.summaryText, e.liveSummary (e.shownReadings));
+    EXPECT_EQ (inside (e).shownReadings.levelChangeDb, 2.0f);
+    EXPECT_EQ (inside (e).summaryText, e.liveSummary (inside (e).shownReadings));
 }
 
 TEST (EditorTimer, EachMeasuredChainGivesACurveInChainOrder)
@@ -261,7 +262,7 @@ TEST (EditorTimer, EachMeasuredChainGivesACurveInChainOrder)
     t.chainRecord (3).measured = 0;
     t.tick();
 
-    auto& curves = t.editor().chainCurves;
+    auto& curves = inside (t.editor()).chainCurves;
     ASSERT_EQ (curves.size(), 2u);
     const int chainOf[] = { 0, 2 };
     const float levelOf[] = { -1.0f, -2.0f };
@@ -282,7 +283,7 @@ TEST (EditorTimer, EachMeasuredChainGivesACurveInChainOrder)
     t.tick (4);
     EXPECT_EQ (curves.size(), 2u);
     t.tick();
-    EXPECT_EQ (t.editor().tickCount, 6);
+    EXPECT_EQ (inside (t.editor()).tickCount, 6);
     t.tick();
     EXPECT_EQ (curves.size(), 3u);
 }
@@ -298,8 +299,8 @@ TEST (EditorTimer, SelectorsFollowTheirParametersSilently)
         int clicks = 0;
     } counter;
 
-    juce::Button* watched[] = { &e.benchButton, &e.liveButton, &e.fileButton, &e.soloButton, &e.preButton,
-                                &e.postButton, &e.monitorButtons[0], &e.monitorButtons[1], &e.monitorButtons[2] };
+    juce::Button* watched[] = { &inside (e).benchButton, &inside (e).liveButton, &inside (e).fileButton, &inside (e).soloButton, &inside (e).preButton,
+                                &inside (e).postButton, &inside (e).monitorButtons[0], &inside (e).monitorButtons[1], &inside (e).monitorButtons[2] };
 
     for (auto* b : watched)
         b->addListener (&counter);
@@ -311,15 +312,15 @@ TEST (EditorTimer, SelectorsFollowTheirParametersSilently)
         juce::Button* on;
         std::vector<juce::Button*> off;
     } cases[] = {
-        { ParameterIds::source, 2.0f, &e.fileButton, { &e.benchButton, &e.liveButton } },
-        { ParameterIds::source, 1.0f, &e.liveButton, { &e.benchButton, &e.fileButton } },
-        { ParameterIds::source, 0.0f, &e.benchButton, { &e.liveButton, &e.fileButton } },
-        { ParameterIds::role, 1.0f, &e.postButton, { &e.preButton, &e.soloButton } },
-        { ParameterIds::role, 0.0f, &e.preButton, { &e.postButton, &e.soloButton } },
-        { ParameterIds::role, 2.0f, &e.soloButton, { &e.preButton, &e.postButton } },
-        { ParameterIds::monitor, 1.0f, &e.monitorButtons[0], { &e.monitorButtons[1], &e.monitorButtons[2] } },
-        { ParameterIds::monitor, 0.0f, &e.monitorButtons[1], { &e.monitorButtons[0], &e.monitorButtons[2] } },
-        { ParameterIds::monitor, 2.0f, &e.monitorButtons[2], { &e.monitorButtons[0], &e.monitorButtons[1] } },
+        { ParameterIds::source, 2.0f, &inside (e).fileButton, { &inside (e).benchButton, &inside (e).liveButton } },
+        { ParameterIds::source, 1.0f, &inside (e).liveButton, { &inside (e).benchButton, &inside (e).fileButton } },
+        { ParameterIds::source, 0.0f, &inside (e).benchButton, { &inside (e).liveButton, &inside (e).fileButton } },
+        { ParameterIds::role, 1.0f, &inside (e).postButton, { &inside (e).preButton, &inside (e).soloButton } },
+        { ParameterIds::role, 0.0f, &inside (e).preButton, { &inside (e).postButton, &inside (e).soloButton } },
+        { ParameterIds::role, 2.0f, &inside (e).soloButton, { &inside (e).preButton, &inside (e).postButton } },
+        { ParameterIds::monitor, 1.0f, &inside (e).monitorButtons[0], { &inside (e).monitorButtons[1], &inside (e).monitorButtons[2] } },
+        { ParameterIds::monitor, 0.0f, &inside (e).monitorButtons[1], { &inside (e).monitorButtons[0], &inside (e).monitorButtons[2] } },
+        { ParameterIds::monitor, 2.0f, &inside (e).monitorButtons[2], { &inside (e).monitorButtons[0], &inside (e).monitorButtons[1] } },
     };
 
     for (auto& c : cases)
@@ -363,8 +364,8 @@ TEST (EditorTimer, RetryShowsWhileTheBenchProgramHasAProblem)
     {
         t.set (ParameterIds::source, (float) source);
         t.tick();
-        EXPECT_EQ (t.editor().retryButton.isVisible(), shown) << "source " << source;
-        EXPECT_EQ (t.editor().retryShown, shown) << "source " << source;
+        EXPECT_EQ (inside (t.editor()).retryButton.isVisible(), shown) << "source " << source;
+        EXPECT_EQ (inside (t.editor()).retryShown, shown) << "source " << source;
     }
 
     // Without a problem there is nothing to retry.
@@ -372,7 +373,7 @@ TEST (EditorTimer, RetryShowsWhileTheBenchProgramHasAProblem)
     quiet.set (ParameterIds::source, 0.0f);
     quiet.addGain (0);
     quiet.tick();
-    EXPECT_FALSE (quiet.editor().retryButton.isVisible());
+    EXPECT_FALSE (inside (quiet.editor()).retryButton.isVisible());
 }
 
 TEST (EditorTimer, InputMetersAndTheSignalLamp)
@@ -384,19 +385,19 @@ TEST (EditorTimer, InputMetersAndTheSignalLamp)
     meters.inputRmsDb = -50.0f;
     meters.inputPeakDb = -0.05f;
     t.tick();
-    EXPECT_EQ (e.inputMeters[2], -50.0f);
-    EXPECT_TRUE (e.readoutStrip.signalPresent);
+    EXPECT_EQ (inside (e).inputMeters[2], -50.0f);
+    EXPECT_TRUE (inside (e).readoutStrip.signalPresent);
     EXPECT_TRUE (e.readingFor (Rd::peak).valid);
     EXPECT_EQ (e.readingFor (Rd::peak).warning, 2);
     EXPECT_FALSE (e.readingFor (Rd::latencySamples).valid);
 
     meters.inputRmsDb = -110.0f;
     t.tick (5);
-    EXPECT_EQ (e.inputMeters[2], -50.0f);
-    EXPECT_TRUE (e.readoutStrip.signalPresent);
+    EXPECT_EQ (inside (e).inputMeters[2], -50.0f);
+    EXPECT_TRUE (inside (e).readoutStrip.signalPresent);
     t.tick();
-    EXPECT_EQ (e.inputMeters[2], -110.0f);
-    EXPECT_FALSE (e.readoutStrip.signalPresent);
+    EXPECT_EQ (inside (e).inputMeters[2], -110.0f);
+    EXPECT_FALSE (inside (e).readoutStrip.signalPresent);
 
     // Role B: lit while A's signal arrives with some level in it.
     TimerRig b (Role::b);
@@ -404,18 +405,18 @@ TEST (EditorTimer, InputMetersAndTheSignalLamp)
     inside (b.processor()).comparison().referenceLoudness = -60.0f;
     link.linkFresh = false;
     b.tick();
-    EXPECT_FALSE (b.editor().hasData);
-    EXPECT_FALSE (b.editor().readoutStrip.signalPresent);
+    EXPECT_FALSE (inside (b.editor()).hasData);
+    EXPECT_FALSE (inside (b.editor()).readoutStrip.signalPresent);
 
     link.linkFresh = true;
     b.tick();
-    EXPECT_TRUE (b.editor().hasData);
-    EXPECT_TRUE (b.editor().readoutStrip.signalPresent);
+    EXPECT_TRUE (inside (b.editor()).hasData);
+    EXPECT_TRUE (inside (b.editor()).readoutStrip.signalPresent);
 
     inside (b.processor()).comparison().referenceLoudness = -75.0f;
-    b.editor().smoothedReadings.inputLufs = -75.0f;
+    inside (b.editor()).smoothedReadings.inputLufs = -75.0f;
     b.tickToMultipleOf (6);
-    EXPECT_FALSE (b.editor().readoutStrip.signalPresent);
+    EXPECT_FALSE (inside (b.editor()).readoutStrip.signalPresent);
 }
 
 TEST (EditorTimer, ReadingsAreSmoothedAndShownEverySixthTick)
@@ -427,16 +428,16 @@ TEST (EditorTimer, ReadingsAreSmoothedAndShownEverySixthTick)
     auto& comparison = inside (t.processor()).comparison();
     comparison.referenceLoudness = -20.0f;
     t.tick();
-    EXPECT_EQ (e.shownReadings.inputLufs, -20.0f);
+    EXPECT_EQ (inside (e).shownReadings.inputLufs, -20.0f);
 
     comparison.referenceLoudness = -10.0f;
     t.tick();
-    EXPECT_FLOAT_EQ (e.smoothedReadings.inputLufs, -20.0f + 10.0f * 0.08f);
-    EXPECT_EQ (e.shownReadings.inputLufs, -20.0f);
+    EXPECT_FLOAT_EQ (inside (e).smoothedReadings.inputLufs, -20.0f + 10.0f * 0.08f);
+    EXPECT_EQ (inside (e).shownReadings.inputLufs, -20.0f);
 
     t.tickToMultipleOf (6);
-    EXPECT_EQ (e.shownReadings.inputLufs, e.smoothedReadings.inputLufs);
-    EXPECT_GT (e.shownReadings.inputLufs, -19.0f);
+    EXPECT_EQ (inside (e).shownReadings.inputLufs, inside (e).smoothedReadings.inputLufs);
+    EXPECT_GT (inside (e).shownReadings.inputLufs, -19.0f);
 }
 
 TEST (EditorTimer, LiveSummaryChangesOnlyOnASecondAppearance)
@@ -453,18 +454,18 @@ TEST (EditorTimer, LiveSummaryChangesOnlyOnASecondAppearance)
     auto hold = [&] (float levelChangeDb, float levelDb) {
         comparison.loudnessDifferenceDb = levelChangeDb;
         comparison.referenceLoudness = comparison.processedLoudness = levelDb;
-        e.smoothedReadings.levelChangeDb = levelChangeDb;
-        e.smoothedReadings.inputLufs = e.smoothedReadings.outputLufs = levelDb;
+        inside (e).smoothedReadings.levelChangeDb = levelChangeDb;
+        inside (e).smoothedReadings.inputLufs = inside (e).smoothedReadings.outputLufs = levelDb;
     };
     auto textFor = [&] (float levelChangeDb) {
-        auto r = e.shownReadings;
+        auto r = inside (e).shownReadings;
         r.levelChangeDb = levelChangeDb;
         return e.liveSummary (r);
     };
 
     hold (0.0f, -20.0f);
     t.tick();
-    const auto flat = e.summaryText;
+    const auto flat = inside (e).summaryText;
     ASSERT_TRUE (flat.isNotEmpty());
     ASSERT_EQ (flat, textFor (0.0f));
     const auto louder = textFor (6.0f), quieter = textFor (-6.0f);
@@ -477,21 +478,21 @@ TEST (EditorTimer, LiveSummaryChangesOnlyOnASecondAppearance)
     {
         hold (change, -20.0f);
         t.tickToMultipleOf (30);
-        EXPECT_EQ (e.summaryText, flat) << change;
+        EXPECT_EQ (inside (e).summaryText, flat) << change;
     }
 
     // A new text that comes out twice in a row does.
     hold (6.0f, -20.0f);
     t.tickToMultipleOf (30);
-    EXPECT_EQ (e.summaryText, flat);
+    EXPECT_EQ (inside (e).summaryText, flat);
     t.tickToMultipleOf (30);
-    EXPECT_EQ (e.summaryText, louder);
+    EXPECT_EQ (inside (e).summaryText, louder);
 
     // Below -70 dB the summary follows every computation.
     hold (-6.0f, -80.0f);
     t.tickToMultipleOf (6);
-    EXPECT_EQ (e.summaryText, e.liveSummary (e.shownReadings));
-    EXPECT_NE (e.summaryText, louder);
+    EXPECT_EQ (inside (e).summaryText, e.liveSummary (inside (e).shownReadings));
+    EXPECT_NE (inside (e).summaryText, louder);
 }
 
 TEST (EditorTimer, HarmonicsCleanHasHysteresis)
@@ -510,7 +511,7 @@ TEST (EditorTimer, HarmonicsCleanHasHysteresis)
     {
         t.live->harmonicDb[2] = harmonicDb;
         t.tick();
-        EXPECT_EQ (t.editor().harmonicsClean, clean) << harmonicDb;
+        EXPECT_EQ (inside (t.editor()).harmonicsClean, clean) << harmonicDb;
     }
 }
 
@@ -522,9 +523,9 @@ TEST (EditorTimer, TheEqFitFollowsEachNewResult)
     live.addGain (0);
     fillBell (*live.live);
     live.tick();
-    EXPECT_EQ (live.editor().fitGeneration, 0);
-    EXPECT_TRUE (live.editor().eqFit.valid);
-    EXPECT_EQ (live.editor().eqFit.bands.size(), 1u);
+    EXPECT_EQ (inside (live.editor()).fitGeneration, 0);
+    EXPECT_TRUE (inside (live.editor()).eqFit.valid);
+    EXPECT_EQ (inside (live.editor()).eqFit.bands.size(), 1u);
 
     // Bench: a new fit with each new publication of the record, not before.
     TimerRig t;
@@ -535,20 +536,20 @@ TEST (EditorTimer, TheEqFitFollowsEachNewResult)
     t.main->publication = 5;
     fillCurve (t.main->snapshot, -3.0f);
     t.tick();
-    EXPECT_EQ (e.fitGeneration, 5);
-    EXPECT_TRUE (e.eqFit.valid);
-    EXPECT_TRUE (e.eqFit.bands.empty());
-    EXPECT_FLOAT_EQ (e.eqFit.levelDb, -3.0f);
+    EXPECT_EQ (inside (e).fitGeneration, 5);
+    EXPECT_TRUE (inside (e).eqFit.valid);
+    EXPECT_TRUE (inside (e).eqFit.bands.empty());
+    EXPECT_FLOAT_EQ (inside (e).eqFit.levelDb, -3.0f);
 
     fillBell (t.main->snapshot);
     t.tick();
-    EXPECT_TRUE (e.eqFit.bands.empty());
+    EXPECT_TRUE (inside (e).eqFit.bands.empty());
 
     t.main->publication = 6;
     t.tick();
-    EXPECT_EQ (e.fitGeneration, 6);
-    EXPECT_EQ (e.eqFit.bands.size(), 1u);
-    EXPECT_EQ (e.summaryText, e.benchSummary());
+    EXPECT_EQ (inside (e).fitGeneration, 6);
+    EXPECT_EQ (inside (e).eqFit.bands.size(), 1u);
+    EXPECT_EQ (inside (e).summaryText, e.benchSummary());
 }
 
 TEST (EditorTimer, AnAudioFileIsShownFromItsOwnBlock)
@@ -562,10 +563,10 @@ TEST (EditorTimer, AnAudioFileIsShownFromItsOwnBlock)
 
     // The bench's own result is not the file's.
     t.tick();
-    ASSERT_TRUE (e.fromFile);
-    EXPECT_FALSE (e.hasData);
-    EXPECT_TRUE (e.summaryText.isEmpty());
-    EXPECT_EQ (e.shownSnapshot.pointValid[10], 0);
+    ASSERT_TRUE (inside (e).fromFile);
+    EXPECT_FALSE (inside (e).hasData);
+    EXPECT_TRUE (inside (e).summaryText.isEmpty());
+    EXPECT_EQ (inside (e).shownSnapshot.pointValid[10], 0);
 
     auto& file = t.main->audioFile;
     file.valid = 1;
@@ -574,22 +575,22 @@ TEST (EditorTimer, AnAudioFileIsShownFromItsOwnBlock)
     file.inputLufs = file.outputLufs = -18.0f;
     fillCurve (file.snapshot, -5.0f);
     t.tick();
-    EXPECT_TRUE (e.hasData);
-    EXPECT_EQ (e.shownSnapshot.magnitudeDb[10], -5.0f);
-    EXPECT_EQ (e.shownReadings.levelChangeDb, 2.0f);
-    EXPECT_EQ (e.fitGeneration, 3);
-    EXPECT_FLOAT_EQ (e.eqFit.levelDb, -5.0f);
-    const auto firstSummary = e.summaryText;
-    EXPECT_EQ (firstSummary, e.liveSummary (e.shownReadings));
+    EXPECT_TRUE (inside (e).hasData);
+    EXPECT_EQ (inside (e).shownSnapshot.magnitudeDb[10], -5.0f);
+    EXPECT_EQ (inside (e).shownReadings.levelChangeDb, 2.0f);
+    EXPECT_EQ (inside (e).fitGeneration, 3);
+    EXPECT_FLOAT_EQ (inside (e).eqFit.levelDb, -5.0f);
+    const auto firstSummary = inside (e).summaryText;
+    EXPECT_EQ (firstSummary, e.liveSummary (inside (e).shownReadings));
 
     // The summary and readings wait for the file's next step, then take its readings whole.
     file.levelChangeDb = -4.0f;
     t.tick (2);
-    EXPECT_EQ (e.summaryText, firstSummary);
-    EXPECT_EQ (e.shownReadings.levelChangeDb, 2.0f);
+    EXPECT_EQ (inside (e).summaryText, firstSummary);
+    EXPECT_EQ (inside (e).shownReadings.levelChangeDb, 2.0f);
 
     file.sequence = 4;
     t.tick();
-    EXPECT_EQ (e.shownReadings.levelChangeDb, -4.0f);
-    EXPECT_EQ (e.summaryText, e.liveSummary (e.shownReadings));
+    EXPECT_EQ (inside (e).shownReadings.levelChangeDb, -4.0f);
+    EXPECT_EQ (inside (e).summaryText, e.liveSummary (inside (e).shownReadings));
 }

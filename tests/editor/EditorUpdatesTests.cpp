@@ -10,6 +10,7 @@
 #include "services/UpdateFiles.h"
 #include "services/VersionAndFolders.h"
 #include "ui/controls/Palette.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -81,7 +82,7 @@ TEST (EditorUpdates, ADownloadGoesOnAfterTheEditorCloses)
 
     EditorRig rig;
     auto& updater = *rig.processor->getUpdater();
-    EXPECT_EQ (rig.editor->updater.get(), &updater) << "the editor uses the processor's";
+    EXPECT_EQ (inside (*rig.editor).updater.get(), &updater) << "the editor uses the processor's";
 
     checkAgainst (updater, server);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return updater.progress.load() > 0.0f; }, 30000));
@@ -101,7 +102,7 @@ TEST (EditorUpdates, ADownloadGoesOnAfterTheEditorCloses)
     // The next editor finds it ready.
     rig.openEditor();
     rig.editor->timerCallback();
-    EXPECT_TRUE (rig.editor->settingsButton.showDot);
+    EXPECT_TRUE (inside (*rig.editor).settingsButton.showDot);
 }
 
 TEST (EditorUpdates, TheSettingsButtonShowsAReadyInstallerAndLetsGoOfIt)
@@ -113,7 +114,7 @@ TEST (EditorUpdates, TheSettingsButtonShowsAReadyInstallerAndLetsGoOfIt)
     EditorRig rig;
     auto& editor = *rig.editor;
     auto& updater = *rig.processor->getUpdater();
-    auto& button = editor.settingsButton;
+    auto& button = inside (editor).settingsButton;
     const juce::String ordinary = VesperineEditor::settingsTooltip;
 
     editor.timerCallback();

@@ -1,4 +1,5 @@
 #include "EditorRig.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ std::unique_ptr<EditorRig> editorIn (Role role, Source source, bool rack = false
         rig->load ("Fixture");
 
     rig->openEditor();
-    rig->editor->fromBench = source == Source::bench;
-    rig->editor->fromFile = source == Source::file;
+    inside (*rig->editor).fromBench = source == Source::bench;
+    inside (*rig->editor).fromFile = source == Source::file;
     rig->editor->refreshControls();
     return rig;
 }
@@ -70,17 +71,17 @@ TEST (EditorVisibility, ControlsShowForTheRoleSourceAndPlugin)
         auto rig = editorIn (c.role, c.source, c.rack);
         auto& e = *rig->editor;
         const bool flags[] = {
-            e.listenRow.isVisible() && e.alignmentRow.isVisible(),
-            e.readoutStrip.isVisible(),
-            e.testSignalRow.isVisible() && e.levelRow.isVisible(),
-            e.audioFileRow.isVisible(),
-            e.linkBox.isVisible(),
-            e.benchButton.isVisible() && e.liveButton.isVisible() && e.fileButton.isVisible(),
-            e.viewTabs[0].isVisible() && e.viewTabs[9].isVisible(),
-            e.storeButton.isVisible() && e.exportButton.isVisible() && e.curveChips.isVisible(),
-            e.pluginPicker.isVisible(),
-            e.removeButton.isVisible() && e.pluginWindowButton.isVisible(),
-            e.chainRack != nullptr && e.chainRack->isVisible(),
+            inside (e).listenRow.isVisible() && inside (e).alignmentRow.isVisible(),
+            inside (e).readoutStrip.isVisible(),
+            inside (e).testSignalRow.isVisible() && inside (e).levelRow.isVisible(),
+            inside (e).audioFileRow.isVisible(),
+            inside (e).linkBox.isVisible(),
+            inside (e).benchButton.isVisible() && inside (e).liveButton.isVisible() && inside (e).fileButton.isVisible(),
+            inside (e).viewTabs[0].isVisible() && inside (e).viewTabs[9].isVisible(),
+            inside (e).storeButton.isVisible() && inside (e).exportButton.isVisible() && inside (e).curveChips.isVisible(),
+            inside (e).pluginPicker.isVisible(),
+            inside (e).removeButton.isVisible() && inside (e).pluginWindowButton.isVisible(),
+            inside (e).chainRack != nullptr && inside (e).chainRack->isVisible(),
         };
 
         const juce::String letters ("ISTFLBVCPRK");
@@ -116,7 +117,7 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
     for (const auto& c : cases)
     {
         auto rig = editorIn (c.role, c.source);
-        const auto& strip = rig->editor->readoutStrip;
+        const auto& strip = inside (*rig->editor).readoutStrip;
         EXPECT_EQ (strip.sourceIndex, c.tag) << c.name;
         EXPECT_EQ (strip.available.size(), c.offered) << c.name;
         EXPECT_EQ (strip.chosen, &(rig->processor->getEditorSettings().*c.chosen)) << c.name;
@@ -126,7 +127,7 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
     // keeps the order of the rest.
     auto rig = editorIn (Role::solo, Source::live);
     rig->processor->getEditorSettings().readoutsBench = { 3, 12, 0, 11 };
-    rig->editor->fromBench = true;
+    inside (*rig->editor).fromBench = true;
     rig->editor->refreshControls();
     EXPECT_EQ (rig->processor->getEditorSettings().readoutsBench, (std::vector<int> { 3, 0, 11 }));
 }
@@ -134,59 +135,59 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
 TEST (EditorVisibility, PickerNamesTheRigInTheHeavierWeight)
 {
     auto empty = editorIn (Role::solo, Source::none);
-    EXPECT_EQ (empty->editor->pluginPicker.getButtonText(), "Load plugin" + ellipsis);
-    EXPECT_FALSE (empty->editor->pluginPicker.hasValue);
+    EXPECT_EQ (inside (*empty->editor).pluginPicker.getButtonText(), "Load plugin" + ellipsis);
+    EXPECT_FALSE (inside (*empty->editor).pluginPicker.hasValue);
 
     auto loaded = editorIn (Role::solo, Source::live);
-    EXPECT_EQ (loaded->editor->pluginPicker.getButtonText(), loaded->processor->getMeasured()->getName());
-    EXPECT_TRUE (loaded->editor->pluginPicker.hasValue);
+    EXPECT_EQ (inside (*loaded->editor).pluginPicker.getButtonText(), loaded->processor->getMeasured()->getName());
+    EXPECT_TRUE (inside (*loaded->editor).pluginPicker.hasValue);
 }
 
 TEST (EditorVisibility, TestSignalCaptionAndTabsFollowTheBench)
 {
     auto rig = editorIn (Role::solo, Source::bench);
     auto& e = *rig->editor;
-    EXPECT_EQ (e.testSignalRow.caption, "Live test signal");
+    EXPECT_EQ (inside (e).testSignalRow.caption, "Live test signal");
 
-    e.currentView = 6;
+    inside (e).currentView = 6;
     e.updateViewControls();
-    EXPECT_TRUE (e.orderBox.isVisible());
-    EXPECT_TRUE (e.sweepLevelBox.isVisible());
-    EXPECT_FALSE (e.dynamicsModeBox.isVisible());
+    EXPECT_TRUE (inside (e).orderBox.isVisible());
+    EXPECT_TRUE (inside (e).sweepLevelBox.isVisible());
+    EXPECT_FALSE (inside (e).dynamicsModeBox.isVisible());
 
-    e.fromBench = false;
+    inside (e).fromBench = false;
     e.refreshControls();
-    EXPECT_EQ (e.testSignalRow.caption, "Test signal");
-    EXPECT_FALSE (e.viewTabs[0].isVisible());
-    EXPECT_FALSE (e.orderBox.isVisible());
+    EXPECT_EQ (inside (e).testSignalRow.caption, "Test signal");
+    EXPECT_FALSE (inside (e).viewTabs[0].isVisible());
+    EXPECT_FALSE (inside (e).orderBox.isVisible());
 }
 
 TEST (EditorVisibility, AudioFileButtonNamesAFileThatStillExists)
 {
     auto rig = editorIn (Role::solo, Source::file);
     auto& e = *rig->editor;
-    EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis);
+    EXPECT_EQ (inside (e).audioFileButton.getButtonText(), "Choose a file" + ellipsis);
 
     juce::TemporaryFile audio ("drums.wav");
     audio.getFile().replaceWithText ("not really audio");
     rig->processor->setProgramFile (audio.getFile().getFullPathName());
     e.refreshControls();
-    EXPECT_EQ (e.audioFileButton.getButtonText(), audio.getFile().getFileName());
+    EXPECT_EQ (inside (e).audioFileButton.getButtonText(), audio.getFile().getFileName());
 
     audio.getFile().deleteFile();
     e.refreshControls();
-    EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis);
+    EXPECT_EQ (inside (e).audioFileButton.getButtonText(), "Choose a file" + ellipsis);
 
     for (const auto* path : { "", "relative/drums.wav" })
     {
         rig->processor->setProgramFile (path);
         e.refreshControls();
-        EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis) << path;
+        EXPECT_EQ (inside (e).audioFileButton.getButtonText(), "Choose a file" + ellipsis) << path;
     }
 
     rig->processor->setProgramFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
     e.refreshControls();
-    EXPECT_EQ (e.audioFileButton.getButtonText(), "Choose a file" + ellipsis) << "a folder is no file";
+    EXPECT_EQ (inside (e).audioFileButton.getButtonText(), "Choose a file" + ellipsis) << "a folder is no file";
 }
 
 TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
@@ -197,7 +198,7 @@ TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
     rig.processor->getEditorSettings().sweepParameterName = "Output";
     rig.processor->getEditorSettings().sweepSteps = 17;
     rig.openEditor();
-    auto& box = rig.editor->sweepParameterBox;
+    auto& box = inside (*rig.editor).sweepParameterBox;
 
     ASSERT_EQ (box.getNumItems(), 4);
     const int ids[] = { 1, 2, 3, 5 };
@@ -206,7 +207,7 @@ TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
         EXPECT_EQ (box.getItemId (i), ids[i]);
 
     EXPECT_EQ (box.getSelectedId(), 5);
-    EXPECT_EQ (rig.editor->sweepStepsBox.getSelectedId(), 17);
+    EXPECT_EQ (inside (*rig.editor).sweepStepsBox.getSelectedId(), 17);
 
     // A stored name that no longer matches its position selects nothing.
     rig.processor->getEditorSettings().sweepParameterName = "Drive";
@@ -215,7 +216,7 @@ TEST (EditorVisibility, SettingListHoldsTheAutomatableSettingsByPosition)
     EXPECT_EQ (box.getSelectedId(), 0);
     EXPECT_EQ (box.getText(), "");
     EXPECT_EQ (box.getTextWhenNothingSelected(), "Choose a setting");
-    EXPECT_EQ (rig.editor->sweepStepsBox.getSelectedId(), 0);
+    EXPECT_EQ (inside (*rig.editor).sweepStepsBox.getSelectedId(), 0);
 }
 
 TEST (EditorVisibility, SettingListIsRefilledOnlyWhenThePluginsChange)
@@ -223,7 +224,7 @@ TEST (EditorVisibility, SettingListIsRefilledOnlyWhenThePluginsChange)
     EditorRig rig ({ .openEditor = false, .role = Role::solo });
     rig.load ("First", { "Drive" });
     rig.openEditor();
-    auto& box = rig.editor->sweepParameterBox;
+    auto& box = inside (*rig.editor).sweepParameterBox;
     box.addItem ("kept while the plug-ins stay", 99);
 
     rig.editor->updateViewControls();

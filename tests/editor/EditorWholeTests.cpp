@@ -9,6 +9,7 @@
 #include "ui/controls/Palette.h"
 #include "ui/editor/PluginWindows.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -132,14 +133,14 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
 
     ASSERT_TRUE (p.getBench().isMeasuringInBenchExecutable());
     ASSERT_TRUE (m.tickUntil ([&] {
-        return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2
-            && e.summaryText.isNotEmpty();
+        return inside (e).hasData && inside (e).shownResults.preliminary == 0 && inside (e).shownResults.publication >= 2
+            && inside (e).summaryText.isNotEmpty();
     },
                               90000))
         << "no settled bench result reached the editor; problem: " << p.getBench().getProblemText();
 
-    EXPECT_TRUE (e.fromBench);
-    EXPECT_FALSE (e.retryShown);
+    EXPECT_TRUE (inside (e).fromBench);
+    EXPECT_FALSE (inside (e).retryShown);
 
     // What the strip reads for a plain gain: the gain itself and no delay.
     for (int i = 0; i < 12; ++i)
@@ -151,17 +152,17 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     const auto latency = e.readingFor (Rd::latencySamples);
     EXPECT_TRUE (latency.valid);
     EXPECT_EQ (latency.value, 0.0f);
-    EXPECT_TRUE (e.summaryText.contains ("6.0 dB")) << e.summaryText;
+    EXPECT_TRUE (inside (e).summaryText.contains ("6.0 dB")) << inside (e).summaryText;
 
     // The timer's fit of a flat response reaches the response view: no bands,
     // its level the gain.
-    EXPECT_TRUE (e.eqFit.valid);
-    EXPECT_TRUE (e.eqFit.bands.empty());
-    EXPECT_NEAR (e.eqFit.levelDb, fixtureGainDb, 0.1f);
+    EXPECT_TRUE (inside (e).eqFit.valid);
+    EXPECT_TRUE (inside (e).eqFit.bands.empty());
+    EXPECT_NEAR (inside (e).eqFit.levelDb, fixtureGainDb, 0.1f);
 
     // Each tab, once what it shows has been measured: the settings view after
     // a setting is chosen, the long measurements after the tab asked for them.
-    const auto& r = e.shownResults;
+    const auto& r = inside (e).shownResults;
     const std::map<int, std::function<bool()>> measuredFor {
         { 3, [&] { return r.settingSweep.stepCount > 0 && r.settingSweep.stepsDone == r.settingSweep.stepCount; } },
         { 6, [&] { return r.hammerstein.valid != 0; } },
@@ -172,15 +173,15 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     for (int view = 0; view < 10; ++view)
     {
         SCOPED_TRACE (tabNames[view]);
-        EXPECT_TRUE (e.viewTabs[(size_t) view].isVisible());
-        e.viewTabs[(size_t) view].triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == view; }, 3000));
+        EXPECT_TRUE (inside (e).viewTabs[(size_t) view].isVisible());
+        inside (e).viewTabs[(size_t) view].triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == view; }, 3000));
 
         if (view == 3)
         {
-            for (int i = 0; i < e.sweepParameterBox.getNumItems(); ++i)
-                if (e.sweepParameterBox.getItemText (i) == "Amount")
-                    e.sweepParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
+            for (int i = 0; i < inside (e).sweepParameterBox.getNumItems(); ++i)
+                if (inside (e).sweepParameterBox.getItemText (i) == "Amount")
+                    inside (e).sweepParameterBox.setSelectedItemIndex (i, juce::sendNotificationSync);
 
             ASSERT_EQ (p.getEditorSettings().sweepParameterName, "Amount");
         }
@@ -191,19 +192,19 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
             m.tick();
 
         const auto image = screenshot (e, "editor-whole-tab-" + juce::String (view));
-        const auto body = e.graphArea.withTop (e.tabsArea.getBottom() + 40).withBottom (e.toolbarArea.getY());
+        const auto body = inside (e).graphArea.withTop (inside (e).tabsArea.getBottom() + 40).withBottom (inside (e).toolbarArea.getY());
         EXPECT_GT (drawnShare (image, body), 0.05);
 
         // What the views drew from is this paint's copy.
-        EXPECT_EQ ((int) e.viewState.view, view);
-        EXPECT_TRUE (e.viewState.onBench);
-        EXPECT_TRUE (e.viewState.hasData);
-        EXPECT_EQ (e.viewState.showEqFit, p.getEditorSettings().showEqFit);
+        EXPECT_EQ ((int) inside (e).viewState.view, view);
+        EXPECT_TRUE (inside (e).viewState.onBench);
+        EXPECT_TRUE (inside (e).viewState.hasData);
+        EXPECT_EQ (inside (e).viewState.showEqFit, p.getEditorSettings().showEqFit);
 
         // The harmonics view's hover read-out answers over the plot it drew.
         if (view == 2)
         {
-            const auto plot = e.viewState.distortionSweepPlotArea;
+            const auto plot = inside (e).viewState.distortionSweepPlotArea;
             ASSERT_FALSE (plot.isEmpty());
             EXPECT_TRUE (e.tooltipAt (plot.getCentre().roundToInt()).contains ("Hz"));
         }
@@ -211,24 +212,24 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
 
     // Back on the response: a stored curve reaches the views and the exports,
     // and a zoom stays through ticks and paints.
-    e.viewTabs[0].triggerClick();
-    e.storeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 0 && p.getStoredCurves().size() == 1; }, 3000));
+    inside (e).viewTabs[0].triggerClick();
+    inside (e).storeButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == 0 && p.getStoredCurves().size() == 1; }, 3000));
     EXPECT_EQ (p.getStoredCurves()[0].name, "Vesperine Fixture 1");
 
     screenshot (e, "editor-whole-stored");
-    const auto plot = e.viewState.responsePlotArea;
-    ASSERT_TRUE (PlotNavigation::wheel (e.viewState, plot.getCentre(), 1.0f, false, true));
-    const auto zoomed = std::pair (e.viewState.fLow, e.viewState.fHigh);
+    const auto plot = inside (e).viewState.responsePlotArea;
+    ASSERT_TRUE (PlotNavigation::wheel (inside (e).viewState, plot.getCentre(), 1.0f, false, true));
+    const auto zoomed = std::pair (inside (e).viewState.fLow, inside (e).viewState.fHigh);
     m.tick();
     screenshot (e, "editor-whole-zoomed");
 
-    ASSERT_EQ (e.viewState.storedCurves.size(), 1u);
-    EXPECT_EQ (e.viewState.storedCurves[0], &p.getStoredCurves()[0]);
+    ASSERT_EQ (inside (e).viewState.storedCurves.size(), 1u);
+    EXPECT_EQ (inside (e).viewState.storedCurves[0], &p.getStoredCurves()[0]);
     const auto curves = e.collectCurves();
     EXPECT_TRUE (std::any_of (curves.begin(), curves.end(), [] (const CurveRef& c) { return c.name == "Vesperine Fixture 1"; }));
-    EXPECT_EQ (std::pair (e.viewState.fLow, e.viewState.fHigh), zoomed);
-    EXPECT_GT (e.viewState.fLow, 20.0);
+    EXPECT_EQ (std::pair (inside (e).viewState.fLow, inside (e).viewState.fHigh), zoomed);
+    EXPECT_GT (inside (e).viewState.fLow, 20.0);
 }
 
 TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
@@ -259,23 +260,23 @@ TEST (EditorWhole, LiveSignalThroughTheFixtureReachesTheViewsAndTheStrip)
         }
 
         const auto level = e.readingFor (Rd::levelChange);
-        const auto& valid = e.shownSnapshot.pointValid;
-        return e.hasData && e.shownSnapshot.latencyFound != 0 && level.valid
+        const auto& valid = inside (e).shownSnapshot.pointValid;
+        return inside (e).hasData && inside (e).shownSnapshot.latencyFound != 0 && level.valid
             && std::abs (level.value - fixtureGainDb) < 0.2f
-            && std::count_if (std::begin (valid), std::end (valid), [] (auto v) { return v != 0; }) > 100 && ! e.summaryText.startsWith ("Play some");
+            && std::count_if (std::begin (valid), std::end (valid), [] (auto v) { return v != 0; }) > 100 && ! inside (e).summaryText.startsWith ("Play some");
     },
                                      30000);
 
-    ASSERT_TRUE (played) << "level change " << e.readingFor (Rd::levelChange).value << ", summary " << e.summaryText;
-    EXPECT_TRUE (e.summaryText.contains ("6.0 dB")) << e.summaryText;
-    EXPECT_FALSE (e.fromBench);
+    ASSERT_TRUE (played) << "level change " << e.readingFor (Rd::levelChange).value << ", summary " << inside (e).summaryText;
+    EXPECT_TRUE (inside (e).summaryText.contains ("6.0 dB")) << inside (e).summaryText;
+    EXPECT_FALSE (inside (e).fromBench);
     EXPECT_EQ (e.readingFor (Rd::latencySamples).value, 0.0f);
-    EXPECT_TRUE (e.summaryText.isNotEmpty());
-    EXPECT_TRUE (e.readoutStrip.signalPresent);
+    EXPECT_TRUE (inside (e).summaryText.isNotEmpty());
+    EXPECT_TRUE (inside (e).readoutStrip.signalPresent);
 
     const auto image = screenshot (e, "editor-whole-live");
-    EXPECT_GT (drawnShare (image, e.graphArea), 0.02);
-    for (const auto& card : e.sideCards)
+    EXPECT_GT (drawnShare (image, inside (e).graphArea), 0.02);
+    for (const auto& card : inside (e).sideCards)
         EXPECT_GT (drawnShare (image, card), 0.01) << card.toString();
 
     p.getAnalyzer().stopThread (3000);
@@ -301,12 +302,12 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
 
     const auto cancelled = juce::String::fromUTF8 ("The two chains cancel: their difference is silent, below −120 dBFS.");
     ASSERT_TRUE (m.tickUntil ([&] {
-        return e.hasData && e.shownResults.preliminary == 0 && e.shownResults.publication >= 2 && e.summaryText == cancelled;
+        return inside (e).hasData && inside (e).shownResults.preliminary == 0 && inside (e).shownResults.publication >= 2 && inside (e).summaryText == cancelled;
     },
                               90000))
-        << "summary: " << e.summaryText << "; problem: " << p.getBench().getProblemText();
+        << "summary: " << inside (e).summaryText << "; problem: " << p.getBench().getProblemText();
 
-    const auto& r = e.shownResults;
+    const auto& r = inside (e).shownResults;
     EXPECT_EQ (r.outputSilent, 1);
     EXPECT_EQ (r.stepResponse.valid, 0);
 
@@ -316,8 +317,8 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
         EXPECT_FALSE (e.readingFor (id).valid) << (int) id;
 
     screenshot (e, "editor-difference-cancelled");
-    e.viewTabs[4].triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 4; }, 3000));
+    inside (e).viewTabs[4].triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == 4; }, 3000));
     m.tick();
     screenshot (e, "editor-difference-cancelled-dynamics");
 }

@@ -14,6 +14,7 @@
 #include "ui/panels/ChainRack.h"
 #include "ui/views/MeasurementCard.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
             && state != nullptr && readBenchState (*state) == soundState;
     },
                                       5000));
-    EXPECT_EQ (slotRowColour (*editor.chainRack, 0, 0), palette::raised);
+    EXPECT_EQ (slotRowColour (*inside (editor).chainRack, 0, 0), palette::raised);
     EXPECT_TRUE (editor.readoutInputs().pluginProblem.isEmpty());
 
     // Its window opens, and the plug-in faults inside it.
@@ -108,11 +109,11 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 
     for (auto view : { MeasurementView::response, MeasurementView::reverb, MeasurementView::performance })
     {
-        editor.viewState.view = view;
-        EXPECT_EQ (cardSubtitle (editor.viewState, 4000.0f), problem) << (int) view;
+        inside (editor).viewState.view = view;
+        EXPECT_EQ (cardSubtitle (inside (editor).viewState, 4000.0f), problem) << (int) view;
     }
 
-    auto& rack = *editor.chainRack;
+    auto& rack = *inside (editor).chainRack;
     EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint);
     saveScreenshot (editor, "editor-faulted-plugin.png");
     EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem);
@@ -143,7 +144,7 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.readoutInputs().pluginProblem.isEmpty(); }, 5000))
         << "a sound plug-in in its place clears the problem";
-    EXPECT_EQ (slotRowColour (*editor.chainRack, 0, 0), palette::raised);
+    EXPECT_EQ (slotRowColour (*inside (editor).chainRack, 0, 0), palette::raised);
 }
 
 TEST (FaultedPlugin, ACopyThatFaultsOnTheBenchIsToldAndMarkedAsThePlayedOneAndNothingOfItIsShown)
@@ -180,20 +181,20 @@ TEST (FaultedPlugin, ACopyThatFaultsOnTheBenchIsToldAndMarkedAsThePlayedOneAndNo
         // for a played plug-in that faulted.
         const auto ticks = inside (p).timerTicks();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (p).timerTicks() > ticks + 10; }, 5000));
-        EXPECT_EQ (editor.shownResults.measured, 0) << c.name;
-        EXPECT_FALSE (editor.hasData) << c.name;
-        EXPECT_TRUE (editor.summaryText.isEmpty()) << c.name << ": " << editor.summaryText;
-        EXPECT_FALSE (editor.retryButton.isVisible()) << c.name;
+        EXPECT_EQ (inside (editor).shownResults.measured, 0) << c.name;
+        EXPECT_FALSE (inside (editor).hasData) << c.name;
+        EXPECT_TRUE (inside (editor).summaryText.isEmpty()) << c.name << ": " << inside (editor).summaryText;
+        EXPECT_FALSE (inside (editor).retryButton.isVisible()) << c.name;
 
         editor.prepareViewState();
 
         for (auto view : { MeasurementView::response, MeasurementView::dynamics, MeasurementView::reverb })
         {
-            editor.viewState.view = view;
-            EXPECT_EQ (cardSubtitle (editor.viewState, 4000.0f), problem) << c.name << " " << (int) view;
+            inside (editor).viewState.view = view;
+            EXPECT_EQ (cardSubtitle (inside (editor).viewState, 4000.0f), problem) << c.name << " " << (int) view;
         }
 
-        auto& rack = *editor.chainRack;
+        auto& rack = *inside (editor).chainRack;
         EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint) << c.name;
         EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem) << c.name;
         saveScreenshot (editor, c.screenshot);

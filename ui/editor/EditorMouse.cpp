@@ -15,17 +15,14 @@ juce::Point<float> positionIn (VesperineEditor& editor, const juce::MouseEvent& 
 {
     return e.getEventRelativeTo (&editor).position;
 }
-
-/** The main plot's dB gestures apply everywhere but on the bench's phase view,
-    whose plot has no dB scale to change.
-*/
-bool levelGestures (const VesperineEditor& editor) noexcept
-{
-    return ! (editor.fromBench && editor.currentView == (int) MeasurementView::phase);
-}
 } // namespace
 
 //==============================================================================
+bool VesperineEditor::levelGestures() const noexcept
+{
+    return ! (fromBench && currentView == (int) MeasurementView::phase);
+}
+
 juce::Rectangle<float> VesperineEditor::plotAreaAt (juce::Point<float> point) const
 {
     return vesperine::plotAreaAt (viewState, point);
@@ -33,7 +30,7 @@ juce::Rectangle<float> VesperineEditor::plotAreaAt (juce::Point<float> point) co
 
 void VesperineEditor::mouseDown (const juce::MouseEvent& e)
 {
-    navigation.press (viewState, positionIn (*this, e), levelGestures (*this));
+    navigation.press (viewState, positionIn (*this, e), levelGestures());
 }
 
 void VesperineEditor::mouseDrag (const juce::MouseEvent& e)
@@ -56,7 +53,7 @@ void VesperineEditor::mouseDoubleClick (const juce::MouseEvent& e)
 void VesperineEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (PlotNavigation::wheel (viewState, positionIn (*this, e), wheel.deltaY, e.mods.isShiftDown(),
-                               levelGestures (*this)))
+                               levelGestures()))
         repaint();
 }
 

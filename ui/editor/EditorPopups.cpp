@@ -60,16 +60,13 @@ void showLoadFailure (const juce::String& title, const juce::String& error, cons
                                             error.isNotEmpty() ? error : fallback);
 }
 
-/** Loads a plug-in where the browser was last opened for (in place of the
-    played chain's plug-ins from the header, else at the end of that chain),
-    puts it first in the recent list when asked, then opens its window; shows
-    why when it fails.
-*/
-void loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescription& description,
-                           const juce::String& failureTitle, const juce::String& fallback, bool remember)
+} // namespace
+
+void VesperineEditor::loadIntoBrowserChain (const juce::PluginDescription& description, const juce::String& failureTitle,
+                                            const juce::String& fallback, bool remember)
 {
-    auto& processor = editor.processorRef;
-    const auto chain = editor.browserChain;
+    auto& processor = processorRef;
+    const auto chain = browserChain;
     juce::String error;
 
     const auto loaded = chain < 0 ? processor.hostPlugin (description, error)
@@ -82,12 +79,11 @@ void loadIntoBrowserChain (VesperineEditor& editor, const juce::PluginDescriptio
     }
 
     if (remember)
-        editor.catalogue->addRecent (description);
+        catalogue->addRecent (description);
 
-    editor.showPluginWindow (chain < 0 ? firstPluginOf (processor.getChains(), processor.playedIndex())
-                                       : lastPluginOf (processor.getChains(), chain));
+    showPluginWindow (chain < 0 ? firstPluginOf (processor.getChains(), processor.playedIndex())
+                                : lastPluginOf (processor.getChains(), chain));
 }
-} // namespace
 
 //==============================================================================
 void VesperineEditor::toggleAudioPanel()
@@ -174,7 +170,7 @@ void VesperineEditor::toggleBrowser (int chain, juce::Rectangle<int> anchor)
             if (safe->browser != nullptr)
                 safe->toggleBrowser (-1, {});
 
-            loadIntoBrowserChain (*safe, description, "Couldn't load " + description.name, "It failed to start.", true);
+            safe->loadIntoBrowserChain (description, "Couldn't load " + description.name, "It failed to start.", true);
         });
     };
 
@@ -244,7 +240,7 @@ void VesperineEditor::browseForPluginFile()
 
         // A plug-in from a file stays out of the recent list.
         if (const auto description = pluginInFile (safe->processorRef.getFormatManager(), file, error))
-            loadIntoBrowserChain (*safe, *description, title, fallback, false);
+            safe->loadIntoBrowserChain (*description, title, fallback, false);
         else
             showLoadFailure (title, error, fallback);
     });

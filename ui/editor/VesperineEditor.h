@@ -72,8 +72,9 @@ struct HostedWindowDeleter
     and, in the standalone program, the shell's isCaptionAt, and empties them
     again before it goes.
 
-    Members are public so that the tests can reach the controls and the layout;
-    only the editor's own code writes them. Message thread only. The object is
+    Its data is private: the processor, the shell and the framework reach it
+    through the member functions below, and tests through
+    VesperineEditorTestAccess (beside them). Message thread only. The object is
     large (it keeps two results records), so it is always made on the heap.
 */
 class VesperineEditor final : public juce::AudioProcessorEditor,
@@ -243,6 +244,9 @@ public:
     /** Hands the views this paint's copies, mode flags, status and pointer. */
     void prepareViewState();
 
+private:
+    friend struct VesperineEditorTestAccess; // the tests' way in, defined beside them
+
     //==============================================================================
     // Members, in the order they are built.
 
@@ -408,12 +412,24 @@ public:
     /** The measured chain's signature the setting list was last filled for. */
     juce::String sweepListSignature;
 
-private:
     /** The timer's work in roles B and Solo: copies what to draw, keeps the
         chain curves, readings, EQ fit and summary.
     */
     void followResults (int role);
     void followLiveSummary();
+
+    /** The main plot's dB gestures apply everywhere but on the bench's phase
+        view, whose plot has no dB scale to change.
+    */
+    bool levelGestures() const noexcept;
+
+    /** Loads a plug-in where the browser was last opened for (in place of the
+        played chain's plug-ins from the header, else at the end of that chain),
+        puts it first in the recent list when asked, then opens its window;
+        shows why when it fails.
+    */
+    void loadIntoBrowserChain (const juce::PluginDescription& description, const juce::String& failureTitle,
+                               const juce::String& fallback, bool remember);
 
     /** Sets the resize limits and the size the editor opens at. */
     void applyRestoredSize();
