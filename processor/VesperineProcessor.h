@@ -454,11 +454,12 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     Analyzer analyzer;
 
-    /** The process-wide update checker and feedback sender, held for the
-        processor's whole life: in a host, closing the last editor must not
-        end a download or a report under way.
+    /** The process-wide update checker, held for the processor's whole life:
+        in a host, closing the last editor must not end a download under way.
     */
     std::shared_ptr<wendmoor::Updater> updater = wendmoor::Updater::instance();
+
+    /** The process-wide feedback sender, held for the processor's whole life. */
     std::shared_ptr<wendmoor::feedback::Sender> feedbackSender = wendmoor::feedback::Sender::instance();
 
     /** Measures a copy of what is measured, away from the audio thread. */
@@ -482,11 +483,11 @@ private:
     juce::CriticalSection chainListLock;
 
     //==============================================================================
-    // Kept for the editor and saved with the state. [message thread]
-    EditorSettings editorSettings;
-    std::atomic<int> benchViews { 0 };
-    juce::String programFile;
-    std::vector<StoredCurve> storedCurves;
+    // Kept for the editor. [message thread]
+    EditorSettings editorSettings;         // saved with the state
+    std::atomic<int> benchViews { 0 };     // not saved: the open editor sets it
+    juce::String programFile;              // saved with the state
+    std::vector<StoredCurve> storedCurves; // saved with the state
 
     //==============================================================================
     // What the audio thread publishes for the editor (see the getters).
