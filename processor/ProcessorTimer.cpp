@@ -148,7 +148,7 @@ void VesperineProcessor::restoreChains (const juce::XmlElement& element)
         chainsCreated = created;
         playedChain = juce::jlimit (0, (int) chains.size() - 1, element.getIntAttribute ("played", 0));
         againstChain = element.getIntAttribute ("against", -1);
-        chainMode = element.getIntAttribute ("mode", 0) == 1 ? 1 : 0;
+        chainMode = element.getIntAttribute ("mode", 0) == (int) ChainMode::difference ? ChainMode::difference : ChainMode::parallel;
     }
 
     renumberChains();

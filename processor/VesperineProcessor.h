@@ -6,6 +6,7 @@
 #include "hosting/ChainInstance.h"
 #include "hosting/DifferenceInstance.h"
 #include "processor/BypassDelay.h"
+#include "processor/ChainMode.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"
 #include "processor/MonitorAndMatch.h"
@@ -240,7 +241,7 @@ public:
     int playedChain = 0;   ///< as stored; read through playedIndex()
     int againstChain = -1; ///< as stored, -1 = none chosen; read through againstIndex()
     int chainsCreated = 0; ///< picks the next palette colour
-    int chainMode = 0;     ///< 1 = subtract mode (played minus against)
+    ChainMode chainMode = ChainMode::parallel;
 
     /** Held on the message thread while the chain list changes and by a state
         save while it reads the list, so that a save from another thread never

@@ -132,7 +132,7 @@ TEST (EditorPointer, BenchPhaseViewKeepsItsLevel)
     auto& e = *rig.editor;
     e.inputOnly = false;
     e.fromBench = true;
-    e.currentView = 1;
+    e.currentView = MeasurementView::phase;
     e.resized();
     paintOnce (e);
     const auto plot = e.viewState.responsePlotArea;
@@ -172,7 +172,7 @@ TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
     e.inputOnly = false;
     e.fromBench = true;
     e.hasData = true;
-    e.currentView = (int) MeasurementView::levels;
+    e.currentView = MeasurementView::levels;
     e.shownResults.measured = 1;
     e.shownResults.preliminary = 0;
     view_test::fillLevelMap (e.shownResults.levelMap, 24);

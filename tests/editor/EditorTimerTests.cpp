@@ -171,13 +171,13 @@ TEST (EditorTimer, OnlyTheBenchsLongViewsAskForLongMeasurements)
 
     for (auto [view, mask] : viewsAndMasks)
     {
-        t.editor().currentView = view;
+        t.editor().currentView = (MeasurementView) view;
         t.tick();
         EXPECT_EQ (t.processor().benchViews.load(), mask) << "view " << view;
     }
 
     // Live, and in role A, nothing is asked for, whatever view is open.
-    t.editor().currentView = 7;
+    t.editor().currentView = MeasurementView::reverb;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
     EXPECT_EQ (t.processor().benchViews.load(), 0);
@@ -219,7 +219,7 @@ TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
     const auto benchGraphWidth = e.graphArea.getWidth();
 
     e.chainCurves.push_back ({});
-    e.currentView = 7;
+    e.currentView = MeasurementView::reverb;
     t.processor().comparison.loudnessDifferenceDb = 2.0f;
     t.processor().comparison.referenceLoudness = -20.0f;
     t.set (ParameterIds::source, 1.0f);

@@ -148,7 +148,7 @@ TEST (EditorVisibility, TestSignalCaptionAndTabsFollowTheBench)
     auto& e = *rig->editor;
     EXPECT_EQ (e.testSignalRow.caption, "Live test signal");
 
-    e.currentView = 6;
+    e.currentView = MeasurementView::hammerstein;
     e.updateViewControls();
     EXPECT_TRUE (e.orderBox.isVisible());
     EXPECT_TRUE (e.sweepLevelBox.isVisible());

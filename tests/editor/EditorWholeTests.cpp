@@ -173,7 +173,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
         SCOPED_TRACE (tabNames[view]);
         EXPECT_TRUE (e.viewTabs[(size_t) view].isVisible());
         e.viewTabs[(size_t) view].triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == view; }, 3000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == (MeasurementView) view; }, 3000));
 
         if (view == 3)
         {
@@ -212,7 +212,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     // and a zoom stays through ticks and paints.
     e.viewTabs[0].triggerClick();
     e.storeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 0 && p.storedCurves.size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == MeasurementView::response && p.storedCurves.size() == 1; }, 3000));
     EXPECT_EQ (p.storedCurves[0].name, "Vesperine Fixture 1");
 
     screenshot (e, "editor-whole-stored");
@@ -295,7 +295,7 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
     juce::String error;
     p.addChain();
     ASSERT_TRUE (p.addPluginToChain (1, *m.description, error)) << error;
-    p.chainMode = 1;
+    p.chainMode = ChainMode::difference;
     p.refreshMeasured();
     ASSERT_NE (p.difference, nullptr);
 
@@ -317,7 +317,7 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
 
     screenshot (e, "editor-difference-cancelled");
     e.viewTabs[4].triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == 4; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.currentView == MeasurementView::dynamics; }, 3000));
     m.tick();
     screenshot (e, "editor-difference-cancelled-dynamics");
 }

@@ -47,7 +47,7 @@ TEST (MeasuredRig, ARefreshThatChangesNothingReloadsNothing)
 
     // Subtract mode with a plug-in on both sides measures the difference, and
     // a further refresh builds a new difference without reloading the bench.
-    rig->chainMode = 1;
+    rig->chainMode = ChainMode::difference;
     rig->refreshMeasured();
     auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
     ASSERT_NE (difference, nullptr);
@@ -68,7 +68,7 @@ TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlon
     rig->addChain();
     const auto signature = rig->measuredSignature;
 
-    rig->chainMode = 1;
+    rig->chainMode = ChainMode::difference;
     rig->refreshMeasured();
     EXPECT_EQ (rig->measured, &rig.slot (0, 0));
     EXPECT_EQ (rig->difference, nullptr);
@@ -81,7 +81,7 @@ TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlon
     EXPECT_TRUE (rig->measuredSignature.contains (" minus "));
 
     // Back to measuring each chain on its own: a bench for chain 1.
-    rig->chainMode = 0;
+    rig->chainMode = ChainMode::parallel;
     rig->refreshMeasured();
     EXPECT_EQ (rig->difference, nullptr);
     ASSERT_EQ (rig->chainBenches.size(), 2u);
@@ -209,7 +209,7 @@ TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannot
     rig.add (0, "Amount");
     rig->addChain();
     rig.add (1, "Drive");
-    rig->chainMode = 1;
+    rig->chainMode = ChainMode::difference;
     rig->refreshMeasured();
 
     auto* difference = dynamic_cast<DifferenceInstance*> (rig->measured);
@@ -265,7 +265,7 @@ TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
     rig.add (0, "Gain");
     rig->addChain();
     rig.add (1, "Gain");
-    rig->chainMode = 1;
+    rig->chainMode = ChainMode::difference;
     rig->refreshMeasured();
     ASSERT_NE (rig->difference, nullptr);
 

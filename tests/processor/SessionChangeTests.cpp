@@ -55,7 +55,7 @@ TEST (SessionChanges, EverythingASaveWritesBesideTheParametersIsToldOncePerChang
         { "slots reordered", [] (ChainRig& r) { r->chains[0]->moveSlot (0, 1); } },
         { "a chain renamed", [] (ChainRig& r) { r->chains[0]->name = "Mine", r->chains[0]->autoName = false; } },
         { "a chain added", [] (ChainRig& r) { r->addChain(); } },
-        { "subtract mode", [] (ChainRig& r) { r->chainMode = 1; } },
+        { "subtract mode", [] (ChainRig& r) { r->chainMode = ChainMode::difference; } },
         { "a curve stored", [] (ChainRig& r) { r->storedCurves.emplace_back(); } },
         { "the editor resized", [] (ChainRig& r) { r->editorWidth = 1500, r->editorHeight = 900; } },
         { "the EQ fit hidden", [] (ChainRig& r) { r->showEqFit = false; } },

@@ -228,7 +228,7 @@ TEST (PluginState, AFullRoundTripRestoresAnEqualState)
     saved->chains[1]->autoName = false;
     dynamic_cast<fixtures::FixtureInstance&> (saved.slot (0, 0)).stateText = "amount state";
     saved->setPlayedChain (1);
-    saved->chainMode = 1;
+    saved->chainMode = ChainMode::difference;
     saved->refreshMeasured();
     const auto first = saved.saveXml();
 

@@ -209,7 +209,7 @@ TEST (ChainRack, DifferenceAddsASecondChainOnce)
     RackRig rig;
     rig.rack->differenceButton.onClick();
     EXPECT_EQ (rig.processor->chains.size(), 2u);
-    EXPECT_EQ (rig.processor->chainMode, 1);
+    EXPECT_EQ (rig.processor->chainMode, ChainMode::difference);
 
     rig.rack->differenceButton.onClick();
     EXPECT_EQ (rig.processor->chains.size(), 2u);

@@ -165,7 +165,7 @@ void VesperineEditor::chooseProgramFile()
             return;
 
         safe->processorRef.programFile = chosen.getFullPathName();
-        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, 2);
+        setChoiceAsGesture (safe->processorRef.parameters, ParameterIds::source, (int) Source::audioFile);
         safe->refreshControls();
     });
 }

@@ -21,7 +21,7 @@ juce::Point<float> positionIn (VesperineEditor& editor, const juce::MouseEvent& 
 */
 bool levelGestures (const VesperineEditor& editor) noexcept
 {
-    return ! (editor.fromBench && editor.currentView == (int) MeasurementView::phase);
+    return ! (editor.fromBench && editor.currentView == MeasurementView::phase);
 }
 } // namespace
 

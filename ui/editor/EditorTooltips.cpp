@@ -177,7 +177,7 @@ juce::String editorTooltip (const TooltipInputs& in, juce::Point<int> pointer)
 
     // Over a plot the views draw their own read-out at the pointer; only the
     // bench views from 3 on answer there with a tooltip.
-    if (! (state.onBench && (int) state.view >= 3)
+    if (! (state.onBench && state.view >= MeasurementView::settingSweep)
         && (plotBody (state.responsePlotArea).contains (pf) || plotBody (state.spectrumPlotArea).contains (pf)))
         return {};
 

@@ -96,11 +96,11 @@ void VesperineEditor::refreshControls()
 
 void VesperineEditor::updateViewControls()
 {
-    sweepParameterBox.setVisible (fromBench && currentView == 3);
-    sweepStepsBox.setVisible (fromBench && currentView == 3);
-    orderBox.setVisible (fromBench && currentView == 6);
-    sweepLevelBox.setVisible (fromBench && currentView == 6);
-    dynamicsModeBox.setVisible (fromBench && currentView == 4);
+    sweepParameterBox.setVisible (fromBench && currentView == MeasurementView::settingSweep);
+    sweepStepsBox.setVisible (fromBench && currentView == MeasurementView::settingSweep);
+    orderBox.setVisible (fromBench && currentView == MeasurementView::hammerstein);
+    sweepLevelBox.setVisible (fromBench && currentView == MeasurementView::hammerstein);
+    dynamicsModeBox.setVisible (fromBench && currentView == MeasurementView::dynamics);
 
     // The setting list follows the measured chain, not each visit to the view,
     // so a choice stays selected while the same plug-ins stay loaded. Its ids

@@ -28,9 +28,9 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
     viewport.setViewedComponent (content.get(), false);
 
     parallelButton.onClick = [this] {
-        if (processor.chainMode != 0)
+        if (processor.chainMode != ChainMode::parallel)
         {
-            processor.chainMode = 0;
+            processor.chainMode = ChainMode::parallel;
             processor.refreshMeasured();
         }
     };
@@ -39,9 +39,9 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
         if (processor.chains.size() < 2)
             processor.addChain();
 
-        if (processor.chainMode != 1)
+        if (processor.chainMode != ChainMode::difference)
         {
-            processor.chainMode = 1;
+            processor.chainMode = ChainMode::difference;
             processor.refreshMeasured();
         }
     };
@@ -58,7 +58,7 @@ ChainRack::~ChainRack()
 
 bool ChainRack::differenceShown() const noexcept
 {
-    return processor.chainMode == 1 && processor.chains.size() >= 2;
+    return processor.chainMode == ChainMode::difference && processor.chains.size() >= 2;
 }
 
 void ChainRack::update()
