@@ -65,7 +65,7 @@ void VesperineProcessor::timerCallback()
             sweepIndex = sweepParameter;
 
         bench.setSettingSweep (sweepIndex, sweepSteps);
-        bench.setProgramFile (ParameterValues::nearest (values.source) == 2 ? juce::File (programFile) : juce::File());
+        bench.setProgramFile (values.currentSource() == Source::audioFile ? juce::File (programFile) : juce::File());
         bench.setViews (benchViews.load(), hammersteinLevel);
     }
 

@@ -117,7 +117,7 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
     {
         auto rig = editorIn (c.role, c.source);
         const auto& strip = rig->editor->readoutStrip;
-        EXPECT_EQ (strip.sourceIndex, c.tag) << c.name;
+        EXPECT_EQ ((int) strip.sourceIndex, c.tag) << c.name;
         EXPECT_EQ (strip.available.size(), c.offered) << c.name;
         EXPECT_EQ (strip.chosen, &((*rig->processor).*c.chosen)) << c.name;
     }

@@ -38,9 +38,10 @@ void VesperineEditor::refreshControls()
 
     // The strip's readings: what the source offers, the stored choice trimmed
     // to it in place so that the state saves the trimmed choice.
-    readoutStrip.sourceIndex = fromBench ? 1 : inputOnly ? 2
-                                         : fromFile      ? 3
-                                                         : 0;
+    readoutStrip.sourceIndex = fromBench ? ReadoutSource::testBench
+                             : inputOnly ? ReadoutSource::input
+                             : fromFile  ? ReadoutSource::audioFile
+                                         : ReadoutSource::live;
     readoutStrip.chosen = fromBench ? &processorRef.readoutsBench
                                     : (inputOnly ? &processorRef.readoutsSignal : &processorRef.readoutsLive);
     readoutStrip.available = offeredReadings (readoutStrip.sourceIndex);
