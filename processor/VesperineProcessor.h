@@ -255,9 +255,9 @@ public:
     int sweepParameter = -1, sweepSteps = 9;
     juce::String sweepParameterName;
     bool showEqFit = true;
-    int hammersteinOrders = 6;
+    int hammersteinOrders = 6; ///< the Hammerstein view's order setting, 2 to 7
     float hammersteinLevel = 0.0f;
-    std::atomic<int> benchViews { 0 };
+    std::atomic<int> benchViews { 0 }; ///< the ViewBits of the open view's long measurement, 0 for none
     juce::String programFile;
     std::vector<int> readoutsLive { 0, 2, 3, 4, 5, 6, 7, 8 };
     std::vector<int> readoutsBench { 0, 2, 3, 4, 9, 20, 21, 11 };
