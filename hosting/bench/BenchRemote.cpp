@@ -1,4 +1,4 @@
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/BenchRemote.h"
 
 namespace vesperine
 {
