@@ -25,11 +25,11 @@ LinkEndpoint::LinkEndpoint (juce::RangedAudioParameter& probeParameter,
 }
 
 //==============================================================================
-void LinkEndpoint::updateMembership (int role, int link)
+void LinkEndpoint::updateMembership (Role role, int link)
 {
     const juce::SpinLock::ScopedLockType own (membershipLock);
-    const auto linked = role == 0 || role == 1;
-    moveTo (linked ? role : -1, linked ? link : -1);
+    const auto linked = usesLink (role);
+    moveTo (linked ? (int) role : -1, linked ? link : -1);
 }
 
 void LinkEndpoint::leave()
@@ -51,7 +51,7 @@ void LinkEndpoint::moveTo (int role, int link)
         if (slotRole >= 0 && slotLink >= 0)
         {
             auto& slot = linkSlotFor (slotLink);
-            (slotRole == 0 ? slot.countA : slot.countB) -= 1;
+            (slotRole == (int) Role::a ? slot.countA : slot.countB) -= 1;
 
             if (slot.countA.load() <= 0 && slot.countB.load() <= 0)
             {
@@ -64,7 +64,7 @@ void LinkEndpoint::moveTo (int role, int link)
         if (role >= 0 && link >= 0)
         {
             auto& slot = linkSlotFor (link);
-            (role == 0 ? slot.countA : slot.countB) += 1;
+            (role == (int) Role::a ? slot.countA : slot.countB) += 1;
         }
     }
 

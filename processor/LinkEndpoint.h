@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/LinkSlot.h"
+#include "processor/ProcessorParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,12 +34,12 @@ public:
                   juce::RangedAudioParameter& toneHz);
 
     //==============================================================================
-    /** Counts this instance in the slot for its role (0 = A, 1 = B) and link;
-        any other role (Solo) counts nowhere. Leaves the previous place first.
+    /** Counts this instance in the slot for its role (A or B) and link;
+        Solo counts nowhere. Leaves the previous place first.
         When the last member leaves a slot, the slot forgets its probe kind and
         generation.
     */
-    void updateMembership (int role, int link);
+    void updateMembership (Role role, int link);
 
     /** Leaves the current place for good (the processor's destructor). */
     void leave();
@@ -107,7 +108,7 @@ private:
     juce::RangedAudioParameter& toneHz;
 
     juce::SpinLock membershipLock;
-    int slotRole = -1, slotLink = -1; // -1: counted nowhere
+    int slotRole = -1, slotLink = -1; // a Role and a link, or -1: counted nowhere
     int followedLink = -1;            // [message thread]
 
     // [audio thread]

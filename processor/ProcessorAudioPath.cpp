@@ -45,21 +45,21 @@ void VesperineProcessor::processRoles (juce::AudioBuffer<float>& buffer) noexcep
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto role = juce::jlimit (0, 2, ParameterValues::nearest (values.role));
+    const auto role = values.currentRole();
     const auto link = ParameterValues::nearest (values.link);
 
     // A reset asked for in the same block as a change of role or link is
     // taken with it, not one block later: the comparison settles once.
     const auto resetRequested = comparisonResetRequest.exchange (false);
 
-    if (resetRequested || role != lastRole || link != lastLink)
+    if (resetRequested || (int) role != lastRole || link != lastLink)
     {
-        lastRole = role;
+        lastRole = (int) role;
         lastLink = link;
         resetComparison();
     }
 
-    switch ((Role) role)
+    switch (role)
     {
         case Role::a: processTap (buffer, link); break;
         case Role::b: processReturn (buffer, link); break;

@@ -292,7 +292,7 @@ void VesperineProcessor::moveSlot (int chainIndex, int from, int to)
     refreshMeasured();
 }
 
-void VesperineProcessor::setChainMode (int mode)
+void VesperineProcessor::setChainMode (ChainMode mode)
 {
     if (mode == chainMode)
         return;

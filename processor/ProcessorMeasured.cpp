@@ -131,7 +131,7 @@ SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginIn
 void VesperineProcessor::refreshMeasured()
 {
     const auto p = playedIndex();
-    const auto a = chainMode == 1 ? againstIndex() : -1;
+    const auto a = chainMode == ChainMode::difference ? againstIndex() : -1;
     auto signature = chainSignature (chains, p);
 
     std::unique_ptr<DifferenceInstance> newDifference;
@@ -192,7 +192,7 @@ void VesperineProcessor::refreshMeasured()
     // One bench for every other chain, so that each chain's response can be
     // shown in its colour; not in subtract mode, where only the difference counts.
     chainBenches.resize (chains.size());
-    const auto perChain = multiChain() && ! (chainMode == 1 && chains.size() >= 2);
+    const auto perChain = multiChain() && ! (chainMode == ChainMode::difference && chains.size() >= 2);
 
     for (size_t i = 0; i < chains.size(); ++i)
     {

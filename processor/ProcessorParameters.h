@@ -33,6 +33,20 @@ enum class Role
     solo = 2 // runs the chain itself
 };
 
+/** A and B meet over a link; Solo stands alone. */
+constexpr bool usesLink (Role role) noexcept
+{
+    return role == Role::a || role == Role::b;
+}
+
+/** Values of the `source` parameter: what Solo measures a plug-in with. */
+enum class Source
+{
+    testBench = 0, // "Test bench": a copy measured in the background
+    live = 1,      // "Live": the audio passing through
+    audioFile = 2  // "Audio file": a file played through a copy
+};
+
 /** Values of the `probe` parameter and of a link slot's probe kind. */
 enum ProbeKind
 {
@@ -86,6 +100,10 @@ struct ParameterValues
     {
         return value->load (std::memory_order_relaxed);
     }
+
+    /** The role and the source held to their choices, as the audio path reads them. */
+    Role currentRole() const noexcept { return (Role) juce::jlimit (0, 2, nearest (role)); }
+    Source currentSource() const noexcept { return (Source) juce::jlimit (0, 2, nearest (source)); }
 };
 
 } // namespace vesperine

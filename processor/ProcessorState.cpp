@@ -240,7 +240,7 @@ std::unique_ptr<juce::XmlElement> VesperineProcessor::createChainsXml()
     auto element = std::make_unique<juce::XmlElement> ("CHAINS");
     element->setAttribute ("played", playedChain);
     element->setAttribute ("against", againstChain);
-    element->setAttribute ("mode", chainMode);
+    element->setAttribute ("mode", (int) chainMode);
 
     for (size_t i = 0; i < chains.size(); ++i)
     {

@@ -65,7 +65,7 @@ void VesperineProcessor::timerCallback()
             sweepIndex = editorSettings.sweepParameter;
 
         bench.setSettingSweep (sweepIndex, editorSettings.sweepSteps);
-        bench.setProgramFile (ParameterValues::nearest (values.source) == 2 ? juce::File (programFile) : juce::File());
+        bench.setProgramFile (values.currentSource() == Source::audioFile ? juce::File (programFile) : juce::File());
         bench.setViews (benchViews.load(), editorSettings.hammersteinLevel);
     }
 
@@ -148,7 +148,7 @@ void VesperineProcessor::restoreChains (const juce::XmlElement& element)
         chainsCreated = created;
         playedChain = juce::jlimit (0, (int) chains.size() - 1, element.getIntAttribute ("played", 0));
         againstChain = element.getIntAttribute ("against", -1);
-        chainMode = element.getIntAttribute ("mode", 0) == 1 ? 1 : 0;
+        chainMode = element.getIntAttribute ("mode", 0) == (int) ChainMode::difference ? ChainMode::difference : ChainMode::parallel;
     }
 
     renumberChains();

@@ -156,9 +156,9 @@ void VesperineProcessor::updateReportedLatency()
             measuredLatency += measured->getLatencySamples();
     }
 
-    const auto role = ParameterValues::nearest (values.role);
-    const auto latency = role < 1 ? 0 : role == 1 ? MonitorAndMatch::processedDelaySamples
-                                                  : measuredLatency;
+    const auto role = values.currentRole();
+    const auto latency = role == Role::a ? 0 : role == Role::b ? MonitorAndMatch::processedDelaySamples
+                                                               : measuredLatency;
 
     reportedLatency.store (latency);
 
@@ -168,19 +168,18 @@ void VesperineProcessor::updateReportedLatency()
 
 Role VesperineProcessor::getRole() const noexcept
 {
-    return (Role) juce::jlimit (0, 2, ParameterValues::nearest (values.role));
+    return values.currentRole();
 }
 
 //==============================================================================
 void VesperineProcessor::updateLinkMembership()
 {
-    linkEndpoint.updateMembership (ParameterValues::nearest (values.role), ParameterValues::nearest (values.link));
+    linkEndpoint.updateMembership (values.currentRole(), ParameterValues::nearest (values.link));
 }
 
 void VesperineProcessor::followLinkSettings()
 {
-    const auto role = ParameterValues::nearest (values.role);
-    linkEndpoint.followLinkSettings (role == 0 || role == 1, ParameterValues::nearest (values.link));
+    linkEndpoint.followLinkSettings (usesLink (values.currentRole()), ParameterValues::nearest (values.link));
 }
 
 void VesperineProcessor::parameterChanged (const juce::String& parameterId, float)
@@ -192,9 +191,7 @@ void VesperineProcessor::parameterChanged (const juce::String& parameterId, floa
         return;
     }
 
-    const auto role = ParameterValues::nearest (values.role);
-
-    if ((role == 0 || role == 1) && ! linkEndpoint.applyingLinkSettings.load())
+    if (usesLink (values.currentRole()) && ! linkEndpoint.applyingLinkSettings.load())
         linkEndpoint.publishProbeSettings (ParameterValues::nearest (values.link));
 }
 

@@ -6,6 +6,7 @@
 #include "hosting/ChainInstance.h"
 #include "hosting/DifferenceInstance.h"
 #include "processor/BypassDelay.h"
+#include "processor/ChainMode.h"
 #include "processor/InputMeter.h"
 #include "processor/LinkEndpoint.h"
 #include "processor/MonitorAndMatch.h"
@@ -240,13 +241,13 @@ public:
     /** The colour of chain i at index i. */
     const std::vector<juce::Colour>& getChainColours() const noexcept { return chainColours; }
 
-    /** 1 in subtract mode (played minus against), else 0. */
-    int getChainMode() const noexcept { return chainMode; }
+    /** ChainMode::difference in subtract mode (played minus against). */
+    ChainMode getChainMode() const noexcept { return chainMode; }
 
     /** Enters or leaves subtract mode, and rebuilds what is measured when the
         mode changes.
     */
-    void setChainMode (int mode);
+    void setChainMode (ChainMode mode);
 
     /** Names a chain: a name left empty makes it automatically named again,
         "Chain <position>". Renames the difference measured from it, and calls
@@ -303,7 +304,7 @@ public:
         int sweepParameter = -1, sweepSteps = 9;
         juce::String sweepParameterName; ///< what sweepParameter named when chosen
         bool showEqFit = true;
-        int hammersteinOrders = 6;
+        int hammersteinOrders = 6; ///< the Hammerstein view's order setting, 2 to 7
         float hammersteinLevel = 0.0f;
         std::vector<int> readoutsLive { 0, 2, 3, 4, 5, 6, 7, 8 };
         std::vector<int> readoutsBench { 0, 2, 3, 4, 9, 20, 21, 11 };
@@ -474,7 +475,7 @@ private:
     int playedChain = 0;   // as stored; read through playedIndex()
     int againstChain = -1; // as stored, -1 = none chosen; read through againstIndex()
     int chainsCreated = 0; // picks the next palette colour
-    int chainMode = 0;     // see getChainMode()
+    ChainMode chainMode = ChainMode::parallel; // see getChainMode()
 
     /** Held on the message thread while the chain list changes and by a state
         save while it reads the list, so that a save from another thread never
@@ -485,7 +486,7 @@ private:
     //==============================================================================
     // Kept for the editor. [message thread]
     EditorSettings editorSettings;         // saved with the state
-    std::atomic<int> benchViews { 0 };     // not saved: the open editor sets it
+    std::atomic<int> benchViews { 0 };     // the ViewBits of the open view's long measurement, 0 for none; not saved: the open editor sets it
     juce::String programFile;              // saved with the state
     std::vector<StoredCurve> storedCurves; // saved with the state
 

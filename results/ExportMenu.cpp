@@ -22,18 +22,20 @@ ExportCommand exportCommandForId (int itemId) noexcept
     return {};
 }
 
-juce::String exportViewTitle (int view)
+juce::String exportViewTitle (MeasurementView view)
 {
+    if (! hasLongMeasurement (view))
+        return {};
+
     switch (view)
     {
-        case exportViews::hammerstein: return "The Hammerstein model";
-        case exportViews::reverb: return "The impulse response";
-        case exportViews::performance: return "The timings";
-        default: return {};
+        case MeasurementView::hammerstein: return "The Hammerstein model";
+        case MeasurementView::reverb: return "The impulse response";
+        default: return "The timings";
     }
 }
 
-std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, bool viewHasResult,
+std::vector<ExportMenuItem> exportMenuItems (bool showingBench, MeasurementView currentView, bool viewHasResult,
                                              std::span<const CurveRef> curves)
 {
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -69,7 +71,7 @@ juce::String exportSourceWord (bool showingBench, bool showingAudioFile)
 
 std::optional<ExportDialog> exportDialogFor (const ExportCommand& command,
                                              const juce::String& baseName,
-                                             int currentView,
+                                             MeasurementView currentView,
                                              std::span<const CurveRef> curves,
                                              const juce::File& folder)
 {
@@ -93,9 +95,9 @@ std::optional<ExportDialog> exportDialogFor (const ExportCommand& command,
 
         case Kind::view:
         {
-            const auto suffix = currentView == exportViews::reverb      ? " impulse response.csv"
-                              : currentView == exportViews::hammerstein ? " Hammerstein.csv"
-                                                                        : " timings.csv";
+            const auto suffix = currentView == MeasurementView::reverb      ? " impulse response.csv"
+                              : currentView == MeasurementView::hammerstein ? " Hammerstein.csv"
+                                                                            : " timings.csv";
             return make ("Export this view", baseName + suffix, "*.csv");
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record/MeasurementView.h"
 #include "results/CurveRef.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,14 +24,6 @@ constexpr int imagePng = 3;
 constexpr int viewCsv = 5;
 constexpr int firstFrd = 100;
 } // namespace exportMenuIds
-
-/** The bench views whose data item 5 exports. */
-namespace exportViews
-{
-constexpr int hammerstein = 6;
-constexpr int reverb = 7;
-constexpr int performance = 8;
-} // namespace exportViews
 
 //==============================================================================
 /** What one chosen menu id asks for. */
@@ -73,14 +66,14 @@ inline constexpr const char* frdSubmenuName = "A curve as FRD";
 /** The title of a bench view whose data can be exported ("The Hammerstein
     model", "The impulse response", "The timings"), or an empty string.
 */
-juce::String exportViewTitle (int view);
+juce::String exportViewTitle (MeasurementView view);
 
 /** The export menu's items in the order the editor adds them: the image, the
     curves CSV, the JSON document, the open view's CSV (only on the test bench
-    with view 6, 7 or 8 open; disabled while viewHasResult is false), then one
-    FRD item per curve.
+    with the Hammerstein, reverb or performance view open; disabled while
+    viewHasResult is false), then one FRD item per curve.
 */
-std::vector<ExportMenuItem> exportMenuItems (bool showingBench, int currentView, bool viewHasResult,
+std::vector<ExportMenuItem> exportMenuItems (bool showingBench, MeasurementView currentView, bool viewHasResult,
                                              std::span<const CurveRef> curves);
 
 //==============================================================================
@@ -109,13 +102,13 @@ struct ExportDialog
 /** The dialog for a command: its title, pattern and suggested file in the
     given folder (normally the user's documents), the name made legal and cut
     to 128 characters with its extension kept. The view's dialog depends on the
-    open view (7 the impulse response, 6 the Hammerstein model, any other the
-    timings). Returns nothing for Kind::none and for an FRD index that is not
+    open view (the reverb view the impulse response, the Hammerstein view the
+    model, any other the timings). Returns nothing for Kind::none and for an FRD index that is not
     below the number of curves.
 */
 std::optional<ExportDialog> exportDialogFor (const ExportCommand& command,
                                              const juce::String& baseName,
-                                             int currentView,
+                                             MeasurementView currentView,
                                              std::span<const CurveRef> curves,
                                              const juce::File& folder);
 

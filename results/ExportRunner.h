@@ -44,7 +44,7 @@ public:
     struct Editor
     {
         std::function<juce::String()> measuredRigName; ///< empty when nothing is measured
-        std::function<int()> currentView;
+        std::function<MeasurementView()> currentView;
         std::function<ExportInputs()> inputs;
         std::function<juce::Image()> snapshot;
     };

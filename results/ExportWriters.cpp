@@ -55,7 +55,7 @@ ExportOutcome writeFrdExport (const juce::File& chosen, int curveIndex, const ju
     return writeText (chosen, frdText (curve, label, source), openStream);
 }
 
-ExportOutcome writeViewExport (const juce::File& chosen, int view, const ExportInputs& inputs,
+ExportOutcome writeViewExport (const juce::File& chosen, MeasurementView view, const ExportInputs& inputs,
                                const ExportStreamOpener& openStream)
 {
     // A result that went away while the dialog was open: no made-up rows.

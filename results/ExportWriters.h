@@ -72,7 +72,7 @@ ExportOutcome writeFrdExport (const juce::File& chosen, int curveIndex, const ju
 /** The CSV of the view that was open when the item was chosen; nothing is
     written while that view has no valid result (viewCsvHasResult).
 */
-ExportOutcome writeViewExport (const juce::File& chosen, int view, const ExportInputs& inputs,
+ExportOutcome writeViewExport (const juce::File& chosen, MeasurementView view, const ExportInputs& inputs,
                                const ExportStreamOpener& openStream = {});
 
 /** The editor's picture at twice its size, as the snapshot to save. */

@@ -102,23 +102,23 @@ juce::String timingsCsvText (const PerformanceResult& performance)
     return text;
 }
 
-bool viewCsvHasResult (int view, const BenchResults& results) noexcept
+bool viewCsvHasResult (MeasurementView view, const BenchResults& results) noexcept
 {
-    if (view == exportViews::reverb)
+    if (view == MeasurementView::reverb)
         return results.reverb.valid != 0;
 
-    if (view == exportViews::hammerstein)
+    if (view == MeasurementView::hammerstein)
         return results.hammerstein.valid != 0;
 
     return results.performance.valid != 0 && results.performance.count > 0;
 }
 
-juce::String viewCsvText (int view, const BenchResults& results, int hammersteinOrderSetting)
+juce::String viewCsvText (MeasurementView view, const BenchResults& results, int hammersteinOrderSetting)
 {
-    if (view == exportViews::reverb)
+    if (view == MeasurementView::reverb)
         return impulseResponseCsvText (results.reverb);
 
-    if (view == exportViews::hammerstein)
+    if (view == MeasurementView::hammerstein)
         return hammersteinCsvText (results.hammerstein, hammersteinOrderSetting);
 
     return timingsCsvText (results.performance);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/record/BenchResults.h"
+#include "engine/record/MeasurementView.h"
 
 namespace vesperine
 {
@@ -28,14 +29,15 @@ juce::String hammersteinCsvText (const HammersteinResult& hammerstein, int order
 juce::String timingsCsvText (const PerformanceResult& performance);
 
 /** True when the open view's data holds a valid result to export: a valid
-    impulse response for 7, a valid model for 6, a valid timing of at least one
-    block size for any other. Without one the view's export writes nothing.
+    impulse response for the reverb view, a valid model for the Hammerstein
+    view, a valid timing of at least one block size for any other. Without one
+    the view's export writes nothing.
 */
-bool viewCsvHasResult (int view, const BenchResults& results) noexcept;
+bool viewCsvHasResult (MeasurementView view, const BenchResults& results) noexcept;
 
-/** The file for the open view: 7 the impulse response, 6 the Hammerstein
-    model, any other the timings.
+/** The file for the open view: the reverb view the impulse response, the
+    Hammerstein view the model, any other the timings.
 */
-juce::String viewCsvText (int view, const BenchResults& results, int hammersteinOrderSetting);
+juce::String viewCsvText (MeasurementView view, const BenchResults& results, int hammersteinOrderSetting);
 
 } // namespace vesperine

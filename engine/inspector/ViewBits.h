@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/record/MeasurementView.h"
+
 namespace vesperine
 {
 
@@ -9,9 +11,9 @@ namespace vesperine
 */
 struct ViewBits
 {
-    static constexpr int hammersteinModel = 1;
-    static constexpr int impulseResponse = 2;
-    static constexpr int processingTime = 4;
+    static constexpr int hammersteinModel = viewBit (MeasurementView::hammerstein);
+    static constexpr int impulseResponse = viewBit (MeasurementView::reverb);
+    static constexpr int processingTime = viewBit (MeasurementView::performance);
     static constexpr int all = hammersteinModel | impulseResponse | processingTime;
 };
 

@@ -29,7 +29,7 @@ inline constexpr float silenceFloorDb = -120.0f;
     offset asserted below, padding is held in explicit zeroed members, and the
     only non-trivial members are twenty juce::Strings (the setting sweep's
     parameter name and seventeen value texts, and the audio file's name and
-    message). Any change to the layout must change benchResultsLayout.
+    message). Any change to the layout must change `layout`, which the wire form carries.
 
     The record is large: make it on the heap, or hold it as a member of a
     long-lived owner, never as a local on a thread's stack.
@@ -39,7 +39,7 @@ struct BenchResults
     /** "VXAM" read as a little-endian int32. */
     static constexpr std::int32_t magic = 0x4D415856;
     static constexpr std::int32_t version = 7;
-    static constexpr std::int32_t layout = 0x6BD8E3D8;
+    static constexpr std::int32_t layout = 0x6BD8E3D8; ///< tags this byte layout; readers refuse another
 
     BenchResults() = default;
     BenchResults (const BenchResults& other);

@@ -36,10 +36,10 @@ TEST (EditorActions, EachChoiceIsOneGestureToTheRightChoice)
         { [&] { editor.setMonitor (0); }, ParameterIds::monitor, 1 }, // Reference
         { [&] { editor.setMonitor (1); }, ParameterIds::monitor, 0 }, // Processed
         { [&] { editor.setMonitor (2); }, ParameterIds::monitor, 2 }, // Delta
-        { [&] { editor.setRole (0); }, ParameterIds::role, 0 },
-        { [&] { editor.setRole (2); }, ParameterIds::role, 2 },
-        { [&] { editor.setSource (1); }, ParameterIds::source, 1 },
-        { [&] { editor.setSource (0); }, ParameterIds::source, 0 },
+        { [&] { editor.setRole (Role::a); }, ParameterIds::role, 0 },
+        { [&] { editor.setRole (Role::solo); }, ParameterIds::role, 2 },
+        { [&] { editor.setSource (Source::live); }, ParameterIds::source, 1 },
+        { [&] { editor.setSource (Source::testBench); }, ParameterIds::source, 0 },
     };
 
     for (const auto& c : cases)
@@ -239,9 +239,13 @@ TEST (EditorActions, DifferenceLightsOnlyWhenOneChainIsComparedWithAnother)
 
     struct Case
     {
-        int chains, mode;
+        int chains;
+        ChainMode mode;
         bool difference;
-    } cases[] = { { 1, 1, false }, { 2, 0, false }, { 2, 1, true }, { 3, 1, true } };
+    } cases[] = { { 1, ChainMode::difference, false },
+                  { 2, ChainMode::parallel, false },
+                  { 2, ChainMode::difference, true },
+                  { 3, ChainMode::difference, true } };
 
     for (const auto& c : cases)
     {
@@ -250,8 +254,8 @@ TEST (EditorActions, DifferenceLightsOnlyWhenOneChainIsComparedWithAnother)
 
         inside (processor).chainMode() = c.mode;
         editor.onRigChanged();
-        EXPECT_EQ (inside (editor).chainRack->differenceButton.getToggleState(), c.difference) << c.chains << " " << c.mode;
-        EXPECT_EQ (inside (editor).chainRack->parallelButton.getToggleState(), ! c.difference) << c.chains << " " << c.mode;
+        EXPECT_EQ (inside (editor).chainRack->differenceButton.getToggleState(), c.difference) << c.chains << " " << (int) c.mode;
+        EXPECT_EQ (inside (editor).chainRack->parallelButton.getToggleState(), ! c.difference) << c.chains << " " << (int) c.mode;
     }
 }
 

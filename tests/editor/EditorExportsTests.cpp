@@ -54,9 +54,12 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
     struct Case
     {
         bool fromBench;
-        int view;
+        MeasurementView view;
         bool viewItem;
-    } cases[] = { { true, 6, true }, { true, 0, false }, { false, 7, false }, { true, 8, true } };
+    } cases[] = { { true, MeasurementView::hammerstein, true },
+                  { true, MeasurementView::response, false },
+                  { false, MeasurementView::reverb, false },
+                  { true, MeasurementView::performance, true } };
 
     for (const auto& c : cases)
     {
@@ -73,11 +76,11 @@ TEST (ExportMenu, OffersTheOpenViewsTableOnlyOnTheTestBench)
             ids.push_back (item.isSubMenu ? -1 : item.id);
 
         const auto expected = c.viewItem ? std::vector<int> { 3, 1, 2, 5, -1 } : std::vector<int> { 3, 1, 2, -1 };
-        EXPECT_EQ (ids, expected) << c.fromBench << " " << c.view;
+        EXPECT_EQ (ids, expected) << c.fromBench << " " << (int) c.view;
     }
 
     inside (editor).fromBench = true;
-    inside (editor).currentView = 6;
+    inside (editor).currentView = MeasurementView::hammerstein;
     editor.showExportMenu();
     const auto items = itemsOf (captured.menus.back().menu);
     ASSERT_EQ (items.size(), 5u);
@@ -163,7 +166,7 @@ TEST (AudioFileChooser, AChosenFileBecomesTheSourceInOneGesture)
     CapturedDialogs captured (editor);
     rig.setParameter (ParameterIds::source, 1.0f);
 
-    editor.setSource (2);
+    editor.setSource (Source::audioFile);
     ASSERT_EQ (captured.dialogs.size(), 1u) << "File with no file set opens the chooser";
     const auto& dialog = captured.dialogs[0];
     EXPECT_EQ (dialog.title, "Audio file to play through the plugin");
@@ -186,7 +189,7 @@ TEST (AudioFileChooser, AChosenFileBecomesTheSourceInOneGesture)
     EXPECT_EQ (log.begun, std::vector<int> { parameterIndex (processor, ParameterIds::source) });
 
     // With a file set, choosing File opens nothing; the chooser starts at the file.
-    editor.setSource (2);
+    editor.setSource (Source::audioFile);
     EXPECT_EQ (captured.dialogs.size(), 1u);
     editor.chooseProgramFile();
     ASSERT_EQ (captured.dialogs.size(), 2u);

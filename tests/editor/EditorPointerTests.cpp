@@ -133,7 +133,7 @@ TEST (EditorPointer, BenchPhaseViewKeepsItsLevel)
     auto& e = *rig.editor;
     inside (e).inputOnly = false;
     inside (e).fromBench = true;
-    inside (e).currentView = 1;
+    inside (e).currentView = MeasurementView::phase;
     e.resized();
     paintOnce (e);
     const auto plot = inside (e).viewState.responsePlotArea;
@@ -173,7 +173,7 @@ TEST (EditorPointer, BenchReadoutFollowsWhatTheLevelsViewDrew)
     inside (e).inputOnly = false;
     inside (e).fromBench = true;
     inside (e).hasData = true;
-    inside (e).currentView = (int) MeasurementView::levels;
+    inside (e).currentView = MeasurementView::levels;
     inside (e).shownResults.measured = 1;
     inside (e).shownResults.preliminary = 0;
     view_test::fillLevelMap (inside (e).shownResults.levelMap, 24);

@@ -68,7 +68,7 @@ TEST (EditorSurface, HeaderBadgeSaysWhatTheLinkOrTheInputIsDoing)
         juce::Colour accent;
     };
 
-    const auto with = [] (int role, auto change) {
+    const auto with = [] (Role role, auto change) {
         HeaderBadgeInputs in;
         in.role = role;
         change (in);
@@ -77,23 +77,23 @@ TEST (EditorSurface, HeaderBadgeSaysWhatTheLinkOrTheInputIsDoing)
     const auto nothing = [] (HeaderBadgeInputs&) {};
 
     const Row rows[] = {
-        { "B with two A", with (1, [] (auto& in) { in.countA = 2; in.referenceArriving = in.inSync = true; }),
+        { "B with two A", with (Role::b, [] (auto& in) { in.countA = 2; in.referenceArriving = in.inSync = true; }),
           "Conflict: 2 A instances on this link", palette::bad },
-        { "A with two A", with (0, [] (auto& in) { in.countA = 2; in.countB = 1; in.bListening = true; }),
+        { "A with two A", with (Role::a, [] (auto& in) { in.countA = 2; in.countB = 1; in.bListening = true; }),
           "Conflict: 2 A instances on this link", palette::bad },
-        { "B in sync", with (1, [] (auto& in) { in.countA = 1; in.referenceArriving = in.inSync = true; }),
+        { "B in sync", with (Role::b, [] (auto& in) { in.countA = 1; in.referenceArriving = in.inSync = true; }),
           "Linked to A", palette::good },
-        { "B still arriving", with (1, [] (auto& in) { in.countA = 1; in.referenceArriving = true; }),
+        { "B still arriving", with (Role::b, [] (auto& in) { in.countA = 1; in.referenceArriving = true; }),
           "Linked, resyncing", palette::warn },
-        { "B without A", with (1, [] (auto& in) { in.inSync = true; }), "Waiting for A", palette::warn },
-        { "A heard", with (0, [] (auto& in) { in.countA = 1; in.countB = 1; in.bListening = true; }),
+        { "B without A", with (Role::b, [] (auto& in) { in.inSync = true; }), "Waiting for A", palette::warn },
+        { "A heard", with (Role::a, [] (auto& in) { in.countA = 1; in.countB = 1; in.bListening = true; }),
           "B is listening", palette::good },
-        { "A, B not reading", with (0, [] (auto& in) { in.countA = in.countB = 1; }), "No B on this link",
+        { "A, B not reading", with (Role::a, [] (auto& in) { in.countA = in.countB = 1; }), "No B on this link",
           palette::warn },
-        { "Solo in a DAW", with (2, nothing), "Reading the input", palette::accent },
-        { "Solo, device open", with (2, [] (auto& in) { in.hasShell = true; in.inputDevice = "USB Audio"; }),
+        { "Solo in a DAW", with (Role::solo, nothing), "Reading the input", palette::accent },
+        { "Solo, device open", with (Role::solo, [] (auto& in) { in.hasShell = true; in.inputDevice = "USB Audio"; }),
           "Reading USB Audio", palette::accent },
-        { "Solo, no input", with (2, [] (auto& in) { in.hasShell = true; }), "No input: choose one under Audio",
+        { "Solo, no input", with (Role::solo, [] (auto& in) { in.hasShell = true; }), "No input: choose one under Audio",
           palette::warn },
     };
 

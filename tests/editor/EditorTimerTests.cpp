@@ -173,13 +173,13 @@ TEST (EditorTimer, OnlyTheBenchsLongViewsAskForLongMeasurements)
 
     for (auto [view, mask] : viewsAndMasks)
     {
-        inside (t.editor()).currentView = view;
+        inside (t.editor()).currentView = (MeasurementView) view;
         t.tick();
         EXPECT_EQ (t.processor().getBenchViews(), mask) << "view " << view;
     }
 
     // Live, and in role A, nothing is asked for, whatever view is open.
-    inside (t.editor()).currentView = 7;
+    inside (t.editor()).currentView = MeasurementView::reverb;
     t.set (ParameterIds::source, 1.0f);
     t.tick();
     EXPECT_EQ (t.processor().getBenchViews(), 0);
@@ -221,7 +221,7 @@ TEST (EditorTimer, TheBenchOpensOnTheFirstTickAndLeavingItClearsItsState)
     const auto benchGraphWidth = inside (e).graphArea.getWidth();
 
     inside (e).chainCurves.push_back ({});
-    inside (e).currentView = 7;
+    inside (e).currentView = MeasurementView::reverb;
     inside (t.processor()).comparison().loudnessDifferenceDb = 2.0f;
     inside (t.processor()).comparison().referenceLoudness = -20.0f;
     t.set (ParameterIds::source, 1.0f);

@@ -118,7 +118,7 @@ TEST (EditorVisibility, ReadoutStripOffersTheReadingsOfTheSourceAndTrimsTheStore
     {
         auto rig = editorIn (c.role, c.source);
         const auto& strip = inside (*rig->editor).readoutStrip;
-        EXPECT_EQ (strip.sourceIndex, c.tag) << c.name;
+        EXPECT_EQ ((int) strip.sourceIndex, c.tag) << c.name;
         EXPECT_EQ (strip.available.size(), c.offered) << c.name;
         EXPECT_EQ (strip.chosen, &(rig->processor->getEditorSettings().*c.chosen)) << c.name;
     }
@@ -149,7 +149,7 @@ TEST (EditorVisibility, TestSignalCaptionAndTabsFollowTheBench)
     auto& e = *rig->editor;
     EXPECT_EQ (inside (e).testSignalRow.caption, "Live test signal");
 
-    inside (e).currentView = 6;
+    inside (e).currentView = MeasurementView::hammerstein;
     e.updateViewControls();
     EXPECT_TRUE (inside (e).orderBox.isVisible());
     EXPECT_TRUE (inside (e).sweepLevelBox.isVisible());

@@ -175,7 +175,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
         SCOPED_TRACE (tabNames[view]);
         EXPECT_TRUE (inside (e).viewTabs[(size_t) view].isVisible());
         inside (e).viewTabs[(size_t) view].triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == view; }, 3000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == (MeasurementView) view; }, 3000));
 
         if (view == 3)
         {
@@ -214,7 +214,7 @@ TEST (EditorWhole, TheBenchProgramsResultsOfTheGainFixtureFillEveryTab)
     // and a zoom stays through ticks and paints.
     inside (e).viewTabs[0].triggerClick();
     inside (e).storeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == 0 && p.getStoredCurves().size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == MeasurementView::response && p.getStoredCurves().size() == 1; }, 3000));
     EXPECT_EQ (p.getStoredCurves()[0].name, "Vesperine Fixture 1");
 
     screenshot (e, "editor-whole-stored");
@@ -297,7 +297,7 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
     juce::String error;
     p.addChain();
     ASSERT_TRUE (p.addPluginToChain (1, *m.description, error)) << error;
-    p.setChainMode (1);
+    p.setChainMode (ChainMode::difference);
     ASSERT_NE (inside (p).difference(), nullptr);
 
     const auto cancelled = juce::String::fromUTF8 ("The two chains cancel: their difference is silent, below −120 dBFS.");
@@ -318,7 +318,7 @@ TEST (EditorWhole, TwoIdenticalChainsCancelAndAreSaidTo)
 
     screenshot (e, "editor-difference-cancelled");
     inside (e).viewTabs[4].triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == 4; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return inside (e).currentView == MeasurementView::dynamics; }, 3000));
     m.tick();
     screenshot (e, "editor-difference-cancelled-dynamics");
 }

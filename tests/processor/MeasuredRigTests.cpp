@@ -48,7 +48,7 @@ TEST (MeasuredRig, ARefreshThatChangesNothingReloadsNothing)
 
     // Subtract mode with a plug-in on both sides measures the difference, and
     // a further refresh builds a new difference without reloading the bench.
-    rig->setChainMode (1);
+    rig->setChainMode (ChainMode::difference);
     auto* difference = dynamic_cast<DifferenceInstance*> (rig->getMeasured());
     ASSERT_NE (difference, nullptr);
     EXPECT_EQ (&difference->getChainA(), rig->getChains()[0].get());
@@ -68,7 +68,7 @@ TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlon
     rig->addChain();
     const auto signature = rig->getMeasuredSignature();
 
-    rig->setChainMode (1);
+    rig->setChainMode (ChainMode::difference);
     EXPECT_EQ (rig->getMeasured(), &rig.slot (0, 0));
     EXPECT_EQ (inside (*rig).difference(), nullptr);
     EXPECT_EQ (rig->getMeasuredSignature(), signature);
@@ -80,7 +80,7 @@ TEST (MeasuredRig, SubtractModeWithAnEmptyAgainstChainMeasuresThePlayedChainAlon
     EXPECT_TRUE (rig->getMeasuredSignature().contains (" minus "));
 
     // Back to measuring each chain on its own: a bench for chain 1.
-    rig->setChainMode (0);
+    rig->setChainMode (ChainMode::parallel);
     EXPECT_EQ (inside (*rig).difference(), nullptr);
     ASSERT_EQ (inside (*rig).chainBenches().size(), 2u);
     EXPECT_EQ (inside (*rig).chainBenches()[0].bench, nullptr);
@@ -207,7 +207,7 @@ TEST (MeasuredRig, TheDifferencesCopiesAreIndependentNamedAndNullWhenASideCannot
     rig.add (0, "Amount");
     rig->addChain();
     rig.add (1, "Drive");
-    rig->setChainMode (1);
+    rig->setChainMode (ChainMode::difference);
 
     auto* difference = dynamic_cast<DifferenceInstance*> (rig->getMeasured());
     ASSERT_NE (difference, nullptr);
@@ -262,7 +262,7 @@ TEST (MeasuredRig, ASecondPrepareAtANewRateAndBlockSizeReachesEveryPart)
     rig.add (0, "Gain");
     rig->addChain();
     rig.add (1, "Gain");
-    rig->setChainMode (1);
+    rig->setChainMode (ChainMode::difference);
     ASSERT_NE (inside (*rig).difference(), nullptr);
 
     inside (*rig).comparison().matchGain = 0.25f;

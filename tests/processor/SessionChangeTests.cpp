@@ -56,7 +56,7 @@ TEST (SessionChanges, EverythingASaveWritesBesideTheParametersIsToldOncePerChang
         { "slots reordered", [] (ChainRig& r) { r->getChains()[0]->moveSlot (0, 1); } },
         { "a chain renamed", [] (ChainRig& r) { r->getChains()[0]->name = "Mine", r->getChains()[0]->autoName = false; } },
         { "a chain added", [] (ChainRig& r) { r->addChain(); } },
-        { "subtract mode", [] (ChainRig& r) { inside (*r).chainMode() = 1; } },
+        { "subtract mode", [] (ChainRig& r) { inside (*r).chainMode() = ChainMode::difference; } },
         { "a curve stored", [] (ChainRig& r) { r->getStoredCurves().emplace_back(); } },
         { "the editor resized", [] (ChainRig& r) { r->getEditorSettings().editorWidth = 1500, r->getEditorSettings().editorHeight = 900; } },
         { "the EQ fit hidden", [] (ChainRig& r) { r->getEditorSettings().showEqFit = false; } },

@@ -229,7 +229,7 @@ TEST (PluginState, AFullRoundTripRestoresAnEqualState)
     saved->getChains()[1]->autoName = false;
     dynamic_cast<fixtures::FixtureInstance&> (saved.slot (0, 0)).stateText = "amount state";
     saved->setPlayedChain (1);
-    saved->setChainMode (1);
+    saved->setChainMode (ChainMode::difference);
     const auto first = saved.saveXml();
 
     ChainRig restored;

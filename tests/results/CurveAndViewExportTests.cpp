@@ -274,10 +274,10 @@ TEST (TimingsCsv, OneRowPerBlockSizeUpToTheArrays)
     EXPECT_EQ (linesOf (timingsCsvText (record->performance)).size(), 1 + PerformanceResult::maxSizes);
 
     record->performance.count = 3;
-    EXPECT_EQ (viewCsvText (8, *record, 2), text);
-    EXPECT_EQ (viewCsvText (3, *record, 2), text);
-    EXPECT_EQ (viewCsvText (7, *record, 2), impulseResponseCsvText (record->reverb));
-    EXPECT_EQ (viewCsvText (6, *record, 2), hammersteinCsvText (record->hammerstein, 2));
+    EXPECT_EQ (viewCsvText (MeasurementView::performance, *record, 2), text);
+    EXPECT_EQ (viewCsvText (MeasurementView::settingSweep, *record, 2), text);
+    EXPECT_EQ (viewCsvText (MeasurementView::reverb, *record, 2), impulseResponseCsvText (record->reverb));
+    EXPECT_EQ (viewCsvText (MeasurementView::hammerstein, *record, 2), hammersteinCsvText (record->hammerstein, 2));
 }
 
 } // namespace

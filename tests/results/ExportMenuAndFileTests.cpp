@@ -55,7 +55,7 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
     const auto curves = collectCurves (*snapshot, chain, stored);
     const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    const auto items = exportMenuItems (true, 7, true, curves);
+    const auto items = exportMenuItems (true, MeasurementView::reverb, true, curves);
     ASSERT_EQ (items.size(), 8u);
     EXPECT_EQ (items[0].id, 3);
     EXPECT_EQ (items[0].text, "Image as PNG" + ellipsis);
@@ -72,7 +72,7 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
         EXPECT_TRUE (item.enabled) << item.id;
 
     // Without a valid result for the open view, its item is there but disabled.
-    const auto withoutResult = exportMenuItems (true, 7, false, curves);
+    const auto withoutResult = exportMenuItems (true, MeasurementView::reverb, false, curves);
     ASSERT_EQ (withoutResult.size(), items.size());
 
     for (const auto& item : withoutResult)
@@ -87,11 +87,11 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
         EXPECT_TRUE (items[(size_t) i + 4].inFrdSubmenu);
     }
 
-    EXPECT_EQ (exportMenuItems (true, 6, true, curves)[3].text, "The Hammerstein model as CSV" + ellipsis);
-    EXPECT_EQ (exportMenuItems (true, 8, true, curves)[3].text, "The timings as CSV" + ellipsis);
+    EXPECT_EQ (exportMenuItems (true, MeasurementView::hammerstein, true, curves)[3].text, "The Hammerstein model as CSV" + ellipsis);
+    EXPECT_EQ (exportMenuItems (true, MeasurementView::performance, true, curves)[3].text, "The timings as CSV" + ellipsis);
 
     for (auto [bench, view] : { std::pair { true, 0 }, { true, 5 }, { true, 9 }, { false, 7 }, { false, 6 } })
-        EXPECT_EQ (exportMenuItems (bench, view, true, curves)[3].id, 100) << bench << " view " << view;
+        EXPECT_EQ (exportMenuItems (bench, (MeasurementView) view, true, curves)[3].id, 100) << bench << " view " << view;
 }
 
 TEST (ExportMenu, SuggestedFilesAndDialogs)
@@ -102,7 +102,7 @@ TEST (ExportMenu, SuggestedFilesAndDialogs)
     const juce::File docs ("/home/someone/Documents");
 
     auto dialog = [&] (int id, const juce::String& rig, int view = 0) {
-        return exportDialogFor (exportCommandForId (id), exportBaseName (rig), view, curves, docs);
+        return exportDialogFor (exportCommandForId (id), exportBaseName (rig), (MeasurementView) view, curves, docs);
     };
 
     struct Case
@@ -194,7 +194,7 @@ TEST (ExportWrite, WritersPutTheirTextIntoTheChosenFile)
     ASSERT_EQ (writeFrdExport (file, 1, "Drive", in).status, ExportOutcome::Status::written);
     EXPECT_TRUE (bytesOf (file).startsWith ("* Vesperine: Chain (test bench)\r\n"));
 
-    ASSERT_EQ (writeViewExport (file, 7, in).status, ExportOutcome::Status::written);
+    ASSERT_EQ (writeViewExport (file, MeasurementView::reverb, in).status, ExportOutcome::Status::written);
     EXPECT_EQ (linesOf (bytesOf (file)).size(), 614);
 
     ASSERT_EQ (writeDataExport (file, true, "Drive", in).status, ExportOutcome::Status::written);
@@ -221,7 +221,7 @@ TEST (ExportWrite, NothingHappensWhenCancelledOrTheCurveIsGone)
     EXPECT_EQ (writeFrdExport (file, -1, "Drive", in).status, ExportOutcome::Status::nothing);
     EXPECT_EQ (writeFrdExport ({}, 0, "Drive", in).status, ExportOutcome::Status::nothing);
     EXPECT_EQ (writeDataExport ({}, false, "Drive", in).status, ExportOutcome::Status::nothing);
-    EXPECT_EQ (writeViewExport ({}, 7, in).status, ExportOutcome::Status::nothing);
+    EXPECT_EQ (writeViewExport ({}, MeasurementView::reverb, in).status, ExportOutcome::Status::nothing);
     EXPECT_EQ (writeImageExport ({}, juce::Image (juce::Image::ARGB, 4, 4, true)).status,
                ExportOutcome::Status::nothing);
     EXPECT_EQ (c.scratch.numEntries(), 0);
@@ -240,13 +240,13 @@ TEST (ExportWrite, AViewWithoutAValidResultWritesNoRows)
 
     for (const auto view : { 7, 6, 8, 3 }) // 3: any other view is the timings'
     {
-        EXPECT_FALSE (viewCsvHasResult (view, *c.record)) << view;
-        EXPECT_EQ (writeViewExport (file, view, in).status, ExportOutcome::Status::nothing) << view;
+        EXPECT_FALSE (viewCsvHasResult ((MeasurementView) view, *c.record)) << view;
+        EXPECT_EQ (writeViewExport (file, (MeasurementView) view, in).status, ExportOutcome::Status::nothing) << view;
         EXPECT_FALSE (file.exists()) << view;
     }
 
     c.record->hammerstein.valid = 1;
-    EXPECT_TRUE (viewCsvHasResult (6, *c.record));
+    EXPECT_TRUE (viewCsvHasResult (MeasurementView::hammerstein, *c.record));
 }
 
 TEST (ExportWrite, AFailedWriteIsReportedAndKeepsTheEarlierFile)
@@ -268,7 +268,7 @@ TEST (ExportWrite, AFailedWriteIsReportedAndKeepsTheEarlierFile)
         EXPECT_EQ (c.scratch.numEntries(), 1) << "the temporary file is removed";
     }
 
-    EXPECT_TRUE (writeViewExport (file, 8, in, [] (const juce::File&) { return nullptr; }).failed());
+    EXPECT_TRUE (writeViewExport (file, MeasurementView::performance, in, [] (const juce::File&) { return nullptr; }).failed());
     EXPECT_EQ (bytesOf (file), "earlier");
 }
 
@@ -364,7 +364,7 @@ struct RunnerCase : WriterCase
     }
 
     juce::String rigName;
-    int currentView = 7;
+    MeasurementView currentView = MeasurementView::reverb;
     juce::Component view;
     std::vector<ExportDialog> dialogs;
     std::function<void (const juce::File&)> pending;
@@ -397,7 +397,7 @@ TEST (ExportRunner, FromTheMenuIdToTheWrittenFile)
     c.runner->handleExportMenuResult (5);
     ASSERT_EQ (c.dialogs.size(), 1u);
     EXPECT_EQ (c.dialogs[0].initialFile, c.scratch.file ("Drive impulse response.csv"));
-    c.currentView = 8; // the view kept is the one open when the item was chosen
+    c.currentView = MeasurementView::performance; // the view kept is the one open when the item was chosen
     c.choose (c.dialogs[0].initialFile);
     EXPECT_EQ (linesOf (bytesOf (c.dialogs[0].initialFile)).size(), 614);
 

@@ -33,7 +33,7 @@ struct ProcessorTestAccess
     int chainsCreated() const noexcept { return processor.chainsCreated; }
 
     /** The stored mode, set without rebuilding what is measured. */
-    int& chainMode() const noexcept { return processor.chainMode; }
+    ChainMode& chainMode() const noexcept { return processor.chainMode; }
 
     bool& benchReloadPending() const noexcept { return processor.benchReloadPending; }
     DifferenceInstance* difference() const noexcept { return processor.difference.get(); }

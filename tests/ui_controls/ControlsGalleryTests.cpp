@@ -296,8 +296,8 @@ TEST (Gallery, Controls)
         board.caption (s.caption, sx, sy);
         auto& strip = board.place (std::make_unique<ReadoutStrip>(), { sx, sy + 14, s.width, 71 });
         strip.chosen = s.chosen;
-        strip.available = offeredReadings (s.source);
-        strip.sourceIndex = s.source;
+        strip.available = offeredReadings ((ReadoutSource) s.source);
+        strip.sourceIndex = (ReadoutSource) s.source;
         strip.signalPresent = s.signal;
         strip.rightAligned = s.right;
         strip.readingFor = readingFor;

@@ -99,14 +99,14 @@ TEST (ReadoutCatalogue, SourcesOfferTheirLists)
 {
     const struct
     {
-        int source;
+        ReadoutSource source;
         const char* name;
         std::vector<int> offered;
     } sources[] = {
-        { 0, "Live", { 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 18 } },
-        { 1, "Test bench", { 0, 1, 2, 3, 4, 8, 9, 19, 10, 20, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11 } },
-        { 2, "Input", { 12, 13, 14, 15, 9, 18, 17, 16 } },
-        { 3, "Audio file", { 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 18 } },
+        { ReadoutSource::live, "Live", { 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 18 } },
+        { ReadoutSource::testBench, "Test bench", { 0, 1, 2, 3, 4, 8, 9, 19, 10, 20, 18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11 } },
+        { ReadoutSource::input, "Input", { 12, 13, 14, 15, 9, 18, 17, 16 } },
+        { ReadoutSource::audioFile, "Audio file", { 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 18 } },
     };
 
     for (const auto& s : sources)
@@ -153,7 +153,7 @@ struct Strip : public ::testing::Test
     Strip()
     {
         strip.chosen = &chosen;
-        strip.available = offeredReadings (0);
+        strip.available = offeredReadings (ReadoutSource::live);
         strip.readingFor = [this] (Rd id) {
             Reading r;
             r.value = (float) id * -1.5f;
@@ -213,7 +213,7 @@ TEST_F (Strip, LayoutAtItsWidths)
         EXPECT_EQ (l.showAdd, c.showAdd) << c.width;
         EXPECT_EQ (l.x0, c.x0) << c.width;
         EXPECT_EQ (l.blockX, c.blockX) << c.width;
-        strip.available = offeredReadings (0);
+        strip.available = offeredReadings (ReadoutSource::live);
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F (Strip, AMenuThatClosesAfterTheStripWentChangesNothing)
 {
     auto doomed = std::make_unique<ReadoutStrip>();
     doomed->chosen = &chosen;
-    doomed->available = offeredReadings (0);
+    doomed->available = offeredReadings (ReadoutSource::live);
     doomed->readingFor = strip.readingFor;
     doomed->onChange = [this] { ++changes; };
     doomed->setSize (600, 71);
@@ -426,7 +426,7 @@ struct StripDrawing : public ::testing::Test
     StripDrawing()
     {
         strip.chosen = &chosen;
-        strip.available = offeredReadings (0);
+        strip.available = offeredReadings (ReadoutSource::live);
         strip.readingFor = [this] (Rd) { return current; };
         strip.setSize (600, 71);
     }
@@ -604,7 +604,7 @@ TEST_F (StripDrawing, LiveFillsTheBlockOtherSourcesOutlineItAndTheLampShowsTheSi
              Row { 3, true, false, {} },
          })
     {
-        strip.sourceIndex = row.source;
+        strip.sourceIndex = (ReadoutSource) row.source;
         strip.signalPresent = row.signal;
         const auto image = paint (Rd::levelChange, 1.0f);
         const auto e = strip.layout().blockX;

@@ -210,7 +210,7 @@ TEST (ChainRack, DifferenceAddsASecondChainOnce)
     RackRig rig;
     rig.rack->differenceButton.onClick();
     EXPECT_EQ (rig.processor->getChains().size(), 2u);
-    EXPECT_EQ (rig.processor->getChainMode(), 1);
+    EXPECT_EQ (rig.processor->getChainMode(), ChainMode::difference);
 
     rig.rack->differenceButton.onClick();
     EXPECT_EQ (rig.processor->getChains().size(), 2u);

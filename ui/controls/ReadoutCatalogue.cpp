@@ -91,25 +91,30 @@ const ReadingInfo& readingInfo (Rd id)
     return catalogue[juce::isPositiveAndBelow (index, numReadings) ? (size_t) index : 0];
 }
 
-juce::String readoutSourceName (int sourceIndex)
+juce::String readoutSourceName (ReadoutSource source)
 {
-    switch (sourceIndex)
+    switch (source)
     {
-        case 1: return "Test bench";
-        case 2: return "Input";
-        case 3: return "Audio file";
-        default: return "Live";
+        case ReadoutSource::testBench: return "Test bench";
+        case ReadoutSource::input: return "Input";
+        case ReadoutSource::audioFile: return "Audio file";
+        case ReadoutSource::live: break;
     }
+
+    return "Live";
 }
 
-const std::vector<int>& offeredReadings (int sourceIndex)
+const std::vector<int>& offeredReadings (ReadoutSource source)
 {
-    switch (sourceIndex)
+    switch (source)
     {
-        case 1: return benchReadings;
-        case 2: return inputReadings;
-        default: return liveReadings;
+        case ReadoutSource::testBench: return benchReadings;
+        case ReadoutSource::input: return inputReadings;
+        case ReadoutSource::live:
+        case ReadoutSource::audioFile: break;
     }
+
+    return liveReadings;
 }
 
 } // namespace vesperine

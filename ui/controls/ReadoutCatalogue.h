@@ -81,14 +81,23 @@ struct Reading
     juce::String detail;   ///< added to the tooltip; may be empty
 };
 
-/** The tag of a source: "Live", "Test bench", "Input" or "Audio file" for
-    source indices 0 to 3 (an index outside them gives "Live").
-*/
-juce::String readoutSourceName (int sourceIndex);
+/** Where the readout strip's readings come from. */
+enum class ReadoutSource
+{
+    live = 0,      // the audio passing through (B, or Solo's "Live")
+    testBench = 1, // the bench's record
+    input = 2,     // Solo without a plug-in: the input alone
+    audioFile = 3  // a file played through a copy of the plug-in
+};
 
-/** The ids a source offers, in menu order (an index outside 0 to 3 gives the
-    live list).
+/** The tag of a source: "Live", "Test bench", "Input" or "Audio file" (a
+    value outside them gives "Live").
 */
-const std::vector<int>& offeredReadings (int sourceIndex);
+juce::String readoutSourceName (ReadoutSource source);
+
+/** The ids a source offers, in menu order (the audio file and a value
+    outside them offer the live list).
+*/
+const std::vector<int>& offeredReadings (ReadoutSource source);
 
 } // namespace vesperine

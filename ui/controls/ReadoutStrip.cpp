@@ -23,7 +23,7 @@ constexpr int badgeWidth = 36;
 /** A point that lies outside every area, for a mouse that is not over the strip. */
 const juce::Point<int> nowhere { -100000, -100000 };
 
-bool hasLamp (int sourceIndex) { return sourceIndex == 0 || sourceIndex == 2; }
+bool hasLamp (ReadoutSource source) { return source == ReadoutSource::live || source == ReadoutSource::input; }
 
 bool showsNumber (const Reading& reading)
 {
@@ -403,7 +403,7 @@ void ReadoutStrip::paint (juce::Graphics& g)
     if (l.visible == 0)
         return;
 
-    if (sourceIndex == 0)
+    if (sourceIndex == ReadoutSource::live)
     {
         g.setColour (darkPanel);
         g.fillRoundedRectangle (juce::Rectangle<int> (l.blockX, 7, l.blockWidth, 64).toFloat(), 8.0f);
@@ -479,7 +479,7 @@ void ReadoutStrip::drawSourceTag (juce::Graphics& g, const Layout& l) const
     const auto lamp = hasLamp (sourceIndex);
     const auto e = (float) l.blockX;
 
-    g.setColour (sourceIndex == 0 ? darkPanel : palette::window);
+    g.setColour (sourceIndex == ReadoutSource::live ? darkPanel : palette::window);
     g.fillRoundedRectangle (e + 9.0f, 0.0f, tw + 12.0f + (lamp ? 11.0f : 0.0f), 14.0f, 7.0f);
 
     if (lamp)
@@ -497,7 +497,7 @@ void ReadoutStrip::drawSourceTag (juce::Graphics& g, const Layout& l) const
     }
 
     g.setFont (font);
-    g.setColour (sourceIndex == 0 ? palette::textMuted : palette::textDim);
+    g.setColour (sourceIndex == ReadoutSource::live ? palette::textMuted : palette::textDim);
     g.drawText (text, juce::Rectangle<float> (e + (lamp ? 26.0f : 15.0f), 0.0f, tw + 2.0f, 14.0f),
                 juce::Justification::centredLeft, false);
 }

@@ -30,7 +30,7 @@ public:
     ~ReadoutStrip() override;
 
     //==============================================================================
-    int sourceIndex = 0;                ///< 0 "Live", 1 "Test bench", 2 "Input", 3 "Audio file"
+    ReadoutSource sourceIndex = ReadoutSource::live;
     bool signalPresent = false;         ///< lights the lamp of the "Live" and "Input" tags
     std::vector<int>* chosen = nullptr; ///< the chosen ids in display order, not owned
     std::vector<int> available;         ///< the ids offered for the source, in menu order

@@ -17,16 +17,16 @@ constexpr size_t storedCurveColourCount = std::tuple_size_v<decltype (CurveChips
 } // namespace
 
 //==============================================================================
-void VesperineEditor::setRole (int role)
+void VesperineEditor::setRole (Role role)
 {
-    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::role, role);
+    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::role, (int) role);
 }
 
-void VesperineEditor::setSource (int source)
+void VesperineEditor::setSource (Source source)
 {
-    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::source, source);
+    setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::source, (int) source);
 
-    if (source != 2)
+    if (source != Source::audioFile)
         return;
 
     if (existingProgramFile() == juce::File())
@@ -42,12 +42,12 @@ void VesperineEditor::setMonitor (int index)
         setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::monitor, choiceOfButton[(size_t) index]);
 }
 
-void VesperineEditor::selectView (int view)
+void VesperineEditor::selectView (MeasurementView view)
 {
     currentView = view;
 
     for (size_t i = 0; i < viewTabs.size(); ++i)
-        viewTabs[i].setToggleState ((int) i == view, juce::dontSendNotification);
+        viewTabs[i].setToggleState ((int) i == (int) view, juce::dontSendNotification);
 
     updateViewControls();
     repaint();

@@ -66,7 +66,7 @@ void VesperineEditor::configureHeader()
 {
     setKind (soloButton, "segment");
     soloButton.setTooltip ("Solo\nOne Vesperine on its own: load a plugin inside it, or read the signal it's given.");
-    soloButton.onClick = [this] { setRole ((int) Role::solo); };
+    soloButton.onClick = [this] { setRole (Role::solo); };
     addAndMakeVisible (soloButton);
 
     pluginPicker.setTooltip ("Plugin\nChoose a VST3 or VST2 effect to analyse inside Vesperine: search for it, or find "
@@ -106,18 +106,18 @@ void VesperineEditor::configureBody()
     setKind (benchButton, "segment", palette::good, true);
     benchButton.setTooltip ("Test bench\nA private copy of the plugin, measured in the background with pink noise, a "
                             "sine, a level sweep and silence. No music needed.");
-    benchButton.onClick = [this] { setSource (0); };
+    benchButton.onClick = [this] { setSource (Source::testBench); };
     addAndMakeVisible (benchButton);
 
     setKind (liveButton, "segment", palette::accent, true);
     liveButton.setTooltip ("Live\nWhat the plugin does to the audio playing through it right now.");
-    liveButton.onClick = [this] { setSource (1); };
+    liveButton.onClick = [this] { setSource (Source::live); };
     addAndMakeVisible (liveButton);
 
     setKind (fileButton, "segment", palette::blue, true);
     fileButton.setTooltip ("Audio file\nA file of your own (a drum loop, a vocal) played through a copy of the "
                            "plugin: how it treats real material, dynamics and all. Up to 30 s.");
-    fileButton.onClick = [this] { setSource (2); };
+    fileButton.onClick = [this] { setSource (Source::audioFile); };
     addAndMakeVisible (fileButton);
 
     setKind (audioFileButton, "secondary");
@@ -133,7 +133,7 @@ void VesperineEditor::configureBody()
         setKind (tab, "segment");
         tab.setToggleState (i == 0, juce::dontSendNotification);
         tab.setTooltip (viewTabInfo[(size_t) i].tooltip);
-        tab.onClick = [this, i] { selectView (i); };
+        tab.onClick = [this, i] { selectView ((MeasurementView) i); };
         addAndMakeVisible (tab);
     }
 
@@ -215,12 +215,12 @@ void VesperineEditor::configureBody()
     // Role pair and link.
     setKind (preButton, "segment", palette::green, true);
     preButton.setTooltip ("A, pre\nTaps the signal before your chain. Keep it first.");
-    preButton.onClick = [this] { setRole ((int) Role::a); };
+    preButton.onClick = [this] { setRole (Role::a); };
     addAndMakeVisible (preButton);
 
     setKind (postButton, "segment", palette::accent, true);
     postButton.setTooltip ("B, post\nCompares your chain's output with what A captured.");
-    postButton.onClick = [this] { setRole ((int) Role::b); };
+    postButton.onClick = [this] { setRole (Role::b); };
     addAndMakeVisible (postButton);
 
     for (int link = 1; link <= 8; ++link)
@@ -315,7 +315,7 @@ void VesperineEditor::configureShell()
     preButton.setVisible (false);
     postButton.setVisible (false);
 
-    if (ParameterValues::nearest (processorRef.getValues().role) < (int) Role::solo)
+    if (processorRef.getRole() != Role::solo)
         setChoiceAsGesture (processorRef.getValueTreeState(), ParameterIds::role, (int) Role::solo);
 }
 

@@ -122,7 +122,7 @@ void VesperineEditor::chooseProgramFile()
             return;
 
         safe->processorRef.setProgramFile (chosen.getFullPathName());
-        setChoiceAsGesture (safe->processorRef.getValueTreeState(), ParameterIds::source, 2);
+        setChoiceAsGesture (safe->processorRef.getValueTreeState(), ParameterIds::source, (int) Source::audioFile);
         safe->refreshControls();
     });
 }

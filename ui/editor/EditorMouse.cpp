@@ -20,7 +20,7 @@ juce::Point<float> positionIn (VesperineEditor& editor, const juce::MouseEvent& 
 //==============================================================================
 bool VesperineEditor::levelGestures() const noexcept
 {
-    return ! (fromBench && currentView == (int) MeasurementView::phase);
+    return ! (fromBench && currentView == MeasurementView::phase);
 }
 
 juce::Rectangle<float> VesperineEditor::plotAreaAt (juce::Point<float> point) const

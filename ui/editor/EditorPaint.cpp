@@ -73,8 +73,8 @@ void VesperineEditor::paintSurface (ViewCanvas& canvas)
 
     fillSegmentBackground (canvas, roleArea);
 
-    const auto role = juce::roundToInt (processorRef.getValues().role->load());
-    if (role <= 1 || inputOnly)
+    const auto role = processorRef.getRole();
+    if (role != Role::solo || inputOnly)
     {
         const auto& link = processorRef.getLinkEndpoint();
         HeaderBadgeInputs in;
@@ -162,7 +162,7 @@ void VesperineEditor::prepareViewState()
     s.hasData = hasData;
     s.benchProblem = retryShown;
     s.pluginProblem = pluginProblem.isNotEmpty();
-    s.view = (MeasurementView) juce::jlimit (0, 9, currentView);
+    s.view = currentView;
     s.harmonicsBelowFloor = harmonicsClean;
     s.dynamicsMode = dynamicsRamp ? 1 : 0;
     s.dynamicsModeWidth = (float) dynamicsModeBox.getWidth();

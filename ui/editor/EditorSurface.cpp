@@ -31,10 +31,10 @@ HeaderBadge headerBadge (const HeaderBadgeInputs& in)
 {
     using namespace palette;
 
-    if (in.role <= 1 && in.countA > 1)
+    if (usesLink (in.role) && in.countA > 1)
         return { "Conflict: " + juce::String (in.countA) + " A instances on this link", bad, badTint };
 
-    if (in.role == 1)
+    if (in.role == Role::b)
     {
         if (! in.referenceArriving)
             return { "Waiting for A", warn, warnTint };
@@ -43,7 +43,7 @@ HeaderBadge headerBadge (const HeaderBadgeInputs& in)
         return { "Linked, resyncing", warn, warnTint };
     }
 
-    if (in.role == 0)
+    if (in.role == Role::a)
     {
         if (in.countB >= 1 && in.bListening)
             return { "B is listening", good, goodTint };

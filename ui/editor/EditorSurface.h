@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ProcessorParameters.h"
 #include "ui/views/ViewCanvas.h"
 
 #include <atomic>
@@ -27,7 +28,7 @@ struct HeaderBadge
 /** What the badge is chosen from. */
 struct HeaderBadgeInputs
 {
-    int role = 2;                   ///< 0 A, 1 B, 2 Solo (without a plug-in)
+    Role role = Role::solo;         ///< Solo only without a plug-in
     int countA = 0, countB = 0;     ///< instances of each role on the link
     bool bListening = false;        ///< A: a B has read the link since A's last block
     bool referenceArriving = false; ///< B: A's signal arrives

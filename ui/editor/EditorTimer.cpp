@@ -16,20 +16,6 @@ namespace vesperine
 
 namespace
 {
-/** The long measurement an open bench view needs: the Hammerstein model,
-    the impulse response or the processing time.
-*/
-int longMeasurementFor (int view) noexcept
-{
-    switch (view)
-    {
-        case 6: return 1;
-        case 7: return 2;
-        case 8: return 4;
-        default: return 0;
-    }
-}
-
 LiveReadings readingsOf (float levelChangeDb, float nullDepthDb, float inputLufs, float outputLufs)
 {
     LiveReadings r;
@@ -102,17 +88,17 @@ juce::String VesperineEditor::liveSummary (const LiveReadings& readings) const
 void VesperineEditor::timerCallback()
 {
     auto& p = processorRef;
-    const auto role = ParameterValues::nearest (p.getValues().role);
-    const auto source = ParameterValues::nearest (p.getValues().source);
-    const auto hasRig = p.getMeasured() != nullptr;
+    const auto role = p.getRole();
+    const auto source = p.getValues().currentSource();
+    const auto pluginLoaded = p.getMeasured() != nullptr;
 
     // Mode flags: a change of role, source or plug-in presence restarts the
     // readings and the summary and brings the controls in line.
     {
-        const bool shows = role >= 1, isSolo = role >= 2;
-        const bool onInput = isSolo && ! hasRig;
-        const bool onBench = isSolo && hasRig && source == 0;
-        const bool onFile = isSolo && hasRig && source == 2;
+        const bool shows = role != Role::a, isSolo = role == Role::solo;
+        const bool onInput = isSolo && ! pluginLoaded;
+        const bool onBench = isSolo && pluginLoaded && source == Source::testBench;
+        const bool onFile = isSolo && pluginLoaded && source == Source::audioFile;
 
         if (shows != showsMeasurements || isSolo != solo || onInput != inputOnly || onBench != fromBench
             || onFile != fromFile)
@@ -139,18 +125,18 @@ void VesperineEditor::timerCallback()
 
     // Written every tick, so that leaving the bench or its long views stops
     // the long measurements at once.
-    p.setBenchViews (fromBench ? longMeasurementFor (currentView) : 0);
+    p.setBenchViews (fromBench ? viewBit (currentView) : 0);
 
     // The selectors follow their parameters silently.
     {
         const auto monitor = ParameterValues::nearest (p.getValues().monitor);
         const auto quiet = juce::dontSendNotification;
-        benchButton.setToggleState (source == 0, quiet);
-        liveButton.setToggleState (source == 1, quiet);
-        fileButton.setToggleState (source == 2, quiet);
-        soloButton.setToggleState (role >= 2, quiet);
-        preButton.setToggleState (role <= 0, quiet);
-        postButton.setToggleState (role == 1, quiet);
+        benchButton.setToggleState (source == Source::testBench, quiet);
+        liveButton.setToggleState (source == Source::live, quiet);
+        fileButton.setToggleState (source == Source::audioFile, quiet);
+        soloButton.setToggleState (role == Role::solo, quiet);
+        preButton.setToggleState (role == Role::a, quiet);
+        postButton.setToggleState (role == Role::b, quiet);
         monitorButtons[0].setToggleState (monitor == 1, quiet);
         monitorButtons[1].setToggleState (monitor == 0, quiet);
         monitorButtons[2].setToggleState (monitor == 2, quiet);
@@ -159,8 +145,8 @@ void VesperineEditor::timerCallback()
     // A plug-in that faulted, played or in the bench's copy, says so in the
     // status line, and the rack marks its slot.
     {
-        const auto* faulted = hasRig ? findFaultedPlugin (*p.getMeasured()) : nullptr;
-        const auto copyFaulted = hasRig ? p.getBench().getFaultedPluginName() : juce::String();
+        const auto* faulted = pluginLoaded ? findFaultedPlugin (*p.getMeasured()) : nullptr;
+        const auto copyFaulted = pluginLoaded ? p.getBench().getFaultedPluginName() : juce::String();
         const auto problem = faulted != nullptr       ? pluginFaultText (faulted->getName())
                            : copyFaulted.isNotEmpty() ? pluginFaultText (copyFaulted)
                                                       : juce::String();
@@ -217,7 +203,7 @@ void VesperineEditor::timerCallback()
 }
 
 //==============================================================================
-void VesperineEditor::followResults (int role)
+void VesperineEditor::followResults (Role role)
 {
     auto& p = processorRef;
 
@@ -269,7 +255,7 @@ void VesperineEditor::followResults (int role)
     harmonicsClean = updateHarmonicsBelowFloor (harmonicsClean, shownSnapshot);
 
     // A live B instance has data only while A's signal arrives over the link.
-    const auto referenceArriving = role >= 2 || p.getLinkEndpoint().linkFresh.load();
+    const auto referenceArriving = role == Role::solo || p.getLinkEndpoint().linkFresh.load();
     hasData = fromBench ? shownResults.measured != 0
             : fromFile  ? shownResults.audioFile.valid != 0
                         : referenceArriving;

@@ -176,8 +176,8 @@ juce::String editorTooltip (const TooltipInputs& in, juce::Point<int> pointer)
     const auto pf = pointer.toFloat();
 
     // Over a plot the views draw their own read-out at the pointer; only the
-    // bench views from 3 on answer there with a tooltip.
-    if (! (state.onBench && (int) state.view >= 3)
+    // bench views from the setting sweep on answer there with a tooltip.
+    if (! (state.onBench && state.view >= MeasurementView::settingSweep)
         && (plotBody (state.responsePlotArea).contains (pf) || plotBody (state.spectrumPlotArea).contains (pf)))
         return {};
 

@@ -38,9 +38,10 @@ void VesperineEditor::refreshControls()
 
     // The strip's readings: what the source offers, the stored choice trimmed
     // to it in place so that the state saves the trimmed choice.
-    readoutStrip.sourceIndex = fromBench ? 1 : inputOnly ? 2
-                                         : fromFile      ? 3
-                                                         : 0;
+    readoutStrip.sourceIndex = fromBench ? ReadoutSource::testBench
+                             : inputOnly ? ReadoutSource::input
+                             : fromFile  ? ReadoutSource::audioFile
+                                         : ReadoutSource::live;
     readoutStrip.chosen = fromBench ? &processorRef.getEditorSettings().readoutsBench
                                     : (inputOnly ? &processorRef.getEditorSettings().readoutsSignal : &processorRef.getEditorSettings().readoutsLive);
     readoutStrip.available = offeredReadings (readoutStrip.sourceIndex);
@@ -96,11 +97,11 @@ void VesperineEditor::refreshControls()
 
 void VesperineEditor::updateViewControls()
 {
-    sweepParameterBox.setVisible (fromBench && currentView == 3);
-    sweepStepsBox.setVisible (fromBench && currentView == 3);
-    orderBox.setVisible (fromBench && currentView == 6);
-    sweepLevelBox.setVisible (fromBench && currentView == 6);
-    dynamicsModeBox.setVisible (fromBench && currentView == 4);
+    sweepParameterBox.setVisible (fromBench && currentView == MeasurementView::settingSweep);
+    sweepStepsBox.setVisible (fromBench && currentView == MeasurementView::settingSweep);
+    orderBox.setVisible (fromBench && currentView == MeasurementView::hammerstein);
+    sweepLevelBox.setVisible (fromBench && currentView == MeasurementView::hammerstein);
+    dynamicsModeBox.setVisible (fromBench && currentView == MeasurementView::dynamics);
 
     // The setting list follows the measured chain, not each visit to the view,
     // so a choice stays selected while the same plug-ins stay loaded. Its ids

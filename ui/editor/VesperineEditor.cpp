@@ -91,9 +91,9 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
     setLookAndFeel (&look);
     look.becomeDefault();
 
-    const auto role = ParameterValues::nearest (processorRef.getValues().role);
-    showsMeasurements = role > 0;
-    solo = role >= 2;
+    const auto role = processorRef.getRole();
+    showsMeasurements = role != Role::a;
+    solo = role == Role::solo;
     inputOnly = solo && processorRef.getMeasured() == nullptr;
 
     applyRestoredSize();

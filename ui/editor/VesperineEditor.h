@@ -149,10 +149,10 @@ public:
 
     //==============================================================================
     // Actions of the controls.
-    void setRole (int role);
-    void setSource (int source);
+    void setRole (Role role);
+    void setSource (Source source);
     void setMonitor (int index);
-    void selectView (int view);
+    void selectView (MeasurementView view);
     void setDynamicsMode (int mode);
     void setHammersteinOrder();
     void setSweepLevel();
@@ -296,7 +296,7 @@ private:
 
     juce::TextButton benchButton { "Test bench" }, fileButton { "File" }, liveButton { "Live" };
     juce::TextButton audioFileButton;
-    std::array<juce::TextButton, 10> viewTabs;
+    std::array<juce::TextButton, measurementViewCount> viewTabs;
     juce::TextButton attackReleaseButton { "Attack/release" }, rampButton { "Ramp" };
     SegmentBox dynamicsModeBox { { &attackReleaseButton, &rampButton } };
     bool dynamicsRamp = false;
@@ -369,7 +369,7 @@ private:
     bool userResized = false;
     int lastFileGeneration = 0;
     bool hasData = false;
-    int currentView = 0; ///< the open view tab: 0 Magnitude .. 9 Waveshape
+    MeasurementView currentView = MeasurementView::response; ///< the open view tab
     BenchResults shownResults;
     int lastBenchGeneration = 0;
     std::array<float, 6> inputMeters { -120.0f, -120.0f, -120.0f, 0.0f, 1.0f, -120.0f };
@@ -415,7 +415,7 @@ private:
     /** The timer's work in roles B and Solo: copies what to draw, keeps the
         chain curves, readings, EQ fit and summary.
     */
-    void followResults (int role);
+    void followResults (Role role);
     void followLiveSummary();
 
     /** The main plot's dB gestures apply everywhere but on the bench's phase

@@ -27,13 +27,13 @@ ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFo
     content = std::make_unique<Content> (*this, processor);
     viewport.setViewedComponent (content.get(), false);
 
-    parallelButton.onClick = [this] { processor.setChainMode (0); };
+    parallelButton.onClick = [this] { processor.setChainMode (ChainMode::parallel); };
 
     differenceButton.onClick = [this] {
         if (processor.getChains().size() < 2)
             processor.addChain();
 
-        processor.setChainMode (1);
+        processor.setChainMode (ChainMode::difference);
     };
 
     addAndMakeVisible (viewport);
@@ -48,7 +48,7 @@ ChainRack::~ChainRack()
 
 bool ChainRack::differenceShown() const noexcept
 {
-    return processor.getChainMode() == 1 && processor.getChains().size() >= 2;
+    return processor.getChainMode() == ChainMode::difference && processor.getChains().size() >= 2;
 }
 
 void ChainRack::update()

@@ -74,7 +74,7 @@ void ChainRack::Content::rebuild()
 {
     const auto w = getWidth();
     const auto count = chainCount();
-    const auto differenceMode = processor->getChainMode() == 1 && count >= 2;
+    const auto differenceMode = processor->getChainMode() == ChainMode::difference && count >= 2;
     const auto played = processor->playedIndex();
 
     zones.clear();
@@ -158,7 +158,7 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
     switch (zone.type)
     {
         case play:
-            return processor->getChainMode() == 1 && chainCount() >= 2
+            return processor->getChainMode() == ChainMode::difference && chainCount() >= 2
                      ? "Play\nThe chain you hear, and the one the others are subtracted from."
                      : "Play\nThe chain you hear, measured in full: its curve is the bright one. The other chains "
                        "are drawn in their own colours.";

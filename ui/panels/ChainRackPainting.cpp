@@ -58,7 +58,7 @@ void ChainRack::Content::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto count = chainCount();
     const auto p = processor->playedIndex();
-    const auto differenceMode = processor->getChainMode() == 1 && count >= 2;
+    const auto differenceMode = processor->getChainMode() == ChainMode::difference && count >= 2;
     const auto a = differenceMode ? processor->againstIndex() : -1;
     const auto& fonts = *rack->fonts;
 

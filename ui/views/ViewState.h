@@ -3,6 +3,7 @@
 #include "engine/dsp/EqFit.h"
 #include "engine/record/AnalysisSnapshot.h"
 #include "engine/record/BenchResults.h"
+#include "engine/record/MeasurementView.h"
 #include "processor/StoredCurve.h"
 #include "ui/controls/VesperineFonts.h"
 
@@ -14,22 +15,6 @@
 
 namespace vesperine
 {
-
-//==============================================================================
-/** The bench views, in the order of the view tabs. */
-enum class MeasurementView : int
-{
-    response = 0,
-    phase,
-    harmonics,
-    settingSweep,
-    dynamics,
-    levels,
-    hammerstein,
-    reverb,
-    performance,
-    waveshape
-};
 
 /** One of the dynamics view's three gain panels, left for the tooltip: where it
     was drawn, the stretch of the step test it shows (seconds) and its name.
@@ -87,8 +72,9 @@ struct ViewState
     /** 0 "Attack/release", 1 "Ramp": the mode of the dynamics view. */
     std::uint8_t dynamicsMode = 0;
 
-    /** Room of the title-row controls: the dynamics-mode pair's width (view 4)
-        and the span of the two Hammerstein boxes (view 6), without the 12 px gap.
+    /** Room of the title-row controls: the dynamics-mode pair's width (the
+        dynamics view) and the span of the two Hammerstein boxes (the
+        Hammerstein view), without the 12 px gap.
     */
     float dynamicsModeWidth = 0.0f;
     float hammersteinBoxesWidth = 0.0f;
