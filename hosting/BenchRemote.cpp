@@ -1,4 +1,5 @@
 #include "hosting/BenchRemote.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -25,6 +26,8 @@ Bench::Remote::~Remote()
 
 bool Bench::Remote::launch (const juce::File& benchExecutable)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // A program that never sends a bench message is stalled one limit after its launch.
     launchMs = busyMarkMs = nowMs();
 
@@ -171,6 +174,8 @@ void Bench::Remote::reportCrash()
 //==============================================================================
 void Bench::Remote::checkWatchdog()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (stopped)
         return;
 

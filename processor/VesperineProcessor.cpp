@@ -2,6 +2,7 @@
 
 #include "hosting/Vst2Format.h"
 #include "hosting/OutsideText.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -179,6 +180,8 @@ void VesperineProcessor::updateLinkMembership()
 
 void VesperineProcessor::followLinkSettings()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto role = ParameterValues::nearest (values.role);
     linkEndpoint.followLinkSettings (role == 0 || role == 1, ParameterValues::nearest (values.link));
 }

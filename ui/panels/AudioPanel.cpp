@@ -1,5 +1,6 @@
 #include "ui/panels/AudioPanel.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 
@@ -67,6 +68,8 @@ const char* const bypassTip = "Bypass\nThe input as it came in, unprocessed and 
 AudioPanel::AudioPanel (AppShell& s, juce::RangedAudioParameter* monitor)
     : shell (s), deviceManager (s.getDeviceManager()), fonts (VesperineFonts::shared())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setKind (playThroughButton, "toggle");
     setKind (bypassButton, "toggle");
     setKind (driverPanelButton, "secondary");
@@ -143,6 +146,8 @@ void AudioPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void AudioPanel::refresh()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto& types = deviceManager.getAvailableDeviceTypes();
     juce::AudioIODeviceType* currentType = nullptr;
     int currentTypeIndex = -1;
