@@ -3,7 +3,6 @@
 #include "app/CrashHandler.h"
 #include "app/CrashReport.h"
 #include "platform/OutsideBytes.h"
-#include "platform/ThreadRules.h"
 #include "services/Envelope.h"
 
 #include <mutex>
@@ -100,8 +99,6 @@ void sendPendingReports (Reporter& r)
 
 bool init (const Options& options)
 {
-    VESPERINE_ASSERT_MESSAGE_THREAD;
-
     const std::lock_guard<std::mutex> sl (reporterLock);
 
     if (reporter != nullptr || ! envelope::parseServiceAddress (options.dsn).isValid()
