@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench_host/BenchReporting.h"
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 
 #include <functional>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "hosting/ChainDescription.h"
 #include "hosting/HostedLayout.h"
 #include "hosting/PluginFault.h"
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 #include "platform/ThreadRules.h"
 
 namespace vesperine

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 
 namespace vesperine
 {

@@ -1,6 +1,6 @@
 #include "bench_host/BenchReporting.h"
 
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 #include "platform/ThreadRules.h"
 
 namespace vesperine

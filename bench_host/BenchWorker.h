@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "bench_host/BenchDispatch.h"
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 #include "platform/ChildLinkWorker.h"
 
 #include <atomic>

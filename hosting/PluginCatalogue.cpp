@@ -1,7 +1,7 @@
 #include "hosting/PluginCatalogue.h"
 
 #include "hosting/OutsideText.h"
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 #include "platform/ThreadRules.h"
 #include "platform/UserDataFolder.h"
 

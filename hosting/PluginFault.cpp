@@ -1,7 +1,7 @@
 #include "hosting/PluginFault.h"
 
 #include "hosting/DifferenceInstance.h"
-#include "hosting/Vst2Instance.h"
+#include "hosting/vst2/Vst2Instance.h"
 
 namespace vesperine
 {

@@ -1,6 +1,6 @@
 #include "processor/VesperineProcessor.h"
 
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 #include "hosting/OutsideText.h"
 #include "platform/ThreadRules.h"
 

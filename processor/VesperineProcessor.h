@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/live/Analyzer.h"
-#include "hosting/Bench.h"
+#include "hosting/bench/Bench.h"
 #include "hosting/ProcessorDefaults.h"
 #include "hosting/ChainInstance.h"
 #include "hosting/DifferenceInstance.h"

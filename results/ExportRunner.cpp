@@ -5,8 +5,8 @@
 namespace vesperine
 {
 
-ExportRunner::ExportRunner (Editor editorToRead, ExportFileChooser chooserToUse, juce::File folderToSuggest,
-                            Report reportToUse)
+ExportRunner::ExportRunner (Editor editorToRead, ExportFileChooser chooserToUse, Report reportToUse,
+                            juce::File folderToSuggest)
     : editor (std::move (editorToRead)),
       chooser (std::move (chooserToUse)),
       folder (std::move (folderToSuggest)),

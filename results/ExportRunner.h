@@ -18,8 +18,10 @@ namespace vesperine
     base name, the open view, the curve index and the image); everything else
     is read from the editor when the file has been chosen.
 
-    The editor owns the runner and the chooser slot (nativeExportFileChooser),
-    so no callback outlives it. Message thread only.
+    The editor owns the runner and the file dialog that the chooser opens, so
+    no callback outlives it. The dialogs themselves (the save dialog, the
+    warning box of a failed export) are the interface's: the runner is given
+    them as functions. Message thread only.
 
     @code
     exports = std::make_unique<ExportRunner> (ExportRunner::Editor {
@@ -27,7 +29,11 @@ namespace vesperine
         [this] { return currentView; },
         [this] { return exportInputs(); },
         [this] { return takeExportSnapshot (*this); } },
-        nativeExportFileChooser (fileChooser));
+        [this] (const ExportDialog& dialog, auto onChosen) {
+            openFileDialog (dialog.title, dialog.initialFile, dialog.pattern, ExportDialog::flags,
+                            std::move (onChosen));
+        },
+        showExportFailure);
     exportMenu.showMenuAsync (options, [this] (int id) { exports->handleExportMenuResult (id); });
     @endcode
 */
@@ -45,9 +51,9 @@ public:
 
     using Report = std::function<void (const ExportOutcome&)>;
 
-    ExportRunner (Editor editor, ExportFileChooser chooser,
-                  juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                  Report report = showExportFailure);
+    /** report is called with each failed export; empty: a failure is not shown. */
+    ExportRunner (Editor editor, ExportFileChooser chooser, Report report,
+                  juce::File folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 
     /** Runs the item with this id: 1 and 2 the curves CSV and the document,
         3 the image, 5 the open view's CSV, 100 + i the FRD file of curve i;

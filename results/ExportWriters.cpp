@@ -86,21 +86,4 @@ ExportOutcome writeImageExport (const juce::File& chosen, const juce::Image& sna
     return outcomeOf (ok, target, imageFailureTitle);
 }
 
-void showExportFailure (const ExportOutcome& outcome)
-{
-    if (outcome.failed())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, outcome.failureTitle,
-                                                outcome.file.getFullPathName());
-}
-
-ExportFileChooser nativeExportFileChooser (std::unique_ptr<juce::FileChooser>& heldChooser)
-{
-    return [&heldChooser] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
-        heldChooser = std::make_unique<juce::FileChooser> (dialog.title, dialog.initialFile, dialog.pattern);
-        heldChooser->launchAsync (ExportDialog::flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) {
-            onChosen (chooser.getResult());
-        });
-    };
-}
-
 } // namespace vesperine

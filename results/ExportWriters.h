@@ -9,7 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace vesperine
@@ -87,24 +86,12 @@ juce::Image takeExportSnapshot (juce::Component& editor);
 ExportOutcome writeImageExport (const juce::File& chosen, const juce::Image& snapshot,
                                 const ExportStreamOpener& openStream = {});
 
-/** Shows the warning box of a failed export (its title, the file's full
-    path, the default "OK" button); does nothing for other outcomes.
-*/
-void showExportFailure (const ExportOutcome& outcome);
-
 //==============================================================================
 /** Opens a save dialog and later calls onChosen with the chosen file, or with
-    an empty file when the dialog was cancelled. The editor uses
-    nativeExportFileChooser; tests pass a function that hands over a file.
+    an empty file when the dialog was cancelled. The editor passes its own
+    file dialog; tests pass a function that hands over a file.
 */
 using ExportFileChooser = std::function<void (const ExportDialog& dialog,
                                               std::function<void (const juce::File&)> onChosen)>;
-
-/** The platform's save dialog, held in the given slot. Every launch replaces
-    the chooser held before, and the callback is owned by that chooser, so an
-    earlier export whose dialog is still open can never write; destroying the
-    slot's owner destroys the pending callback with it.
-*/
-ExportFileChooser nativeExportFileChooser (std::unique_ptr<juce::FileChooser>& heldChooser);
 
 } // namespace vesperine

@@ -7,7 +7,7 @@
 #include "engine/dsp/LatencyFinder.h"
 #include "engine/dsp/TransferAnalysis.h"
 #include "engine/inspector/InspectorSchedule.h"
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 #include "engine/inspector/ViewBits.h"
 #include "engine/inspector/PluginRenderer.h"
 #include "engine/record/PublishedResults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/LatencyFinder.h"
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 #include "engine/record/PublishedResults.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/record/BenchResultBlocks.h"
-#include "engine/inspector/StageContext.h"
-#include "engine/inspector/SweepRenderer.h"
+#include "engine/measurements/StageContext.h"
+#include "engine/measurements/SweepRenderer.h"
 #include "engine/dsp/SweptSine.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 #include "engine/record/PublishedResults.h"
 
 #include <vector>

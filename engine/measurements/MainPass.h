@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/TransferAnalysis.h"
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 #include "engine/record/BenchResults.h"
 
 namespace vesperine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 #include "engine/record/BenchResultBlocks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

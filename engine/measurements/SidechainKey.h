@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/record/BenchResultBlocks.h"
-#include "engine/inspector/StageContext.h"
+#include "engine/measurements/StageContext.h"
 
 namespace vesperine
 {

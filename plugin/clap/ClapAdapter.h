@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ClapInterface.h"
+#include "plugin/clap/ClapInterface.h"
 #include "plugin/clap/ClapEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

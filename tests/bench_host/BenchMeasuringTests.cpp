@@ -5,7 +5,7 @@
 #include "bench_host/BenchPluginLoader.h"
 #include "bench_host/BenchTestCoordinator.h"
 #include "engine/record/BenchResults.h"
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 #include "platform/ChildLinkCoordinator.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosting/BenchLink.h"
-#include "hosting/BenchLinkCoordinator.h"
+#include "hosting/bench/BenchLink.h"
+#include "hosting/bench/BenchLinkCoordinator.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ClapInterface.h"
+#include "plugin/clap/ClapInterface.h"
 
 #include <dlfcn.h>
 

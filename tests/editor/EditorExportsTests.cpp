@@ -133,6 +133,26 @@ TEST (ExportMenu, OneFrdItemPerCurveAndTheResultReachesTheExports)
     EXPECT_EQ (captured.dialogs.size(), 1u);
 }
 
+TEST (ExportMenu, AFailedExportShowsItsWarningBoxWithTheFullPath)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    CapturedDialogs captured (editor);
+
+    editor.showExportMenu();
+    ASSERT_EQ (captured.menus.size(), 1u);
+    captured.menus[0].onResult (1); // the curves as CSV
+    ASSERT_EQ (captured.dialogs.size(), 1u);
+
+    const juce::File target ("/nonexistent-vesperine-folder/curves.csv");
+    captured.dialogs[0].onChosen (target);
+    runPostedMessages();
+
+    using Alert = std::pair<juce::String, juce::String>;
+    EXPECT_EQ (openAlerts(), (std::vector<Alert> { { "Couldn't export", target.getFullPathName() } }));
+    dismissAlerts();
+}
+
 //==============================================================================
 TEST (AudioFileChooser, AChosenFileBecomesTheSourceInOneGesture)
 {

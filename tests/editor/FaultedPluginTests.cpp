@@ -6,8 +6,8 @@
 #include "EditorRig.h"
 
 #include "hosting/FakeBenchExecutable.h"
-#include "hosting/Vst2Format.h"
-#include "hosting/Vst2Instance.h"
+#include "hosting/vst2/Vst2Format.h"
+#include "hosting/vst2/Vst2Instance.h"
 #include "results/StatusLine.h"
 #include "support/MessageLoop.h"
 #include "ui/controls/Palette.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeBenchExecutable.h"
-#include "hosting/BenchLink.h"
-#include "hosting/BenchLinkCoordinator.h"
+#include "hosting/bench/BenchLink.h"
+#include "hosting/bench/BenchLinkCoordinator.h"
 #include "support/MessageLoop.h"
 
 #include <atomic>

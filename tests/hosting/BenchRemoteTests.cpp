@@ -1,4 +1,4 @@
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/BenchRemote.h"
 
 #include "FakeBenchExecutable.h"
 #include "platform/ProcessReaper.h"

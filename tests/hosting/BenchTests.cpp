@@ -1,9 +1,9 @@
-#include "hosting/Bench.h"
+#include "hosting/bench/Bench.h"
 
 #include "FakeBenchExecutable.h"
 #include "Vst2TestSupport.h"
-#include "hosting/BenchLink.h"
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/BenchLink.h"
+#include "hosting/bench/BenchRemote.h"
 #include "hosting/ChainInstance.h"
 #include "platform/SpawnedProcess.h"
 #include "support/MessageLoop.h"

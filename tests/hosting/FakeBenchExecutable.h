@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FixtureFormat.h"
-#include "hosting/Bench.h"
-#include "hosting/BenchLink.h"
+#include "hosting/bench/Bench.h"
+#include "hosting/bench/BenchLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

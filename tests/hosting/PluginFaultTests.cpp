@@ -4,8 +4,8 @@
 // that faults, which must never pass for a measurement.
 
 #include "engine/inspector/Inspector.h"
-#include "hosting/Bench.h"
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/Bench.h"
+#include "hosting/bench/BenchRemote.h"
 #include "hosting/DifferenceInstance.h"
 #include "hosting/PluginFault.h"
 #include "support/MessageLoop.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosting/Vst2Module.h"
+#include "hosting/vst2/Vst2Module.h"
 #include "platform/SharedLibrary.h"
 #include "Vst2TestSupport.h"
 

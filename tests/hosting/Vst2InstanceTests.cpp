@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosting/Vst2Editor.h"
+#include "hosting/vst2/Vst2Editor.h"
 #include "platform/NativeWindows.h"
 #include "support/MessageLoop.h"
 #include "Vst2TestSupport.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fixtures/vst2/FixtureCommon.h"
-#include "hosting/Vst2Format.h"
-#include "hosting/Vst2Instance.h"
+#include "hosting/vst2/Vst2Format.h"
+#include "hosting/vst2/Vst2Instance.h"
 
 #include <iostream>
 #include <sstream>

@@ -4,7 +4,7 @@
 #include "hosting/FixtureFormat.h"
 #include "processor/VesperineProcessor.h"
 #include "ProcessorTestRig.h"
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -352,8 +352,8 @@ struct RunnerCase : WriterCase
             dialogs.push_back (dialog);
             pending = std::move (onChosen);
             },
-            suggestedFolder.value_or (scratch.folder),
-            [this] (const ExportOutcome& outcome) { failures.push_back (outcome); });
+            [this] (const ExportOutcome& outcome) { failures.push_back (outcome); },
+            suggestedFolder.value_or (scratch.folder));
     }
 
     void choose (const juce::File& file)

@@ -1,5 +1,5 @@
 #include "engine/inspector/Inspector.h"
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 #include "results/BenchSummary.h"
 
 #include "ReadoutTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/inspector/SweepRenderer.h"
+#include "engine/measurements/SweepRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,7 @@
 #include "results/ExportRunner.h"
 #include "results/ViewCsvExports.h"
 #include "ui/controls/Icons.h"
+#include "ui/editor/ExportFailureBox.h"
 #include "ui/editor/ParameterGesture.h"
 #include "ui/editor/VesperineEditor.h"
 
@@ -149,7 +150,8 @@ void VesperineEditor::handleExportMenuResult (int result)
             std::move (reads), [this] (const ExportDialog& dialog, std::function<void (const juce::File&)> onChosen) {
                 openFileDialog (dialog.title, dialog.initialFile, dialog.pattern, ExportDialog::flags,
                                 std::move (onChosen));
-            });
+            },
+            showExportFailure);
     }
 
     exports->handleExportMenuResult (result);

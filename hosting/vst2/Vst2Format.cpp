@@ -1,8 +1,8 @@
-#include "hosting/Vst2Format.h"
+#include "hosting/vst2/Vst2Format.h"
 
 #include "hosting/HostedLayout.h"
-#include "hosting/Vst2Instance.h"
-#include "hosting/Vst2Module.h"
+#include "hosting/vst2/Vst2Instance.h"
+#include "hosting/vst2/Vst2Module.h"
 #include "platform/Vst2SearchFolders.h"
 
 namespace vesperine

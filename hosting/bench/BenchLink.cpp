@@ -1,4 +1,4 @@
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 
 #include "hosting/OutsideText.h"
 

@@ -1,7 +1,7 @@
-#include "hosting/Bench.h"
+#include "hosting/bench/Bench.h"
 
-#include "hosting/BenchLink.h"
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/BenchLink.h"
+#include "hosting/bench/BenchRemote.h"
 #include "hosting/OutsideText.h"
 #include "hosting/PluginFault.h"
 #include "hosting/Rig.h"

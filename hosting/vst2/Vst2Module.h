@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

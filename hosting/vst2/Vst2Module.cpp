@@ -1,4 +1,4 @@
-#include "hosting/Vst2Module.h"
+#include "hosting/vst2/Vst2Module.h"
 
 #include "platform/FaultGuard.h"
 #include "platform/OutsideBytes.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/BenchLink.h"
+#include "hosting/bench/BenchLink.h"
 #include "platform/ChildLinkCoordinator.h"
 
 namespace vesperine

@@ -1,4 +1,5 @@
-#include "hosting/BenchRemote.h"
+#include "hosting/bench/BenchRemote.h"
+
 #include "platform/ThreadRules.h"
 
 namespace vesperine

@@ -1,4 +1,4 @@
-#include "hosting/BenchLinkCoordinator.h"
+#include "hosting/bench/BenchLinkCoordinator.h"
 
 #include "platform/ThreadRules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosting/Bench.h"
-#include "hosting/BenchLinkCoordinator.h"
+#include "hosting/bench/Bench.h"
+#include "hosting/bench/BenchLinkCoordinator.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "hosting/Vst2Instance.h"
+#include "hosting/vst2/Vst2Instance.h"
 
 #include "hosting/HostedLayout.h"
-#include "hosting/Vst2Editor.h"
+#include "hosting/vst2/Vst2Editor.h"
 #include "platform/FaultGuard.h"
 
 #include <cmath>

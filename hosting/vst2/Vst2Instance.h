@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/Vst2Module.h"
+#include "hosting/vst2/Vst2Module.h"
 
 #include <atomic>
 #include <optional>

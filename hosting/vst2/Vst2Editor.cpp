@@ -1,7 +1,7 @@
-#include "hosting/Vst2Editor.h"
+#include "hosting/vst2/Vst2Editor.h"
 
 #include "hosting/EditorBounds.h"
-#include "hosting/Vst2Instance.h"
+#include "hosting/vst2/Vst2Instance.h"
 #include "platform/NativeWindows.h"
 #include "platform/ThreadRules.h"
 
