@@ -1,6 +1,7 @@
 #include "app/CrashHandler.h"
 
 #include "platform/AlternateSignalStack.h"
+#include "platform/SignalChaining.h"
 #include "services/CrashConsent.h"
 
 #include <atomic>
@@ -197,22 +198,7 @@ void handleCrash (int signal, siginfo_t* info, void* context);
 
 bool isOurs (const struct sigaction& action) noexcept
 {
-    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == handleCrash;
-}
-
-void fallBackToDefault (int signal, const siginfo_t* info) noexcept
-{
-    struct sigaction fallback
-    {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset (&fallback.sa_mask);
-    ::sigaction (signal, &fallback, nullptr);
-
-    // A fault raised by the hardware happens again when the handler
-    // returns and then meets the default action; a signal sent by kill,
-    // raise or abort must be sent again (it stays pending until then).
-    if (info == nullptr || info->si_code <= 0 || signal == SIGABRT)
-        ::syscall (SYS_tgkill, ::getpid(), ::syscall (SYS_gettid), signal);
+    return platform::isSignalHandler (action, handleCrash);
 }
 
 void chainToPrevious (int signal, siginfo_t* info, void* context) noexcept
@@ -221,7 +207,7 @@ void chainToPrevious (int signal, siginfo_t* info, void* context) noexcept
 
     if (index < 0)
     {
-        fallBackToDefault (signal, info);
+        platform::fallBackToDefaultAction (signal, info);
         return;
     }
 
@@ -240,7 +226,7 @@ void chainToPrevious (int signal, siginfo_t* info, void* context) noexcept
     }
 
     // Ignoring a real fault would run the faulting instruction for ever.
-    fallBackToDefault (signal, info);
+    platform::fallBackToDefaultAction (signal, info);
 }
 
 void handleCrash (int signal, siginfo_t* info, void* context)
@@ -259,7 +245,7 @@ void handleCrash (int signal, siginfo_t* info, void* context)
     {
         // A fault while reporting, or the earlier handler returned and the
         // fault came back: end the process by the default action.
-        fallBackToDefault (signal, info);
+        platform::fallBackToDefaultAction (signal, info);
         errno = errnoOnEntry;
         return;
     }

@@ -1,6 +1,7 @@
 #include "platform/FaultGuard.h"
 
 #include "platform/AlternateSignalStack.h"
+#include "platform/SignalChaining.h"
 
 #include <atomic>
 #include <mutex>
@@ -54,21 +55,7 @@ void handleFault (int signal, siginfo_t* info, void* context);
 
 bool isOurs (const struct sigaction& action) noexcept
 {
-    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == handleFault;
-}
-
-void fallBackToDefault (int signal, const siginfo_t* info) noexcept
-{
-    struct sigaction fallback
-    {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset (&fallback.sa_mask);
-    sigaction (signal, &fallback, nullptr);
-
-    // A fault raised by the hardware happens again when the handler returns and
-    // then meets the default action; one sent by kill or raise must be sent again.
-    if (info == nullptr || info->si_code <= 0)
-        raise (signal);
+    return isSignalHandler (action, handleFault);
 }
 
 /** Runs the handler that was installed before ours as the system would have
@@ -126,7 +113,7 @@ void handleFault (int signal, siginfo_t* info, void* context)
 
     if (index < 0 || chainDepth > 0)
     {
-        fallBackToDefault (signal, info);
+        fallBackToDefaultAction (signal, info);
         return;
     }
 
@@ -134,7 +121,7 @@ void handleFault (int signal, siginfo_t* info, void* context)
 
     if (isOurs (previous))
     {
-        fallBackToDefault (signal, info);
+        fallBackToDefaultAction (signal, info);
         return;
     }
 
@@ -146,7 +133,7 @@ void handleFault (int signal, siginfo_t* info, void* context)
         // A signal sent to an ignoring process is dropped, as it would have
         // been; ignoring a real fault would run the faulting instruction for ever.
         if (! sent || (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_IGN)
-            fallBackToDefault (signal, info);
+            fallBackToDefaultAction (signal, info);
 
         return;
     }

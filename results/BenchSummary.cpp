@@ -33,36 +33,6 @@ juce::String timeText (float ms, const char* whenNotMeasured)
 juce::String stepTime (float ms) { return timeText (ms, "over 2 s"); }
 juce::String keyTime (float ms) { return timeText (ms, "over a second"); }
 
-juce::String kiloHertz (double hz, int decimals)
-{
-    return formatNumber (hz / 1000.0, decimals, false) + " kHz";
-}
-
-juce::String sweepFrequency (float hz)
-{
-    if (hz < 1000.0f)
-        return formatNumber (hz, 0, false) + " Hz";
-
-    return kiloHertz (hz, hz < 10000.0f ? 1 : 0);
-}
-
-juce::String bandFrequency (float hz)
-{
-    if (hz < 1000.0f)
-        return formatNumber (hz, 0, false) + " Hz";
-
-    const bool wholeKilohertz = std::fmod (hz, 1000.0f) == 0.0f;
-    return kiloHertz (hz, hz < 10000.0f && ! wholeKilohertz ? 1 : 0);
-}
-
-juce::String toneFrequency (float hz)
-{
-    if (hz < 1000.0f)
-        return formatNumber (10.0 * nearest (hz / 10.0), 0, false) + " Hz";
-
-    return kiloHertz (hz, 1);
-}
-
 bool complete (int planned, int done) noexcept
 {
     return planned > 0 && done == planned;
@@ -124,7 +94,7 @@ juce::String aliasingSentence (const BenchResults& r)
         const auto aliasing = sweep.aliasingDb[worst];
 
         return "Aliasing up to about " + step5 (aliasing) + " dB, worst with a "
-             + sweepFrequency (sweep.frequencyHz[worst]) + " sine.";
+             + sweepFrequencyText (sweep.frequencyHz[worst]) + " sine.";
     }
 
     const auto& s = r.snapshot;
@@ -261,8 +231,8 @@ std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
     while (hi < planned - 1 && reacts (hi + 1))
         ++hi;
 
-    const auto range = lo == hi ? "around " + bandFrequency (map.frequencyHz[lo])
-                                : bandFrequency (map.frequencyHz[lo]) + " to " + bandFrequency (map.frequencyHz[hi]);
+    const auto range = lo == hi ? "around " + bandFrequencyText (map.frequencyHz[lo])
+                                : bandFrequencyText (map.frequencyHz[lo]) + " to " + bandFrequencyText (map.frequencyHz[hi]);
     const auto change = map.changeAt0dbfsDb[loudest];
 
     juce::String sentence ("Only some bands react to level: " + range);
@@ -322,7 +292,7 @@ juce::String loudToneSentence (const BenchResults& r)
     if (std::abs (e) <= 2.0f)
         return {};
 
-    return "Loud tones around " + toneFrequency (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
+    return "Loud tones around " + toneFrequencyText (odd->frequencyHz) + " come out " + halfStep (std::abs (e)) + " dB "
          + (e < 0.0f ? "quieter" : "louder")
          + " than the rest: its response depends on level, like a dynamic EQ, de-esser or multiband.";
 }

@@ -157,15 +157,7 @@ juce::String formatBandFrequency (float hz)
         if (std::abs (std::log (c / hz)) < std::abs (std::log (best / hz)))
             best = c;
 
-    if (best < 1000.0f)
-    {
-        const bool fractional = best < 100.0f && best != std::floor (best);
-        return (fractional ? juce::String (best, 1) : juce::String ((int) best)) + " Hz";
-    }
-
-    const auto decimals = std::fmod (best, 1000.0f) == 0.0f ? 0 : std::fmod (best, 100.0f) == 0.0f ? 1
-                                                                                                   : 2;
-    return formatNumber (best / 1000.0, decimals, false) + " kHz";
+    return centreFrequencyText (best);
 }
 
 } // namespace vesperine

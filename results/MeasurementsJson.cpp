@@ -1,6 +1,7 @@
 #include "results/MeasurementsJson.h"
 
 #include "results/MeasurementsJsonGroups.h"
+#include "results/EqWording.h"
 
 #include <algorithm>
 

@@ -32,4 +32,105 @@ juce::String formatNumber (double value, int decimals, bool showPlus)
     return showPlus ? "+" + text : text;
 }
 
+//==============================================================================
+namespace
+{
+juce::String hertz (double hz, int decimals) { return formatNumber (hz, decimals, false) + " Hz"; }
+juce::String kilohertz (double khz, int decimals) { return formatNumber (khz, decimals, false) + " kHz"; }
+
+/** x rounded to the nearest integer, halves up: std::floor for the positive
+    frequencies it is given, as the conversion to an integer did before.
+*/
+double halvesUp (double x) noexcept { return std::floor (x + 0.5); }
+
+template <typename Value>
+juce::String readoutText (Value hz)
+{
+    if (hz < Value (1000))
+        return hertz (hz, 0);
+
+    return kilohertz (hz / Value (1000), hz < Value (10000) ? 2 : 1);
+}
+} // namespace
+
+juce::String readoutFrequencyText (double hz) { return readoutText (hz); }
+juce::String readoutFrequencyText (float hz) { return readoutText (hz); }
+
+juce::String fineFrequencyText (double hz)
+{
+    if (hz < 100.0)
+        return hertz (hz, 1);
+
+    return readoutText (hz);
+}
+
+juce::String testSineFrequencyText (float hz)
+{
+    if (hz < 1000.0f)
+        return hertz (hz, 0);
+
+    return kilohertz (hz / 1000.0f, 1);
+}
+
+juce::String sweepFrequencyText (double hz)
+{
+    if (hz < 1000.0)
+        return hertz (hz, 0);
+
+    return kilohertz (hz / 1000.0, hz < 10000.0 ? 1 : 0);
+}
+
+juce::String bandFrequencyText (double hz)
+{
+    if (hz < 1000.0)
+        return hertz (hz, 0);
+
+    const bool wholeKilohertz = std::fmod (hz, 1000.0) == 0.0;
+    return kilohertz (hz / 1000.0, hz < 10000.0 && ! wholeKilohertz ? 1 : 0);
+}
+
+juce::String toneFrequencyText (double hz)
+{
+    if (hz < 1000.0)
+        return hertz (10.0 * std::round (hz / 10.0), 0);
+
+    return kilohertz (hz / 1000.0, 1);
+}
+
+juce::String roughFrequencyText (double hz)
+{
+    if (hz < 1000.0)
+        return hertz (halvesUp (hz >= 100.0 ? std::round (hz / 5.0) * 5.0 : hz), 0);
+
+    // Tenths from the scaled quotient, not from its exact value: 1150 Hz
+    // reads "1.2 kHz", though 1.15 as a double lies just below the half.
+    if (hz < 10000.0)
+        return kilohertz (halvesUp (10.0 * (hz / 1000.0)) / 10.0, 1);
+
+    return kilohertz (halvesUp (hz / 1000.0), 0);
+}
+
+juce::String centreFrequencyText (double hz)
+{
+    if (hz < 1000.0)
+    {
+        const bool fractional = hz < 100.0 && hz != std::floor (hz);
+        return hertz (fractional ? hz : std::trunc (hz), fractional ? 1 : 0);
+    }
+
+    const auto decimals = std::fmod (hz, 1000.0) == 0.0 ? 0 : std::fmod (hz, 100.0) == 0.0 ? 1
+                                                                                           : 2;
+    return kilohertz (hz / 1000.0, decimals);
+}
+
+juce::String sampleRateText (double rate)
+{
+    const auto k = rate / 1000.0;
+
+    if (std::abs (k - std::round (k)) >= 0.000001)
+        return kilohertz (halvesUp (10.0 * k) / 10.0, 1);
+
+    return kilohertz (std::round (k), 0);
+}
+
 } // namespace vesperine

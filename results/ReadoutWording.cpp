@@ -1,6 +1,7 @@
 #include "results/ReadoutWording.h"
 
 #include "results/NumberText.h"
+#include "results/EqWording.h"
 
 #include <algorithm>
 #include <cmath>

@@ -43,7 +43,7 @@ struct EqFitSearch;
 
     A default fit is invalid, with level 0, no bands and error 0. The editor
     keeps the current one; use fitEq() to make one, eqResponseAt() to draw it
-    and describeEq() to put it in words.
+    and describeEq() (results/EqWording.h) to put it in words.
 */
 struct EqFit
 {
@@ -143,11 +143,5 @@ double eqFitError (const EqFit& fit, const EqFit::Points& points);
 EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
              const std::uint8_t (&pointValid)[logGridPoints],
              double sampleRate);
-
-/** Returns one plain sentence naming the fit's bands, for example
-    "Like a +3.0 dB bell at 1.2 kHz (Q 1.4) and a low-pass at 18 kHz.",
-    or an empty string when the fit is invalid or has no bands.
-*/
-juce::String describeEq (const EqFit& fit);
 
 } // namespace vesperine

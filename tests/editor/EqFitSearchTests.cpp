@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/editor/EqFitSearch.h"
+#include "results/EqWording.h"
 
 #include <cmath>
 #include <functional>

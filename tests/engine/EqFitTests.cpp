@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dsp/EqFit.h"
+#include "results/EqWording.h"
 
 #include <cmath>
 

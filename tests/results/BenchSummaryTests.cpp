@@ -1,6 +1,7 @@
 #include "results/BenchSummary.h"
 
 #include "ReadoutTestSupport.h"
+#include "results/EqWording.h"
 
 #include <vector>
 

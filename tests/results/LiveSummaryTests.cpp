@@ -1,6 +1,7 @@
 #include "results/LiveSummary.h"
 
 #include "ReadoutTestSupport.h"
+#include "results/EqWording.h"
 
 #include <limits>
 #include <vector>

@@ -5,6 +5,7 @@
 #include "ExportTestSupport.h"
 
 #include "results/MeasurementsJson.h"
+#include "results/EqWording.h"
 
 #include <cmath>
 #include <limits>

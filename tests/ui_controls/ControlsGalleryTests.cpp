@@ -67,16 +67,16 @@ std::unique_ptr<juce::TextButton> segment (const char* text, bool on, juce::Colo
     return button;
 }
 
-const juce::Path gearIcon = iconPath ({ "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z",
-                                        "M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 "
-                                        "1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 "
-                                        "0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06a1.65 "
-                                        "1.65 0 0 0 .33-1.82 1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 "
-                                        "0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06a1.65 "
-                                        "1.65 0 0 0 1.82.33H9a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 "
-                                        "0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06a1.65 "
-                                        "1.65 0 0 0-.33 1.82V9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 "
-                                        "0 0 0-1.51 1z" });
+const juce::Path galleryGear = iconPath ({ "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z",
+                                           "M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 "
+                                           "1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 "
+                                           "0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06a1.65 "
+                                           "1.65 0 0 0 .33-1.82 1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 "
+                                           "0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06a1.65 "
+                                           "1.65 0 0 0 1.82.33H9a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 "
+                                           "0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06a1.65 "
+                                           "1.65 0 0 0-.33 1.82V9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 "
+                                           "0 0 0-1.51 1z" });
 
 /** Paints a button in a chosen state straight onto the board's image. */
 struct StatedButton final : public juce::Component
@@ -119,7 +119,7 @@ TEST (Gallery, Controls)
     auto& lamp = board.place (std::make_unique<juce::TextButton> ("Align"), {});
     setKind (lamp, "light");
     lamp.setToggleState (true, juce::dontSendNotification);
-    auto& alignIcon = board.place (std::make_unique<IconButton> ("align", gearIcon), {});
+    auto& alignIcon = board.place (std::make_unique<IconButton> ("align", galleryGear), {});
     auto& row = board.place (std::make_unique<Row> (std::vector<Row::Item> { { &lamp, 76 }, { &alignIcon, 30 } }), {});
     auto& alignment = board.place (std::make_unique<Labelled> ("Alignment", row, 112, 0), { 290, 22, 140, 58 });
     alignment.valueText = [] { return juce::String ("12.375 smp"); };
@@ -200,7 +200,7 @@ TEST (Gallery, Controls)
         bool over, down;
     } states[] = { { false, false }, { true, false }, { true, true } };
     x = 12;
-    for (const auto& icon : { gearIcon, speakerIcon(), plugIcon() })
+    for (const auto& icon : { galleryGear, speakerIcon(), plugIcon() })
         for (const auto& s : states)
         {
             board.place (std::make_unique<StatedButton> (std::make_unique<IconButton> ("icon", icon), s.over, s.down),

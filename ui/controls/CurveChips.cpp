@@ -23,21 +23,6 @@ juce::Font nameFont (const VesperineFonts& fonts, unsigned int weight)
     return fonts.font (11.5f, weight);
 }
 
-std::unique_ptr<juce::Drawable> makeSwatch (juce::Colour colour)
-{
-    juce::Path circle;
-    circle.addEllipse (6.0f, 6.0f, 12.0f, 12.0f);
-    circle.startNewSubPath (0.0f, 0.0f);
-    circle.startNewSubPath (24.0f, 24.0f);
-
-    auto swatch = std::make_unique<juce::DrawablePath>();
-    swatch->setPath (std::move (circle));
-    swatch->setFill (colour);
-    swatch->setStrokeFill (juce::Colours::transparentBlack);
-    swatch->setStrokeType (juce::PathStrokeType (0.0f));
-    return swatch;
-}
-
 juce::uint8 dotAlpha (const StoredCurve& curve)
 {
     if (curve.visible && curve.opacity > dimmedAlpha)
@@ -312,12 +297,6 @@ void CurveChips::paint (juce::Graphics& g)
         const auto crossLit = hovered && boxes[i].cross.expanded (crossHitGrowth).contains (mouse);
         strokeCross (g, boxes[i].cross.getCentre(), 3.5f, 1.6f, crossLit ? palette::text : palette::textSubtle);
     }
-}
-
-//==============================================================================
-std::unique_ptr<juce::Drawable> makeCrossIcon()
-{
-    return makeIconDrawable (crossIcon());
 }
 
 } // namespace vesperine

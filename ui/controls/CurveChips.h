@@ -92,9 +92,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveChips)
 };
 
-/** The small X that the delete items of the chips' and the readout strip's
-    menus show.
-*/
-std::unique_ptr<juce::Drawable> makeCrossIcon();
 
 } // namespace vesperine

@@ -1,5 +1,6 @@
 #include "PickerAndIconButtons.h"
 
+#include "Icons.h"
 #include "LookAndFeelDrawing.h"
 #include "Palette.h"
 
@@ -40,20 +41,6 @@ void strokeIntoSquare (juce::Graphics& g, const juce::Path& path, juce::Point<fl
     const auto square = juce::Rectangle<float> (size, size).withCentre (centre);
     g.setColour (colour);
     g.strokePath (path, roundedStroke (thickness), fitIntoSquare (path, square));
-}
-
-juce::Path chevronsIcon()
-{
-    juce::Path p;
-    p.startNewSubPath (7.0f, 15.0f);
-    p.lineTo (12.0f, 20.0f);
-    p.lineTo (17.0f, 15.0f);
-    p.startNewSubPath (7.0f, 9.0f);
-    p.lineTo (12.0f, 4.0f);
-    p.lineTo (17.0f, 9.0f);
-    p.startNewSubPath (0.0f, 0.0f);
-    p.startNewSubPath (24.0f, 24.0f);
-    return p;
 }
 
 /** Takes up to the given width from the left or right of an area (the

@@ -251,12 +251,9 @@ void VesperineLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
 
     if (type != juce::MessageBoxIconType::NoIcon)
     {
-        const auto circle = "M22 12a10 10 0 1 1-20 0 10 10 0 0 1 20 0z";
-        const auto icon = type == juce::MessageBoxIconType::WarningIcon
-                            ? warningIcon()
-                        : type == juce::MessageBoxIconType::InfoIcon
-                            ? iconPath ({ circle, "M12 16v-4", "M12 8h.01" })
-                            : iconPath ({ circle, "M9.09 9a3 3 0 0 1 5.83 1c0 2-3 3-3 3", "M12 17h.01" });
+        const auto icon = type == juce::MessageBoxIconType::WarningIcon ? warningIcon()
+                        : type == juce::MessageBoxIconType::InfoIcon    ? infoIcon()
+                                                                        : questionIcon();
 
         // Centred in the icon column, level with the title.
         const juce::Rectangle<float> square { ((float) iconColumn - iconSize) / 2.0f, (float) textTop - 4.0f,

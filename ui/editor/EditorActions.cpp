@@ -205,10 +205,7 @@ juce::String VesperineEditor::formatDb (float value)
 
 juce::String VesperineEditor::formatFrequency (float value)
 {
-    if (value < 1000.0f)
-        return formatNumber (value, 0, false) + " Hz";
-
-    return formatNumber (value / 1000.0f, value < 10000.0f ? 2 : 1, false) + " kHz";
+    return readoutFrequencyText (value);
 }
 
 juce::String VesperineEditor::formatDbfs (float value)

@@ -8,51 +8,6 @@
 namespace vesperine
 {
 
-namespace
-{
-/** A table: a rounded frame, two rows of lines and two columns below the header row. */
-juce::Path tableIcon()
-{
-    juce::Path p;
-    p.addRoundedRectangle (3.0f, 3.0f, 18.0f, 18.0f, 2.0f);
-    p.startNewSubPath (3.0f, 9.0f);
-    p.lineTo (21.0f, 9.0f);
-    p.startNewSubPath (3.0f, 15.0f);
-    p.lineTo (21.0f, 15.0f);
-    p.startNewSubPath (9.0f, 9.0f);
-    p.lineTo (9.0f, 21.0f);
-    p.startNewSubPath (15.0f, 9.0f);
-    p.lineTo (15.0f, 21.0f);
-    return p;
-}
-
-/** A pair of curly braces. */
-juce::Path bracesIcon()
-{
-    juce::Path p;
-    p.startNewSubPath (8.0f, 3.0f);
-    p.lineTo (7.0f, 3.0f);
-    p.quadraticTo (5.0f, 3.0f, 5.0f, 5.0f);
-    p.lineTo (5.0f, 10.0f);
-    p.quadraticTo (5.0f, 12.0f, 3.0f, 12.0f);
-    p.quadraticTo (5.0f, 12.0f, 5.0f, 14.0f);
-    p.lineTo (5.0f, 19.0f);
-    p.quadraticTo (5.0f, 21.0f, 7.0f, 21.0f);
-    p.lineTo (8.0f, 21.0f);
-
-    p.startNewSubPath (16.0f, 21.0f);
-    p.lineTo (17.0f, 21.0f);
-    p.quadraticTo (19.0f, 21.0f, 19.0f, 19.0f);
-    p.lineTo (19.0f, 14.0f);
-    p.quadraticTo (19.0f, 12.0f, 21.0f, 12.0f);
-    p.quadraticTo (19.0f, 12.0f, 19.0f, 10.0f);
-    p.lineTo (19.0f, 5.0f);
-    p.quadraticTo (19.0f, 3.0f, 17.0f, 3.0f);
-    p.lineTo (16.0f, 3.0f);
-    return p;
-}
-} // namespace
-
 //==============================================================================
 void VesperineEditor::openFileDialog (const juce::String& title, const juce::File& start, const juce::String& patterns,
                                       int flags, std::function<void (const juce::File&)> onChosen)

@@ -176,10 +176,7 @@ juce::String hammersteinReadout (const ViewState& state, juce::Point<float> p)
 //==============================================================================
 juce::String hoverFrequencyLabel (double frequency, bool oneDecimalBelow100)
 {
-    if (frequency < 100.0 && ! oneDecimalBelow100)
-        return formatNumber (frequency, 0, false) + " Hz";
-
-    return frequencyText (frequency);
+    return oneDecimalBelow100 ? fineFrequencyText (frequency) : readoutFrequencyText (frequency);
 }
 
 juce::String hoverReadout (const ViewState& state, juce::Point<int> pointer)

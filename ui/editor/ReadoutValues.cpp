@@ -450,14 +450,6 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
 } // namespace
 
 //==============================================================================
-juce::String readoutFrequencyText (double hz)
-{
-    if (hz < 1000.0)
-        return formatNumber (hz, 0, false) + " Hz";
-
-    return formatNumber (hz / 1000.0, hz < 10000.0 ? 2 : 1, false) + " kHz";
-}
-
 juce::String formatDuration (double milliseconds)
 {
     if (milliseconds < 1000.0)

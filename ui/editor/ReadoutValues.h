@@ -44,11 +44,6 @@ struct ReadoutSources
 */
 Reading readoutValue (Rd id, const ReadoutSources& sources);
 
-/** "850 Hz", "1.25 kHz", "12.5 kHz": whole hertz below 1 kHz, then kilohertz
-    with two decimals below 10 kHz and one above.
-*/
-juce::String readoutFrequencyText (double hz);
-
 /** "4.2 ms", "35 ms", "1.25 s": one decimal below 10 ms, whole milliseconds
     below a second, then seconds with two decimals.
 */

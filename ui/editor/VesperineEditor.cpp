@@ -3,7 +3,6 @@
 #include "platform/ThreadRules.h"
 #include "ui/controls/Icons.h"
 #include "ui/editor/EditorBrand.h"
-#include "ui/editor/EditorIcons.h"
 #include "ui/settings/EditorOverlays.h"
 
 namespace vesperine
@@ -42,11 +41,11 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
       wordmarkDrawable (drawableFromSvg (brand::wordmarkSvg)),
       fonts (VesperineFonts::shared()),
       pluginPicker ({}, plugIcon()),
-      pluginWindowButton ("Plugin window", editorIcons::windowIcon()),
+      pluginWindowButton ("Plugin window", windowIcon()),
       removeButton ("Remove", crossIcon()),
       updater (processor.updater),
-      settingsButton ("Settings", editorIcons::gearIcon()),
-      feedbackButton ("Send feedback", editorIcons::speechBubbleIcon()),
+      settingsButton ("Settings", gearIcon()),
+      feedbackButton ("Send feedback", speechBubbleIcon()),
       shell (appShell),
       audioButton ("Audio", speakerIcon()),
       curveChips (processor.storedCurves),
@@ -56,7 +55,7 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
       deltaTrimDial (parameterOf (processor, ParameterIds::deltaTrim), 0, &VesperineEditor::formatDb),
       toneDial (parameterOf (processor, ParameterIds::toneHz), 1, &VesperineEditor::formatFrequency),
       probeLevelDial (parameterOf (processor, ParameterIds::probeLevel), 0, &VesperineEditor::formatDbfs),
-      remeasureButton ("Re-measure", editorIcons::turningArrowIcon()),
+      remeasureButton ("Re-measure", turningArrowIcon()),
       listenRow ("Listen", monitorBox, 246, 0),
       gainMatchRow ("Gain match", matchStepper, 140, 0),
       matchTimeRow ("Match time", matchTimeDial, 30, 52),

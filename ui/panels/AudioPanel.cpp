@@ -1,6 +1,7 @@
 #include "ui/panels/AudioPanel.h"
 
 #include "platform/ThreadRules.h"
+#include "results/NumberText.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 
@@ -11,17 +12,6 @@ namespace vesperine
 
 namespace
 {
-/** 44100 reads "44.1 kHz", 48000 reads "48 kHz". */
-juce::String kilohertzText (double rate)
-{
-    const auto k = rate / 1000.0;
-
-    if (std::abs (k - std::round (k)) >= 0.000001)
-        return juce::String (k, 1) + " kHz";
-
-    return juce::String (juce::roundToInt (k)) + " kHz";
-}
-
 /** One decimal below 10 ms, whole milliseconds from 10 on. */
 juce::String latencyText (double milliseconds)
 {
@@ -198,7 +188,7 @@ void AudioPanel::refresh()
 
     for (int i = 0; i < sampleRates.size(); ++i)
     {
-        rateBox.addItem (kilohertzText (sampleRates[i]), i + 1);
+        rateBox.addItem (sampleRateText (sampleRates[i]), i + 1);
 
         if (std::abs (sampleRates[i] - currentRate) < 0.5)
             rateBox.setSelectedId (i + 1, juce::dontSendNotification);
@@ -222,7 +212,7 @@ void AudioPanel::refresh()
     driverPanelButton.setVisible (device != nullptr && device->hasControlPanel());
 
     if (device != nullptr)
-        summaryText = kilohertzText (currentRate) + palette::separator + juce::String (currentSize)
+        summaryText = sampleRateText (currentRate) + palette::separator + juce::String (currentSize)
                     + palette::separator + latencyText (currentSize * 1000.0 / juce::jmax (currentRate, 1.0));
     else if (currentType != nullptr && currentType->getTypeName() == "JACK" && inputNames.isEmpty()
              && outputNames.isEmpty())

@@ -11,65 +11,6 @@ namespace vesperine
 
 namespace
 {
-//==============================================================================
-// Icons on a 24-unit square; the two empty sub-paths at the corners make
-// every icon's bounds the full square, so all scale alike.
-
-juce::Path framed (juce::Path p)
-{
-    p.startNewSubPath (0.0f, 0.0f);
-    p.startNewSubPath (24.0f, 24.0f);
-    return p;
-}
-
-juce::Path line (juce::Path p, float x1, float y1, float x2, float y2)
-{
-    p.startNewSubPath (x1, y1);
-    p.lineTo (x2, y2);
-    return p;
-}
-
-juce::Path subtractIcon()
-{
-    juce::Path p;
-    p.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
-    return framed (line (p, 8.0f, 12.0f, 16.0f, 12.0f));
-}
-
-juce::Path powerIcon()
-{
-    auto p = line ({}, 12.0f, 2.0f, 12.0f, 12.0f);
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    p.addCentredArc (12.0f, 13.0f, 8.0f, 8.0f, 0.0f, 0.22f * pi, 1.78f * pi, true);
-    return framed (p);
-}
-
-juce::Path windowIcon()
-{
-    juce::Path p;
-    p.addRoundedRectangle (2.0f, 4.0f, 20.0f, 16.0f, 2.0f);
-    p = line (p, 2.0f, 8.0f, 22.0f, 8.0f);
-    p = line (p, 6.0f, 4.0f, 6.0f, 8.0f);
-    return framed (line (p, 10.0f, 4.0f, 10.0f, 8.0f));
-}
-
-juce::Path plusIcon()
-{
-    return framed (line (line ({}, 12.0f, 5.0f, 12.0f, 19.0f), 5.0f, 12.0f, 19.0f, 12.0f));
-}
-
-juce::Path pencilIcon()
-{
-    juce::Path p;
-    p.startNewSubPath (17.0f, 3.0f);
-    p.lineTo (21.0f, 7.0f);
-    p.lineTo (7.5f, 20.5f);
-    p.lineTo (3.0f, 21.0f);
-    p.lineTo (3.5f, 16.5f);
-    p.closeSubPath();
-    return framed (line (p, 15.0f, 5.0f, 19.0f, 9.0f));
-}
-
 /** Strokes an icon fitted into a box, keeping its aspect ratio. */
 void strokeIcon (juce::Graphics& g, const juce::Path& icon, juce::Rectangle<float> box, float thickness)
 {

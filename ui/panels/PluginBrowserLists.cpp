@@ -15,17 +15,6 @@ namespace
 {
 constexpr float iconSize = 14.0f;
 
-/** The cross of a file that failed to scan, in a 24-unit box. */
-juce::Path failedFileCross()
-{
-    juce::Path path;
-    path.startNewSubPath (18.0f, 6.0f);
-    path.lineTo (6.0f, 18.0f);
-    path.startNewSubPath (6.0f, 6.0f);
-    path.lineTo (18.0f, 18.0f);
-    return path;
-}
-
 /** A row's marker in its 14 px square: the current plug-in's dot, else the
     icon stroked in the given colour.
 */
@@ -113,7 +102,7 @@ void PluginBrowser::List::paint (juce::Graphics& g)
     const auto textRight = textLeft + w;
     const auto clip = g.getClipBounds();
     const auto plug = plugIcon();
-    const auto cross = failedFileCross();
+    const auto cross = unframedCrossIcon();
     const auto sideFont = fonts.font (11.5f, 400);
 
     for (size_t i = 0; i < browser.entries.size(); ++i)

@@ -1,5 +1,6 @@
 #include "ui/panels/PluginBrowser.h"
 
+#include "ui/controls/Icons.h"
 #include "ui/controls/LookAndFeelDrawing.h"
 #include "ui/controls/Palette.h"
 
@@ -12,30 +13,6 @@ namespace vesperine
 
 namespace
 {
-/** The magnifier of the search field, in a 24-unit box. */
-juce::Path magnifierIcon()
-{
-    juce::Path path;
-    path.addEllipse (3.0f, 3.0f, 16.0f, 16.0f);
-    path.startNewSubPath (21.0f, 21.0f);
-    path.lineTo (16.65f, 16.65f);
-    return path;
-}
-
-/** The Return key's arrow, in a 24-unit box. */
-juce::Path returnIcon()
-{
-    juce::Path path;
-    path.startNewSubPath (9.0f, 10.0f);
-    path.lineTo (4.0f, 15.0f);
-    path.lineTo (9.0f, 20.0f);
-    path.startNewSubPath (20.0f, 4.0f);
-    path.lineTo (20.0f, 11.0f);
-    path.quadraticTo (20.0f, 15.0f, 16.0f, 15.0f);
-    path.lineTo (4.0f, 15.0f);
-    return path;
-}
-
 /** A key cap's box: filled, with an outline inset by half a pixel. */
 void drawKeyBox (juce::Graphics& g, juce::Rectangle<float> box)
 {

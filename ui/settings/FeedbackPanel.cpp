@@ -272,7 +272,7 @@ void FeedbackPanel::paint (juce::Graphics& g)
     g.setColour (palette::grid);
     g.fillRect (0, headerHeight, getWidth(), 1);
 
-    static const auto bubble = vesperine::iconPath ({ "M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z" });
+    static const auto bubble = vesperine::speechBubbleIcon();
     strokeIcon (g, bubble, { 16.0f, (float) (headerHeight - 14) / 2.0f, 14.0f, 14.0f }, 1.6f, palette::accent);
 
     const auto contentRight = 16 + std::max (getWidth() - 32, 0);
@@ -285,7 +285,7 @@ void FeedbackPanel::paint (juce::Graphics& g)
     {
         const auto row = sentArea.withHeight (std::min (sentArea.getHeight(), 20));
 
-        static const auto tick = vesperine::iconPath ({ "M20 6 9 17l-5-5" });
+        static const auto tick = vesperine::tickIcon();
         strokeIcon (g, tick, juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ (float) row.getX() + 7.0f, (float) row.getCentreY() }),
                     2.0f, palette::good);
 

@@ -18,14 +18,12 @@ struct NavEntry
 {
     SettingsPage page;
     const char* name;
-    std::initializer_list<const char*> icon;
+    juce::Path (*icon)();
 };
 
 const NavEntry navEntries[] = {
-    { SettingsPage::updates, "Updates", { "M3 12a9 9 0 0 1 9-9 9.75 9.75 0 0 1 6.74 2.74L21 8", "M21 3v5h-5", "M21 12a9 9 0 0 1-9 9 9.75 9.75 0 0 1-6.74-2.74L3 16", "M8 16H3v5" } },
-    { SettingsPage::privacy, "Privacy", { "M20 13c0 5-3.5 7.5-7.66 8.95a1 1 0 0 1-.67-.01C7.5 20.5 4 18 4 13V6a1 1 0 0 1 1-1c2 0 4.5-1.2 "
-                                          "6.24-2.72a1.17 1.17 0 0 1 1.52 0C14.51 3.81 17 5 19 5a1 1 0 0 1 1 1z",
-                                          "m9 12 2 2 4-4" } },
+    { SettingsPage::updates, "Updates", updatesIcon },
+    { SettingsPage::privacy, "Privacy", privacyIcon },
 };
 
 constexpr int scrollBarThickness = 8;
@@ -118,7 +116,7 @@ SettingsDialog::SettingsDialog (wendmoor::Updater& u, SettingsPage pageToShow)
 
     for (const auto& entry : navEntries)
     {
-        auto button = std::make_unique<settings::NavButton> (entry.page, entry.name, iconPath (entry.icon));
+        auto button = std::make_unique<settings::NavButton> (entry.page, entry.name, entry.icon());
         button->onClick = [this, p = entry.page] { showPage (p); };
         addAndMakeVisible (*button);
         navButtons.push_back (std::move (button));

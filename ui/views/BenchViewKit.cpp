@@ -1,20 +1,11 @@
 #include "BenchViewKit.h"
 
-#include "results/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>
 
 namespace vesperine
 {
-
-juce::String frequencyText (double frequency)
-{
-    if (frequency < 1000.0)
-        return formatNumber (frequency, frequency < 100.0 ? 1 : 0, false) + " Hz";
-
-    return formatNumber (frequency / 1000.0, frequency < 10000.0 ? 2 : 1, false) + " kHz";
-}
 
 double niceStep (double base) noexcept
 {

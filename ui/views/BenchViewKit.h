@@ -7,15 +7,10 @@ namespace vesperine
 {
 
 /** Small pieces that the bench's fixed-axis views (Hammerstein, reverb,
-    performance, waveshape) share: their frequency wording, the nice axis step,
-    the hover pointer and the way they stroke curves and mark the hovered spot.
+    performance, waveshape) share: the nice axis step, the hover pointer and the
+    way they stroke curves and mark the hovered spot.
     Message thread.
 */
-
-/** "20.0 Hz", "150 Hz", "1.50 kHz", "15.0 kHz": below 1 kHz in hertz (one
-    decimal under 100 Hz), above in kilohertz (two decimals under 10 kHz).
-*/
-juce::String frequencyText (double frequency);
 
 /** The first of p, 2p, 2.5p and 5p (p the power of ten at or below base) that
     is at least base, else 10p. base must be positive.

@@ -119,9 +119,9 @@ void drawBandEdgeTicks (CardPaint& card, const CurvePlot& upper, int order)
 
         const auto f = curveFrequency (last);
         tips.push_back ({ { px - 6.0f, py - 8.0f, 12.0f, 16.0f },
-                          "H" + juce::String (d) + " ends here\nAt " + frequencyText (f) + " going in, the "
+                          "H" + juce::String (d) + " ends here\nAt " + fineFrequencyText (f) + " going in, the "
                               + juce::String (d) + ordinalSuffix (d) + " harmonic lands at "
-                              + frequencyText (d * f)
+                              + fineFrequencyText (d * f)
                               + ", the top of the band, just under Nyquist. Above that the plugin can't put out "
                                 "that harmonic, so there's nothing to measure." });
     }
@@ -172,7 +172,7 @@ void drawReadout (CardPaint& card, const CurvePlot& upper, const CurvePlot& lowe
         {
             const auto v = model.curveDb[k - 1][i];
             drawMarkerDot (canvas, x, upper.yOf (v), orderColour (k));
-            rows.push_back ({ orderColour (k), "H" + juce::String (k) + " (at " + frequencyText (k * f) + ")",
+            rows.push_back ({ orderColour (k), "H" + juce::String (k) + " (at " + fineFrequencyText (k * f) + ")",
                               valueText (v) });
         }
 
@@ -184,7 +184,7 @@ void drawReadout (CardPaint& card, const CurvePlot& upper, const CurvePlot& lowe
             rows.push_back ({ orderColour (j), "g" + juce::String (j), valueText (v) });
         }
 
-    drawReadoutBox (canvas, x, pointer.y, upper.inner.getUnion (lower.inner), frequencyText (f), rows);
+    drawReadoutBox (canvas, x, pointer.y, upper.inner.getUnion (lower.inner), fineFrequencyText (f), rows);
 }
 
 /** The area whose legend row (names 2 px below its top, 14 px high) runs

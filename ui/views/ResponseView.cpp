@@ -569,7 +569,7 @@ void paintHoverReadout (CardPaint& card)
         }
     }
 
-    drawReadoutBox (canvas, xs, pointer.y, unionOfBounds (response, spectrum), frequencyText (frequency), rows);
+    drawReadoutBox (canvas, xs, pointer.y, unionOfBounds (response, spectrum), fineFrequencyText (frequency), rows);
 }
 
 } // namespace vesperine

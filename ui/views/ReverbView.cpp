@@ -236,7 +236,7 @@ void drawDecayReadout (ViewCanvas& canvas, const DecayPlot& plot, const ReverbRe
                                    : juce::String::fromUTF8 ("\xe2\x80\x94");
     };
 
-    drawReadoutBox (canvas, x, pointer.y, plot.inner, frequencyText (reverb.octaveHz[nearest]) + " octave",
+    drawReadoutBox (canvas, x, pointer.y, plot.inner, fineFrequencyText (reverb.octaveHz[nearest]) + " octave",
                     { { palette::accent, "RT60", seconds (reverb.rt60Seconds, reverb.rt60Valid) },
                       { palette::blue, "EDT", seconds (reverb.edtSeconds, reverb.edtValid) } });
 }

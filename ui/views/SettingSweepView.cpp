@@ -41,11 +41,6 @@ float columnCentre (const SettingSweepResult& sweep, juce::Rectangle<float> plot
     return plot.getX() + ((float) i + 0.5f) * plot.getWidth() / (float) n;
 }
 
-juce::String testFrequencyText (float f)
-{
-    return f < 1000.0f ? formatNumber (f, 0, false) + " Hz" : formatNumber (f / 1000.0f, 1, false) + " kHz";
-}
-
 /** 17 × 240 response points of the measured steps: the largest valid magnitude. */
 float largestResponse (const SettingSweepResult& sweep)
 {
@@ -192,7 +187,7 @@ void paintLowerPlot (CardPaint& card, juce::Rectangle<float> outer, const juce::
     auto& canvas = card.canvas;
     const auto& sweep = card.results.settingSweep;
 
-    const auto caption = "THD at " + testFrequencyText (card.results.testFrequencyHz)
+    const auto caption = "THD at " + testSineFrequencyText (card.results.testFrequencyHz)
                        + " and level change, at each step";
     const auto plot = card.plotFrame (outer, caption, false);
     card.state.settingSweepLowerPlotArea = plot;
