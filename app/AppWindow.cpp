@@ -5,6 +5,7 @@
 #include "app/AudioHost.h"
 #include "app/Splash.h"
 #include "app/WindowState.h"
+#include "platform/ThreadRules.h"
 #include "processor/VesperineProcessor.h"
 #include "ui/controls/Palette.h"
 
@@ -284,6 +285,8 @@ AppWindow::AppWindow (juce::PropertySet& userSettings, std::unique_ptr<Splash> s
     : juce::ResizableWindow ("Vesperine", palette::window, true),
       settings (userSettings)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setResizable (true, false);
     setResizeLimits (1, 1, 32768, 32768);
     // The base placed the window with its own flags; give the platform ours.
@@ -327,12 +330,16 @@ AppWindow::~AppWindow()
 
 void AppWindow::attachEditor (AudioHost& host)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setAudioHost (host);
     adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.getProcessor().createEditorIfNeeded()));
 }
 
 void AppWindow::adoptEditor (std::unique_ptr<juce::AudioProcessorEditor> newEditor)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     content->setEditor (nullptr);
     editor = std::move (newEditor);
 

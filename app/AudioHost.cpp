@@ -3,6 +3,7 @@
 #include "hosting/MemoryBlockText.h"
 #include "hosting/OutsideText.h"
 #include "platform/JackLibrary.h"
+#include "platform/ThreadRules.h"
 #include "processor/VesperineProcessor.h"
 
 #include <climits>
@@ -13,6 +14,8 @@ namespace vesperine
 AudioHost::AudioHost (juce::PropertySet& userSettings)
     : settings (userSettings)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // The wrapper type decides what the processor offers (several chains in
     // the standalone program); it applies to the next processor made only.
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
@@ -40,6 +43,8 @@ VesperineProcessor& AudioHost::getProcessor() noexcept
 //==============================================================================
 void AudioHost::start()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     deviceManager.addAudioCallback (this);
 
     // Anything but a "DEVICESETUP" document (nothing saved yet, damaged text)
@@ -60,6 +65,8 @@ void AudioHost::start()
 
 void AudioHost::restoreSession()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // A damaged or foreign value is skipped: the processor keeps its defaults
     // and the next save writes the state it has.
     if (const auto state = decodeMemoryBlockText (settings.getValue (filterStateKey));
@@ -72,6 +79,8 @@ void AudioHost::restoreSession()
 
 void AudioHost::saveState()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (restored)
     {
         juce::MemoryBlock state;

@@ -50,7 +50,9 @@ struct Options
 
     Returns false (and starts nothing) when the address is not a valid
     project address, the folder cannot be made, or reporting already runs.
-    [message thread]
+    Any thread (it holds the reporter's own lock): the program calls it from
+    the message thread as it starts, a program without a message loop from
+    its main thread.
 */
 bool init (const Options& options);
 

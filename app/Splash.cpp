@@ -1,6 +1,7 @@
 #include "app/Splash.h"
 
 #include "SplashArt.h"
+#include "platform/ThreadRules.h"
 #include "ui/controls/Palette.h"
 #include "ui/controls/VesperineFonts.h"
 
@@ -93,6 +94,8 @@ Splash::~Splash()
 
 void Splash::begin()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     startTime = lastCompletion = clock();
     startTimer (16);
 }

@@ -1,6 +1,7 @@
 #include "app/StandaloneSettings.h"
 
 #include "hosting/OutsideText.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -133,6 +134,8 @@ juce::PropertiesFile& StandaloneSettings::getUserSettings()
 
 void StandaloneSettings::saveIfNeeded()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto userSaved = user == nullptr || user->saveIfNeeded();
 
     if (common != nullptr && userSaved)

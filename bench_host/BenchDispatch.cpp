@@ -1,5 +1,7 @@
 #include "bench_host/BenchDispatch.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
@@ -26,6 +28,8 @@ void BenchDispatcher::load (const BenchLoad& message)
 
 void BenchDispatcher::dispatch (const juce::MemoryBlock& message)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto kind = static_cast<BenchMessageKind> (readBenchMessageKind (message));
 
     if (kind == BenchMessageKind::load)
@@ -102,6 +106,8 @@ void BenchDispatcher::dispatch (const juce::MemoryBlock& message)
 
 void BenchDispatcher::dispatchTooLarge (const juce::MemoryBlock& firstPiece)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (readBenchMessageKind (firstPiece) == (int) BenchMessageKind::load && reply != nullptr)
         reply (encodeBenchLoadError (tooLargeLoadError));
 }

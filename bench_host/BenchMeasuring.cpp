@@ -4,6 +4,7 @@
 #include "hosting/HostedLayout.h"
 #include "hosting/PluginFault.h"
 #include "hosting/vst2/Vst2Format.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -28,6 +29,8 @@ BenchMeasuring::~BenchMeasuring()
 
 bool BenchMeasuring::load (const BenchLoad& message, juce::String& error)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto plugin = makeBenchPlugin (message, maker, error);
 
     if (plugin == nullptr)
@@ -39,6 +42,8 @@ bool BenchMeasuring::load (const BenchLoad& message, juce::String& error)
 
 void BenchMeasuring::unload (double sampleRate, int blockSize)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     inspector.setProcessor (nullptr, sampleRate, blockSize);
 }
 
@@ -49,6 +54,8 @@ void BenchMeasuring::setStatusCallback (std::function<void (const juce::String&)
 
 void BenchMeasuring::copyLatestResults()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     inspector.copyResults (*results);
 }
 

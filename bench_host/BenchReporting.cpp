@@ -1,6 +1,7 @@
 #include "bench_host/BenchReporting.h"
 
 #include "hosting/bench/BenchLink.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -18,6 +19,8 @@ juce::String BenchResultsReporter::makeProgressKey (const std::array<juce::int64
 
 void BenchResultsReporter::tick (BenchResultsSource& source, const std::function<bool (const juce::MemoryBlock&)>& send)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     source.copyLatestResults();
 
     if (! faultSent && send != nullptr)
@@ -39,6 +42,8 @@ void BenchResultsReporter::tick (BenchResultsSource& source, const std::function
 
 void BenchResultsReporter::sendOnNextTick()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     lastProgressKey.clear();
     repeatCount = 0;
 }

@@ -83,6 +83,15 @@ endfunction()
 add_library(vesperine_warnings INTERFACE)
 target_compile_options(vesperine_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# In the sanitizer trees (Release builds, without the framework's assertions)
+# the project's own code checks the thread rules its headers state
+# (platform/ThreadRules.h): every project target links vesperine_warnings, the
+# CLAP adapter vesperine_plugin_code. The framework is built as in every tree.
+if(VESPERINE_SANITIZE OR VESPERINE_TSAN)
+    target_compile_definitions(vesperine_warnings INTERFACE VESPERINE_CHECK_THREAD_RULES=1)
+    target_compile_definitions(vesperine_plugin_code INTERFACE VESPERINE_CHECK_THREAD_RULES=1)
+endif()
+
 # The framework's headers, which nearly every project file includes, are
 # parsed once for all the project's libraries (and once for all the tests, see
 # tests/) rather than once a file: each file is compiled as if it began with

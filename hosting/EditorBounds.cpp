@@ -1,10 +1,14 @@
 #include "hosting/EditorBounds.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
 juce::Rectangle<int> largestEditorArea()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto& displays = juce::Desktop::getInstance().getDisplays();
 
     if (displays.displays.isEmpty())

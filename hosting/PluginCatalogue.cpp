@@ -2,6 +2,7 @@
 
 #include "hosting/OutsideText.h"
 #include "hosting/vst2/Vst2Format.h"
+#include "platform/ThreadRules.h"
 #include "platform/UserDataFolder.h"
 
 namespace vesperine
@@ -42,6 +43,8 @@ std::shared_ptr<PluginCatalogue> PluginCatalogue::shared()
 //==============================================================================
 void PluginCatalogue::rescan (bool all)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (scanner != nullptr)
         return;
 
@@ -156,6 +159,8 @@ juce::StringArray PluginCatalogue::getRecent() const
 
 void PluginCatalogue::addRecent (const juce::PluginDescription& description)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto lines = getRecent();
     const auto identifier = description.createIdentifierString();
 

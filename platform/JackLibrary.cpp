@@ -1,5 +1,7 @@
 #include "platform/JackLibrary.h"
 
+#include "platform/ThreadRules.h"
+
 #include <dlfcn.h>
 
 namespace vesperine::platform
@@ -15,6 +17,8 @@ void ignoreMessage (const char*) {}
 
 bool quietJackLibrary()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // The names the framework opens, so that both share one loaded library.
     static void* const library = [] {
         auto* handle = dlopen ("libjack.so.0", RTLD_LAZY);

@@ -4,6 +4,8 @@
 
 #include "platform/NativeWindows.h"
 
+#include "platform/ThreadRules.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -37,6 +39,8 @@ void withNativeWindow (void* nativeHandle, Use&& use)
 
 void syncWindowSystem()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (auto* display = frameworkDisplay())
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -46,6 +50,8 @@ void syncWindowSystem()
 
 void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
         const auto utf8 = x.xInternAtom (display, "UTF8_STRING", False);
         const auto text = title.toRawUTF8();
@@ -60,6 +66,8 @@ void setUtf8WindowTitle (void* nativeHandle, const juce::String& title)
 
 void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, juce::Rectangle<int> bounds)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
         auto* hints = x.xAllocSizeHints();
 
@@ -84,6 +92,8 @@ void setWindowSizeLimits (void* nativeHandle, const WindowSizeLimits& limits, ju
 
 WindowSizeLimits getWindowSizeLimits (void* nativeHandle)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     WindowSizeLimits limits;
 
     withNativeWindow (nativeHandle, [&] (juce::X11Symbols& x, ::Display* display, ::Window window) {
@@ -111,6 +121,8 @@ WindowSizeLimits getWindowSizeLimits (void* nativeHandle)
 
 unsigned long createContainerWindow (int width, int height)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto* display = frameworkDisplay();
 
     if (display == nullptr)
@@ -130,6 +142,8 @@ unsigned long createContainerWindow (int width, int height)
 
 void destroyContainerWindow (unsigned long window)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto* display = frameworkDisplay();
 
     if (display == nullptr || window == 0)
@@ -142,6 +156,8 @@ void destroyContainerWindow (unsigned long window)
 
 void destroyChildWindows (unsigned long parent)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto* display = frameworkDisplay();
 
     if (display == nullptr || parent == 0)
@@ -166,6 +182,8 @@ void destroyChildWindows (unsigned long parent)
 
 void keepSizeChangesUnreported (unsigned long window)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto* display = frameworkDisplay();
 
     if (display == nullptr || window == 0)
@@ -180,11 +198,15 @@ void keepSizeChangesUnreported (unsigned long window)
 //==============================================================================
 QueuedWindowEventPump::QueuedWindowEventPump()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     startTimer (10);
 }
 
 QueuedWindowEventPump::~QueuedWindowEventPump()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     stopTimer();
 }
 

@@ -1,5 +1,6 @@
 #include "processor/LinkEndpoint.h"
 
+#include "platform/ThreadRules.h"
 #include "processor/ParameterRanges.h"
 #include "processor/ProcessorParameters.h"
 
@@ -97,6 +98,8 @@ void LinkEndpoint::publishProbeSettings (int link)
 
 void LinkEndpoint::followLinkSettings (bool isLinked, int link)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! isLinked)
     {
         followedLink = -1;

@@ -2,6 +2,7 @@
 
 #include "hosting/HostedLayout.h"
 #include "hosting/OwnProduct.h"
+#include "platform/ThreadRules.h"
 
 // The chain list: the operations through which the editor, the chain rack and
 // the plug-in browser change it, and the checks on a plug-in before it is
@@ -107,6 +108,8 @@ bool VesperineProcessor::hostPlugin (const juce::PluginDescription& description,
 bool VesperineProcessor::hostInstance (std::unique_ptr<juce::AudioPluginInstance> instance, juce::String& error,
                                        SlotFactory factory)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (instance == nullptr || ! checkHostable (*instance, error))
         return false;
 
@@ -128,6 +131,8 @@ bool VesperineProcessor::hostInstance (std::unique_ptr<juce::AudioPluginInstance
 
 bool VesperineProcessor::addPluginToChain (int chainIndex, const juce::PluginDescription& description, juce::String& error)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto instance = createInstance (description, error);
 
     if (instance == nullptr)
@@ -153,6 +158,8 @@ bool VesperineProcessor::addPluginToChain (int chainIndex, const juce::PluginDes
 //==============================================================================
 void VesperineProcessor::removeSlot (int chainIndex, int slotIndex)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
         return;
 
@@ -170,6 +177,8 @@ void VesperineProcessor::removeSlot (int chainIndex, int slotIndex)
 
 void VesperineProcessor::setSlotBypassed (int chainIndex, int slotIndex, bool bypassed)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
         return;
 
@@ -192,6 +201,8 @@ void VesperineProcessor::setSlotBypassed (int chainIndex, int slotIndex, bool by
 //==============================================================================
 void VesperineProcessor::addChain()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! multiChain())
         return;
 
@@ -209,6 +220,8 @@ void VesperineProcessor::addChain()
 
 void VesperineProcessor::removeChain (int chainIndex)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
         return;
 
@@ -255,6 +268,8 @@ void VesperineProcessor::removeChain (int chainIndex)
 
 void VesperineProcessor::setPlayedChain (int chainIndex)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()) || chainIndex == playedIndex())
         return;
 
@@ -272,6 +287,8 @@ void VesperineProcessor::setPlayedChain (int chainIndex)
 
 void VesperineProcessor::setAgainstChain (int chainIndex)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()) || chainIndex == againstChain)
         return;
 
@@ -326,6 +343,8 @@ Bench* VesperineProcessor::getChainBench (int index) const noexcept
 
 void VesperineProcessor::renumberChains()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const juce::ScopedLock listGuard (chainListLock);
 
     for (size_t i = 0; i < chains.size(); ++i)

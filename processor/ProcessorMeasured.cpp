@@ -1,6 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
 #include "hosting/PluginFault.h"
+#include "platform/ThreadRules.h"
 
 // What is measured: derived from the chain list after every change, swapped in
 // under chainLock, and handed to the benches only when it really changed.
@@ -48,6 +49,8 @@ juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& c
 
 juce::String VesperineProcessor::faultedCopyOfChain (int chainIndex) const
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto measuredByMainBench = measured != nullptr
                                   && (chainIndex == playedIndex() || (difference != nullptr && chainIndex == againstIndex()));
 
@@ -64,6 +67,8 @@ juce::String VesperineProcessor::faultedCopyOfChain (int chainIndex) const
 
 bool VesperineProcessor::isSlotFaulted (int chainIndex, int slotIndex) const
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
         return false;
 
@@ -85,6 +90,8 @@ bool VesperineProcessor::isSlotFaulted (int chainIndex, int slotIndex) const
 //==============================================================================
 SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginInstance* processor)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto rate = sampleRate.load();
     const auto block = blockSize.load();
 
@@ -130,6 +137,8 @@ SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginIn
 //==============================================================================
 void VesperineProcessor::refreshMeasured()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto p = playedIndex();
     const auto a = chainMode == ChainMode::difference ? againstIndex() : -1;
     auto signature = chainSignature (chains, p);

@@ -1,5 +1,7 @@
 #include "processor/VesperineProcessor.h"
 
+#include "platform/ThreadRules.h"
+
 // Telling the host that the session changed. The parameters reach the host on
 // their own; everything else a save writes (the chains, the stored curves, the
 // editor's settings) is changed in many places, on the message thread, so the
@@ -46,6 +48,8 @@ struct Digest
 
 juce::uint64 VesperineProcessor::stateFingerprint() const
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     Digest d;
 
     // The chains: which plug-in instances, in which order, bypassed or not
@@ -95,6 +99,8 @@ juce::uint64 VesperineProcessor::stateFingerprint() const
 
 void VesperineProcessor::noticeStateChanges()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (stateRestoresRunning.load() > 0)
         return;
 

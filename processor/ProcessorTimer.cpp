@@ -2,6 +2,7 @@
 
 #include "engine/record/SafeValues.h"
 #include "hosting/PluginFault.h"
+#include "platform/ThreadRules.h"
 
 // The processor's message-thread half, run every 33 ms: it finishes a chain
 // restore that setStateInformation left pending, keeps the measured chain's
@@ -13,6 +14,8 @@ namespace vesperine
 
 void VesperineProcessor::applyPendingChains()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     std::unique_ptr<juce::XmlElement> taken;
 
     {
@@ -95,6 +98,8 @@ void VesperineProcessor::timerCallback()
 //==============================================================================
 void VesperineProcessor::restoreChains (const juce::XmlElement& element)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     chainBenches.clear();
 
     if (onPluginRemoving != nullptr)

@@ -2,6 +2,7 @@
 
 #include "hosting/vst2/Vst2Format.h"
 #include "hosting/OutsideText.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -179,6 +180,8 @@ void VesperineProcessor::updateLinkMembership()
 
 void VesperineProcessor::followLinkSettings()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     linkEndpoint.followLinkSettings (usesLink (values.currentRole()), ParameterValues::nearest (values.link));
 }
 

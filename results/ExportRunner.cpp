@@ -1,5 +1,7 @@
 #include "results/ExportRunner.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
@@ -20,6 +22,8 @@ void ExportRunner::finish (const ExportOutcome& outcome) const
 
 void ExportRunner::handleExportMenuResult (int itemId)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     using Kind = ExportCommand::Kind;
 
     const auto command = exportCommandForId (itemId);

@@ -6,6 +6,7 @@
 #include "hosting/PluginFault.h"
 #include "hosting/Rig.h"
 #include "platform/PlatformInfo.h"
+#include "platform/ThreadRules.h"
 
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,8 @@ void Bench::setBenchExecutableLocator (std::function<juce::File()> locator)
 //==============================================================================
 void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory newMakeCopy, double newSampleRate, int newBlockSize)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
     parameterValues.clear();
@@ -254,6 +257,8 @@ bool Bench::startRemote()
 
 bool Bench::retry()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! isMeasuringInBenchExecutable())
     {
         if (stallProblem.isEmpty() || makeCopy == nullptr)
@@ -292,6 +297,8 @@ void Bench::send (const juce::MemoryBlock& message)
 //==============================================================================
 void Bench::setSampleRate (double newSampleRate, int newBlockSize)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
@@ -303,6 +310,8 @@ void Bench::setSampleRate (double newSampleRate, int newBlockSize)
 
 void Bench::mirrorParameters (juce::AudioProcessor& plugin)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto values = parameterValuesOf (plugin);
 
     if (! isMeasuringInBenchExecutable())
@@ -320,6 +329,8 @@ void Bench::mirrorParameters (juce::AudioProcessor& plugin)
 
 void Bench::mirrorState (juce::AudioProcessor& plugin)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto bytes = stateOf (plugin);
 
     if (! isMeasuringInBenchExecutable())
@@ -337,6 +348,8 @@ void Bench::mirrorState (juce::AudioProcessor& plugin)
 
 void Bench::setTestSignal (float frequencyHz, float levelDbfs)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (! isMeasuringInBenchExecutable())
     {
         testFrequencyHz = frequencyHz;
@@ -355,6 +368,8 @@ void Bench::setTestSignal (float frequencyHz, float levelDbfs)
 
 void Bench::setSettingSweep (int parameterIndex, int steps)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto changed = parameterIndex != sweepParameter || steps != sweepSteps;
     sweepParameter = parameterIndex;
     sweepSteps = steps;
@@ -367,6 +382,8 @@ void Bench::setSettingSweep (int parameterIndex, int steps)
 
 void Bench::setProgramFile (const juce::File& file)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto changed = file.getFullPathName() != programFile.getFullPathName();
     programFile = file;
 
@@ -378,6 +395,8 @@ void Bench::setProgramFile (const juce::File& file)
 
 void Bench::setViews (int newViewBits, float newLevelDbfs)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto changed = newViewBits != viewBits || ! nearlyEqual (newLevelDbfs, hammersteinLevelDbfs);
     viewBits = newViewBits;
     hammersteinLevelDbfs = newLevelDbfs;

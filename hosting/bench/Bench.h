@@ -47,7 +47,9 @@ juce::File findBenchExecutable();
     in this process or in the program) is measured no more; the bench names it
     (getFaultedPluginName) and shows no record.
 
-    Every call is made on the message thread.
+    Every call is made on the message thread, but for unload() and the
+    destructor: the processor that owns the bench runs both from its own
+    destructor, on whatever thread the host destroys it.
 */
 class Bench final : private juce::Timer
 {

@@ -1,5 +1,7 @@
 #include "hosting/bench/BenchLinkCoordinator.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
@@ -16,11 +18,15 @@ BenchLinkCoordinator::~BenchLinkCoordinator()
 
 bool BenchLinkCoordinator::launch (const juce::File& benchExecutable, int pingTimeoutMs)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     return begin (benchExecutable, pingTimeoutMs, true);
 }
 
 bool BenchLinkCoordinator::start (const juce::File& benchExecutable, int pingTimeoutMs)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     return begin (benchExecutable, pingTimeoutMs, false);
 }
 

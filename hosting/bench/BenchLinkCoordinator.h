@@ -37,14 +37,15 @@ public:
 
     /** Tells the bench program to stop, closes the link, ends and reaps the
         program and removes the link's folder. Nothing is sent afterwards
-        [message thread].
+        [message thread; the destructor's thread when the destructor runs it].
     */
     void stop();
 
     /** As stop(), but returns once the link is closed: the program's grace,
         its end and reaping happen on the module's reaper thread, so that the
         message thread never waits for a bench stuck in a plug-in
-        [message thread].
+        [message thread; the destructor's thread when the remote's destructor
+        runs it].
     */
     void release();
 

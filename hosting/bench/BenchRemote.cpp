@@ -1,5 +1,7 @@
 #include "hosting/bench/BenchRemote.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
@@ -25,6 +27,8 @@ Bench::Remote::~Remote()
 
 bool Bench::Remote::launch (const juce::File& benchExecutable)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // A program that never sends a bench message is stalled one limit after its launch.
     launchMs = busyMarkMs = nowMs();
 
@@ -171,6 +175,8 @@ void Bench::Remote::reportCrash()
 //==============================================================================
 void Bench::Remote::checkWatchdog()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (stopped)
         return;
 

@@ -3,6 +3,7 @@
 #include "hosting/EditorBounds.h"
 #include "hosting/vst2/Vst2Instance.h"
 #include "platform/NativeWindows.h"
+#include "platform/ThreadRules.h"
 
 namespace vesperine
 {
@@ -18,6 +19,8 @@ const juce::Rectangle<int> smallestEditor { 64, 32 };
 Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
     : AudioProcessorEditor (instanceIn), ComponentMovementWatcher (this), instance (instanceIn)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // The host window lives on the X display; without one there is nothing to
     // embed into. A faulted plug-in is never asked to open a window again.
     // A size request left from an earlier editor is not this one's.
@@ -49,6 +52,8 @@ Vst2Editor::Vst2Editor (Vst2Instance& instanceIn)
 
 Vst2Editor::~Vst2Editor()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     stopTimer();
     instance.editor = nullptr;
     closePluginWindow();

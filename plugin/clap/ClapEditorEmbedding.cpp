@@ -1,5 +1,6 @@
 #include "plugin/clap/ClapAdapter.h"
 
+#include "platform/ThreadRules.h"
 #include "processor/VesperineProcessor.h"
 
 // The editor embedded in the host's X11 window: made, sized, parented, shown
@@ -10,6 +11,8 @@ namespace vesperine::clap
 
 bool Adapter::createEditor()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (editor != nullptr)
         return true;
 
@@ -31,6 +34,8 @@ bool Adapter::createEditor()
 
 void Adapter::destroyEditor()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (editor == nullptr)
         return;
 
@@ -44,6 +49,8 @@ void Adapter::destroyEditor()
 
 bool Adapter::editorSize (uint32_t& width, uint32_t& height) const
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (editor == nullptr)
         return false;
 
@@ -54,6 +61,8 @@ bool Adapter::editorSize (uint32_t& width, uint32_t& height) const
 
 void Adapter::constrainEditorSize (uint32_t& width, uint32_t& height) const
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     auto bounds = juce::Rectangle<int> ((int) juce::jmin (width, 16384u), (int) juce::jmin (height, 16384u));
 
     if (editor != nullptr)
@@ -67,6 +76,8 @@ void Adapter::constrainEditorSize (uint32_t& width, uint32_t& height) const
 
 bool Adapter::setEditorSize (uint32_t width, uint32_t height)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (editor == nullptr)
         return false;
 
@@ -78,6 +89,8 @@ bool Adapter::setEditorSize (uint32_t width, uint32_t height)
 
 bool Adapter::setEditorParent (unsigned long window)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (editor == nullptr || window == 0)
         return false;
 

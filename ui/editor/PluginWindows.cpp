@@ -2,6 +2,7 @@
 
 #include "hosting/EditorBounds.h"
 #include "platform/NativeWindows.h"
+#include "platform/ThreadRules.h"
 #include "ui/controls/Palette.h"
 
 namespace vesperine
@@ -10,10 +11,13 @@ namespace vesperine
 HostedWindow::HostedWindow (const juce::String& title)
     : juce::DocumentWindow (title, palette::card, juce::DocumentWindow::closeButton, true)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
 }
 
 HostedWindow::~HostedWindow()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     // The callback goes first, so nothing torn down with the content can call it.
     onClose = nullptr;
 }
@@ -49,6 +53,8 @@ juce::String hostedWindowTitle (const juce::String& pluginName)
 
 std::unique_ptr<HostedWindow> makeHostedWindow (juce::AudioPluginInstance& instance)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     juce::AudioProcessorEditor* content = instance.hasEditor() ? instance.createEditorIfNeeded() : nullptr;
 
     if (content == nullptr)

@@ -1,5 +1,6 @@
 #include "ui/editor/VesperineEditor.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/controls/Icons.h"
 #include "ui/editor/EditorBrand.h"
 #include "ui/settings/EditorOverlays.h"
@@ -65,6 +66,8 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
       levelRow ("Level", probeLevelDial, 30, 52),
       audioFileRow ("Audio file", audioFileButton, 200, 0)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     configureHeader();
 
     // The update check on opening: at most once a day, never while automatic
@@ -105,6 +108,8 @@ VesperineEditor::VesperineEditor (VesperineProcessor& processor)
 
 VesperineEditor::~VesperineEditor()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (shell != nullptr)
         shell->isCaptionAt = nullptr;
 

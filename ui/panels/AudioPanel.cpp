@@ -1,5 +1,6 @@
 #include "ui/panels/AudioPanel.h"
 
+#include "platform/ThreadRules.h"
 #include "results/NumberText.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
@@ -57,6 +58,8 @@ const char* const bypassTip = "Bypass\nThe input as it came in, unprocessed and 
 AudioPanel::AudioPanel (AppShell& s, juce::RangedAudioParameter* monitor)
     : shell (s), deviceManager (s.getDeviceManager()), fonts (VesperineFonts::shared())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setKind (playThroughButton, "toggle");
     setKind (bypassButton, "toggle");
     setKind (driverPanelButton, "secondary");
@@ -133,6 +136,8 @@ void AudioPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void AudioPanel::refresh()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     const auto& types = deviceManager.getAvailableDeviceTypes();
     juce::AudioIODeviceType* currentType = nullptr;
     int currentTypeIndex = -1;

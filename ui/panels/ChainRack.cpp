@@ -1,5 +1,6 @@
 #include "ui/panels/ChainRack.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 
@@ -8,6 +9,8 @@ namespace vesperine
 
 ChainRack::ChainRack (VesperineProcessor& p) : processor (p), fonts (VesperineFonts::shared())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     for (auto* button : { &parallelButton, &differenceButton })
     {
         setKind (*button, "segment");
@@ -53,6 +56,8 @@ bool ChainRack::differenceShown() const noexcept
 
 void ChainRack::update()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     differenceButton.setToggleState (differenceShown(), juce::dontSendNotification);
     parallelButton.setToggleState (! differenceShown(), juce::dontSendNotification);
     content->setSize (juce::jmax (0, viewport.getWidth() - 8), content->getHeight());

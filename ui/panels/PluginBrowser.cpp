@@ -1,5 +1,6 @@
 #include "ui/panels/PluginBrowser.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/LookAndFeelDrawing.h"
 #include "ui/controls/Palette.h"
@@ -41,6 +42,8 @@ PluginBrowser::PluginBrowser (std::unique_ptr<BrowserCatalogue> owned, BrowserCa
       catalogue (given != nullptr ? *given : *ownedCatalogue),
       fonts (VesperineFonts::shared())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     search.setFont (fonts->font (13.0f, 400));
     search.setTextToShowWhenEmpty ("Search plugins", palette::textFaint);
     search.setIndents (0, 0);

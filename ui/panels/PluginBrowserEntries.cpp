@@ -1,6 +1,7 @@
 #include "ui/panels/PluginBrowser.h"
 
 #include "hosting/OwnProduct.h"
+#include "platform/ThreadRules.h"
 #include "ui/controls/Palette.h"
 
 #include <algorithm>
@@ -75,6 +76,8 @@ void PluginBrowser::addHeading (const juce::String& title, int& y)
 
 void PluginBrowser::rebuildList()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     juce::String remembered;
 
     if (juce::isPositiveAndBelow (selectedIndex, (int) entries.size()) && entries[(size_t) selectedIndex].kind == plugin)

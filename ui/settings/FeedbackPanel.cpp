@@ -1,6 +1,7 @@
 #include "ui/settings/FeedbackPanel.h"
 
 #include "ProductSettings.h"
+#include "platform/ThreadRules.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Icons.h"
@@ -87,6 +88,8 @@ FeedbackPanel::FeedbackPanel (const vesperine::ProductConfig& config, const juce
       productName (config.name),
       supportAddress (support)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     messageField.applyLook (*fonts, "What's on your mind?");
     messageField.setMultiLine (true, true);
     messageField.setReturnKeyStartsNewLine (true);

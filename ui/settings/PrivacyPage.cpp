@@ -1,5 +1,6 @@
 #include "ui/settings/PrivacyPage.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/shell/AppShell.h"
 #include "services/CrashConsent.h"
 #include "services/VersionAndFolders.h"
@@ -52,6 +53,8 @@ bool writeCrashReportChoice (bool allowed)
 //==============================================================================
 PrivacyPage::PrivacyPage()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     title = "Privacy";
     components.push_back (&crashReportsSwitch);
     addChildComponent (crashReportsSwitch);

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsDialog.h"
 
+#include "platform/ThreadRules.h"
 #include "ui/settings/PrivacyPage.h"
 #include "ui/settings/UpdatesPage.h"
 #include "ui/controls/Icons.h"
@@ -102,6 +103,8 @@ SettingsDialog::SettingsDialog (wendmoor::Updater& u, SettingsPage pageToShow)
       fonts (VesperineFonts::shared()),
       closeButton ("Close settings", crossIcon())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setWantsKeyboardFocus (true);
 
     closeButton.setTooltip ("Close\nCloses Settings (Esc).");

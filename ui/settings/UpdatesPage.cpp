@@ -1,6 +1,7 @@
 #include "ui/settings/UpdatesPage.h"
 
 #include "ReleaseNotesData.h"
+#include "platform/ThreadRules.h"
 #include "services/VersionAndFolders.h"
 #include "ui/settings/PageTexts.h"
 #include "ui/settings/Pill.h"
@@ -70,6 +71,8 @@ juce::String builtInChangelog()
 //==============================================================================
 UpdatesPage::UpdatesPage (Updater& u) : updater (u)
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     updater.addChangeListener (this);
 
     setKind (actionButton, "primary");

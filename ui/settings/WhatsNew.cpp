@@ -1,6 +1,7 @@
 #include "ui/settings/WhatsNew.h"
 
 #include "platform/OutsideBytes.h"
+#include "platform/ThreadRules.h"
 #include "services/VersionAndFolders.h"
 #include "ui/settings/PageTexts.h"
 #include "ui/controls/ComponentKinds.h"
@@ -65,6 +66,8 @@ juce::String installedText (const juce::String& version)
 //==============================================================================
 WhatsNew::WhatsNew() : fonts (VesperineFonts::shared())
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     setKind (showEarlierButton, "secondary");
     showEarlierButton.onClick = [this] {
         expanded = true;

@@ -1,5 +1,7 @@
 #include "ui/shell/AppShell.h"
 
+#include "platform/ThreadRules.h"
+
 namespace vesperine
 {
 
@@ -7,11 +9,15 @@ AppShell* appShell = nullptr;
 
 AppShell::AppShell()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     appShell = this;
 }
 
 AppShell::~AppShell()
 {
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
     if (appShell == this)
         appShell = nullptr;
 }
