@@ -1,7 +1,7 @@
 #include "results/BenchSummary.h"
 
 #include "results/ReadoutWording.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 #include "engine/dsp/HarmonicAnalysis.h"
 

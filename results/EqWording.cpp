@@ -1,6 +1,6 @@
 #include "results/EqWording.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "results/ReadoutWording.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "results/EqWording.h"
 
 #include <algorithm>

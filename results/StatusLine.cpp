@@ -1,7 +1,7 @@
 #include "results/StatusLine.h"
 
 #include "results/ReadoutWording.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 namespace vesperine
 {

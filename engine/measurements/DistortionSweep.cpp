@@ -1,6 +1,7 @@
 #include "engine/measurements/DistortionSweep.h"
 
 #include "engine/dsp/ToneSpectrum.h"
+#include "engine/record/NumberText.h"
 #include "engine/dsp/TransferAnalysis.h"
 
 #include <algorithm>
@@ -59,9 +60,7 @@ std::vector<double> distortionSweepFrequencies (double sampleRate)
 
 juce::String distortionSweepStatus (double frequencyHz)
 {
-    const auto text = frequencyHz < 1000.0 ? juce::String (std::lround (frequencyHz)) + " Hz"
-                                           : juce::String (frequencyHz / 1000.0, 1) + " kHz";
-    return "the distortion sweep, " + text;
+    return "the distortion sweep, " + testSineFrequencyText (frequencyHz);
 }
 
 //==============================================================================

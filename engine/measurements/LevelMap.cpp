@@ -1,6 +1,7 @@
 #include "engine/measurements/LevelMap.h"
 
 #include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/record/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,14 +57,7 @@ std::vector<double> levelMapFrequencies (double sampleRate)
 
 juce::String levelMapStatus (double frequencyHz)
 {
-    juce::String text;
-
-    if (frequencyHz >= 1000.0)
-        text = juce::String (frequencyHz / 1000.0, frequencyHz < 10000.0 ? 2 : 1) + " kHz";
-    else
-        text = juce::String (std::lround (frequencyHz)) + " Hz";
-
-    return "the level map, " + text;
+    return "the level map, " + readoutFrequencyText (frequencyHz);
 }
 
 bool levelMapThreshold (const float (&gainsDb)[LevelMapResult::numLevels], float& thresholdDbfs) noexcept

@@ -1,7 +1,7 @@
 #include "ui/editor/HoverReadouts.h"
 
 #include "results/ReadoutTestSupport.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 #include <cmath>
 

@@ -39,6 +39,12 @@ TEST (DistortionSweep, FrequencyListEndsAtTheRateOrTwentyPointTwoKilohertz)
     }
 
     EXPECT_NEAR (distortionSweepFrequencies (44100.0).back(), 17959.4, 0.1);
+
+    const auto list = distortionSweepFrequencies (48000.0);
+    EXPECT_EQ (distortionSweepStatus (list[1]), "the distortion sweep, 32 Hz");
+    EXPECT_EQ (distortionSweepStatus (list[15]), "the distortion sweep, 800 Hz");
+    EXPECT_EQ (distortionSweepStatus (list[17]), "the distortion sweep, 1.1 kHz");
+    EXPECT_EQ (distortionSweepStatus (list.back()), "the distortion sweep, 20.2 kHz");
 }
 
 TEST (DistortionSweep, UnityGainSweepSnapsEveryFrequencyToItsBin)

@@ -1,4 +1,4 @@
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,8 @@ TEST (FrequencyText, EachWordingKeepsItsRule)
         { testSineFrequencyText (999.4f), "999 Hz", "test sine: whole hertz" },
         { testSineFrequencyText (1050.0f), "1.0 kHz", "test sine: 1.05 as a float lies below the half" },
         { testSineFrequencyText (12500.0f), "12.5 kHz", "test sine: one decimal above 10 kHz too" },
+        { testSineFrequencyText (1122.46), "1.1 kHz", "test sine: a distortion-sweep step" },
+        { testSineFrequencyText (31.5), "32 Hz", "test sine: a third octave to whole hertz" },
         { sweepFrequencyText (8000.0), "8.0 kHz", "sweep: one decimal below 10 kHz" },
         { sweepFrequencyText (12000.0), "12 kHz", "sweep: none from 10 kHz" },
         { bandFrequencyText (2000.0), "2 kHz", "band: a whole number of kilohertz" },

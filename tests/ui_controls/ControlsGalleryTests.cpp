@@ -11,7 +11,7 @@
 #include "ui/controls/Dial.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/LayoutBoxes.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 #include "ui/controls/PickerAndIconButtons.h"
 #include "ui/controls/ReadoutStrip.h"

@@ -7,7 +7,7 @@
 
 #include "ViewTestKit.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/views/LiveCards.h"
 
 #include <algorithm>

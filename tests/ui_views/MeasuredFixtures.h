@@ -6,7 +6,7 @@
 
 #include "ViewTestKit.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
 namespace vesperine::view_test

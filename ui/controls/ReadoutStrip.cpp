@@ -4,7 +4,7 @@
 #include "CurveChips.h"
 #include "Icons.h"
 #include "LookAndFeelDrawing.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "Palette.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/editor/ParameterGesture.h"
 #include "ui/editor/PluginWindows.h"
 #include "ui/editor/VesperineEditor.h"

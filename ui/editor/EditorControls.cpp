@@ -1,6 +1,6 @@
 #include "ui/editor/VesperineEditor.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 #include "ui/editor/ParameterGesture.h"

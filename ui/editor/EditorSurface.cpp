@@ -1,6 +1,6 @@
 #include "ui/editor/EditorSurface.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 #include "ui/views/LiveCards.h"
 #include "ui/views/MeasurementCard.h"

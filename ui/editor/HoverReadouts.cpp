@@ -1,7 +1,7 @@
 #include "ui/editor/HoverReadouts.h"
 
 #include "results/StatusLine.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 #include "ui/views/BenchViewKit.h"
 

@@ -1,7 +1,7 @@
 #include "ui/editor/ReadoutValues.h"
 
 #include "results/BenchSummary.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/editor/VesperineEditor.h"
 
 #include <algorithm>

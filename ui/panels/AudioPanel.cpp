@@ -1,7 +1,7 @@
 #include "ui/panels/AudioPanel.h"
 
+#include "engine/record/NumberText.h"
 #include "platform/ThreadRules.h"
-#include "results/NumberText.h"
 #include "ui/controls/ComponentKinds.h"
 #include "ui/controls/Palette.h"
 

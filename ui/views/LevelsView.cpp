@@ -1,6 +1,6 @@
 #include "ViewPainters.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>

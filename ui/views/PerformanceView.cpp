@@ -2,7 +2,7 @@
 
 #include "BenchViewKit.h"
 
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "PlotKit.h"
 
 #include "ui/controls/LookAndFeelDrawing.h"
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "results/NumberText.h"
+#include "engine/record/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -51,6 +51,15 @@ juce::String readoutText (Value hz)
 
     return kilohertz (hz / Value (1000), hz < Value (10000) ? 2 : 1);
 }
+
+template <typename Value>
+juce::String testSineText (Value hz)
+{
+    if (hz < Value (1000))
+        return hertz (hz, 0);
+
+    return kilohertz (hz / Value (1000), 1);
+}
 } // namespace
 
 juce::String readoutFrequencyText (double hz) { return readoutText (hz); }
@@ -64,13 +73,8 @@ juce::String fineFrequencyText (double hz)
     return readoutText (hz);
 }
 
-juce::String testSineFrequencyText (float hz)
-{
-    if (hz < 1000.0f)
-        return hertz (hz, 0);
-
-    return kilohertz (hz / 1000.0f, 1);
-}
+juce::String testSineFrequencyText (double hz) { return testSineText (hz); }
+juce::String testSineFrequencyText (float hz) { return testSineText (hz); }
 
 juce::String sweepFrequencyText (double hz)
 {

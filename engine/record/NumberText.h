@@ -49,9 +49,10 @@ juce::String readoutFrequencyText (float hz);
 juce::String fineFrequencyText (double hz);
 
 /** "850 Hz", "1.5 kHz", "12.5 kHz": whole hertz below 1 kHz, then kilohertz
-    with one decimal, divided in float as readoutFrequencyText (float) is. The
-    test sine in a caption.
+    with one decimal. A test sine: in a caption (a float, divided in float as
+    readoutFrequencyText (float) is) and in the distortion sweep's status.
 */
+juce::String testSineFrequencyText (double hz);
 juce::String testSineFrequencyText (float hz);
 
 /** "850 Hz", "8.0 kHz", "12 kHz": whole hertz below 1 kHz, then kilohertz with
