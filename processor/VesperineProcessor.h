@@ -472,9 +472,9 @@ private:
     ChainList chains;                       // see getChains()
     std::vector<juce::Colour> chainColours; // see getChainColours()
 
-    int playedChain = 0;   // as stored; read through playedIndex()
-    int againstChain = -1; // as stored, -1 = none chosen; read through againstIndex()
-    int chainsCreated = 0; // picks the next palette colour
+    int playedChain = 0;                       // as stored; read through playedIndex()
+    int againstChain = -1;                     // as stored, -1 = none chosen; read through againstIndex()
+    int chainsCreated = 0;                     // picks the next palette colour
     ChainMode chainMode = ChainMode::parallel; // see getChainMode()
 
     /** Held on the message thread while the chain list changes and by a state
