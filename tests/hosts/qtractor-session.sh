@@ -35,11 +35,22 @@ clap_folder="$build/plugin/Vesperine_artefacts/Release/CLAP"
 
 work="$(mktemp -d)"
 pids=()
+jack_pid=""
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
+    # JACK is asked to end, not killed: a killed server stays in the system's
+    # server registry, which holds eight, and after eight runs no server starts.
+    if [ -n "$jack_pid" ]; then
+        kill -TERM "$jack_pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$jack_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$jack_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,7 +84,7 @@ pids+=($!)
 disown
 export JACK_DEFAULT_SERVER="vesperine-qtractor-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
-pids+=($!)
+jack_pid=$!
 disown
 jack_wait -w -t 15 >/dev/null 2>&1 || fail "JACK did not start"
 
