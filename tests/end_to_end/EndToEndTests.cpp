@@ -272,6 +272,44 @@ protected:
         return bounds;
     }
 
+    struct ShownEditor
+    {
+        XWindowId window = 0;
+        juce::Rectangle<int> bounds;
+    };
+
+    /** The started program's window and, once the editor shows in it (see
+        waitForEditor), the editor's place; nothing, with the step that failed
+        as a test failure, when the program does not start, its window does
+        not open or the splash never gives way.
+    */
+    std::optional<ShownEditor> waitForProgramEditor (const ProgramRun& program) const
+    {
+        if (! program.started())
+        {
+            ADD_FAILURE() << "the program starts";
+            return std::nullopt;
+        }
+
+        const auto window = screen.waitForProgramWindow (windowOpensMs);
+
+        if (window == 0)
+        {
+            ADD_FAILURE() << "the window opens";
+            return std::nullopt;
+        }
+
+        const auto editorShown = waitForEditor (window);
+
+        if (! editorShown.has_value())
+        {
+            ADD_FAILURE() << "the splash gives way to the editor";
+            return std::nullopt;
+        }
+
+        return ShownEditor { window, *editorShown };
+    }
+
     /** Whether "Measuring..." shows in the header of the editor placed at these bounds. */
     bool isMeasuringShown (juce::Rectangle<int> editor) const
     {
@@ -738,12 +776,10 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
     }
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
-    ASSERT_TRUE (program.started());
-    const auto window = screen.waitForProgramWindow (windowOpensMs);
-    ASSERT_NE (window, 0u);
-    const auto editorShown = waitForEditor (window);
-    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
-    const auto bounds = *editorShown;
+    const auto shown = waitForProgramEditor (program);
+    ASSERT_TRUE (shown.has_value());
+    const auto window = shown->window;
+    const auto bounds = shown->bounds;
     const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
 
     for (const auto& plugin : plugins)
@@ -824,12 +860,10 @@ TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
         GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
-    ASSERT_TRUE (program.started());
-    const auto window = screen.waitForProgramWindow (windowOpensMs);
-    ASSERT_NE (window, 0u);
-    const auto editorShown = waitForEditor (window);
-    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
-    const auto bounds = *editorShown;
+    const auto shown = waitForProgramEditor (program);
+    ASSERT_TRUE (shown.has_value());
+    const auto window = shown->window;
+    const auto bounds = shown->bounds;
 
     ASSERT_TRUE (loadFirstFound (bounds, "Slap", { file.getFullPathName() }, "end-to-end-slapback-browser.png"));
     ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 180000)) << "the measurement ends";
@@ -901,12 +935,10 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
 
     {
         ProgramRun program (home, { { "DISPLAY", server.displayName() } });
-        ASSERT_TRUE (program.started());
-        const auto window = screen.waitForProgramWindow (windowOpensMs);
-        ASSERT_NE (window, 0u);
-        const auto editorShown = waitForEditor (window);
-        ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
-        bounds = *editorShown;
+        const auto shown = waitForProgramEditor (program);
+        ASSERT_TRUE (shown.has_value());
+        const auto window = shown->window;
+        bounds = shown->bounds;
 
         ASSERT_TRUE (loadFirstFound (bounds, "Limiter Stereo", { limiter.getFullPathName() },
                                      "end-to-end-late-latency-browser.png"));
@@ -955,12 +987,10 @@ TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
         GTEST_SKIP() << file << " is not installed (scripts/setup.sh installs it)";
 
     ProgramRun program (home, { { "DISPLAY", server.displayName() } });
-    ASSERT_TRUE (program.started());
-    const auto window = screen.waitForProgramWindow (windowOpensMs);
-    ASSERT_NE (window, 0u);
-    const auto editorShown = waitForEditor (window);
-    ASSERT_TRUE (editorShown.has_value()) << "the splash gives way to the editor";
-    const auto bounds = *editorShown;
+    const auto shown = waitForProgramEditor (program);
+    ASSERT_TRUE (shown.has_value());
+    const auto window = shown->window;
+    const auto bounds = shown->bounds;
 
     ASSERT_TRUE (loadFirstFound (bounds, name.toStdString(), { file }, "end-to-end-minimum-browser.png"));
     XWindowId pluginWindow = 0;
