@@ -168,8 +168,13 @@ void Vst2Format::createPluginInstance (const juce::PluginDescription& descriptio
         return;
     }
 
-    // Every parameter is read and made an object on this (the message) thread.
-    if (const auto count = effect->numParams; count > Vst2Instance::maxParameters)
+    // Every parameter is read and made an object on this (the message) thread,
+    // and the channels sized for the framework's buses and the chains' buffers:
+    // counts beyond what they take are refused here, before any of it is made.
+    // The counts read now are the ones the instance keeps.
+    const auto counts = Vst2Instance::countsOf (*effect);
+
+    if (const auto refusal = Vst2Instance::refusalFor (counts); refusal.isNotEmpty())
     {
         bool faulted = false;
         closeEffectGuarded (effect, faulted);
@@ -177,12 +182,11 @@ void Vst2Format::createPluginInstance (const juce::PluginDescription& descriptio
         if (faulted)
             module->keepLoadedForGood();
 
-        callback (nullptr, "The plugin reports " + juce::String (count) + " parameters. Vesperine loads "
-                               + "plugins with up to " + juce::String (Vst2Instance::maxParameters) + ".");
+        callback (nullptr, refusal);
         return;
     }
 
-    auto instance = std::make_unique<Vst2Instance> (std::move (module), effect, description);
+    auto instance = std::make_unique<Vst2Instance> (std::move (module), effect, description, counts);
     // A block size of 0 stays unset: the host callback then answers its default.
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize > 0 ? hostedBlockSize (blockSize) : blockSize);
     callback (std::move (instance), {});

@@ -77,33 +77,69 @@ private:
 };
 
 //==============================================================================
-juce::AudioProcessor::BusesProperties Vst2Instance::busesFor (const Effect& effect)
+Vst2Instance::Counts Vst2Instance::countsOf (const Effect& record)
+{
+    return { juce::jmax (0, record.numInputs), juce::jmax (0, record.numOutputs), juce::jmax (0, record.numParams) };
+}
+
+juce::String Vst2Instance::refusalFor (const Counts& counts)
+{
+    if (counts.parameters > maxParameters)
+        return "The plugin reports " + juce::String (counts.parameters) + " parameters. Vesperine loads plugins with up to "
+             + juce::String (maxParameters) + ".";
+
+    if (counts.inputs > maxChannels || counts.outputs > maxChannels)
+        return "The plugin reports " + juce::String (counts.inputs) + " inputs and " + juce::String (counts.outputs)
+             + " outputs. Vesperine loads plugins with up to " + juce::String (maxChannels) + " of each.";
+
+    return {};
+}
+
+juce::AudioProcessor::BusesProperties Vst2Instance::busesFor (const Counts& counts)
 {
     BusesProperties buses;
 
-    if (effect.numInputs > 0)
-        buses.addBus (true, "Input", channelSetFor (effect.numInputs), true);
-    if (effect.numOutputs > 0)
-        buses.addBus (false, "Output", channelSetFor (effect.numOutputs), true);
+    if (counts.inputs > 0)
+        buses.addBus (true, "Input", channelSetFor (counts.inputs), true);
+    if (counts.outputs > 0)
+        buses.addBus (false, "Output", channelSetFor (counts.outputs), true);
 
     return buses;
 }
 
+namespace
+{
+Vst2Instance::Counts heldToLimits (Vst2Instance::Counts counts)
+{
+    return { juce::jlimit (0, Vst2Instance::maxChannels, counts.inputs),
+             juce::jlimit (0, Vst2Instance::maxChannels, counts.outputs),
+             juce::jlimit (0, Vst2Instance::maxParameters, counts.parameters) };
+}
+} // namespace
+
 Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, const juce::PluginDescription& descriptionIn)
-    : AudioPluginInstance (busesFor (*effectIn)),
+    : Vst2Instance (std::move (moduleIn), effectIn, descriptionIn, countsOf (*effectIn))
+{
+}
+
+Vst2Instance::Vst2Instance (std::shared_ptr<Module> moduleIn, Effect* effectIn, const juce::PluginDescription& descriptionIn,
+                            Counts counts)
+    : AudioPluginInstance (busesFor (heldToLimits (counts))),
       module (std::move (moduleIn)),
       effect (effectIn),
       description (descriptionIn),
-      numInputs (juce::jmax (0, effectIn->numInputs)),
-      numOutputs (juce::jmax (0, effectIn->numOutputs)),
+      numInputs (heldToLimits (counts).inputs),
+      numOutputs (heldToLimits (counts).outputs),
       useReplacing ((effectIn->flags & effFlagsCanReplacing) != 0 || effectIn->process == nullptr),
       faultMessage ("Vesperine: " + descriptionIn.name + " faulted inside the plugin and has been silenced."),
-      soundValues (std::make_unique<std::atomic<float>[]> ((size_t) juce::jmax (0, effectIn->numParams))),
-      numSoundValues (juce::jmax (0, effectIn->numParams))
+      soundValues (std::make_unique<std::atomic<float>[]> ((size_t) heldToLimits (counts).parameters)),
+      numSoundValues (heldToLimits (counts).parameters)
 {
     effect->user = this;
 
-    for (int i = 0; i < juce::jmax (0, effect->numParams); ++i)
+    // The count the plug-in was checked with, whatever its record says while it
+    // names its parameters: a count raised now would make objects without end.
+    for (int i = 0; i < numSoundValues; ++i)
     {
         auto name = getPluginText (effGetParamName, i);
 
@@ -483,7 +519,8 @@ void Vst2Instance::getStateInformation (juce::MemoryBlock& block)
 
     if (effect == nullptr || (effect->flags & effFlagsProgramChunks) == 0)
     {
-        const auto count = effect != nullptr ? juce::jmax (0, effect->numParams) : 0;
+        // The parameters this instance holds, not what the record states now.
+        const auto count = effect != nullptr ? numSoundValues : 0;
         juce::MemoryOutputStream out (block, false);
         writeStateHeader (out, false);
         out.writeInt (count);
@@ -577,13 +614,11 @@ void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)
     // The stored count is the plug-in's word only up to the bytes present: values
     // past the end read as 0, and nothing is reserved for them.
     const auto count = (juce::int64) juce::jmax (0, readIntAt (9));
-    setCurrentProgram (readIntAt (13 + 4 * count));
+    const auto program = readIntAt (13 + 4 * count);
+    const auto numValues = (int) juce::jmin ((juce::int64) numSoundValues, count);
 
-    const auto numParams = effect != nullptr ? (juce::int64) juce::jmax (0, effect->numParams) : 0;
-
-    for (juce::int64 i = 0; i < juce::jmin (numParams, count); ++i)
-    {
-        const auto offset = 13 + 4 * i;
+    const auto valueAt = [&] (int index) {
+        const auto offset = 13 + 4 * (juce::int64) index;
         float value = 0.0f;
 
         if (offset + 4 <= total)
@@ -592,8 +627,24 @@ void Vst2Instance::setStateInformation (const void* data, int sizeInBytes)
             std::memcpy (&value, &raw, 4);
         }
 
-        setParameterGuarded ((int) i, value);
-    }
+        return value;
+    };
+
+    if (effect == nullptr || faulted.load())
+        return;
+
+    // All of it is the plug-in's settings before any of it reaches the plug-in:
+    // one that faults in the program call, or in one value, still saves what the
+    // session held rather than its defaults.
+    soundProgram = program;
+
+    for (int i = 0; i < numValues; ++i)
+        soundValues[(size_t) i] = valueAt (i);
+
+    setCurrentProgram (program);
+
+    for (int i = 0; i < numValues; ++i)
+        setParameterGuarded (i, valueAt (i));
 }
 
 bool Vst2Instance::isBusesLayoutSupported (const BusesLayout& layouts) const

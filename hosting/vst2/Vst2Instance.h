@@ -37,6 +37,28 @@ class Vst2Editor;
 class Vst2Instance final : public juce::AudioPluginInstance
 {
 public:
+    /** The counts of an effect record, each read from it once: the instance
+        keeps to them for good, whatever the record states later.
+    */
+    struct Counts
+    {
+        int inputs = 0, outputs = 0, parameters = 0;
+    };
+
+    /** The record's counts as it states them now (a negative count as none). */
+    static Counts countsOf (const vst2::Effect&);
+
+    /** Why an instance with these counts cannot be made, in plain words; empty
+        when it can.
+    */
+    static juce::String refusalFor (const Counts&);
+
+    /** Made with the counts Vst2Format read and checked; counts beyond the
+        limits are held to them.
+    */
+    Vst2Instance (std::shared_ptr<vst2::Module>, vst2::Effect*, const juce::PluginDescription&, Counts);
+
+    /** Made with the counts the record states now. */
     Vst2Instance (std::shared_ptr<vst2::Module>, vst2::Effect*, const juce::PluginDescription&);
     ~Vst2Instance() override;
 
@@ -75,12 +97,17 @@ public:
     */
     static constexpr int maxParameters = 65536;
 
+    /** The most inputs, and the most outputs, a plug-in may report: what the
+        framework's discrete channel sets hold (its channel types end there).
+    */
+    static constexpr int maxChannels = 128;
+
 private:
     friend class Vst2Editor;
     friend class Vst2Parameter;
     friend std::intptr_t vst2::hostCallback (vst2::Effect*, std::int32_t, std::int32_t, std::intptr_t, void*, float);
 
-    static BusesProperties busesFor (const vst2::Effect&);
+    static BusesProperties busesFor (const Counts&);
     std::intptr_t dispatch (std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     template <typename Call>
     bool callPlugin (Call&&);

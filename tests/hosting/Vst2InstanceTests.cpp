@@ -483,6 +483,45 @@ TEST (Vst2Instance, SettingsHandedToAPlugInOutliveAFaultBeforeTheyAreReadBack)
     }
 }
 
+TEST (Vst2Instance, APlugInThatFaultsWhileItIsRestoredSavesWhatTheRestoreHandedOver)
+{
+    // A session reopened with a plug-in that crashes as its state loads: the
+    // session saved next holds the program and every value it was restored
+    // with, byte for byte, not the plug-in's defaults (0.5, program 0).
+    juce::MemoryBlock restored;
+    {
+        juce::MemoryOutputStream out (restored, false);
+        out.write ("VS2D", 4);
+        out.writeInt (1);
+        out.writeByte (0);
+        out.writeInt (4);
+        for (const auto value : { 0.1f, 0.2f, 0.3f, 0.4f })
+            out.writeFloat (value);
+        out.writeInt (2);
+    }
+
+    for (const juce::String kind : { "program_fault", "parameter_fault" })
+    {
+        auto instance = create (kind);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_NEAR (instance->getParameters()[1]->getValue(), 0.5f, 1e-6f) << kind;
+
+        {
+            const CapturedDebugOutput debug;
+            instance->setStateInformation (restored.getData(), (int) restored.getSize());
+            EXPECT_EQ (debug.lines(), juce::StringArray ("Vesperine: Fixture Effect faulted inside the plugin and has been silenced."))
+                << kind;
+        }
+
+        ASSERT_TRUE (asVst2 (*instance).hasFaulted()) << kind;
+        EXPECT_EQ (stateOf (*instance), restored) << kind;
+        EXPECT_EQ (instance->getCurrentProgram(), 2) << kind;
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR (instance->getParameters()[i]->getValue(), 0.1f * (float) (i + 1), 1e-6f) << kind << ", " << i;
+    }
+}
+
 TEST (Vst2Instance, TheEditorEmbedsThePlugInsWindowOnceOnScreenAndFollowsItsSize)
 {
     auto plain = create ("gain");

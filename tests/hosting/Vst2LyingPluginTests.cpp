@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "hosting/ChainInstance.h"
 #include "hosting/EditorBounds.h"
 #include "platform/NativeWindows.h"
 #include "platform/SharedLibrary.h"
@@ -37,6 +38,41 @@ std::unique_ptr<juce::AudioPluginInstance> createLiar (std::int32_t numParams, v
     Vst2Format format;
     return format.createInstanceFromDescription (describeFile (file), 48000.0, 512, error);
 }
+
+/** When the liar raises its parameter count (as the fixture numbers them). */
+enum class Raise : std::int32_t
+{
+    never = 0,
+    onFirstParameterName = 1,
+    onNextGetParameter = 2,
+};
+
+/** Sets the liar's channel counts for the effects opened from now on, and
+    when it raises its parameter count to raisedParams; the library is held
+    by the caller, and these stay until set again.
+*/
+void setCountLies (const vst2::Module& library, std::int32_t numInputs, std::int32_t numOutputs, Raise raise = Raise::never,
+                   std::int32_t raisedParams = 0)
+{
+    using SetCountLies = void (*) (std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+    const auto setLies = reinterpret_cast<SetCountLies> (platform::findLibrarySymbol (library.handle, "vesperineFixtureSetCountLies"));
+    ASSERT_NE (setLies, nullptr);
+    setLies (numInputs, numOutputs, (std::int32_t) raise, raisedParams);
+}
+
+/** Holds the liar's library for a test and gives it back its ordinary counts at the end. */
+struct HeldLiar
+{
+    HeldLiar() : library (vst2::loadModule (vst2Fixture ("liar"), error)) {}
+    ~HeldLiar()
+    {
+        if (library != nullptr)
+            setCountLies (*library, 2, 2);
+    }
+
+    juce::String error;
+    std::shared_ptr<vst2::Module> library;
+};
 
 } // namespace
 
@@ -163,4 +199,113 @@ TEST (Vst2LyingPlugin, SizeRequestsFromThePlugInsOwnThreadMeetEditorsComingAndGo
     EXPECT_EQ (editor->getWidth(), 400) << "an earlier editor's request is not this one's";
     callHost (*instance, vst2::audioMasterSizeWindow, 500, 250);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 500 && editor->getHeight() == 250; }, 5000));
+}
+
+TEST (Vst2LyingPlugin, ChannelCountsBeyondWhatTheHostTakesAreRefusedInPlainWords)
+{
+    // Adding such a plug-in once took the host down: over 128 channels the
+    // framework's channel sets leave their range, a million inputs asked the
+    // chain for 16 GB, and 2,147,483,647 ran for minutes and then crashed.
+    struct Case
+    {
+        std::int32_t inputs, outputs;
+        bool loads;
+    } cases[] = {
+        { 128, 128, true },
+        { -5, 2, true },
+        { 129, 2, false },
+        { 2, 129, false },
+        { 1000000, 2, false },
+        { 2147483647, 2, false },
+        { 2, 2147483647, false },
+    };
+
+    HeldLiar liar;
+    ASSERT_NE (liar.library, nullptr) << liar.error;
+
+    for (const auto& c : cases)
+    {
+        setCountLies (*liar.library, c.inputs, c.outputs);
+        juce::String error;
+        auto instance = createLiar (2, { 0, 0, 300, 400 }, error);
+        EXPECT_EQ (instance != nullptr, c.loads) << c.inputs << " in, " << c.outputs << " out";
+
+        if (! c.loads)
+        {
+            EXPECT_EQ (error, "The plugin reports " + juce::String (c.inputs) + " inputs and " + juce::String (c.outputs)
+                                  + " outputs. Vesperine loads plugins with up to 128 of each.");
+            continue;
+        }
+
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (instance->getTotalNumInputChannels(), juce::jmax (0, c.inputs));
+        EXPECT_EQ (instance->getTotalNumOutputChannels(), juce::jmax (0, c.outputs));
+
+        // Taken as a slot of a chain, as the processor does, and played.
+        ChainInstance chain (nullptr);
+        chain.prepareToPlay (48000.0, 512);
+        chain.addSlot (std::move (instance), {});
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        chain.processBlock (buffer, midi);
+        chain.releaseResources();
+    }
+
+    // The refused plug-ins were closed.
+    setCountLies (*liar.library, 2, 2);
+    juce::String error;
+    auto instance = createLiar (2, { 0, 0, 300, 400 }, error);
+    ASSERT_NE (instance, nullptr) << error;
+    EXPECT_EQ (fixtureLog (*instance).numEffectsOpen, 1);
+}
+
+TEST (Vst2LyingPlugin, AParameterCountRaisedAfterTheCheckChangesNothingTheHostMakesOrSaves)
+{
+    // Raised while the host names the parameters, it once made parameter
+    // objects until memory ran out; raised later, every save grew by 4 bytes
+    // a claimed parameter until the host crashed.
+    struct Case
+    {
+        const char* when;
+        std::int32_t numParams;
+        Raise raise;
+        bool armedOnceMade;
+    } cases[] = {
+        { "while its parameters are named", 8, Raise::onFirstParameterName, false },
+        { "once it is made", 1, Raise::onNextGetParameter, true },
+    };
+
+    HeldLiar liar;
+    ASSERT_NE (liar.library, nullptr) << liar.error;
+
+    for (const auto& c : cases)
+    {
+        setCountLies (*liar.library, 2, 2, c.armedOnceMade ? Raise::never : c.raise, 2147483647);
+        juce::String error;
+        auto instance = createLiar (c.numParams, { 0, 0, 300, 400 }, error);
+        ASSERT_NE (instance, nullptr) << c.when << ": " << error;
+
+        if (c.armedOnceMade)
+        {
+            setCountLies (*liar.library, 2, 2, c.raise, 2147483647);
+            instance->getParameters()[0]->getValue();
+        }
+
+        EXPECT_EQ (asVst2 (*instance).getEffect()->numParams, 2147483647) << c.when << ": the plug-in did raise it";
+        EXPECT_EQ (instance->getParameters().size(), c.numParams) << c.when;
+
+        // Saved (as the session and the bench's mirror do), it holds the
+        // values of the parameters made, and restores into a fresh copy.
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        ASSERT_EQ (state.getSize(), (size_t) (4 + 4 + 1 + 4 + 4 * c.numParams + 4)) << c.when;
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 9), (std::uint32_t) c.numParams)
+            << c.when;
+
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        juce::MemoryBlock again;
+        instance->getStateInformation (again);
+        EXPECT_EQ (again, state) << c.when;
+    }
 }
