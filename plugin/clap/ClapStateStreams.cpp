@@ -61,15 +61,14 @@ bool Adapter::load (const clap_istream_t& stream)
         return false;
 
     // The parameters take the loaded values without a word to the host: the
-    // values are the host's own, and events now would mark a session that was
-    // just opened as modified. The host reads them again once the load is done.
+    // host asked for the load and reads the values itself once it is done.
+    // Events now, or a request to rescan the values, would mark a session that
+    // was just opened as modified (Qtractor takes a rescan of values that
+    // differ from the ones it read before the load as an edit).
     MessageLoop::call ([this, &data] {
         const HostChangeScope fromHost (*this);
         processor->setStateInformation (data.getData(), (int) data.getDataSize());
     });
-
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
 
     return true;
 }

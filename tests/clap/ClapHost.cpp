@@ -543,7 +543,8 @@ TEST_F (ClapPluginTest, TheHostsOwnChangesAndLoadedStatesComeBackAsNoEvents)
     instance.plugin->deactivate (instance.plugin);
 
     // A state whose values differ from the current ones: the parameters take
-    // them silently, and the host is asked to read them again, once.
+    // them silently, and the host, which asked for the load, reads them itself:
+    // asked to rescan them, a host counts the values that changed as an edit.
     const auto saved = instance.save();
     InputEvents other;
     for (auto& a : automated)
@@ -552,7 +553,7 @@ TEST_F (ClapPluginTest, TheHostsOwnChangesAndLoadedStatesComeBackAsNoEvents)
     ASSERT_EQ (host.valueRescans.load(), 0);
 
     ASSERT_TRUE (instance.load (saved));
-    EXPECT_EQ (host.valueRescans.load(), 1);
+    EXPECT_EQ (host.valueRescans.load(), 0);
     EXPECT_NEAR (valueOf (automated[1].id), valueAt (automated[1], 319.0 / 320.0), 1.0e-3 * (automated[1].high - automated[1].low));
     InputEvents none;
     params->flush (instance.plugin, &none.list, &sent.list);

@@ -83,7 +83,7 @@ TEST (ClapAdapter, EachChainEditMarksTheSessionDirtyOnceAndALoadDoesNot)
     const auto marks = clap.host.dirtyMarks.load();
 
     ASSERT_TRUE (state->load (clap.plugin, &saved.in));
-    EXPECT_EQ (clap.host.valueRescans.load(), 1);
+    EXPECT_EQ (clap.host.valueRescans.load(), 0) << "a host takes a rescan of values it did not have as an edit";
     ASSERT_TRUE (clap.tickUntil ([&] { return processor.getChains()[0]->slots.size() == 1; }));
     ASSERT_TRUE (clap.tickProcessorTimer (3));
     EXPECT_EQ (clap.host.dirtyMarks.load(), marks);
