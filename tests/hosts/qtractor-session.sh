@@ -9,9 +9,9 @@
 #      chain holding DPF's 3 Band EQ (VST2), and the same as Qtractor saved it.
 #
 # Qtractor marks a session modified ("[modified]" in its title) when the
-# plug-in calls mark_dirty or sends a parameter value: opening either session
-# and waiting must leave it unmodified, and a chain edit in Vesperine's editor
-# must still mark it.
+# plug-in calls mark_dirty, sends a parameter value, or asks it to rescan values
+# that differ from those it read: opening each session and waiting must leave
+# it unmodified, and a chain edit in Vesperine's editor must still mark it.
 #
 #   qtractor-session.sh BUILD
 #
