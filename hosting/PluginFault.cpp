@@ -43,4 +43,22 @@ juce::String pluginFaultText (const juce::String& pluginName)
     return pluginName + " crashed inside Vesperine and was silenced. Remove it and load it again.";
 }
 
+namespace
+{
+const char* const measureAgainText = "Measuring it again needs the bench program (Vesperine Bench) or a restart of the host.";
+} // namespace
+
+juce::String pluginStuckText (const juce::String& activity)
+{
+    return "The plugin stopped responding" + (activity.isNotEmpty() ? " while " + activity : juce::String())
+         + ". It keeps running inside Vesperine until the host restarts; your session is fine. " + measureAgainText;
+}
+
+juce::String pluginStillStuckText()
+{
+    return juce::String ("The plugin is still stuck inside Vesperine, so Retry started no other copy of it: that copy "
+                         "would stay stuck too. ")
+         + measureAgainText;
+}
+
 } // namespace vesperine

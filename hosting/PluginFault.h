@@ -23,4 +23,17 @@ juce::String faultedPluginName (const juce::AudioProcessor& processor);
 */
 juce::String pluginFaultText (const juce::String& pluginName);
 
+/** What the user is told of a copy measured inside Vesperine that stopped
+    responding (its thread cannot be ended, so it runs on): "The plugin stopped
+    responding while <activity>. It keeps running inside Vesperine until the
+    host restarts; ...". activity follows "while" ("loading its state",
+    "processing the test sine"); without one the sentence ends at "responding".
+*/
+juce::String pluginStuckText (const juce::String& activity);
+
+/** What Retry says while that copy is still stuck: it starts no other copy,
+    and measuring the plug-in again needs the bench program or a restart.
+*/
+juce::String pluginStillStuckText();
+
 } // namespace vesperine

@@ -88,6 +88,42 @@ void CancellableThread::notify()
     wakeUp.signal();
 }
 
+bool CancellableThread::hasEnded() const noexcept
+{
+    return ending == nullptr || ending->hasEnded.load();
+}
+
+std::function<bool()> CancellableThread::endWatch() const
+{
+    if (ending == nullptr)
+        return [] { return true; };
+
+    return [e = ending] { return e->hasEnded.load(); };
+}
+
+bool CancellableThread::waitForEnd (int timeoutMs)
+{
+    if (! thread.joinable())
+        return hasEnded();
+
+    if (! ending->ended.wait (juce::jmax (0, timeoutMs)))
+        return false;
+
+    thread.join();
+    return true;
+}
+
+void CancellableThread::letGo (bool cancel)
+{
+    if (! thread.joinable())
+        return;
+
+    if (cancel)
+        pthread_cancel (thread.native_handle());
+
+    thread.detach();
+}
+
 bool CancellableThread::stopThread (int timeoutMs)
 {
     if (! thread.joinable())

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -43,6 +44,25 @@ public:
         thread when it has not. True when the thread has ended (or never ran).
     */
     bool stopThread (int timeoutMs);
+
+    /** Waits up to timeoutMs for the thread to end, asking and cancelling
+        nothing. True when it has ended (or never ran).
+    */
+    bool waitForEnd (int timeoutMs);
+
+    /** Lets go of a thread that has not ended, without waiting for it again:
+        cancels it first when cancel is true (it ends at its next sleep, poll or
+        wait), then detaches it. What it uses must stay until hasEnded().
+    */
+    void letGo (bool cancel);
+
+    /** True once the thread's function has ended (or when it never ran); also
+        for a thread let go. Any thread.
+    */
+    bool hasEnded() const noexcept;
+
+    /** hasEnded() as a function that outlives this object. */
+    std::function<bool()> endWatch() const;
 
     /** Sets the flag that threadShouldExit() reports and wakes wait(). */
     void signalThreadShouldExit();

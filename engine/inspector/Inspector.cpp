@@ -75,41 +75,157 @@ Inspector::~Inspector()
     plugin.reset();
 }
 
+namespace
+{
+/** The Inspectors left behind with their threads still running. Never
+    destroyed (not even at exit, where destroying one would wait for its
+    thread), so that they stay reachable rather than leaked; an Inspector whose
+    thread has ended since is taken out and deleted.
+*/
+struct LeftBehind
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<Inspector>> inspectors;
+
+    static LeftBehind& get()
+    {
+        static auto* const list = new LeftBehind();
+        return *list;
+    }
+};
+} // namespace
+
 bool Inspector::endOrLeaveBehind (std::unique_ptr<Inspector> inspector, int timeoutMs)
 {
     if (inspector == nullptr)
+    {
+        freeEndedLeftBehind();
         return true;
+    }
 
     inspector->signalThreadShouldExit();
     inspector->raiseGeneration();
 
-    if (inspector->stopThread (timeoutMs))
-        return true; // the destructor finds the thread ended
+    if (inspector->waitForEnd (timeoutMs))
+    {
+        inspector.reset(); // the destructor finds the thread ended
+        freeEndedLeftBehind();
+        return true;
+    }
 
     // Still inside the plug-in: freeing what that thread uses would crash the
-    // process the moment the plug-in returns, if it ever does. Kept in a list
-    // that is never destroyed (not even at exit, where its destructor would
-    // wait for the thread), so that it stays reachable rather than leaked.
-    static std::mutex leftBehindLock;
-    static auto* const leftBehind = new std::vector<Inspector*>();
-    const std::lock_guard<std::mutex> guard (leftBehindLock);
-    leftBehind->push_back (inspector.release());
+    // process the moment the plug-in returns. A slow call it is inside is
+    // left to finish; a thread stuck elsewhere is cancelled (which ends one
+    // stuck in a wait) without waiting for it again.
+    const auto slowCall = inspector->isInsidePluginCall()
+                       && juce::Time::getMillisecondCounterHiRes() - inspector->callStartedMs.load() <= inspector->callLimitMs.load();
+    inspector->letGo (! slowCall);
+
+    {
+        auto& list = LeftBehind::get();
+        const std::lock_guard<std::mutex> guard (list.lock);
+        list.inspectors.push_back (std::move (inspector));
+    }
+
+    freeEndedLeftBehind();
     return false;
+}
+
+int Inspector::freeEndedLeftBehind()
+{
+    std::vector<std::unique_ptr<Inspector>> ended;
+    int running = 0;
+
+    {
+        auto& list = LeftBehind::get();
+        const std::lock_guard<std::mutex> guard (list.lock);
+        auto& all = list.inspectors;
+
+        for (auto it = all.begin(); it != all.end();)
+        {
+            if ((*it)->hasEnded())
+            {
+                ended.push_back (std::move (*it));
+                it = all.erase (it);
+            }
+            else
+            {
+                ++it;
+                ++running;
+            }
+        }
+    }
+
+    ended.clear(); // their plug-ins are deleted outside the list's lock
+    return running;
+}
+
+std::function<bool()> Inspector::watchThreadEnd() const
+{
+    return endWatch();
+}
+
+Inspector::InsideCall::InsideCall (Inspector& owner, PluginCall call)
+    : inspector (owner)
+{
+    inspector.callStartedMs = juce::Time::getMillisecondCounterHiRes();
+    inspector.pluginCall = call;
+}
+
+Inspector::InsideCall::~InsideCall()
+{
+    inspector.pluginCall = PluginCall::none;
+    ++inspector.finishedCalls;
+}
+
+juce::String Inspector::getActivity() const
+{
+    switch (pluginCall.load())
+    {
+        case PluginCall::loadingState:
+            return "loading its state";
+        case PluginCall::takingParameters:
+            return "taking its parameter values";
+        case PluginCall::preparing:
+            return "getting ready to play";
+        case PluginCall::none:
+            break;
+    }
+
+    juce::String text;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (stageLock);
+        text = stage;
+    }
+
+    if (text.isEmpty())
+        return {};
+
+    return text == "processing time" ? juce::String ("having its processing time measured") : "processing " + text;
 }
 
 bool Inspector::enterPluginLock()
 {
-    auto lastBlocks = renderer.getProcessedBlocks();
+    auto lastProgress = getProgress();
     auto lastProgressMs = juce::Time::getMillisecondCounterHiRes();
 
     while (! pluginLock.tryEnter())
     {
-        const auto blocks = renderer.getProcessedBlocks();
+        const auto progress = getProgress();
         const auto now = juce::Time::getMillisecondCounterHiRes();
 
-        if (blocks != lastBlocks)
+        if (isInsidePluginCall())
         {
-            lastBlocks = blocks;
+            // A slow plug-in, not a hung one, until the call outlasts its limit.
+            if (now - callStartedMs.load() > callLimitMs.load())
+                return false;
+
+            lastProgressMs = now;
+        }
+        else if (progress != lastProgress)
+        {
+            lastProgress = progress;
             lastProgressMs = now;
         }
         else if (now - lastProgressMs > stuckLimitMs)
@@ -174,6 +290,11 @@ void Inspector::setStatusCallback (StatusCallback newCallback)
 
 void Inspector::reportStatus (const juce::String& text)
 {
+    {
+        const juce::SpinLock::ScopedLockType stl (stageLock);
+        stage = text;
+    }
+
     const juce::ScopedLock sl (statusLock);
 
     if (statusCallback)
@@ -220,6 +341,7 @@ bool Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
         {
             const juce::SpinLock::ScopedLockType pl (pendingLock);
             statePending = false;
+            ratePending = false;            // the rate given here replaces it
             lastState.swapWith (discarded); // the next state is applied even when it equals the last one
         }
 
@@ -254,38 +376,39 @@ bool Inspector::setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, d
     return true;
 }
 
-bool Inspector::setSampleRate (double newSampleRate, int newBlockSize)
+void Inspector::setSampleRate (double newSampleRate, int newBlockSize)
 {
     if (! isUsableRate (newSampleRate))
-        return true;
+        return;
 
     newBlockSize = usableBlockSize (newBlockSize);
 
-    if (newSampleRate == sampleRate.load() && newBlockSize == blockSize.load())
-        return true;
+    {
+        const juce::SpinLock::ScopedLockType pl (pendingLock);
+        const auto rate = ratePending ? pendingRate : sampleRate.load();
+        const auto size = ratePending ? pendingBlockSize : blockSize.load();
+
+        if (newSampleRate == rate && newBlockSize == size)
+            return;
+
+        pendingRate = newSampleRate;
+        pendingBlockSize = newBlockSize;
+        ratePending = true;
+    }
 
     raiseGeneration();
 
-    if (! enterPluginLock())
-        return false;
-
+    // The caller never waits for the plug-in: while the thread holds it (a
+    // pass, or a state that takes seconds to load) the thread re-prepares it
+    // before its next pass.
+    if (pluginLock.tryEnter())
     {
         const EnteredLock sl { pluginLock };
-        sampleRate = newSampleRate;
-        blockSize = newBlockSize;
-
-        if (plugin != nullptr)
-        {
-            plugin->releaseResources();
-            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            plugin->prepareToPlay (sampleRate, blockSize);
-        }
-
+        applyPendingRate();
         raiseGeneration(); // under the lock, as in setProcessor
     }
 
     notify();
-    return true;
 }
 
 void Inspector::setParameterValues (const std::vector<float>& values)
@@ -444,10 +567,14 @@ void Inspector::applyPendingSettings()
     }
 
     if (haveState)
+    {
+        const InsideCall call (*this, PluginCall::loadingState);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
 
     if (haveParameters)
     {
+        const InsideCall call (*this, PluginCall::takingParameters);
         const auto& parameters = plugin->getParameters();
         const auto count = std::min (appliedParameters.size(), (size_t) parameters.size());
 
@@ -460,6 +587,37 @@ void Inspector::applyPendingSettings()
                 && std::abs (parameter->getValue() - value) > 1e-7f)
                 parameter->setValue (value);
         }
+    }
+}
+
+void Inspector::applyPendingRate()
+{
+    double rate = 0.0;
+    int size = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType pl (pendingLock);
+
+        if (! ratePending)
+            return;
+
+        rate = pendingRate;
+        size = pendingBlockSize;
+        ratePending = false;
+    }
+
+    if (rate == sampleRate.load() && size == blockSize.load())
+        return;
+
+    sampleRate = rate;
+    blockSize = size;
+
+    if (plugin != nullptr)
+    {
+        const InsideCall call (*this, PluginCall::preparing);
+        plugin->releaseResources();
+        plugin->setRateAndBufferSizeDetails (rate, size);
+        plugin->prepareToPlay (rate, size);
     }
 }
 
@@ -489,6 +647,12 @@ void Inspector::run()
 
         if (threadShouldExit())
             return;
+
+        if (ratePending.load())
+        {
+            const juce::ScopedLock sl (pluginLock);
+            applyPendingRate();
+        }
 
         if (latencyWatch.changed.load())
         {

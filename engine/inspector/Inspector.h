@@ -67,20 +67,61 @@ public:
     */
     ~Inspector() override;
 
-    /** Ends an Inspector whose thread may be stuck inside its plug-in: asks the
-        thread to stop and waits up to timeoutMs (then cancels it, as the
-        destructor does). When it has stopped the Inspector is deleted; when it
-        is still running, the Inspector, its plug-in and its thread are left
-        behind for good, as a bench program that hangs is given up. True when
-        it was deleted.
+    /** Ends an Inspector whose thread may be stuck inside its plug-in, waiting
+        at most timeoutMs in all: it asks the thread to stop and waits up to
+        timeoutMs for it to end (a thread that is measuring stops within one
+        block). When it has ended the Inspector is deleted and true returned.
+
+        Otherwise the Inspector, its plug-in and its thread are left behind, as
+        a bench program that hangs is given up, and nothing more is waited for:
+        a thread inside a call that is not processing (loading a state, say) is
+        left to finish it; any other is cancelled, which ends it at its next
+        wait, and a thread that spins without one runs on until the process
+        ends. A left-behind Inspector whose thread has ended is deleted by the
+        next endOrLeaveBehind or freeEndedLeftBehind. Pass 0 once the thread is
+        known to be stuck. On the thread that owns the Inspector.
     */
     static bool endOrLeaveBehind (std::unique_ptr<Inspector> inspector, int timeoutMs);
 
-    /** How long the owner's calls that need the plug-in (setProcessor,
-        setSampleRate) wait for a pass that processes no block before they take
-        the plug-in as hung.
+    /** Deletes the left-behind Inspectors whose threads have ended since, and
+        returns how many are still left behind, their threads running.
+    */
+    static int freeEndedLeftBehind();
+
+    /** How long the owner's calls that need the plug-in (setProcessor) wait for
+        a pass that processes no block before they take the plug-in as hung.
+        Time the thread spends inside a plug-in call that is not processing
+        (loading a state, taking parameter values, getting ready to play) does
+        not count: a slow plug-in is not a hung one. Such a call is waited for
+        up to the call limit (setCallLimit).
     */
     static constexpr int stuckLimitMs = 3000;
+
+    /** How long one plug-in call that is not processing may last before the
+        plug-in counts as hung (45 s unless set, the bench program's limit).
+        Any thread.
+    */
+    void setCallLimit (double milliseconds) noexcept { callLimitMs = milliseconds; }
+
+    /** What the thread is doing with the plug-in, in words that follow "while":
+        "loading its state", "taking its parameter values", "getting ready to
+        play", "processing " and the stage's text, "having its processing time
+        measured"; empty before the first stage. Any thread.
+    */
+    juce::String getActivity() const;
+
+    /** True while the thread is inside a plug-in call that is not processing. Any thread. */
+    bool isInsidePluginCall() const noexcept { return pluginCall.load() != PluginCall::none; }
+
+    /** Grows with every block processed and every other plug-in call finished:
+        a stamp that stands still only while the plug-in does not return. Any thread.
+    */
+    std::int64_t getProgress() const noexcept { return renderer.getProcessedBlocks() + finishedCalls.load(); }
+
+    /** A watch of the thread's end that outlives the Inspector: true once the
+        thread has ended. For an owner that left it behind.
+    */
+    std::function<bool()> watchThreadEnd() const;
 
     //==============================================================================
     /** Names the part of the plug-in under test that faulted and was silenced
@@ -120,18 +161,20 @@ public:
         follows the quick pass without waiting for quiet. The old plug-in is
         deleted on the calling thread.
 
-        Returns false, changing nothing (newPlugin is deleted), when the thread
-        stays inside the old plug-in without processing a block for
-        stuckLimitMs: that plug-in hangs, and the owner leaves this Inspector
+        Waits for the thread to let go of the old plug-in. Returns false,
+        changing nothing (newPlugin is deleted), when the thread processes no
+        block of it for stuckLimitMs, or stays inside one other call of it past
+        the call limit: that plug-in hangs, and the owner leaves this Inspector
         behind (endOrLeaveBehind).
     */
     bool setProcessor (std::unique_ptr<juce::AudioProcessor> newPlugin, double newSampleRate, int newBlockSize);
 
     /** Re-prepares the plug-in at another rate or block size; a rate that
-        setProcessor would not take is ignored. False when the plug-in hangs,
-        as setProcessor.
+        setProcessor would not take is ignored. Never waits: while the thread
+        holds the plug-in (measuring, or loading a state) the thread itself
+        re-prepares it before its next pass.
     */
-    bool setSampleRate (double newSampleRate, int newBlockSize);
+    void setSampleRate (double newSampleRate, int newBlockSize);
 
     /** The normalised value of every parameter of the played plug-in, in
         parameter order. Values equal bit for bit to the last ones change nothing.
@@ -205,6 +248,26 @@ private:
 
     void applyPendingSettings();
 
+    /** Re-prepares the plug-in at a rate setSampleRate could not apply at once. [pluginLock held] */
+    void applyPendingRate();
+
+    /** A plug-in call that is not processing, for the lock wait and the stall text. */
+    enum class PluginCall
+    {
+        none,
+        loadingState,
+        takingParameters,
+        preparing
+    };
+
+    /** Marks the thread inside such a call for as long as it lives. */
+    struct InsideCall
+    {
+        InsideCall (Inspector& owner, PluginCall call);
+        ~InsideCall();
+        Inspector& inspector;
+    };
+
     /** Takes a latency the plug-in reported between passes into the published
         record, once a pass has published one. [Inspector thread, pluginLock held]
     */
@@ -245,8 +308,9 @@ private:
     bool measureImpulseResponse();
     bool measureProcessingTime();
 
-    /** Takes pluginLock, waiting while the thread processes blocks; false when
-        no block was processed for stuckLimitMs.
+    /** Takes pluginLock, waiting while the thread makes progress or is inside a
+        call that is not processing; false when it processed no block for
+        stuckLimitMs, or one such call outlasted the call limit.
     */
     bool enterPluginLock();
 
@@ -267,6 +331,13 @@ private:
     //==============================================================================
     juce::CriticalSection statusLock; // guards statusCallback
     StatusCallback statusCallback;
+    mutable juce::SpinLock stageLock; // held for a copy only, never while calling out
+    juce::String stage;               // the text of the stage running or last run
+
+    std::atomic<PluginCall> pluginCall { PluginCall::none };
+    std::atomic<double> callStartedMs { 0.0 };
+    std::atomic<std::int64_t> finishedCalls { 0 };
+    std::atomic<double> callLimitMs { 45000.0 };
 
     bool quickPass = false; // Inspector thread only
 
@@ -304,7 +375,10 @@ private:
     bool parametersPending = false;
     juce::MemoryBlock lastState, pendingState;
     bool statePending = false;
-    std::vector<float> appliedParameters; // Inspector thread only
+    std::vector<float> appliedParameters;    // Inspector thread only
+    std::atomic<bool> ratePending { false }; // a rate setSampleRate left to the thread, with its block size
+    double pendingRate = 0.0;
+    int pendingBlockSize = 0;
 
     std::atomic<float> testFrequencyHz { 1000.0f };
     std::atomic<float> testLevelDbfs { -12.0f };

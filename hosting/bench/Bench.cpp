@@ -104,6 +104,8 @@ Bench::~Bench()
 {
     stopTimer();
     remote.reset();
+
+    // At most the give-up in all: a copy that is measuring stops within a block.
     Inspector::endOrLeaveBehind (std::move (inspector), Inspector::stuckLimitMs);
 }
 
@@ -111,36 +113,33 @@ std::unique_ptr<Inspector> Bench::makeInspector()
 {
     auto fresh = std::make_unique<Inspector>();
     fresh->setFaultTest (&faultedPluginName);
-
-    // Shared with the callback, which a left-behind Inspector may still call
-    // after this bench is gone.
-    fresh->setStatusCallback ([lock = statusLock, status = inProcessStatus] (const juce::String& text) {
-        const juce::SpinLock::ScopedLockType sl (*lock);
-        *status = text;
-    });
-
+    fresh->setCallLimit (limitSeconds * 1000.0);
     return fresh;
 }
 
-void Bench::replaceHungInspector()
+void Bench::setWatchdogLimit (double seconds) noexcept
+{
+    limitSeconds = seconds;
+    inspector->setCallLimit (seconds * 1000.0);
+}
+
+std::function<bool()> Bench::replaceHungInspector()
 {
     juce::Logger::outputDebugString ("Vesperine bench: the plugin stopped responding; its measuring thread is left behind.");
+    auto ended = inspector->watchThreadEnd();
+
+    // Known to hang by now: not waited for again.
     Inspector::endOrLeaveBehind (std::move (inspector), 0);
     inspector = makeInspector();
-    watchedBlocks = -1;
+    watchedProgress = -1;
+    return ended;
 }
 
 void Bench::stallInProcess()
 {
-    juce::String status;
-
-    {
-        const juce::SpinLock::ScopedLockType sl (*statusLock);
-        status = *inProcessStatus;
-    }
-
-    replaceHungInspector();
-    stallProblem = Remote::stallText (status);
+    const auto activity = inspector->getActivity();
+    stuckCopyEnded = replaceHungInspector();
+    stallProblem = pluginStuckText (activity);
 }
 
 void Bench::handOver (std::unique_ptr<juce::AudioProcessor> copy)
@@ -202,14 +201,9 @@ void Bench::setPluginUnderTest (juce::AudioPluginInstance& plugin, SlotFactory n
 void Bench::measureInProcess()
 {
     stallProblem.clear();
-
-    {
-        const juce::SpinLock::ScopedLockType sl (*statusLock);
-        inProcessStatus->clear();
-    }
-
+    stuckCopyEnded = nullptr;
     handOver (makeCopy != nullptr ? makeCopy() : nullptr);
-    watchedBlocks = -1;
+    watchedProgress = -1;
     startTimer (loadCheckIntervalMs);
 }
 
@@ -264,7 +258,16 @@ bool Bench::retry()
         if (stallProblem.isEmpty() || makeCopy == nullptr)
             return false;
 
-        // The hung copy was left behind with its thread: a fresh copy is measured.
+        // A thread stuck in this process cannot be ended: every copy started
+        // beside it would most likely stay stuck too, one more busy thread
+        // for the life of the host.
+        if (stuckCopyEnded != nullptr && ! stuckCopyEnded())
+        {
+            stallProblem = pluginStillStuckText();
+            return false;
+        }
+
+        // The hung copy has ended after all: a fresh copy is measured.
         measureInProcess();
         applySettingsInProcess();
         return true;
@@ -304,8 +307,8 @@ void Bench::setSampleRate (double newSampleRate, int newBlockSize)
 
     if (isMeasuringInBenchExecutable())
         send (encodeBenchSampleRate ({ newSampleRate, newBlockSize }));
-    else if (newSampleRate > 0.0 && ! inspector->setSampleRate (newSampleRate, newBlockSize))
-        stallInProcess();
+    else if (newSampleRate > 0.0)
+        inspector->setSampleRate (newSampleRate, newBlockSize);
 }
 
 void Bench::mirrorParameters (juce::AudioProcessor& plugin)
@@ -459,20 +462,22 @@ juce::String Bench::getFaultedPluginName() const
 //==============================================================================
 void Bench::checkInProcessWatchdog()
 {
-    if (stallProblem.isNotEmpty() || ! inspector->isBusy())
+    Inspector::freeEndedLeftBehind();
+
+    if (stallProblem.isNotEmpty() || ! (inspector->isBusy() || inspector->isInsidePluginCall()))
     {
-        watchedBlocks = -1;
+        watchedProgress = -1;
         return;
     }
 
-    // Busy and not a block further for the limit: the copy hangs, as the
-    // program's watchdog would find.
-    const auto blocks = inspector->getProcessedBlocks();
+    // Measuring, or inside the plug-in, and not a block or call further for
+    // the limit: the copy hangs, as the program's watchdog would find.
+    const auto progress = inspector->getProgress();
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    if (blocks != watchedBlocks)
+    if (progress != watchedProgress)
     {
-        watchedBlocks = blocks;
+        watchedProgress = progress;
         watchedSinceMs = now;
         return;
     }

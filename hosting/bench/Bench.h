@@ -41,7 +41,12 @@ juce::File findBenchExecutable();
     fresh copy made by the owner's factory. A copy that hangs there is given up
     as the program would be: its Inspector, with the copy and the thread stuck
     inside it, is left behind, a fresh one takes its place, and the message
-    thread never waits on the hung plug-in for long.
+    thread never waits on the hung plug-in for long: loading the next plug-in
+    or deleting the bench waits at most Inspector::stuckLimitMs for a copy that
+    processes nothing, and nothing at all once the copy is known to hang. A
+    copy that is slow in a call that is not processing (a state taking seconds
+    to load) is not taken for hung. Unlike the program, a stuck thread cannot
+    be stopped: Retry starts no other copy while it runs.
 
     A measured copy that faults (a VST2 plug-in silenced by the fault guard,
     in this process or in the program) is measured no more; the bench names it
@@ -84,7 +89,9 @@ public:
 
     //==============================================================================
     /** The editor's Retry: in bench mode, starts the bench program again; in
-        this process after a stall, measures a fresh copy.
+        this process after a stall, measures a fresh copy once the stuck one
+        has ended (else it starts none, and the problem text says that it takes
+        the bench program or a restart of the host).
 
         When the program cannot be started the bench keeps the stopped remote
         with its last record, and a problem text says that the bench could not
@@ -123,7 +130,7 @@ public:
     /** The watchdog limit given to every new remote and to the in-process
         measuring (45 s by default).
     */
-    void setWatchdogLimit (double seconds) noexcept { limitSeconds = seconds; }
+    void setWatchdogLimit (double seconds) noexcept;
 
     /** Replaces the lookup of the bench executable (tests and special installs). */
     void setBenchExecutableLocator (std::function<juce::File()> locator);
@@ -167,16 +174,17 @@ private:
 
     // The in-process watchdog: the stall of the copy measured here.
     juce::String stallProblem;
-    std::int64_t watchedBlocks = -1;
+    std::int64_t watchedProgress = -1;
     double watchedSinceMs = 0.0;
-    std::shared_ptr<juce::SpinLock> statusLock { std::make_shared<juce::SpinLock>() };
-    std::shared_ptr<juce::String> inProcessStatus { std::make_shared<juce::String>() };
+    std::function<bool()> stuckCopyEnded; // the stalled copy's thread has ended; empty when none
 
-    /** A fresh Inspector, with the fault test and the status callback. */
+    /** A fresh Inspector, with the fault test and the call limit. */
     std::unique_ptr<Inspector> makeInspector();
 
-    /** Leaves the hung Inspector behind and puts a fresh one in its place. */
-    void replaceHungInspector();
+    /** Leaves the hung Inspector behind and puts a fresh one in its place;
+        returns a watch of the hung thread's end.
+    */
+    std::function<bool()> replaceHungInspector();
 
     /** setProcessor, on a fresh Inspector when the current one hangs. */
     void handOver (std::unique_ptr<juce::AudioProcessor> copy);

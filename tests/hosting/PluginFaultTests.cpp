@@ -241,8 +241,17 @@ bool spinsInsideThePlugin (const Bench& bench)
                                 20000);
 }
 
-// The spinning fixture's thread cannot be ended: a test must never wait for it.
-constexpr double boundedMs = 8000.0;
+/** The threads of Inspectors in this process, stuck or not. */
+int inspectorThreads()
+{
+    int count = 0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "Vesperine inspe")
+            ++count;
+
+    return count;
+}
 } // namespace
 
 TEST (PluginFaults, AMeasuredCopyThatFaultsIsNamedAndNothingMeasuredOfItIsKept)
@@ -297,10 +306,14 @@ TEST (PluginFaults, ACopySpinningInsideThePluginIsLeftBehindAndTheMessageThreadG
     auto played = create ("spin_process");
     ASSERT_NE (played, nullptr);
     const auto spinningCopy = [] { return create ("spin_process"); };
+    const auto giveUpAlone = Inspector::stuckLimitMs + 1000.0; // less than the give-up and a cancel's grace
 
     // Measured in this process, the stall is found and shown as the bench
-    // program's is, with Retry.
+    // program's is, saying what the plug-in was doing and that it runs on.
+    // A Retry starts no other copy while that one is stuck: each would spin
+    // for the life of the host.
     {
+        const auto threadsBefore = inspectorThreads();
         Bench bench;
         bench.setBenchExecutableLocator ([] { return juce::File(); });
         bench.setWatchdogLimit (1.0);
@@ -309,29 +322,127 @@ TEST (PluginFaults, ACopySpinningInsideThePluginIsLeftBehindAndTheMessageThreadG
         ASSERT_TRUE (spinsInsideThePlugin (bench));
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return bench.isStopped(); }, 10000));
-        EXPECT_TRUE (bench.getProblemText().startsWith ("The plugin stopped responding")) << bench.getProblemText();
+        EXPECT_EQ (bench.getProblemText(), pluginStuckText ("processing pink noise"));
+        EXPECT_TRUE (bench.getProblemText().contains ("keeps running inside Vesperine until the host restarts"));
         EXPECT_FALSE (bench.isMeasuring());
 
-        EXPECT_TRUE (bench.retry());
-        EXPECT_FALSE (bench.isStopped());
-        EXPECT_TRUE (bench.getProblemText().isEmpty());
+        for (int retry = 0; retry < 2; ++retry)
+        {
+            EXPECT_FALSE (bench.retry()) << retry;
+            EXPECT_TRUE (bench.isStopped()) << retry;
+            EXPECT_EQ (bench.getProblemText(), pluginStillStuckText()) << retry;
+            EXPECT_TRUE (bench.getProblemText().contains ("needs the bench program (Vesperine Bench) or a restart of the host"));
 
-        // The fresh copy spins too; taking it away and loading the next plug-in
-        // do not wait for it (the watchdog kept out of the way).
-        bench.setWatchdogLimit (60.0);
+            // Long enough for another copy to reach its spin and its stall.
+            runMessageLoopUntil ([] { return false; }, 2500);
+        }
+
+        // The bench's idle thread and the one stuck, no more.
+        EXPECT_LE (inspectorThreads(), threadsBefore + 2);
+    }
+
+    // Loading the next plug-in while a copy spins, before the watchdog finds
+    // it, waits the give-up alone, and nothing more once it is known to hang.
+    {
+        Bench bench;
+        bench.setBenchExecutableLocator ([] { return juce::File(); });
+        bench.setPluginUnderTest (*played, spinningCopy, 48000.0, 512);
         ASSERT_TRUE (spinsInsideThePlugin (bench));
         auto sound = create ("gain");
         ASSERT_NE (sound, nullptr);
         EXPECT_LT (msTakenBy ([&] { bench.setPluginUnderTest (
-                                        *sound, [] { return create ("gain"); }, 48000.0, 512); }), boundedMs);
+                                        *sound, [] { return create ("gain"); }, 48000.0, 512); }), giveUpAlone);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000));
+        EXPECT_TRUE (bench.getProblemText().isEmpty());
     }
 
     // A bench deleted while its copy spins (the editor closed, the plug-in
-    // removed) is gone in bounded time, its copy left behind.
+    // removed) is gone within the give-up, its copy left behind.
     auto bench = std::make_unique<Bench>();
     bench->setBenchExecutableLocator ([] { return juce::File(); });
     bench->setPluginUnderTest (*played, spinningCopy, 48000.0, 512);
     ASSERT_TRUE (spinsInsideThePlugin (*bench));
-    EXPECT_LT (msTakenBy ([&] { bench.reset(); }), boundedMs);
+    EXPECT_LT (msTakenBy ([&] { bench.reset(); }), giveUpAlone);
+}
+
+TEST (PluginFaults, APlugInSlowToLoadItsStateIsNotTakenForAHungOne)
+{
+    // The played instance's state is handed to the copy, whose chunk load
+    // computes for 4 s; the host acts 300 ms later. Measured to the end with
+    // that state (its gain of 0.5), no stall, nothing left behind.
+    const struct
+    {
+        const char* name;
+        bool nextPlugin; // else the host changes the sample rate
+    } cases[] = { { "the host changes the sample rate", false }, { "the host loads the next plug-in", true } };
+
+    for (const auto& c : cases)
+    {
+        auto played = create ("slow_state");
+        ASSERT_NE (played, nullptr);
+        const CapturedDebugOutput debug;
+        const auto leftBehind = Inspector::freeEndedLeftBehind();
+
+        Bench bench;
+        bench.setBenchExecutableLocator ([] { return juce::File(); });
+        bench.setPluginUnderTest (
+            *played, [] { return create ("slow_state"); }, 48000.0, 512);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000)) << c.name;
+
+        played->getParameters()[0]->setValue (0.25f);
+        bench.mirrorState (*played);
+        runMessageLoopUntil ([] { return false; }, 300);
+
+        if (c.nextPlugin)
+        {
+            auto sound = create ("gain");
+            ASSERT_NE (sound, nullptr);
+            bench.setPluginUnderTest (
+                *sound, [] { return create ("gain"); }, 48000.0, 512);
+        }
+        else
+        {
+            EXPECT_LT (msTakenBy ([&] { bench.setSampleRate (44100.0, 512); }), (double) Inspector::stuckLimitMs) << c.name;
+        }
+
+        const auto expectedGainDb = c.nextPlugin ? 0.0f : -6.02f;
+        const auto fullPass = [&] {
+            const auto r = resultsOf (bench);
+            return r->measured != 0 && r->preliminary == 0 && std::abs (r->levelChangeDb - expectedGainDb) < 0.1f;
+        };
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return fullPass() || bench.isStopped(); }, 30000)) << c.name;
+        EXPECT_TRUE (fullPass()) << c.name << ": " << resultsOf (bench)->levelChangeDb;
+        EXPECT_TRUE (bench.getProblemText().isEmpty()) << c.name << ": " << bench.getProblemText();
+        EXPECT_FALSE (debug.text.str().find ("stopped responding") != std::string::npos) << c.name;
+        EXPECT_LE (Inspector::freeEndedLeftBehind(), leftBehind) << c.name;
+    }
+}
+
+TEST (PluginFaults, ACopyStuckLoadingItsStateIsSaidToBeAndRetriedOnceItHasEnded)
+{
+    // A state load longer than the watchdog's limit is a hang, named as one;
+    // once the copy comes back its thread is freed and Retry measures again.
+    auto played = create ("slow_state");
+    ASSERT_NE (played, nullptr);
+    const CapturedDebugOutput quiet;
+
+    Bench bench;
+    bench.setBenchExecutableLocator ([] { return juce::File(); });
+    bench.setWatchdogLimit (1.0);
+    bench.setPluginUnderTest (
+        *played, [] { return create ("slow_state"); }, 48000.0, 512);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000));
+
+    bench.mirrorState (*played);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bench.isStopped(); }, 10000));
+    EXPECT_EQ (bench.getProblemText(), pluginStuckText ("loading its state"));
+
+    EXPECT_FALSE (bench.retry());
+    EXPECT_EQ (bench.getProblemText(), pluginStillStuckText());
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return bench.retry(); }, 10000));
+    EXPECT_FALSE (bench.isStopped());
+    EXPECT_TRUE (bench.getProblemText().isEmpty());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return resultsOf (bench)->measured != 0; }, 30000));
 }
