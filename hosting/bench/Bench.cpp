@@ -139,6 +139,11 @@ void Bench::stallInProcess()
         status = *inProcessStatus;
     }
 
+    // This thread hands the plug-ins over, so the hung one is still there to
+    // ask which of its plug-ins is inside its processing call.
+    const auto* hung = inspector->getPluginUnderTest();
+    stalledPluginName = hung != nullptr ? pluginInProcessName (*hung) : juce::String();
+
     replaceHungInspector();
     stallProblem = Remote::stallText (status);
 }
@@ -446,6 +451,14 @@ bool Bench::isStopped() const
         return stallProblem.isNotEmpty();
 
     return remote->isStopped();
+}
+
+juce::String Bench::getStalledPluginName() const
+{
+    if (isMeasuringInBenchExecutable())
+        return remote->getStalledPluginName();
+
+    return stallProblem.isNotEmpty() ? stalledPluginName : juce::String();
 }
 
 juce::String Bench::getFaultedPluginName() const
