@@ -264,6 +264,10 @@ void VesperineEditor::followResults (Role role)
     {
         readingsReady = false;
         summaryText.clear();
+
+        // Nor is a fit of an earlier record kept: the exports would carry it.
+        eqFit = EqFit();
+        fitGeneration = -1;
         return;
     }
 
