@@ -4,6 +4,7 @@
 // and marked the same way, and nothing measured of it is shown.
 
 #include "EditorRig.h"
+#include "FaultedSlotKit.h"
 
 #include "hosting/FakeBenchExecutable.h"
 #include "hosting/vst2/Vst2Format.h"
@@ -20,48 +21,6 @@
 
 using namespace vesperine;
 using namespace vesperine::test;
-
-namespace
-{
-
-juce::PluginDescription vst2Fixture (const juce::String& kind)
-{
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_" + kind + ".so").getFullPathName());
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
-}
-
-/** A slot's row zone in the rack. */
-ChainRack::Zone slotRow (ChainRack& rack, int chain, int slot)
-{
-    for (const auto& zone : rack.content->zones)
-        if (zone.type == ChainRack::slotRow && zone.chain == chain && zone.slot == slot)
-            return zone;
-
-    return {};
-}
-
-/** The colour at the left end of a slot's row in the rack, inside its outline. */
-juce::Colour slotRowColour (ChainRack& rack, int chain, int slot)
-{
-    const auto zone = slotRow (rack, chain, slot);
-    const auto image = rack.content->createComponentSnapshot (rack.content->getLocalBounds());
-    return image.getPixelAt (zone.bounds.getX() + 4, zone.bounds.getCentreY());
-}
-
-/** The whole editor as a PNG file in the build's screenshot folder. */
-void saveScreenshot (VesperineEditor& editor, const juce::String& name)
-{
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-} // namespace
 
 TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 {

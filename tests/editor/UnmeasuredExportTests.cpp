@@ -5,7 +5,7 @@
 // was stuck in is marked as a faulted one is.
 
 #include "editor/EditorActionKit.h"
-#include "hosting/vst2/Vst2Format.h"
+#include "editor/FaultedSlotKit.h"
 #include "results/StatusLine.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTestAccess.h"
@@ -24,19 +24,6 @@ using namespace vesperine::test;
 namespace
 {
 
-juce::PluginDescription vst2Description (const juce::File& file)
-{
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, file.getFullPathName());
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
-}
-
-juce::PluginDescription vst2Fixture (const juce::String& kind)
-{
-    return vst2Description (juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_" + kind + ".so"));
-}
-
 const juce::File threeBandEq ("/usr/lib/vst/3BandEQ-vst.so");
 
 /** A folder of its own for one case's files, removed afterwards. */
@@ -48,38 +35,16 @@ struct ScratchFolder
     juce::File folder = uniqueTempFolder ("vesperine-unmeasured");
 };
 
-ChainRack::Zone slotRow (ChainRack& rack, int chain, int slot)
-{
-    for (const auto& zone : rack.content->zones)
-        if (zone.type == ChainRack::slotRow && zone.chain == chain && zone.slot == slot)
-            return zone;
-
-    return {};
-}
-
-/** The colour at the left end of a slot's row in the rack, inside its outline. */
-juce::Colour slotRowColour (ChainRack& rack, int chain, int slot)
-{
-    const auto zone = slotRow (rack, chain, slot);
-    const auto image = rack.content->createComponentSnapshot (rack.content->getLocalBounds());
-    return image.getPixelAt (zone.bounds.getX() + 4, zone.bounds.getCentreY());
-}
-
 juce::String slotTooltip (ChainRack& rack, int chain, int slot)
 {
     return rack.content->tooltipAt (slotRow (rack, chain, slot).bounds.getCentre());
 }
 
-/** The whole editor with the given view open, as a PNG file in the build's screenshot folder. */
-void saveScreenshot (VesperineEditor& editor, MeasurementView view, const juce::String& name)
+/** The whole editor with the given view open, as a screenshot. */
+void saveViewScreenshot (VesperineEditor& editor, MeasurementView view, const juce::String& name)
 {
     editor.selectView (view);
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    saveScreenshot (editor, name);
 }
 
 /** Every export the editor offers, run through its menu ids into a folder. */
@@ -198,7 +163,7 @@ TEST (UnmeasuredExports, AFaultedCopyIsExportedAsNothingMeasuredAndItsDynamicsVi
         auto& state = inside (editor).viewState;
         EXPECT_EQ (cardSubtitle (state, 4000.0f), problem) << c.name;
         EXPECT_TRUE (measuringNote (state, "measuring").isEmpty()) << c.name;
-        saveScreenshot (editor, MeasurementView::dynamics, c.screenshot);
+        saveViewScreenshot (editor, MeasurementView::dynamics, c.screenshot);
     }
 }
 
@@ -273,7 +238,7 @@ TEST (UnmeasuredExports, AChainStoppedForNotRespondingShowsAndExportsNothingOfIt
         EXPECT_FALSE (slotTooltip (rack, 0, 0).startsWith ("Stopped")) << c.name;
 
         expectNothingMeasuredExported (exportEverything (editor, captured, scratch.folder), problem, c.name);
-        saveScreenshot (editor, MeasurementView::response, c.screenshot);
+        saveViewScreenshot (editor, MeasurementView::response, c.screenshot);
 
         // A Retry that cannot start the bench program again says so, in the
         // editor and in the document.
