@@ -3,7 +3,7 @@
 // of the silenced plug-in for its settings. A bench's copy that faults is told
 // and marked the same way, and nothing measured of it is shown.
 
-#include "EditorRig.h"
+#include "EditorActionKit.h"
 #include "FaultedSlotKit.h"
 
 #include "hosting/FakeBenchExecutable.h"
@@ -15,6 +15,7 @@
 #include "ui/panels/ChainRack.h"
 #include "ui/views/MeasurementCard.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/TempFolder.h"
 #include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,20 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint);
     saveScreenshot (editor, "editor-faulted-plugin.png");
     EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem);
+
+    // The measurements document says so too.
+    {
+        CapturedDialogs captured (editor);
+        const auto folder = uniqueTempFolder ("vesperine-faulted");
+        folder.createDirectory();
+        editor.handleExportMenuResult (2);
+        ASSERT_EQ (captured.dialogs.size(), 1u);
+        captured.dialogs[0].onChosen (folder.getChildFile ("everything.json"));
+        EXPECT_EQ (juce::JSON::parse (folder.getChildFile ("everything.json").loadFileAsString())["problem"].toString(), problem);
+        folder.deleteRecursively();
+        inside (editor).fileDialog = nullptr;
+        inside (editor).menuShower = nullptr;
+    }
 
     for (auto i = sentBeforeFault; i < bench.sent.size(); ++i)
     {
