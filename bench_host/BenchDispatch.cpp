@@ -98,6 +98,7 @@ void BenchDispatcher::dispatch (const juce::MemoryBlock& message)
         case BenchMessageKind::loadError:
         case BenchMessageKind::processId:
         case BenchMessageKind::pluginFault:
+        case BenchMessageKind::pluginStuck:
         case BenchMessageKind::chunk:
         default:
             break;

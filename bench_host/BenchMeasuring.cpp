@@ -68,6 +68,15 @@ std::array<juce::int64, 5> BenchMeasuring::getProgressValues() const
              results->audioFile.sequence };
 }
 
+juce::String BenchMeasuring::getPluginInProcess() const
+{
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
+    // Plug-ins are handed over on this thread, so the one read here stays.
+    const auto* plugin = inspector.getPluginUnderTest();
+    return plugin != nullptr ? pluginInProcessName (*plugin) : juce::String();
+}
+
 juce::MemoryBlock BenchMeasuring::writeResults() const
 {
     return writeBenchResults (*results);

@@ -47,6 +47,7 @@ public:
     juce::int64 getBlocksProcessed() const override { return inspector.getProcessedBlocks(); }
     juce::MemoryBlock writeResults() const override;
     juce::String getFaultedPluginName() const override { return inspector.getFaultedPluginName(); }
+    juce::String getPluginInProcess() const override;
 
 private:
     // The formats outlive the measuring thread, which may still hold one of

@@ -28,6 +28,8 @@ void BenchResultsReporter::tick (BenchResultsSource& source, const std::function
             faultSent = send (encodeBenchPluginFault (faulted));
 
     const auto busy = source.isBusy();
+    tellStuck (source, busy, send);
+
     const auto key = makeProgressKey (source.getProgressValues(), busy);
 
     if (key == lastProgressKey && repeatCount++ < 29)
@@ -38,6 +40,29 @@ void BenchResultsReporter::tick (BenchResultsSource& source, const std::function
 
     if (send != nullptr)
         send (encodeBenchResults (busy, source.getBlocksProcessed(), source.writeResults()));
+}
+
+void BenchResultsReporter::tellStuck (BenchResultsSource& source, bool busy,
+                                      const std::function<bool (const juce::MemoryBlock&)>& send)
+{
+    const auto blocks = source.getBlocksProcessed();
+
+    if (! busy || blocks != lastBlocks)
+    {
+        lastBlocks = blocks;
+        quietTicks = 0;
+
+        if (stuckSent && send != nullptr)
+            stuckSent = ! send (encodeBenchPluginStuck ({}));
+
+        return;
+    }
+
+    if (++quietTicks != stuckTicks || send == nullptr)
+        return;
+
+    if (const auto name = source.getPluginInProcess(); name.isNotEmpty())
+        stuckSent = send (encodeBenchPluginStuck (name));
 }
 
 void BenchResultsReporter::sendOnNextTick()

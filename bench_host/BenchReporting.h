@@ -38,13 +38,22 @@ public:
         while it is sound.
     */
     virtual juce::String getFaultedPluginName() const { return {}; }
+
+    /** The name of the measured plug-in inside its processing call now (the
+        slot of a chain that is processing); empty when none is known.
+    */
+    virtual juce::String getPluginInProcess() const { return {}; }
 };
 
 /** Sends the results message from the bench program's 30 ms timer: on the
     first tick, on every tick after the progress changed (a pass starting or
     ending included), and otherwise on every 30th tick, so that a quiet bench
     is still heard from about every 900 ms. A fault of the measured plug-in is
-    sent once, before the record that follows it.
+    sent once, before the record that follows it. While a pass runs and no
+    block has been processed for stuckTicks ticks, the name of the plug-in
+    inside its processing call is sent once, so that the other end can name
+    the plug-in should it declare a stall; an empty name follows once blocks
+    are processed again.
 */
 class BenchResultsReporter final
 {
@@ -65,10 +74,18 @@ public:
     /** The six progress values, busy last, as decimal integers joined by "/". */
     static juce::String makeProgressKey (const std::array<juce::int64, 5>& values, bool busy);
 
+    /** About 900 ms without a processed block. */
+    static constexpr int stuckTicks = 30;
+
 private:
     juce::String lastProgressKey;
     int repeatCount = 0;
     bool faultSent = false;
+    juce::int64 lastBlocks = -1;
+    int quietTicks = 0;
+    bool stuckSent = false;
+
+    void tellStuck (BenchResultsSource& source, bool busy, const std::function<bool (const juce::MemoryBlock&)>& send);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchResultsReporter)
 };

@@ -86,8 +86,10 @@ void ChainInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const auto hostChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    for (auto& slot : slots)
+    for (size_t index = 0; index < slots.size(); ++index)
     {
+        auto& slot = slots[index];
+
         if (slot->bypassed.load())
             continue;
 
@@ -116,7 +118,9 @@ void ChainInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
 
         midi.clear();
+        slotInProcess.store ((int) index);
         plugin.processBlock (scratch, midi);
+        slotInProcess.store (-1);
 
         if (numSamples > 0 && hostChannels > 0)
         {

@@ -85,6 +85,12 @@ public:
     /** The latency that updateLatency last set, readable from any thread. */
     int getCurrentLatency() const noexcept { return currentLatency.load(); }
 
+    /** The index of the slot whose plug-in is inside its processing call now,
+        -1 between calls: what another thread reads of a chain whose processing
+        thread has stopped returning. [any thread]
+    */
+    int getSlotInProcess() const noexcept { return slotInProcess.load(); }
+
     /** An independent copy with the same name, slots, bypass flags and plug-in
         states; empty when any slot cannot be copied.
     */
@@ -146,6 +152,7 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     std::atomic<int> currentLatency { 0 };
+    std::atomic<int> slotInProcess { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainInstance)
 };

@@ -38,6 +38,32 @@ juce::String faultedPluginName (const juce::AudioProcessor& processor)
     return faulted != nullptr ? faulted->getName() : juce::String();
 }
 
+juce::String pluginInProcessName (const juce::AudioProcessor& processor)
+{
+    if (auto* chain = dynamic_cast<const ChainInstance*> (&processor))
+    {
+        // Never waits: a save holding the list may itself wait for the message thread.
+        const juce::ScopedTryLock listGuard (chain->listLock);
+        const auto index = chain->getSlotInProcess();
+
+        if (! listGuard.isLocked() || ! juce::isPositiveAndBelow (index, (int) chain->slots.size()))
+            return {};
+
+        const auto& slot = *chain->slots[(size_t) index];
+        return slot.instance != nullptr ? pluginInProcessName (*slot.instance) : juce::String();
+    }
+
+    if (auto* difference = dynamic_cast<const DifferenceInstance*> (&processor))
+    {
+        if (auto name = pluginInProcessName (difference->getChainA()); name.isNotEmpty())
+            return name;
+
+        return pluginInProcessName (difference->getChainB());
+    }
+
+    return processor.getName();
+}
+
 juce::String pluginFaultText (const juce::String& pluginName)
 {
     return pluginName + " crashed inside Vesperine and was silenced. Remove it and load it again.";

@@ -18,6 +18,16 @@ const juce::AudioPluginInstance* findFaultedPlugin (const juce::AudioProcessor& 
 */
 juce::String faultedPluginName (const juce::AudioProcessor& processor);
 
+/** The name of the hosted plug-in within a processor that is inside its
+    processing call now: the processor's own name, or the name of the slot that
+    a chain (either chain of a difference) is processing. Empty while a chain
+    is between its slots' calls, or while its slot list is being changed.
+
+    For a thread that watches a processing thread that no longer returns:
+    that thread, stuck inside a plug-in, changes no slot list.
+*/
+juce::String pluginInProcessName (const juce::AudioProcessor& processor);
+
 /** What the user is told of a plug-in that faulted: "<name> crashed inside
     Vesperine and was silenced. Remove it and load it again."
 */

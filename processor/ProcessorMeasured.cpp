@@ -47,44 +47,71 @@ juce::AudioPluginInstance* VesperineProcessor::measuredOfChain (ChainInstance& c
     return &chain;
 }
 
-juce::String VesperineProcessor::faultedCopyOfChain (int chainIndex) const
+const Bench* VesperineProcessor::benchOfChain (int chainIndex) const
 {
-    VESPERINE_ASSERT_MESSAGE_THREAD;
-
     const auto measuredByMainBench = measured != nullptr
                                   && (chainIndex == playedIndex() || (difference != nullptr && chainIndex == againstIndex()));
 
     if (measuredByMainBench)
-        if (auto name = bench.getFaultedPluginName(); name.isNotEmpty())
-            return name;
+        return &bench;
 
     if (juce::isPositiveAndBelow (chainIndex, (int) chainBenches.size()))
-        if (const auto* chainBench = chainBenches[(size_t) chainIndex].bench.get())
-            return chainBench->getFaultedPluginName();
+        return chainBenches[(size_t) chainIndex].bench.get();
 
-    return {};
+    return nullptr;
+}
+
+juce::String VesperineProcessor::faultedCopyOfChain (int chainIndex) const
+{
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
+    const auto* chainBench = benchOfChain (chainIndex);
+    return chainBench != nullptr ? chainBench->getFaultedPluginName() : juce::String();
+}
+
+const juce::AudioPluginInstance* VesperineProcessor::slotInstance (int chainIndex, int slotIndex) const
+{
+    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+        return nullptr;
+
+    const auto& slots = chains[(size_t) chainIndex]->slots;
+
+    if (! juce::isPositiveAndBelow (slotIndex, (int) slots.size()))
+        return nullptr;
+
+    return slots[(size_t) slotIndex]->instance.get();
 }
 
 bool VesperineProcessor::isSlotFaulted (int chainIndex, int slotIndex) const
 {
     VESPERINE_ASSERT_MESSAGE_THREAD;
 
-    if (! juce::isPositiveAndBelow (chainIndex, (int) chains.size()))
+    const auto* instance = slotInstance (chainIndex, slotIndex);
+
+    if (instance == nullptr)
         return false;
 
-    const auto& slots = chains[(size_t) chainIndex]->slots;
-
-    if (! juce::isPositiveAndBelow (slotIndex, (int) slots.size()) || slots[(size_t) slotIndex]->instance == nullptr)
-        return false;
-
-    const auto& instance = *slots[(size_t) slotIndex]->instance;
-
-    if (findFaultedPlugin (instance) != nullptr)
+    if (findFaultedPlugin (*instance) != nullptr)
         return true;
 
     // A copy names its plug-in as the slot's own instance does.
     const auto copyName = faultedCopyOfChain (chainIndex);
-    return copyName.isNotEmpty() && instance.getName() == copyName;
+    return copyName.isNotEmpty() && instance->getName() == copyName;
+}
+
+juce::String VesperineProcessor::slotStallText (int chainIndex, int slotIndex) const
+{
+    VESPERINE_ASSERT_MESSAGE_THREAD;
+
+    const auto* instance = slotInstance (chainIndex, slotIndex);
+    const auto* chainBench = benchOfChain (chainIndex);
+
+    if (instance == nullptr || chainBench == nullptr)
+        return {};
+
+    // Found by name, as a faulted copy's slot is.
+    const auto stalled = chainBench->getStalledPluginName();
+    return stalled.isNotEmpty() && instance->getName() == stalled ? chainBench->getProblemText() : juce::String();
 }
 
 //==============================================================================

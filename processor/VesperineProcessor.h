@@ -229,6 +229,12 @@ public:
     */
     bool isSlotFaulted (int chainIndex, int slotIndex) const;
 
+    /** What the bench that measures the chain says of its stop when the
+        slot's plug-in is the one its copy was stuck in (the bench's problem
+        text); empty otherwise. [message thread]
+    */
+    juce::String slotStallText (int chainIndex, int slotIndex) const;
+
     /** The five chain colours, used in turn. */
     static juce::Colour chainPaletteColour (int index) noexcept;
 
@@ -386,6 +392,15 @@ private:
     void timerCallback() override;
 
     void chooseAutomaticRole();
+
+    /** The bench that measures the chain: the main bench for the played chain
+        (and the against chain while `difference` is measured), else the
+        chain's own; null when none does.
+    */
+    const Bench* benchOfChain (int chainIndex) const;
+
+    /** The slot's own instance; null for an index that is not there. */
+    const juce::AudioPluginInstance* slotInstance (int chainIndex, int slotIndex) const;
 
     /** Runs the job at once on the message thread (or where no message thread
         exists, or while it is paused for this thread); from any other thread,

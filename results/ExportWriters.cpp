@@ -39,7 +39,7 @@ ExportOutcome writeDataExport (const juce::File& chosen, bool asJson, const juce
     const auto* curves = inputs.curves.data();
     const auto json = measurementsToJson (baseName, exportSourceWord (inputs.showingBench, inputs.showingAudioFile),
                                           inputs.sampleRate, inputs.displayedSnapshot, record,
-                                          curves, curves + inputs.curves.size(), inputs.eqFit);
+                                          curves, curves + inputs.curves.size(), inputs.eqFit, inputs.problem);
     return writeText (chosen, json, openStream);
 }
 

@@ -35,6 +35,11 @@ struct ExportInputs
     bool showingAudioFile = false;
     double sampleRate = 0.0;   ///< the processor's current rate
     int hammersteinOrders = 2; ///< the processor's model order setting
+
+    /** What the editor tells of a measurement that went wrong (problemText);
+        empty while all is well. The document carries it.
+    */
+    juce::String problem;
 };
 
 /** How one export ended. */

@@ -15,12 +15,16 @@ namespace
 juce::var latencyGroup (const AnalysisSnapshot& snapshot, const BenchResults* record)
 {
     auto latency = juce::DynamicObject::Ptr (new juce::DynamicObject());
-    latency->setProperty ("measured_samples", numberOrNull (snapshot.latencyFound != 0, snapshot.latencySamples));
+    const auto found = snapshot.latencyFound != 0;
+    latency->setProperty ("measured_samples", numberOrNull (found, snapshot.latencySamples));
 
+    // The plug-in's report is read as a pass processes; a record without one holds none.
     if (record != nullptr)
-        latency->setProperty ("reported_samples", (int) record->reportedLatencySamples);
+        latency->setProperty ("reported_samples", record->measured != 0 ? juce::var ((int) record->reportedLatencySamples)
+                                                                        : juce::var());
 
-    latency->setProperty ("polarity_inverted", snapshot.polarityInverted != 0);
+    // The sign comes from the correlation peak that finds the latency.
+    latency->setProperty ("polarity_inverted", found ? juce::var (snapshot.polarityInverted != 0) : juce::var());
     return juce::var (latency.get());
 }
 
@@ -165,13 +169,17 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const BenchResults* benchRecord,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
-                                 const EqFit* eqFit)
+                                 const EqFit* eqFit,
+                                 const juce::String& problem)
 {
     auto root = juce::DynamicObject::Ptr (new juce::DynamicObject());
     root->setProperty ("generator", "Vesperine");
     root->setProperty ("plugin", pluginName);
     root->setProperty ("source", source);
     root->setProperty ("sample_rate", sampleRate);
+
+    if (problem.isNotEmpty())
+        root->setProperty ("problem", problem);
     root->setProperty ("latency", latencyGroup (snapshot, benchRecord));
 
     if (benchRecord != nullptr)

@@ -15,7 +15,7 @@ namespace vesperine
     Everything measured, as one JSON document for code.
 
     The root holds, in this order and each only where it applies: "generator",
-    "plugin", "source", "sample_rate", "latency", the bench groups that come
+    "plugin", "source", "sample_rate", "problem", "latency", the bench groups that come
     before the harmonics ("readings", "dynamics_step", "sidechain_key",
     "level_map", "intermodulation", "distortion_sweep", "audio_file",
     "setting_sweep"), "harmonics", the level sweep ("level_sweep" with a bench
@@ -31,6 +31,13 @@ namespace vesperine
                         file; null in live use
     @param firstCurve, endCurve  the curves, read in order
     @param eqFit        the editor's fit, or null
+    @param problem      what the editor tells of a measurement that went wrong
+                        (a plug-in that faulted, a bench that stopped or could
+                        not start), written as "problem"; empty: all is well
+
+    A record that holds no pass measured nothing: its readings are null, as
+    is the latency the plug-in reported. The polarity is null where no
+    latency was found, since its sign comes from the same correlation peak.
 
     Message thread; keeps no state and never fails.
 */
@@ -41,7 +48,8 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const BenchResults* benchRecord,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
-                                 const EqFit* eqFit);
+                                 const EqFit* eqFit,
+                                 const juce::String& problem = {});
 
 /** An array with one number per float of [first, end), each widened to a double. */
 juce::var floatsToJsonArray (const float* first, const float* end);

@@ -37,17 +37,20 @@ constexpr double keyHz = 2000.0;
 juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
 {
     auto group = makeObject();
+    // A record that holds no pass (a copy that faulted, a bench that stopped
+    // or never started) holds only its starting values: nothing is a figure.
+    const auto measured = r.measured != 0;
     // Taken against an output at the floor, both would read as figures of a plug-in.
     const auto silent = r.outputSilent != 0;
-    group->setProperty ("level_change_db", silent ? juce::var() : number (r.levelChangeDb));
-    group->setProperty ("null_depth_db", silent ? juce::var() : number (r.nullDepthDb));
-    group->setProperty ("input_lufs", number (r.inputLufs));
-    group->setProperty ("output_lufs", number (r.outputLufs));
-    group->setProperty ("self_noise_dbfs", number (r.selfNoiseDbfs));
-    group->setProperty ("nonlinear_db", number (passed.nonlinearDb));
+    group->setProperty ("level_change_db", numberOrNull (measured && ! silent, r.levelChangeDb));
+    group->setProperty ("null_depth_db", numberOrNull (measured && ! silent, r.nullDepthDb));
+    group->setProperty ("input_lufs", numberOrNull (measured, r.inputLufs));
+    group->setProperty ("output_lufs", numberOrNull (measured, r.outputLufs));
+    group->setProperty ("self_noise_dbfs", numberOrNull (measured, r.selfNoiseDbfs));
+    group->setProperty ("nonlinear_db", numberOrNull (measured, passed.nonlinearDb));
     group->setProperty ("test_level_dbfs", number (r.testLevelDbfs));
 
-    if (passed.harmonicsValid != 0)
+    if (measured && passed.harmonicsValid != 0)
         group->setProperty ("thd_plus_noise_db", number (r.thdPlusNoiseDb));
 
     return group.get();

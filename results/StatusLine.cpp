@@ -17,13 +17,21 @@ bool isExistingFile (const juce::String& path)
 }
 } // namespace
 
-juce::String statusText (const ReadoutInputs& in)
+juce::String problemText (const ReadoutInputs& in)
 {
     if (in.pluginProblem.isNotEmpty())
         return in.pluginProblem;
 
-    if (in.benchProblemShown && in.benchProblem.isNotEmpty())
+    if (in.benchProblemShown)
         return in.benchProblem;
+
+    return {};
+}
+
+juce::String statusText (const ReadoutInputs& in)
+{
+    if (auto problem = problemText (in); problem.isNotEmpty())
+        return problem;
 
     if (in.startupNotice.isNotEmpty() && ! in.hasResult)
         return in.startupNotice;

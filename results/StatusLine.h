@@ -23,6 +23,12 @@ namespace vesperine
 */
 juce::String statusText (const ReadoutInputs& inputs);
 
+/** The first two of statusText's texts: what went wrong with the measurement
+    (a measured plug-in that faulted, the bench's problem while Retry is
+    shown); empty while all is well. The exports carry it.
+*/
+juce::String problemText (const ReadoutInputs& inputs);
+
 /** A level for the hover read-outs: one decimal with the minus sign U+2212
     ("−12.5", "0.0", "3.0"), and "<−150" at −150 dB and below.
 */

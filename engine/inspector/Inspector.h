@@ -218,6 +218,12 @@ public:
     /** Samples rendered through the plug-in under test so far. Any thread. */
     std::int64_t getRenderedSamples() const noexcept { return renderer.getRenderedSamples(); }
 
+    /** The plug-in under test, or null. Only for the thread that hands plug-ins
+        over (setProcessor), where it stays valid until the next hand-over; the
+        Inspector's thread may be inside it meanwhile.
+    */
+    const juce::AudioProcessor* getPluginUnderTest() const noexcept { return plugin.get(); }
+
     /** The settings generation: every setter but setViews raises it. Any thread. */
     int getGeneration() const noexcept { return generation.load(); }
 

@@ -138,6 +138,12 @@ std::function<bool()> Bench::replaceHungInspector()
 void Bench::stallInProcess()
 {
     const auto activity = inspector->getActivity();
+
+    // This thread hands the plug-ins over, so the hung one is still there to
+    // ask which of its plug-ins is inside its processing call.
+    const auto* hung = inspector->getPluginUnderTest();
+    stalledPluginName = hung != nullptr ? pluginInProcessName (*hung) : juce::String();
+
     stuckCopyEnded = replaceHungInspector();
     stallProblem = pluginStuckText (activity);
 }
@@ -449,6 +455,14 @@ bool Bench::isStopped() const
         return stallProblem.isNotEmpty();
 
     return remote->isStopped();
+}
+
+juce::String Bench::getStalledPluginName() const
+{
+    if (isMeasuringInBenchExecutable())
+        return remote->getStalledPluginName();
+
+    return stallProblem.isNotEmpty() ? stalledPluginName : juce::String();
 }
 
 juce::String Bench::getFaultedPluginName() const

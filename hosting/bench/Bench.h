@@ -94,7 +94,7 @@ public:
         the bench program or a restart of the host).
 
         When the program cannot be started the bench keeps the stopped remote
-        with its last record, and a problem text says that the bench could not
+        (its record dropped at the stop), and a problem text says that the bench could not
         be started; the plug-in is not moved into this process, since it has
         just crashed or hung the bench. Returns true when the program started.
     */
@@ -126,6 +126,13 @@ public:
         (in the bench program or in this process); empty while it is sound.
     */
     juce::String getFaultedPluginName() const;
+
+    /** The name of the measured copy's plug-in that was inside its processing
+        call when the bench stopped it for not responding (in the bench program
+        or in this process); empty while the bench is not stopped so, or when
+        no plug-in of the copy was processing.
+    */
+    juce::String getStalledPluginName() const;
 
     /** The watchdog limit given to every new remote and to the in-process
         measuring (45 s by default).
@@ -173,7 +180,7 @@ private:
     bool remoteFromRetry = false; // the remote held was started by Retry
 
     // The in-process watchdog: the stall of the copy measured here.
-    juce::String stallProblem;
+    juce::String stallProblem, stalledPluginName;
     std::int64_t watchedProgress = -1;
     double watchedSinceMs = 0.0;
     std::function<bool()> stuckCopyEnded; // the stalled copy's thread has ended; empty when none

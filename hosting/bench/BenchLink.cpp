@@ -185,6 +185,11 @@ juce::MemoryBlock encodeBenchPluginFault (const juce::String& pluginName)
     return encode (BenchMessageKind::pluginFault, [&] (juce::MemoryOutputStream& out) { out.writeString (pluginName); });
 }
 
+juce::MemoryBlock encodeBenchPluginStuck (const juce::String& pluginName)
+{
+    return encode (BenchMessageKind::pluginStuck, [&] (juce::MemoryOutputStream& out) { out.writeString (pluginName); });
+}
+
 juce::MemoryBlock encodeBenchProcessId (int processId)
 {
     return encode (BenchMessageKind::processId, [&] (juce::MemoryOutputStream& out) { out.writeInt (processId); });

@@ -40,6 +40,7 @@ enum class BenchMessageKind : juce::int32
     loadError = 102,
     processId = 103,
     pluginFault = 104, // the name of the measured plug-in that faulted and was silenced
+    pluginStuck = 105, // the name of the measured plug-in processing for a while now; empty once it returned
 
     chunk = 200
 };
@@ -130,6 +131,7 @@ juce::MemoryBlock encodeBenchStatus (const juce::String& text);
 juce::MemoryBlock encodeBenchLoadError (const juce::String& text);
 juce::MemoryBlock encodeBenchProcessId (int processId);
 juce::MemoryBlock encodeBenchPluginFault (const juce::String& pluginName);
+juce::MemoryBlock encodeBenchPluginStuck (const juce::String& pluginName);
 
 BenchLoad readBenchLoad (const juce::MemoryBlock& message);
 std::vector<float> readBenchParameterValues (const juce::MemoryBlock& message);
@@ -140,7 +142,7 @@ juce::String readBenchProgramFile (const juce::MemoryBlock& message);
 BenchSampleRate readBenchSampleRate (const juce::MemoryBlock& message);
 BenchViews readBenchViews (const juce::MemoryBlock& message);
 BenchResultsMessage readBenchResultsMessage (const juce::MemoryBlock& message);
-juce::String readBenchText (const juce::MemoryBlock& message); ///< status, loadError and pluginFault
+juce::String readBenchText (const juce::MemoryBlock& message); ///< status, loadError, pluginFault and pluginStuck
 int readBenchProcessId (const juce::MemoryBlock& message);
 
 //==============================================================================

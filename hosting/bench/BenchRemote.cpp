@@ -107,6 +107,14 @@ void Bench::Remote::handleBenchMessage (const juce::MemoryBlock& message)
             break;
         }
 
+        case BenchMessageKind::pluginStuck:
+        {
+            const auto name = readBenchText (message);
+            const juce::SpinLock::ScopedLockType sl (lock);
+            stuckPluginName = name;
+            break;
+        }
+
         case BenchMessageKind::processId:
         {
             // The program is watched and ended through the pidfd of our own
@@ -153,7 +161,7 @@ void Bench::Remote::handleResults (const juce::MemoryBlock& message)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
 
-        if (faultedPluginName.isEmpty())
+        if (faultedPluginName.isEmpty() && ! stopped)
             std::swap (latest, fresh);
     }
 
@@ -167,9 +175,14 @@ void Bench::Remote::reportCrash()
         return;
 
     busy = false;
+    auto dropped = std::make_unique<BenchResults>();
 
     const juce::SpinLock::ScopedLockType sl (lock);
     problemText = crashText (statusText);
+
+    // What the program measured before is not shown as the plug-in's: its
+    // record goes as a faulted copy's does.
+    std::swap (latest, dropped);
 }
 
 //==============================================================================
@@ -221,8 +234,12 @@ void Bench::Remote::stopAfterStall()
     release();
     launched = false;
 
+    auto dropped = std::make_unique<BenchResults>();
+
     const juce::SpinLock::ScopedLockType sl (lock);
     problemText = stallText (status);
+    stalledPluginName = stuckPluginName;
+    std::swap (latest, dropped);
 }
 
 //==============================================================================
@@ -242,6 +259,12 @@ juce::String Bench::Remote::getFaultedPluginName() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     return faultedPluginName;
+}
+
+juce::String Bench::Remote::getStalledPluginName() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return stalledPluginName;
 }
 
 juce::String Bench::Remote::getStatusText() const

@@ -18,7 +18,8 @@ namespace vesperine
     the texts, and runs a watchdog every 500 ms on the message thread: when the
     program has ended, or has sent no bench message (pings do not count) or
     made no progress while busy for the limit, it is stopped and a problem
-    text is left for the editor's Retry.
+    text is left for the editor's Retry. Its record is dropped then: nothing
+    the program measured before is shown as the plug-in's.
 
     The program is watched and ended through the pidfd of our own spawn. The
     process id that the program reports is only checked against it; a process
@@ -67,6 +68,12 @@ public:
     */
     juce::String getFaultedPluginName() const;
 
+    /** The name of the measured plug-in that the program last said was inside
+        its processing call for a while, once the program was stopped for not
+        responding; empty otherwise (and when the program named none).
+    */
+    juce::String getStalledPluginName() const;
+
     bool isBusy() const noexcept { return busy; }
     bool isStopped() const noexcept { return stopped; }
     bool hasLoadFailed() const noexcept { return loadFailed; }
@@ -88,9 +95,9 @@ public:
 
 private:
     //==============================================================================
-    mutable juce::SpinLock lock; // guards latest, statusText, problemText, faultedPluginName
+    mutable juce::SpinLock lock; // guards latest and the texts
     std::unique_ptr<BenchResults> latest { std::make_unique<BenchResults>() };
-    juce::String statusText, problemText, faultedPluginName;
+    juce::String statusText, problemText, faultedPluginName, stuckPluginName, stalledPluginName;
 
     std::atomic<bool> busy { false }, stopped { false }, loadFailed { false }, linkFailed { false }, closing { false };
     std::atomic<bool> launched { false }; // a program of our own spawn is held, its link made

@@ -2,6 +2,7 @@
 
 #include "bench_host/BenchDispatch.h"
 #include "bench_host/BenchReporting.h"
+#include "hosting/bench/BenchLink.h"
 
 using namespace vesperine;
 
@@ -152,8 +153,10 @@ struct FakeSource final : public BenchResultsSource
     bool busy = false;
     juce::int64 blocks = 0;
     int copies = 0;
+    juce::String inProcess;
 
     void copyLatestResults() override { ++copies; }
+    juce::String getPluginInProcess() const override { return inProcess; }
     std::array<juce::int64, 5> getProgressValues() const override { return progress; }
     bool isBusy() const override { return busy; }
     juce::int64 getBlocksProcessed() const override { return blocks; }
@@ -209,4 +212,51 @@ TEST (BenchReporting, SendsOnTheFirstTickOnEveryChangeAndOtherwiseEvery30thTick)
     EXPECT_TRUE (in.isExhausted());
 
     EXPECT_EQ (BenchResultsReporter::makeProgressKey ({ 12, 0, -1, 3, 40 }, true), "12/0/-1/3/40/1");
+}
+
+TEST (BenchReporting, APlugInThatProcessesNoBlockForAboutASecondIsNamedOnceAndUnnamedWhenItGoesOn)
+{
+    FakeSource source;
+    BenchResultsReporter reporter;
+    std::vector<std::pair<int, juce::String>> stuck; // tick, name
+    int tickNumber = 0;
+
+    const auto ticks = [&] (int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            ++tickNumber;
+            reporter.tick (source, [&] (const juce::MemoryBlock& m) {
+                if (readBenchMessageKind (m) == (int) BenchMessageKind::pluginStuck)
+                    stuck.emplace_back (tickNumber, readBenchText (m));
+                return true;
+            });
+        }
+    };
+
+    using Sent = std::vector<std::pair<int, juce::String>>;
+    source.inProcess = "Fixture Effect";
+    source.blocks = 7;
+
+    // Idle, the count standing still says nothing.
+    ticks (60);
+    EXPECT_TRUE (stuck.empty());
+
+    // Busy: named once, on the 30th tick without a block, however long it lasts.
+    source.busy = true;
+    ticks (101);
+    EXPECT_EQ (stuck, (Sent { { 90, "Fixture Effect" } }));
+
+    // A block processed: an empty name says it went on.
+    source.blocks = 8;
+    ticks (1);
+    EXPECT_EQ (stuck, (Sent { { 90, "Fixture Effect" }, { 162, "" } }));
+
+    // Stuck again, where no plug-in can be named (a chain between its slots'
+    // calls): nothing is sent, and nothing needs taking back.
+    stuck.clear();
+    source.inProcess.clear();
+    ticks (60);
+    source.blocks = 9;
+    ticks (5);
+    EXPECT_TRUE (stuck.empty());
 }

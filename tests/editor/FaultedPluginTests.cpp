@@ -3,7 +3,8 @@
 // of the silenced plug-in for its settings. A bench's copy that faults is told
 // and marked the same way, and nothing measured of it is shown.
 
-#include "EditorRig.h"
+#include "EditorActionKit.h"
+#include "FaultedSlotKit.h"
 
 #include "hosting/FakeBenchExecutable.h"
 #include "hosting/vst2/Vst2Format.h"
@@ -14,54 +15,13 @@
 #include "ui/panels/ChainRack.h"
 #include "ui/views/MeasurementCard.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/TempFolder.h"
 #include "support/VesperineEditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesperine;
 using namespace vesperine::test;
-
-namespace
-{
-
-juce::PluginDescription vst2Fixture (const juce::String& kind)
-{
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, juce::File (VESPERINE_FIXTURE_VST2_DIR).getChildFile ("fixture_" + kind + ".so").getFullPathName());
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
-}
-
-/** A slot's row zone in the rack. */
-ChainRack::Zone slotRow (ChainRack& rack, int chain, int slot)
-{
-    for (const auto& zone : rack.content->zones)
-        if (zone.type == ChainRack::slotRow && zone.chain == chain && zone.slot == slot)
-            return zone;
-
-    return {};
-}
-
-/** The colour at the left end of a slot's row in the rack, inside its outline. */
-juce::Colour slotRowColour (ChainRack& rack, int chain, int slot)
-{
-    const auto zone = slotRow (rack, chain, slot);
-    const auto image = rack.content->createComponentSnapshot (rack.content->getLocalBounds());
-    return image.getPixelAt (zone.bounds.getX() + 4, zone.bounds.getCentreY());
-}
-
-/** The whole editor as a PNG file in the build's screenshot folder. */
-void saveScreenshot (VesperineEditor& editor, const juce::String& name)
-{
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto file = juce::File (VESPERINE_SCREENSHOT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-} // namespace
 
 TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
 {
@@ -117,6 +77,20 @@ TEST (FaultedPlugin, IsToldMarkedAndNeverMeasuredOrSavedAsZeros)
     EXPECT_EQ (slotRowColour (rack, 0, 0), palette::badTint);
     saveScreenshot (editor, "editor-faulted-plugin.png");
     EXPECT_EQ (rack.content->tooltipAt (slotRow (rack, 0, 0).bounds.getCentre()), "Crashed\n" + problem);
+
+    // The measurements document says so too.
+    {
+        CapturedDialogs captured (editor);
+        const auto folder = uniqueTempFolder ("vesperine-faulted");
+        folder.createDirectory();
+        editor.handleExportMenuResult (2);
+        ASSERT_EQ (captured.dialogs.size(), 1u);
+        captured.dialogs[0].onChosen (folder.getChildFile ("everything.json"));
+        EXPECT_EQ (juce::JSON::parse (folder.getChildFile ("everything.json").loadFileAsString())["problem"].toString(), problem);
+        folder.deleteRecursively();
+        inside (editor).fileDialog = nullptr;
+        inside (editor).menuShower = nullptr;
+    }
 
     for (auto i = sentBeforeFault; i < bench.sent.size(); ++i)
     {

@@ -379,6 +379,8 @@ TEST (BenchLinkMessages, EveryKindReadsBackWhatWasWritten)
     EXPECT_EQ (readBenchMessageKind (encodeBenchLoadError ("nope")), 102);
     EXPECT_EQ (readBenchText (encodeBenchPluginFault ("3 Band EQ")), "3 Band EQ");
     EXPECT_EQ (readBenchMessageKind (encodeBenchPluginFault ("3 Band EQ")), 104);
+    EXPECT_EQ (readBenchText (encodeBenchPluginStuck ("Fixture Effect")), "Fixture Effect");
+    EXPECT_EQ (readBenchMessageKind (encodeBenchPluginStuck ({})), 105);
     EXPECT_EQ (readBenchProcessId (encodeBenchProcessId (77)), 77);
 }
 

@@ -204,6 +204,52 @@ TEST (BenchRemote, WatchdogStopsOnSilenceOrStalledProgressOnly)
     }
 }
 
+TEST (BenchRemote, AStopDropsWhatWasMeasuredAndAStallNamesThePlugInLastSaidToBeStuck)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::String> stuckReports; // in order; empty: none
+        bool crash;
+        juce::String stalledName;
+    };
+
+    const Case cases[] = {
+        { "a stall after a named plug-in", { "3 Band EQ", "", "Fixture Effect" }, false, "Fixture Effect" },
+        { "a stall after the plug-in went on", { "Fixture Effect", "" }, false, {} },
+        { "a stall with no name sent", {}, false, {} },
+        { "a crash", { "Fixture Effect" }, true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        Bench::Remote remote (0.4);
+        FromBench bench (remote);
+        bench.send (encodeBenchResults (true, 7, recordWithLevelChange (-6.0f)));
+        ASSERT_EQ (levelChangeOf (remote), -6.0f) << c.name;
+
+        for (const auto& name : c.stuckReports)
+            bench.send (encodeBenchPluginStuck (name));
+
+        EXPECT_TRUE (remote.getStalledPluginName().isEmpty()) << c.name << ": named only once stopped";
+
+        if (c.crash)
+            remote.reportCrash();
+        else
+            feedAndWatch (remote, 1200, [&] (int) { bench.send (encodeBenchResults (true, 7, recordWithLevelChange (-6.0f))); });
+
+        ASSERT_TRUE (remote.isStopped()) << c.name;
+        EXPECT_EQ (remote.getStalledPluginName(), c.stalledName) << c.name;
+
+        // Nothing measured before the stop is shown as the plug-in's, nor anything that arrives after it.
+        auto copy = std::make_unique<BenchResults>();
+        remote.copyResults (*copy);
+        EXPECT_EQ (copy->measured, 0) << c.name;
+        bench.send (encodeBenchResults (false, 8, recordWithLevelChange (-3.0f)));
+        EXPECT_EQ (levelChangeOf (remote), 0.0f) << c.name;
+    }
+}
+
 TEST (BenchRemote, ProblemTextsNameTheStatusOnlyWhenThereIsOne)
 {
     EXPECT_EQ (Bench::Remote::crashText ("the Hammerstein sweep"), crashDuringHammerstein);

@@ -153,6 +153,71 @@ TEST (PluginFaults, AnInspectorWhosePluginHangsInAWaitIsDestroyedWithoutEndingTh
     SUCCEED();
 }
 
+TEST (PluginFaults, ThePlugInACopyIsStuckInsideIsNamedWhereverItSitsInAChainOrADifference)
+{
+    if constexpr (underThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer ignores the unlocks of a thread unwinding from a cancel inside poll, and reports the lock as held";
+
+    const juce::File eqFile ("/usr/lib/vst/3BandEQ-vst.so");
+
+    if (! eqFile.existsAsFile())
+        GTEST_SKIP() << eqFile.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    const auto eq = [&] {
+        juce::String error;
+        auto instance = createVst2 (eqFile, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    };
+
+    // A chain whose second slot stops returning after 200 blocks, measured
+    // alone and as the chain subtracted from another.
+    const auto stuckChain = [&] {
+        auto chain = std::make_unique<ChainInstance> (nullptr);
+        chain->addSlot (eq(), {});
+        chain->addSlot (create ("hang_later"), {});
+        return chain;
+    };
+
+    const auto inDifference = [&] {
+        auto a = std::make_unique<ChainInstance> (nullptr);
+        a->addSlot (eq(), {});
+        return std::unique_ptr<juce::AudioProcessor> (std::make_unique<DifferenceInstance> (std::move (a), stuckChain()));
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+    } cases[] = { { "a chain", [&] { return std::unique_ptr<juce::AudioProcessor> (stuckChain()); } },
+                  { "a difference", inDifference },
+                  { "the plug-in alone", [&] { return std::unique_ptr<juce::AudioProcessor> (create ("hang_later")); } } };
+
+    for (const auto& c : cases)
+    {
+        auto inspector = std::make_unique<Inspector>();
+        inspector->setProcessor (c.make(), 48000.0, 512);
+        const auto* plugin = inspector->getPluginUnderTest();
+        ASSERT_NE (plugin, nullptr) << c.name;
+
+        // Stuck once no block has been processed for 300 ms.
+        auto stuck = false;
+
+        for (const auto until = juce::Time::getMillisecondCounter() + 30000; ! stuck && juce::Time::getMillisecondCounter() < until;)
+        {
+            const auto blocks = inspector->getProcessedBlocks();
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            stuck = blocks > 0 && inspector->getProcessedBlocks() == blocks;
+        }
+
+        ASSERT_TRUE (stuck) << c.name;
+        EXPECT_EQ (pluginInProcessName (*plugin), "Fixture Effect") << c.name;
+
+        const CapturedDebugOutput quiet;
+        Inspector::endOrLeaveBehind (std::move (inspector), 1000);
+    }
+}
+
 TEST (PluginFaults, APluginThreadCallingTheHostAfterItsInstanceIsGoneFindsNoInstance)
 {
     auto plugin = create ("late_host_call", 96000.0);

@@ -223,6 +223,41 @@ TEST (MeasurementsJson, RootKeysInOrderForEachMode)
     EXPECT_NEAR ((double) frequencies[239], 20000.0, 1e-9);
 }
 
+TEST (MeasurementsJson, ARecordHoldingNoPassGivesNoFigureAndTheProblemFollowsTheSampleRate)
+{
+    // What a faulted copy or a stopped bench leaves: a record that no pass
+    // reached, whatever its fields hold, and a snapshot without a latency.
+    FullRecord full;
+    full.record->measured = 0;
+    *full.snapshot = AnalysisSnapshot();
+    full.snapshot->polarityInverted = 1;
+    full.snapshot->harmonicsValid = 1;
+    const juce::String problem ("Fixture Effect crashed inside Vesperine and was silenced. Remove it and load it again.");
+
+    const auto curves = collectCurves (*full.snapshot, {}, {});
+    const auto doc = juce::JSON::parse (measurementsToJson ("Drive", "test bench", 48000.0, *full.snapshot, full.record.get(),
+                                                            curves.data(), curves.data() + curves.size(), nullptr, problem));
+
+    const auto rootKeys = keysOf (doc);
+    ASSERT_GE (rootKeys.size(), 6);
+    EXPECT_EQ (rootKeys[4], "problem");
+    EXPECT_EQ (rootKeys[5], "latency");
+    EXPECT_EQ (doc["problem"].toString(), problem);
+
+    const auto readings = doc["readings"];
+    EXPECT_EQ (keysOf (readings), keys ({ "level_change_db", "null_depth_db", "input_lufs", "output_lufs",
+                                          "self_noise_dbfs", "nonlinear_db", "test_level_dbfs" }));
+
+    for (const auto& key : keysOf (readings))
+        EXPECT_EQ (readings[key.toRawUTF8()].isVoid(), key != "test_level_dbfs") << key;
+
+    EXPECT_TRUE (doc["latency"]["reported_samples"].isVoid());
+    EXPECT_TRUE (doc["latency"]["polarity_inverted"].isVoid()) << "no latency found, no sign";
+
+    // All is well: no problem member.
+    EXPECT_FALSE (full.parsed (true).getDynamicObject()->hasProperty ("problem"));
+}
+
 TEST (MeasurementsJson, BenchGroupsFromAFullRecord)
 {
     FullRecord full;

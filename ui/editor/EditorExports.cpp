@@ -1,4 +1,5 @@
 #include "results/ExportRunner.h"
+#include "results/StatusLine.h"
 #include "results/ViewCsvExports.h"
 #include "ui/controls/Icons.h"
 #include "ui/editor/ExportFailureBox.h"
@@ -96,6 +97,7 @@ void VesperineEditor::handleExportMenuResult (int result)
             inputs.showingAudioFile = fromFile;
             inputs.sampleRate = processorRef.getPreparedSampleRate();
             inputs.hammersteinOrders = processorRef.getEditorSettings().hammersteinOrders;
+            inputs.problem = problemText (readoutInputs());
             return inputs;
             },
             [this] { return takeExportSnapshot (*this); },

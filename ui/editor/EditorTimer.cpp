@@ -154,7 +154,7 @@ void VesperineEditor::timerCallback()
 
         for (int c = 0; c < (int) p.getChains().size(); ++c)
             for (int s = 0; s < (int) p.getChains()[(size_t) c]->slots.size(); ++s)
-                if (p.isSlotFaulted (c, s))
+                if (p.isSlotFaulted (c, s) || p.slotStallText (c, s).isNotEmpty())
                     ++slots;
 
         if (problem != pluginProblem || slots != faultedSlots)
@@ -264,6 +264,10 @@ void VesperineEditor::followResults (Role role)
     {
         readingsReady = false;
         summaryText.clear();
+
+        // Nor is a fit of an earlier record kept: the exports would carry it.
+        eqFit = EqFit();
+        fitGeneration = -1;
         return;
     }
 

@@ -379,7 +379,7 @@ private:
 
     /** pluginFaultText for the measured plug-in that faulted; empty while none
         did. Kept by the timer, with the count of faulted slots in the chains
-        (the rack marks them).
+        and of slots a stopped bench was stuck in (the rack marks them).
     */
     juce::String pluginProblem;
     int faultedSlots = 0;

@@ -112,7 +112,9 @@ public:
         juce::AudioPluginInstance* instanceAt (int chain, int slot) const;
         bool isBypassed (int chain, int slot) const;
 
-        /** The slot's plug-in faulted and was silenced. */
+        /** The slot's plug-in faulted and was silenced, or a bench stopped
+            its chain's copy stuck inside it: its row is marked.
+        */
         bool isFaulted (int chain, int slot) const;
 
         /** Where a chain now stands in the processor's list; -1 when it has gone. */

@@ -66,7 +66,7 @@ bool ChainRack::Content::isBypassed (int chain, int slot) const
 
 bool ChainRack::Content::isFaulted (int chain, int slot) const
 {
-    return processor->isSlotFaulted (chain, slot);
+    return processor->isSlotFaulted (chain, slot) || processor->slotStallText (chain, slot).isNotEmpty();
 }
 
 //==============================================================================
@@ -172,8 +172,11 @@ juce::String ChainRack::Content::tooltipAt (juce::Point<int> position) const
             return "Chain name\nDouble-click to rename it. Emptied, it goes back to its number.";
         case slotRow:
         case slotName:
-            if (isFaulted (zone.chain, zone.slot))
+            if (processor->isSlotFaulted (zone.chain, zone.slot))
                 return "Crashed\n" + pluginFaultText (instanceAt (zone.chain, zone.slot)->getName());
+
+            if (const auto stall = processor->slotStallText (zone.chain, zone.slot); stall.isNotEmpty())
+                return "Stopped responding\n" + stall;
 
             return "Plugin\nClick for its window. Drag up or down to change its place in the chain: audio runs top "
                    "to bottom.";

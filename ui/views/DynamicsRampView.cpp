@@ -36,7 +36,7 @@ void paintDynamicsRampView (CardPaint& card)
 
     if (! mainPassDone (card.results) || count < 2)
     {
-        drawPlaceholder (canvas, card.content, "Measuring the level ramp" + palette::ellipsis);
+        drawPlaceholder (canvas, card.content, measuringNote (card.state, "Measuring the level ramp" + palette::ellipsis));
         return;
     }
 

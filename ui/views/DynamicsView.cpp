@@ -373,7 +373,7 @@ void paintDynamicsView (CardPaint& card, juce::Rectangle<float> upper, juce::Rec
     state.sidechainPlotArea = {};
 
     const auto mainPass = mainPassDone (r);
-    const auto suffix = mainPass ? juce::String() : captionNoteSeparator() + "measuring" + palette::ellipsis;
+    const auto suffix = mainPass ? juce::String() : measuringNote (state, captionNoteSeparator() + "measuring" + palette::ellipsis);
 
     auto levels = upper;
     if (mainPass && r.sidechainKey.keyBusReady != 0)

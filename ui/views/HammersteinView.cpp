@@ -208,7 +208,7 @@ void paintHammersteinView (CardPaint& card)
     {
         // No tick of an older result may keep its tooltip over the placeholder.
         card.state.hoverTips.clear();
-        drawPlaceholder (canvas, content, "Measuring the Hammerstein sweep" + palette::ellipsis);
+        drawPlaceholder (canvas, content, measuringNote (card.state, "Measuring the Hammerstein sweep" + palette::ellipsis));
         return;
     }
 

@@ -15,11 +15,11 @@ constexpr double bandEdge = 1.122462;
 
 constexpr int numLevels = LevelMapResult::numLevels;
 
-juce::String progressNote (const BenchResults& r, int count, int done)
+juce::String progressNote (const ViewState& state, const BenchResults& r, int count, int done)
 {
     const auto& separator = captionNoteSeparator();
     if (count == 0 || ! mainPassDone (r))
-        return separator + "after the distortion sweep" + palette::ellipsis;
+        return measuringNote (state, separator + "after the distortion sweep" + palette::ellipsis);
     if (done == count)
         return {};
     return separator + "measuring " + juce::String (done) + " of " + juce::String (count);
@@ -86,7 +86,7 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
     const auto count = juce::jlimit (0, LevelMapResult::maxColumns, (int) map.count);
     const auto done = juce::jlimit (0, count, (int) map.done);
 
-    const auto ui = card.plotFrame (upper, "Response at each level, dB" + progressNote (card.results, count, done), true);
+    const auto ui = card.plotFrame (upper, "Response at each level, dB" + progressNote (card.state, card.results, count, done), true);
     const auto li = card.plotFrame (lower, "Gain change from " + formatNumber (-48.0, 0, false) + " dBFS, by band and level",
                                     true);
     state.levelMapResponseArea = ui;

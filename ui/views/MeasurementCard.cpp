@@ -286,9 +286,9 @@ juce::String cardSubtitle (const ViewState& state, float cardWidth)
     if (state.soloWithoutPlugin)
         return state.snapshot.harmonicsValid != 0 ? toneText (state.snapshot) : juce::String ("The incoming signal");
 
-    // A silenced plug-in is news in every view: its sentence stands in for
-    // the view's own summary.
-    if (state.onBench && ! state.pluginProblem)
+    // A silenced plug-in or a stopped bench is news in every view: its
+    // sentence stands in for the view's own summary.
+    if (state.onBench && ! state.pluginProblem && ! state.benchProblem)
     {
         switch (state.view)
         {
@@ -384,7 +384,7 @@ void paintMeasurementCard (ViewCanvas& canvas, ViewState& state, juce::Rectangle
     else if (paint.benchView (MeasurementView::dynamics) && state.dynamicsMode == 1)
     {
         if (! mainPassDone (r) || r.snapshot.levelCount < 2)
-            drawPlaceholder (canvas, content, withEllipsis ("Measuring the level ramp"));
+            drawPlaceholder (canvas, content, measuringNote (state, withEllipsis ("Measuring the level ramp")));
         else
             paintDynamicsRampView (paint);
     }

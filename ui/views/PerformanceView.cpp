@@ -146,7 +146,7 @@ void paintPerformanceView (CardPaint& card)
 
     if (timing.valid == 0 || timing.count <= 0)
     {
-        drawPlaceholder (canvas, content, "Timing the plugin at each buffer size" + palette::ellipsis);
+        drawPlaceholder (canvas, content, measuringNote (card.state, "Timing the plugin at each buffer size" + palette::ellipsis));
         return;
     }
 

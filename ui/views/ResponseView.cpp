@@ -304,7 +304,7 @@ void drawPlaceholderText (CardPaint& card, juce::Rectangle<float> inner)
     const auto& state = card.state;
     juce::String text;
     if (state.onBench)
-        text = state.benchProblem || state.pluginProblem ? juce::String() : "Measuring" + palette::ellipsis;
+        text = measuringNote (state, "Measuring" + palette::ellipsis);
     else if (state.onAudioFile)
         text = state.status;
     else

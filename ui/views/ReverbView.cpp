@@ -254,7 +254,7 @@ void paintReverbView (CardPaint& card)
         // Once the stage has run, an invalid block is its finding, not a wait.
         drawPlaceholder (canvas, content,
                          reverb.measured != 0 ? juce::String ("No decay found: the plugin's output stayed silent through the test sweep.")
-                                              : "Measuring the impulse response" + palette::ellipsis);
+                                              : measuringNote (card.state, "Measuring the impulse response" + palette::ellipsis));
         return;
     }
 

@@ -41,4 +41,9 @@ bool mainPassDone (const BenchResults& results) noexcept
     return results.measured != 0 && results.preliminary == 0;
 }
 
+juce::String measuringNote (const ViewState& state, const juce::String& note)
+{
+    return state.benchProblem || state.pluginProblem ? juce::String() : note;
+}
+
 } // namespace vesperine

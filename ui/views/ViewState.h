@@ -158,4 +158,10 @@ void takeSnapshot (ViewState& state, const AnalysisSnapshot& source);
 */
 bool mainPassDone (const BenchResults& results) noexcept;
 
+/** A view's note that it is still measuring, or nothing once no more will be
+    measured until the user acts: a measured plug-in faulted, or the bench
+    stopped and offers Retry. The card's subtitle then says which.
+*/
+juce::String measuringNote (const ViewState& state, const juce::String& note);
+
 } // namespace vesperine

@@ -217,7 +217,7 @@ void paintWaveshapeView (CardPaint& card)
 
     if (! mainPassDone (card.results) || s.waveCount <= 15)
     {
-        drawPlaceholder (canvas, content, "Measuring the test sine" + palette::ellipsis);
+        drawPlaceholder (canvas, content, measuringNote (card.state, "Measuring the test sine" + palette::ellipsis));
         return;
     }
 
