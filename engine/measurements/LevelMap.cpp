@@ -1,6 +1,7 @@
 #include "engine/measurements/LevelMap.h"
 
-#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/SpectralMaths.h"
+#include "engine/dsp/ToneStanding.h"
 #include "engine/record/NumberText.h"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ constexpr float levelOfRow (int row) noexcept { return (float) (6 * row - 48); }
 bool isProgressive (const LevelMapResult& shown) noexcept
 {
     return shown.count == 0 || shown.done < shown.count;
-}
-
-/** The Hann-windowed single-bin DFT of count samples of x at omega. */
-double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
-{
-    double re = 0.0, im = 0.0;
-
-    for (size_t i = 0; i < window.size(); ++i)
-    {
-        const double t = omega * (double) i;
-        const double v = window[i] * (double) x[i];
-        re += v * std::cos (t);
-        im -= v * std::sin (t);
-    }
-
-    return std::sqrt (re * re + im * im);
 }
 } // namespace
 
@@ -138,6 +123,7 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
             return false;
 
         float gains[numLevels];
+        bool standsAtEveryLevel = true;
 
         for (int r = 0; r < numLevels; ++r)
         {
@@ -146,16 +132,18 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
             const double out = windowedToneMagnitude (output.data() + latency + start, window, omega);
             gains[r] = amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
             block.gainDb[r][m] = gains[r];
+            standsAtEveryLevel = standsAtEveryLevel
+                              && toneStands (levelOfRow (r) + gains[r], analysisFloorDbfs, ToneFigure::level);
         }
 
-        // A tone the plug-in removed at every level (a band a filter cuts)
-        // leaves only the floor, whose level against the tone's means nothing.
-        const bool comesOut = *std::max_element (std::begin (gains), std::end (gains)) > -removedToneDb;
-
+        // A tone the plug-in cut into the floor at some level (a band a
+        // filter cuts, a mute) leaves there only the floor, whose level
+        // against the tone's means nothing: the column tells no change.
         float threshold = 0.0f;
-        block.thresholdValid[m] = comesOut && levelMapThreshold (gains, threshold) ? 1 : 0;
+        block.toneRemoved[m] = standsAtEveryLevel ? 0 : 1;
+        block.thresholdValid[m] = standsAtEveryLevel && levelMapThreshold (gains, threshold) ? 1 : 0;
         block.thresholdDbfs[m] = block.thresholdValid[m] != 0 ? threshold : 0.0f;
-        block.changeAt0dbfsDb[m] = comesOut ? gains[numLevels - 1] - gains[0] : 0.0f;
+        block.changeAt0dbfsDb[m] = standsAtEveryLevel ? gains[numLevels - 1] - gains[0] : 0.0f;
         block.frequencyHz[m] = (float) v;
         block.done = m + 1;
 

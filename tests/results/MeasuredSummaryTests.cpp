@@ -1,6 +1,7 @@
 #include "engine/inspector/Inspector.h"
 #include "hosting/vst2/Vst2Format.h"
 #include "results/BenchSummary.h"
+#include "results/MeasurementsJson.h"
 
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
@@ -226,6 +227,149 @@ TEST (MeasuredSummary, LinearFiltersHaveNoIntermodulationAndNoLevelDependence)
             EXPECT_FALSE (summary.contains ("react to level"));
             EXPECT_FALSE (summary.contains ("Turns a 20 dB step"));
         }
+    }
+}
+
+/** What the summary, the readouts' figures and the exported JSON may say of a
+    plug-in that only filters or scales: no distortion, no aliasing, no
+    intermodulation and no dynamics; and every figure read against a sine it
+    cut into the floor is null.
+*/
+void expectOnlyALinearPlugin (const Described& d)
+{
+    const auto& r = *d.record;
+    const auto before = describeBeforeTheLevelMap (d);
+
+    for (const auto& summary : { d.summary, before })
+        for (const auto* said : { "Aliasing", "Intermodulation", "Harmonics", "Compresses", "Expands", "Flattens",
+                                  "react to level", "Loud tones", "Turns a 20 dB step", "Adds noise" })
+            EXPECT_FALSE (summary.contains (said)) << said;
+
+    // The readouts take these from the record as the summary does.
+    const auto worst = worstAliasingPoint (r.distortionSweep, r.distortionSweep.done);
+    EXPECT_TRUE (worst < 0 || r.distortionSweep.aliasingDb[worst] <= -100.0f) << worst;
+    EXPECT_EQ (r.stepResponse.levelDependent, 0);
+
+    const auto json = juce::JSON::parse (measurementsToJson ("Linear", "test bench", 48000.0, r.snapshot, &r,
+                                                             nullptr, nullptr, &d.fit));
+    const auto sweep = json["distortion_sweep"];
+    ASSERT_TRUE (sweep.isObject());
+
+    for (int i = 0; i < r.distortionSweep.done; ++i)
+    {
+        SCOPED_TRACE (juce::String (r.distortionSweep.frequencyHz[i]) + " Hz");
+        const auto held = sweepPointHolds (r.distortionSweep, i);
+
+        for (const auto* name : { "thd_db", "thd_plus_noise_db", "aliasing_db" })
+            EXPECT_EQ (sweep[name][i].isVoid(), ! held) << name;
+
+        if (held)
+        {
+            EXPECT_LE ((double) sweep["aliasing_db"][i], -100.0);
+            EXPECT_LE ((double) sweep["thd_db"][i], -100.0);
+            EXPECT_LE ((double) sweep["thd_plus_noise_db"][i], -80.0);
+        }
+    }
+
+    const auto thdPlusNoise = json["readings"]["thd_plus_noise_db"];
+    EXPECT_TRUE (thdPlusNoise.isVoid() || (double) thdPlusNoise <= -80.0);
+
+    for (const auto* name : { "smpte_60hz_7khz_db", "twin_tone_19khz_20khz_db" })
+    {
+        const auto imd = json["intermodulation"][name];
+        EXPECT_TRUE (imd.isVoid() || (double) imd <= -80.0) << name;
+    }
+
+    const auto slope = json["level_sweep"]["slope"];
+    EXPECT_TRUE (slope.isVoid() || std::abs ((double) slope - 1.0) < 0.07) << (double) slope;
+
+    const auto changes = json["level_map"]["change_at_0dbfs_db"];
+    for (int i = 0; i < changes.size(); ++i)
+        EXPECT_TRUE (changes[i].isVoid() || std::abs ((double) changes[i]) < 1.0) << i;
+}
+
+TEST (MeasuredSummary, LinearFiltersAreNeitherDynamicsProcessorsNorAliasing)
+{
+    struct Case
+    {
+        bool highPass;
+        double cutoffHz;
+        int sections;                   // 12 dB per octave each
+        float removedFromHz, removedToHz; // sweep sines that must come out null
+    };
+
+    // The test sine is 1 kHz at -12 dBFS; the sweep runs 25 Hz to 20.2 kHz.
+    const Case rows[] {
+        { false, 100.0, 2, 2000.0f, 30000.0f },   { false, 100.0, 4, 600.0f, 30000.0f },
+        { false, 400.0, 2, 8000.0f, 30000.0f },   { false, 400.0, 4, 2000.0f, 30000.0f },
+        { false, 1000.0, 1, 30000.0f, 0.0f },     { false, 1000.0, 4, 4000.0f, 30000.0f },
+        { false, 8000.0, 3, 17000.0f, 30000.0f }, { false, 8000.0, 4, 17000.0f, 30000.0f },
+        { false, 10000.0, 3, 30000.0f, 0.0f },    { false, 10000.0, 4, 19000.0f, 30000.0f },
+        { true, 100.0, 1, 30000.0f, 0.0f },       { true, 100.0, 4, 0.0f, 40.0f },
+        { true, 3000.0, 2, 0.0f, 400.0f },        { true, 3000.0, 4, 0.0f, 1200.0f },
+        { true, 10000.0, 2, 0.0f, 1500.0f },      { true, 10000.0, 4, 0.0f, 4000.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String (row.highPass ? "high-pass " : "low-pass ") + juce::String (row.sections * 12)
+                        + " dB/oct at " + juce::String (row.cutoffHz) + " Hz";
+        std::unique_ptr<juce::AudioProcessor> filter;
+
+        if (row.highPass)
+            filter = std::make_unique<HighPassFixture> (row.cutoffHz, row.sections);
+        else
+            filter = std::make_unique<LowPassFixture> (row.cutoffHz, row.sections);
+
+        const auto d = measureAndDescribe (std::move (filter));
+        SCOPED_TRACE (name + " | " + d.summary);
+        expectOnlyALinearPlugin (d);
+
+        const auto& sweep = d.record->distortionSweep;
+
+        for (int i = 0; i < sweep.done; ++i)
+            if (sweep.frequencyHz[i] >= row.removedFromHz && sweep.frequencyHz[i] <= row.removedToHz)
+                EXPECT_FALSE (sweepPointHolds (sweep, i)) << sweep.frequencyHz[i] << " Hz";
+    }
+}
+
+TEST (MeasuredSummary, AMuteAndAPlainGainAreDescribedByWhatTheirTonesHold)
+{
+    // A gain keeps every figure, and they say it adds nothing.
+    const auto gain = measureAndDescribe (std::make_unique<GainFixture> (2.0f));
+    {
+        SCOPED_TRACE (gain.summary);
+        EXPECT_EQ (gain.summary, utf8 ("Untouched on pink noise at the test level. Louder by about 6.0 dB."));
+        expectOnlyALinearPlugin (gain);
+
+        const auto& r = *gain.record;
+        EXPECT_EQ (r.snapshot.harmonicsValid, 1);
+        EXPECT_EQ (r.snapshot.levelSlopeValid, 1);
+        EXPECT_TRUE (smpteImdHolds (r));
+        EXPECT_TRUE (twinToneImdHolds (r));
+
+        for (int i = 0; i < r.distortionSweep.done; ++i)
+            EXPECT_TRUE (sweepPointHolds (r.distortionSweep, i)) << i;
+
+        for (int i = 0; i < r.levelMap.done; ++i)
+            EXPECT_TRUE (levelMapColumnHolds (r.levelMap, i)) << i;
+    }
+
+    // A mute keeps none: nothing of it is drawn, summed up or exported as a figure.
+    const auto mute = measureAndDescribe (std::make_unique<MuteFixture>());
+    {
+        SCOPED_TRACE (mute.summary);
+        expectOnlyALinearPlugin (mute);
+
+        const auto& r = *mute.record;
+        EXPECT_EQ (r.snapshot.harmonicsValid, 0);
+        EXPECT_EQ (r.snapshot.levelSlopeValid, 0);
+
+        for (int i = 0; i < r.distortionSweep.done; ++i)
+            EXPECT_FALSE (sweepPointHolds (r.distortionSweep, i)) << i;
+
+        for (int i = 0; i < r.levelMap.done; ++i)
+            EXPECT_FALSE (levelMapColumnHolds (r.levelMap, i)) << i;
     }
 }
 
