@@ -116,12 +116,20 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
         for (int r = 0; r < numLevels; ++r)
             amplitudes[r] = std::pow (10.0, levelOfRow (r) / 20.0);
 
-        for (int j = 0; j < numLevels * segment; ++j)
-            stimulus[(size_t) j] = (float) (amplitudes[j / segment] * std::sin (omega * j));
+        // The loudest level runs on to the end: a window read after the
+        // measured latency never reaches an abrupt stop, where a filter whose
+        // delay at this frequency is shorter would ring louder than a sine it cuts.
+        for (int j = 0; j < (int) stimulus.size(); ++j)
+            stimulus[(size_t) j] = (float) (amplitudes[std::min (j / segment, numLevels - 1)] * std::sin (omega * j));
 
         if (! context.renderFromReset (stimulus, output))
             return false;
 
+        // Each window ends where its level ends in the output, not a latency
+        // later: a filter's delay at this frequency can be far shorter than
+        // the latency the pink noise measured, and a window running on into
+        // the next, louder level would read its onset as a change with level.
+        const int readOffset = std::max (0, latency - settle);
         float gains[numLevels];
         bool standsAtEveryLevel = true;
 
@@ -129,7 +137,7 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
         {
             const int start = settle + r * segment;
             const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
-            const double out = windowedToneMagnitude (output.data() + latency + start, window, omega);
+            const double out = windowedToneMagnitude (output.data() + readOffset + start, window, omega);
             gains[r] = amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
             block.gainDb[r][m] = gains[r];
             standsAtEveryLevel = standsAtEveryLevel

@@ -213,9 +213,13 @@ bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
     std::vector<float> stimulus ((size_t) (levelSteps * stepLength + latency + 64), 0.0f);
     const double omega = 2.0 * std::numbers::pi * testFrequencyHz / fs;
 
-    for (int i = 0; i < levelSteps * stepLength; ++i)
+    // The last step runs on to the end, so that no window read after the
+    // measured latency reaches an abrupt stop: a linear filter whose delay at
+    // the test frequency is shorter would ring there, far louder than a sine
+    // it cuts deep.
+    for (int i = 0; i < (int) stimulus.size(); ++i)
     {
-        const int step = i / stepLength;
+        const int step = std::min (i / stepLength, levelSteps - 1);
         stimulus[(size_t) i] = (float) (std::pow (10.0, (-60.0 + 3.0 * step) / 20.0) * std::sin (i * omega));
     }
 
@@ -233,16 +237,23 @@ bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
 
     bool standing[levelSteps] {};
 
+    // Each window ends where its step ends in the output, not a latency
+    // later: a filter's delay at the sine's frequency can be far shorter than
+    // the latency the pink noise measured, and a window running on into the
+    // next, louder step would read its onset as a level change. A plug-in
+    // later than the settling time is read as late as it needs.
+    const int readOffset = std::max (0, latency - settle);
+
     for (int m = 0; m < levelSteps; ++m)
     {
         const int start = m * stepLength + settle;
         snapshot.levelInDb[m] = (float) rmsDb (stimulus.data() + start, levelWindow);
-        snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + latency, levelWindow);
+        snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + readOffset, levelWindow);
 
         // The sine's own level in the output (not the output's whole level,
         // which holds the floor too), from its gain through the plug-in.
         const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
-        const double out = windowedToneMagnitude (output.data() + start + latency, window, omega);
+        const double out = windowedToneMagnitude (output.data() + start + readOffset, window, omega);
         const float sineDbfs = (float) (-60.0 + 3.0 * m) + amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
         standing[m] = toneStands (sineDbfs, analysisFloorDbfs, ToneFigure::level);
     }
