@@ -180,7 +180,7 @@ TEST (DistortionSweep, FiguresHoldOnlyWhereTheSineComesOutClearOfTheFloor)
     {
         const char* name;
         std::function<std::unique_ptr<juce::AudioProcessor>()> make;
-        float holdsFromHz, holdsToHz; // every point in this range holds
+        float holdsFromHz, holdsToHz;     // every point in this range holds
         float removedFromHz, removedToHz; // every point in this range sank into the floor
     };
 

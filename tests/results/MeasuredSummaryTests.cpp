@@ -179,6 +179,26 @@ TEST (MeasuredSummary, HarmonicsSayWhichOrderLeads)
     EXPECT_TRUE (square.contains (utf8 ("Harmonics at about −40 dB THD, mostly even."))) << square;
 }
 
+TEST (MeasuredSummary, AClipperWithoutOversamplingStillAliases)
+{
+    // tanh folds its high sines' harmonics back below Nyquist: real aliasing,
+    // read against sines that come out whole, so it is said and exported.
+    const auto d = measureAndDescribe (std::make_unique<TanhClipperFixture> (3.0f));
+    SCOPED_TRACE (d.summary);
+
+    const auto aliasing = numbersOf (d.summary, "Aliasing up to about \xe2\x88\x92(\\d+) dB");
+    ASSERT_EQ (aliasing.size(), 1u);
+    EXPECT_LT (aliasing[0], 80.0);
+
+    const auto& sweep = d.record->distortionSweep;
+    const auto worst = worstAliasingPoint (sweep, sweep.done);
+    ASSERT_GE (worst, 0);
+    EXPECT_TRUE (sweepPointHolds (sweep, worst));
+
+    for (int i = 0; i < sweep.done; ++i)
+        EXPECT_TRUE (sweepPointHolds (sweep, i)) << sweep.frequencyHz[i] << " Hz";
+}
+
 TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
 {
     struct Case
@@ -344,20 +364,28 @@ TEST (MeasuredSummary, LinearFiltersAreNeitherDynamicsProcessorsNorAliasing)
     {
         bool highPass;
         double cutoffHz;
-        int sections;                   // 12 dB per octave each
+        int sections;                     // 12 dB per octave each
         float removedFromHz, removedToHz; // sweep sines that must come out null
     };
 
     // The test sine is 1 kHz at -12 dBFS; the sweep runs 25 Hz to 20.2 kHz.
     const Case rows[] {
-        { false, 100.0, 2, 2000.0f, 30000.0f },   { false, 100.0, 4, 600.0f, 30000.0f },
-        { false, 400.0, 2, 8000.0f, 30000.0f },   { false, 400.0, 4, 2000.0f, 30000.0f },
-        { false, 1000.0, 1, 30000.0f, 0.0f },     { false, 1000.0, 4, 4000.0f, 30000.0f },
-        { false, 8000.0, 3, 17000.0f, 30000.0f }, { false, 8000.0, 4, 17000.0f, 30000.0f },
-        { false, 10000.0, 3, 30000.0f, 0.0f },    { false, 10000.0, 4, 19000.0f, 30000.0f },
-        { true, 100.0, 1, 30000.0f, 0.0f },       { true, 100.0, 4, 0.0f, 40.0f },
-        { true, 3000.0, 2, 0.0f, 400.0f },        { true, 3000.0, 4, 0.0f, 1200.0f },
-        { true, 10000.0, 2, 0.0f, 1500.0f },      { true, 10000.0, 4, 0.0f, 4000.0f },
+        { false, 100.0, 2, 2000.0f, 30000.0f },
+        { false, 100.0, 4, 600.0f, 30000.0f },
+        { false, 400.0, 2, 8000.0f, 30000.0f },
+        { false, 400.0, 4, 2000.0f, 30000.0f },
+        { false, 1000.0, 1, 30000.0f, 0.0f },
+        { false, 1000.0, 4, 4000.0f, 30000.0f },
+        { false, 8000.0, 3, 17000.0f, 30000.0f },
+        { false, 8000.0, 4, 17000.0f, 30000.0f },
+        { false, 10000.0, 3, 30000.0f, 0.0f },
+        { false, 10000.0, 4, 19000.0f, 30000.0f },
+        { true, 100.0, 1, 30000.0f, 0.0f },
+        { true, 100.0, 4, 0.0f, 40.0f },
+        { true, 3000.0, 2, 0.0f, 400.0f },
+        { true, 3000.0, 4, 0.0f, 1200.0f },
+        { true, 10000.0, 2, 0.0f, 1500.0f },
+        { true, 10000.0, 4, 0.0f, 4000.0f },
     };
 
     for (const auto& row : rows)

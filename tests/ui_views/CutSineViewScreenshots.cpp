@@ -8,6 +8,7 @@
 #include "engine/inspector/Inspector.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/InspectorWaits.h"
+#include "ui/controls/Palette.h"
 
 using namespace vesperine;
 using namespace vesperine::view_test;
