@@ -125,19 +125,20 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
         if (! context.renderFromReset (stimulus, output))
             return false;
 
-        // Each window ends where its level ends in the output, not a latency
-        // later: a filter's delay at this frequency can be far shorter than
-        // the latency the pink noise measured, and a window running on into
-        // the next, louder level would read its onset as a change with level.
-        const int readOffset = std::max (0, latency - settle);
+        // Each window is read a latency late in the output, and so starts
+        // that much sooner in its level (up to the whole settling time): a
+        // filter's delay at this frequency can be far shorter than the latency
+        // the pink noise measured, and a window running on into the next,
+        // louder level would read its onset as a change with level.
+        const int sooner = std::min (latency, settle);
         float gains[numLevels];
         bool standsAtEveryLevel = true;
 
         for (int r = 0; r < numLevels; ++r)
         {
-            const int start = settle + r * segment;
+            const int start = settle + r * segment - sooner;
             const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
-            const double out = windowedToneMagnitude (output.data() + readOffset + start, window, omega);
+            const double out = windowedToneMagnitude (output.data() + latency + start, window, omega);
             gains[r] = amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
             block.gainDb[r][m] = gains[r];
             standsAtEveryLevel = standsAtEveryLevel

@@ -237,23 +237,22 @@ bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
 
     bool standing[levelSteps] {};
 
-    // Each window ends where its step ends in the output, not a latency
-    // later: a filter's delay at the sine's frequency can be far shorter than
-    // the latency the pink noise measured, and a window running on into the
-    // next, louder step would read its onset as a level change. A plug-in
-    // later than the settling time is read as late as it needs.
-    const int readOffset = std::max (0, latency - settle);
-
+    // Each window is read a latency late in the output, and so starts that
+    // much sooner in its step (up to the whole settling time): a filter's
+    // delay at the sine's frequency can be far shorter than the latency the
+    // pink noise measured, and a window running on into the next, louder step
+    // would read its onset as a level change.
+    const int sooner = std::min (latency, settle);
     for (int m = 0; m < levelSteps; ++m)
     {
-        const int start = m * stepLength + settle;
+        const int start = m * stepLength + settle - sooner;
         snapshot.levelInDb[m] = (float) rmsDb (stimulus.data() + start, levelWindow);
-        snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + readOffset, levelWindow);
+        snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + latency, levelWindow);
 
         // The sine's own level in the output (not the output's whole level,
         // which holds the floor too), from its gain through the plug-in.
         const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
-        const double out = windowedToneMagnitude (output.data() + start + readOffset, window, omega);
+        const double out = windowedToneMagnitude (output.data() + start + latency, window, omega);
         const float sineDbfs = (float) (-60.0 + 3.0 * m) + amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
         standing[m] = toneStands (sineDbfs, analysisFloorDbfs, ToneFigure::level);
     }
