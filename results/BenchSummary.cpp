@@ -3,7 +3,6 @@
 #include "results/ReadoutWording.h"
 #include "engine/record/NumberText.h"
 
-#include "engine/dsp/HarmonicAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +204,9 @@ std::optional<juce::String> levelMapSentence (const LevelMapResult& map)
         return std::nullopt;
 
     const auto planned = std::min (map.count, LevelMapResult::maxColumns);
-    const auto reacts = [&] (int band) { return std::abs (map.changeAt0dbfsDb[band]) >= 1.0f; };
+    const auto reacts = [&] (int band) {
+        return levelMapColumnHolds (map, band) && std::abs (map.changeAt0dbfsDb[band]) >= 1.0f;
+    };
     int reacting = 0, loudest = -1;
 
     for (int band = 0; band < planned; ++band)
@@ -266,7 +267,7 @@ juce::String loudToneSentence (const BenchResults& r)
     {
         const auto f = sweep.frequencyHz[i];
 
-        if (f > 0.0f && f < 16000.0f && sweep.noiseGainValid[i] != 0)
+        if (f > 0.0f && f < 16000.0f && sweep.noiseGainValid[i] != 0 && sweepPointHolds (sweep, i))
             pairs.push_back ({ f, sweep.gainDb[i] - sweep.noiseGainDb[i] });
     }
 
@@ -361,7 +362,7 @@ int worstAliasingPoint (const DistortionSweepResult& sweep, int measured) noexce
     int worst = -1;
 
     for (int i = 0; i < std::clamp (measured, 0, DistortionSweepResult::maxPoints); ++i)
-        if (sweep.gainDb[i] > -removedToneDb && (worst < 0 || sweep.aliasingDb[i] > sweep.aliasingDb[worst]))
+        if (sweepPointHolds (sweep, i) && (worst < 0 || sweep.aliasingDb[i] > sweep.aliasingDb[worst]))
             worst = i;
 
     return worst;

@@ -26,8 +26,8 @@ juce::String benchSummary (const ReadoutInputs& inputs);
 float responseDeviation (const AnalysisSnapshot& snapshot) noexcept;
 
 /** The point with the most aliasing among the first measured points of a
-    distortion sweep whose loud sine came out of the plug-in (the figures of a
-    sine it removed are the floor read against nothing), the first on ties;
+    distortion sweep whose figures hold (the figures of a sine the plug-in cut
+    into the floor are that floor read against nothing), the first on ties;
     -1 when there is none.
 */
 int worstAliasingPoint (const DistortionSweepResult& sweep, int measured) noexcept;

@@ -95,10 +95,23 @@ juce::var sidechainKey (const SidechainKeyResult& k)
     return group.get();
 }
 
+/** The first done values, each where its flag holds, otherwise null. */
+template <typename Holds>
+juce::var floatsWhereHeld (const float* values, int done, Holds holds)
+{
+    juce::Array<juce::var> points;
+
+    for (int i = 0; i < done; ++i)
+        points.add (numberOrNull (holds (i), values[i]));
+
+    return points;
+}
+
 juce::var levelMap (const LevelMapResult& m)
 {
     constexpr auto columns = LevelMapResult::maxColumns;
     const auto done = std::clamp (m.done, 0, columns);
+    const auto holds = [&m] (int i) { return levelMapColumnHolds (m, i); };
 
     juce::Array<juce::var> rows, thresholds;
 
@@ -106,7 +119,7 @@ juce::var levelMap (const LevelMapResult& m)
         rows.add (countedFloats (m.gainDb[level], done, columns));
 
     for (int i = 0; i < done; ++i)
-        thresholds.add (numberOrNull (m.thresholdValid[i] != 0, m.thresholdDbfs[i]));
+        thresholds.add (numberOrNull (holds (i) && m.thresholdValid[i] != 0, m.thresholdDbfs[i]));
 
     auto group = makeObject();
     group->setProperty ("complete", complete (m.count, m.done));
@@ -114,7 +127,8 @@ juce::var levelMap (const LevelMapResult& m)
     group->setProperty ("level_dbfs", countedFloats (m.levelDbfs, LevelMapResult::numLevels, LevelMapResult::numLevels));
     group->setProperty ("gain_db_by_level", rows);
     group->setProperty ("threshold_dbfs", thresholds);
-    group->setProperty ("change_at_0dbfs_db", countedFloats (m.changeAt0dbfsDb, done, columns));
+    // A column whose sine sank into the floor at some level tells no change.
+    group->setProperty ("change_at_0dbfs_db", floatsWhereHeld (m.changeAt0dbfsDb, done, holds));
     return group.get();
 }
 
@@ -130,14 +144,18 @@ juce::var intermodulation (const BenchResults& r)
 juce::var distortionSweep (const DistortionSweepResult& d)
 {
     constexpr auto capacity = DistortionSweepResult::maxPoints;
+    const auto done = std::clamp (d.done, 0, capacity);
+
+    // The figures of a sine the plug-in cut into the floor are that floor: null.
+    const auto holds = [&d] (int i) { return sweepPointHolds (d, i); };
 
     auto group = makeObject();
     group->setProperty ("level_dbfs", number (d.levelDbfs));
     group->setProperty ("complete", complete (d.count, d.done));
     group->setProperty ("frequency_hz", countedFloats (d.frequencyHz, d.done, capacity));
-    group->setProperty ("thd_db", countedFloats (d.thdDb, d.done, capacity));
-    group->setProperty ("thd_plus_noise_db", countedFloats (d.thdPlusNoiseDb, d.done, capacity));
-    group->setProperty ("aliasing_db", countedFloats (d.aliasingDb, d.done, capacity));
+    group->setProperty ("thd_db", floatsWhereHeld (d.thdDb, done, holds));
+    group->setProperty ("thd_plus_noise_db", floatsWhereHeld (d.thdPlusNoiseDb, done, holds));
+    group->setProperty ("aliasing_db", floatsWhereHeld (d.aliasingDb, done, holds));
     return group.get();
 }
 

@@ -311,12 +311,17 @@ float twinToneImdFromSpectrum (std::span<const double> spectrum, double binWidth
     return ratioDb (products / tones, -160.0f);
 }
 
-bool toneStands (std::span<const double> input, std::span<const double> output,
-                 double frequencyHz, double binWidthHz) noexcept
+float toneLevelDb (std::span<const double> spectrum, double frequencyHz, double binWidthHz, double norm) noexcept
 {
-    const double in = innerTonePower (input, frequencyHz, binWidthHz);
-    const double out = innerTonePower (output, frequencyHz, binWidthHz);
-    return in > 0.0 && out >= in * std::pow (10.0, -removedToneDb / 10.0);
+    const long long e = expectedBin (frequencyHz, binWidthHz);
+    const auto numBins = (long long) spectrum.size();
+    double peak = 0.0;
+
+    if (e >= 0 && e < numBins)
+        for (long long b = std::max (e - peakSearchHalfWidth, 0LL); b <= std::min (e + peakSearchHalfWidth, numBins - 1); ++b)
+            peak = std::max (peak, spectrum[(size_t) b]);
+
+    return ratioDb (peak * norm, -200.0f);
 }
 
 //==============================================================================

@@ -98,20 +98,12 @@ float smpteImdFromSpectrum (std::span<const double> spectrum, double binWidthHz)
 */
 float twinToneImdFromSpectrum (std::span<const double> spectrum, double binWidthHz) noexcept;
 
-/** How far under its level at the input a tone may come out and still count
-    as there. The analysis of a single-precision signal resolves products down
-    to about 140 dB under the level that went in; a tone that comes out less
-    than 80 dB above that floor was as good as removed (a steep filter, a
-    mute), and whatever stands at its products' frequencies is that floor,
-    read against a tone that is no longer there.
+/** The level of the tone at frequencyHz in dB re a full-scale sine: the
+    largest of the seven bins nearest its expected bin, scaled by norm (the
+    spectrum's power normalisation), so within about 1 dB of the tone's level
+    wherever it falls between bins. -200 where the spectrum holds no such bin
+    or nothing in it.
 */
-inline constexpr double removedToneDb = 60.0;
-
-/** Whether the tone at frequencyHz still stands in output: its power there no
-    more than removedToneDb under its power in input, the two spectra taken
-    alike (same window, same length). False when input holds no such tone.
-*/
-bool toneStands (std::span<const double> input, std::span<const double> output,
-                 double frequencyHz, double binWidthHz) noexcept;
+float toneLevelDb (std::span<const double> spectrum, double frequencyHz, double binWidthHz, double norm) noexcept;
 
 } // namespace vesperine

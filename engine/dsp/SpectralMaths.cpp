@@ -141,6 +141,21 @@ double powerNormalisation (double windowSum) noexcept
     return scale * scale;
 }
 
+double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
+{
+    double re = 0.0, im = 0.0;
+
+    for (size_t i = 0; i < window.size(); ++i)
+    {
+        const double t = omega * (double) i;
+        const double v = window[i] * (double) x[i];
+        re += v * std::cos (t);
+        im -= v * std::sin (t);
+    }
+
+    return std::sqrt (re * re + im * im);
+}
+
 //==============================================================================
 void toLogCurve (std::span<const double> power, double binWidthHz, double norm, float* out) noexcept
 {

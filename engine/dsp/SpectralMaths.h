@@ -61,6 +61,13 @@ double blackmanHarris7Window (WindowVector& window, int count);
 */
 double powerNormalisation (double windowSum) noexcept;
 
+/** The magnitude of one tone in the window.size() samples of x: their
+    single-bin transform at omega (radians per sample), each sample weighted
+    by window. The same reading of what went in and of what came out gives the
+    tone's gain.
+*/
+double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept;
+
 //==============================================================================
 /**
     Resamples a power spectrum (|X[k]|^2, bin k at k x binWidthHz) onto the grid

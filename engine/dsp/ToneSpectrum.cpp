@@ -1,6 +1,7 @@
 #include "engine/dsp/ToneSpectrum.h"
 
 #include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/ToneStanding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +36,12 @@ ToneReading ToneSpectrum::analyse (const float* frame, double sampleRate, double
 
     ToneReading reading;
     reading.found = measureHarmonics (power, binWidth, sampleRate, (float) fundamentalHz, norm, *snapshot, nullptr);
+    reading.toneDbfs = toneLevelDb (power, fundamentalHz, binWidth, norm);
 
     if (! reading.found)
         return reading;
+
+    reading.stands = toneStands (reading.toneDbfs, reading.toneDbfs + snapshot->noiseFloorDb, ToneFigure::products);
 
     reading.noiseFloorDb = snapshot->noiseFloorDb;
     reading.aliasingDb = snapshot->aliasingDb;

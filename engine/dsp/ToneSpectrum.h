@@ -20,6 +20,8 @@ struct ToneReading
     float noiseFloorDb = -160.0f; // re the fundamental; -160 when not found
     float aliasingDb = -160.0f;   // non-harmonic tones re the fundamental; -160 when not found
     float thdPlusNoiseDb = 0.0f;  // 0 when not found
+    float toneDbfs = -200.0f;     // the tone's level, dB re a full-scale sine
+    bool stands = false;          // found and clear of the floor: the figures above hold
 };
 
 //==============================================================================

@@ -132,6 +132,7 @@ bool measureDistortionSweep (const StageContext& context, DistortionSweepResult&
         block.thdDb[k] = reading.thdDb;
         block.thdPlusNoiseDb[k] = reading.thdPlusNoiseDb;
         block.aliasingDb[k] = reading.aliasingDb;
+        block.toneRemoved[k] = reading.stands ? 0 : 1;
         block.gainDb[k] = rms > 0.0 ? amplitudeDb (rms / referenceRms, -160.0f) : -160.0f;
 
         if (context.noiseTransfer != nullptr)

@@ -1,6 +1,7 @@
 #include "engine/measurements/LevelMap.h"
 
-#include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/SpectralMaths.h"
+#include "engine/dsp/ToneStanding.h"
 #include "engine/record/NumberText.h"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ constexpr float levelOfRow (int row) noexcept { return (float) (6 * row - 48); }
 bool isProgressive (const LevelMapResult& shown) noexcept
 {
     return shown.count == 0 || shown.done < shown.count;
-}
-
-/** The Hann-windowed single-bin DFT of count samples of x at omega. */
-double windowedToneMagnitude (const float* x, const std::vector<double>& window, double omega) noexcept
-{
-    double re = 0.0, im = 0.0;
-
-    for (size_t i = 0; i < window.size(); ++i)
-    {
-        const double t = omega * (double) i;
-        const double v = window[i] * (double) x[i];
-        re += v * std::cos (t);
-        im -= v * std::sin (t);
-    }
-
-    return std::sqrt (re * re + im * im);
 }
 } // namespace
 
@@ -131,31 +116,43 @@ bool measureLevelMap (const StageContext& context, LevelMapResult& block)
         for (int r = 0; r < numLevels; ++r)
             amplitudes[r] = std::pow (10.0, levelOfRow (r) / 20.0);
 
-        for (int j = 0; j < numLevels * segment; ++j)
-            stimulus[(size_t) j] = (float) (amplitudes[j / segment] * std::sin (omega * j));
+        // The loudest level runs on to the end: a window read after the
+        // measured latency never reaches an abrupt stop, where a filter whose
+        // delay at this frequency is shorter would ring louder than a sine it cuts.
+        for (int j = 0; j < (int) stimulus.size(); ++j)
+            stimulus[(size_t) j] = (float) (amplitudes[std::min (j / segment, numLevels - 1)] * std::sin (omega * j));
 
         if (! context.renderFromReset (stimulus, output))
             return false;
 
+        // Each window is read a latency late in the output, and so starts
+        // that much sooner in its level (up to the whole settling time): a
+        // filter's delay at this frequency can be far shorter than the latency
+        // the pink noise measured, and a window running on into the next,
+        // louder level would read its onset as a change with level.
+        const int sooner = std::min (latency, settle);
         float gains[numLevels];
+        bool standsAtEveryLevel = true;
 
         for (int r = 0; r < numLevels; ++r)
         {
-            const int start = settle + r * segment;
+            const int start = settle + r * segment - sooner;
             const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
             const double out = windowedToneMagnitude (output.data() + latency + start, window, omega);
             gains[r] = amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
             block.gainDb[r][m] = gains[r];
+            standsAtEveryLevel = standsAtEveryLevel
+                              && toneStands (levelOfRow (r) + gains[r], analysisFloorDbfs, ToneFigure::level);
         }
 
-        // A tone the plug-in removed at every level (a band a filter cuts)
-        // leaves only the floor, whose level against the tone's means nothing.
-        const bool comesOut = *std::max_element (std::begin (gains), std::end (gains)) > -removedToneDb;
-
+        // A tone the plug-in cut into the floor at some level (a band a
+        // filter cuts, a mute) leaves there only the floor, whose level
+        // against the tone's means nothing: the column tells no change.
         float threshold = 0.0f;
-        block.thresholdValid[m] = comesOut && levelMapThreshold (gains, threshold) ? 1 : 0;
+        block.toneRemoved[m] = standsAtEveryLevel ? 0 : 1;
+        block.thresholdValid[m] = standsAtEveryLevel && levelMapThreshold (gains, threshold) ? 1 : 0;
         block.thresholdDbfs[m] = block.thresholdValid[m] != 0 ? threshold : 0.0f;
-        block.changeAt0dbfsDb[m] = comesOut ? gains[numLevels - 1] - gains[0] : 0.0f;
+        block.changeAt0dbfsDb[m] = standsAtEveryLevel ? gains[numLevels - 1] - gains[0] : 0.0f;
         block.frequencyHz[m] = (float) v;
         block.done = m + 1;
 

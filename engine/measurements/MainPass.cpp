@@ -4,6 +4,7 @@
 #include "engine/dsp/HarmonicAnalysis.h"
 #include "engine/measurements/SidechainKey.h"
 #include "engine/dsp/SpectralMaths.h"
+#include "engine/dsp/ToneStanding.h"
 #include "engine/measurements/StepResponse.h"
 #include "engine/measurements/TwoToneImd.h"
 
@@ -95,17 +96,22 @@ double rmsDb (const float* x, int count)
     return amplitudeDb (std::sqrt (sum / count), -160.0f);
 }
 
-/** Output level against input level over the steps well above the noise. */
-void fitLevelSlope (AnalysisSnapshot& snapshot)
+/** Output level against input level over the steps above -40 dBFS; it holds
+    only when the test sine came out clear of the floor at every one of them
+    (standing), since a ramp that sinks into the floor bends by itself.
+*/
+void fitLevelSlope (AnalysisSnapshot& snapshot, const bool* standing)
 {
     double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    bool everyStepStands = true;
 
     for (int m = 0; m < snapshot.levelCount; ++m)
     {
         const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
 
-        if (x > -40.0 && y > -100.0)
+        if (x > -40.0)
         {
+            everyStepStands = everyStepStands && standing[m];
             k += 1.0;
             sumX += x;
             sumY += y;
@@ -117,7 +123,7 @@ void fitLevelSlope (AnalysisSnapshot& snapshot)
     snapshot.levelSlopeValid = 0;
     snapshot.levelSlope = 1.0f;
 
-    if (k <= 0.0)
+    if (k <= 0.0 || ! everyStepStands)
         return;
 
     const double meanX = sumX / k, meanY = sumY / k;
@@ -170,25 +176,13 @@ bool measureTestSine (const StageContext& context, BenchResults& results)
             power[k] += ((double) frame[2 * k] * frame[2 * k] + (double) frame[2 * k + 1] * frame[2 * k + 1]) / frames;
     }
 
-    // The sine as it went in, through the same window: harmonics read against
-    // a sine the plug-in removed are the floor over nothing.
-    std::vector<double> inputPower ((size_t) sineBins, 0.0);
-    std::fill (frame.begin(), frame.end(), 0.0f);
-
-    for (size_t i = 0; i < (size_t) sineFrameSize; ++i)
-        frame[i] = stimulus[(size_t) leadIn + i] * window[i];
-
-    fft.performRealOnlyForwardTransform (frame.data(), true);
-
-    for (size_t k = 0; k < (size_t) sineBins; ++k)
-        inputPower[k] = (double) frame[2 * k] * frame[2 * k] + (double) frame[2 * k + 1] * frame[2 * k + 1];
-
+    // Harmonics read against a sine the plug-in cut into the floor are that
+    // floor over nothing: they hold only while the sine stands clear of it.
     auto& snapshot = results.snapshot;
     const double binWidth = fs / sineFrameSize;
-    snapshot.harmonicsValid = measureHarmonics (power, binWidth, fs, testFrequencyHz, norm, snapshot, snapshot.spectrumDb)
-                                   && toneStands (inputPower, power, testFrequencyHz, binWidth)
-                                ? 1
-                                : 0;
+    const auto found = measureHarmonics (power, binWidth, fs, testFrequencyHz, norm, snapshot, snapshot.spectrumDb);
+    const auto sineDb = toneLevelDb (power, testFrequencyHz, binWidth, norm);
+    snapshot.harmonicsValid = found && toneStands (sineDb, sineDb + snapshot.noiseFloorDb, ToneFigure::products) ? 1 : 0;
 
     auto& fine = results.fineSpectrum;
     fine.binWidthHz = (float) binWidth;
@@ -219,9 +213,13 @@ bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
     std::vector<float> stimulus ((size_t) (levelSteps * stepLength + latency + 64), 0.0f);
     const double omega = 2.0 * std::numbers::pi * testFrequencyHz / fs;
 
-    for (int i = 0; i < levelSteps * stepLength; ++i)
+    // The last step runs on to the end, so that no window read after the
+    // measured latency reaches an abrupt stop: a linear filter whose delay at
+    // the test frequency is shorter would ring there, far louder than a sine
+    // it cuts deep.
+    for (int i = 0; i < (int) stimulus.size(); ++i)
     {
-        const int step = i / stepLength;
+        const int step = std::min (i / stepLength, levelSteps - 1);
         stimulus[(size_t) i] = (float) (std::pow (10.0, (-60.0 + 3.0 * step) / 20.0) * std::sin (i * omega));
     }
 
@@ -232,14 +230,34 @@ bool measureLevelSweep (const StageContext& context, AnalysisSnapshot& snapshot)
 
     snapshot.levelCount = levelSteps;
 
+    std::vector<double> window ((size_t) levelWindow);
+
+    for (int i = 0; i < levelWindow; ++i)
+        window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / (levelWindow - 1));
+
+    bool standing[levelSteps] {};
+
+    // Each window is read a latency late in the output, and so starts that
+    // much sooner in its step (up to the whole settling time): a filter's
+    // delay at the sine's frequency can be far shorter than the latency the
+    // pink noise measured, and a window running on into the next, louder step
+    // would read its onset as a level change.
+    const int sooner = std::min (latency, settle);
     for (int m = 0; m < levelSteps; ++m)
     {
-        const int start = m * stepLength + settle;
+        const int start = m * stepLength + settle - sooner;
         snapshot.levelInDb[m] = (float) rmsDb (stimulus.data() + start, levelWindow);
         snapshot.levelOutDb[m] = (float) rmsDb (output.data() + start + latency, levelWindow);
+
+        // The sine's own level in the output (not the output's whole level,
+        // which holds the floor too), from its gain through the plug-in.
+        const double in = windowedToneMagnitude (stimulus.data() + start, window, omega);
+        const double out = windowedToneMagnitude (output.data() + start + latency, window, omega);
+        const float sineDbfs = (float) (-60.0 + 3.0 * m) + amplitudeDb (out / std::max (in, 1.0e-12), -160.0f);
+        standing[m] = toneStands (sineDbfs, analysisFloorDbfs, ToneFigure::level);
     }
 
-    fitLevelSlope (snapshot);
+    fitLevelSlope (snapshot, standing);
     return context.holds();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/measurements/StepResponse.h"
 
+#include "engine/dsp/ToneStanding.h"
 #include "engine/dsp/TransferAnalysis.h"
 
 #include <algorithm>
@@ -207,12 +208,14 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
     result.gainLowDb = medianGainBetween (result, fs, hop, 0.8, 0.99);
     result.gainHighDb = medianGainBetween (result, fs, hop, 2.3, 2.49);
 
-    // A silent output has no gain to speak of: the gains above would be the
-    // floor under the stimulus, and their difference the 20 dB step itself.
-    const auto loudestOutputDb = std::max (medianGainBetween (result.outputDb, result.pointCount, fs, hop, 0.8, 0.99),
-                                           medianGainBetween (result.outputDb, result.pointCount, fs, hop, 2.3, 2.49));
+    // An output cut into the floor at either level (a mute, a filter that
+    // removes the step's sine) has no gain to speak of: the gains above would
+    // be the floor under the stimulus, and their difference the step itself.
+    // The windows hold energies: a sine's level is 3 dB above its own.
+    const auto quietestOutputDb = std::min (medianGainBetween (result.outputDb, result.pointCount, fs, hop, 0.8, 0.99),
+                                            medianGainBetween (result.outputDb, result.pointCount, fs, hop, 2.3, 2.49));
 
-    if (loudestOutputDb <= silenceFloorDb)
+    if (! toneStands (quietestOutputDb + 3.01f, analysisFloorDbfs, ToneFigure::level))
         return context.holds();
 
     result.levelDependent = std::abs (result.gainLowDb - result.gainHighDb) >= 0.5f ? 1 : 0;

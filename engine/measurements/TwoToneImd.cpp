@@ -2,6 +2,7 @@
 
 #include "engine/dsp/HarmonicAnalysis.h"
 #include "engine/dsp/SpectralMaths.h"
+#include "engine/dsp/ToneStanding.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -26,14 +27,20 @@ public:
     TwoToneRenderer (const StageContext& contextToUse, int analysisOffset, float amplitudeToUse)
         : context (contextToUse), offset (analysisOffset), amplitude (amplitudeToUse)
     {
-        blackmanHarris7Window (window, frameSize);
+        norm = powerNormalisation (blackmanHarris7Window (window, frameSize));
+    }
+
+    /** The level of a tone in a spectrum of this renderer, dB re a full-scale sine. */
+    float levelOf (const std::vector<double>& spectrum, double frequencyHz) const noexcept
+    {
+        return toneLevelDb (spectrum, frequencyHz, context.sampleRate / frameSize, norm);
     }
 
     /** Renders a1 sin (f1) + a2 sin (f2) at the test amplitude and fills output
-        with the raw power of every bin of what came out, input with that of
-        what went in; false (spectra untouched) on a stop.
+        with the raw power of every bin of what came out; false (spectrum
+        untouched) on a stop.
     */
-    bool render (double f1, double f2, double a1, double a2, std::vector<double>& input, std::vector<double>& output)
+    bool render (double f1, double f2, double a1, double a2, std::vector<double>& output)
     {
         const double fs = context.sampleRate;
         const int length = offset + frameSize;
@@ -47,7 +54,6 @@ public:
         if (! context.renderFromReset (signal, rendered))
             return false;
 
-        transform (signal.data() + offset, input);
         transform (rendered.data() + offset, output);
         return true;
     }
@@ -71,6 +77,7 @@ private:
     const int offset;
     const double amplitude;
     WindowVector window;
+    double norm = 1.0;
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> buffer = std::vector<float> ((size_t) frameSize * 2, 0.0f);
 };
@@ -85,15 +92,16 @@ bool measureTwoToneImd (const StageContext& context, BenchResults& results)
     const int offset = wholeLatency (latencySamples) + (int) (0.1 * fs);
 
     TwoToneRenderer twoTone (context, offset, amplitudeOfLevel (testLevelDbfs));
-    std::vector<double> input, output;
+    std::vector<double> output;
 
-    // A figure read against a tone the plug-in removed is the analysis' floor
-    // over nothing: it holds only while both of its tones still stand.
+    // A figure read against a tone the plug-in cut into the floor is that
+    // floor over nothing: it holds only while both of its tones stand clear.
     const auto bothStand = [&] (double f1, double f2) {
-        return toneStands (input, output, f1, binWidth) && toneStands (input, output, f2, binWidth);
+        return toneStands (twoTone.levelOf (output, f1), analysisFloorDbfs, ToneFigure::products)
+            && toneStands (twoTone.levelOf (output, f2), analysisFloorDbfs, ToneFigure::products);
     };
 
-    if (! twoTone.render (60.0, 7000.0, 0.8, 0.2, input, output))
+    if (! twoTone.render (60.0, 7000.0, 0.8, 0.2, output))
         return false;
 
     results.smpteImdDb = smpteImdFromSpectrum (output, binWidth);
@@ -102,7 +110,7 @@ bool measureTwoToneImd (const StageContext& context, BenchResults& results)
     // The twin tone needs its upper products below 0.48 x fs.
     if (0.48 * fs > 20000.0)
     {
-        if (! twoTone.render (19000.0, 20000.0, 0.5, 0.5, input, output))
+        if (! twoTone.render (19000.0, 20000.0, 0.5, 0.5, output))
             return false;
 
         results.twinToneImdDb = twinToneImdFromSpectrum (output, binWidth);

@@ -15,7 +15,7 @@ namespace vesperine
     latency over one 32768-point frame.
 
     Writes twoToneValid, smpteImdDb and twinToneImdDb of results, and marks
-    each figure whose tones did not both come out (smpteToneRemoved,
+    each figure whose tones did not both come out clear of the floor (smpteToneRemoved,
     twinToneRemoved); returns false when a render stopped (twoToneValid then
     stays 0).
 */

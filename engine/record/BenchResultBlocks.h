@@ -123,15 +123,28 @@ struct DistortionSweepResult
     // around the frequency for the two to be compared.
     float noiseGainDb[maxPoints] {};
     std::uint8_t noiseGainValid[maxPoints] {};
+
+    // 1 where the sine sank into the floor (the plug-in cut or removed it): the
+    // point's THD, THD+N and aliasing are that floor and hold nothing.
+    std::uint8_t toneRemoved[maxPoints] {};
 };
 
 static_assert (std::is_trivially_copyable_v<DistortionSweepResult>);
-static_assert (sizeof (DistortionSweepResult) == 1404);
+static_assert (sizeof (DistortionSweepResult) == 1452);
 static_assert (offsetof (DistortionSweepResult, frequencyHz) == 12);
 static_assert (offsetof (DistortionSweepResult, thdDb) == 204);
 static_assert (offsetof (DistortionSweepResult, gainDb) == 972);
 static_assert (offsetof (DistortionSweepResult, noiseGainDb) == 1164);
 static_assert (offsetof (DistortionSweepResult, noiseGainValid) == 1356);
+static_assert (offsetof (DistortionSweepResult, toneRemoved) == 1404);
+
+/** Whether the THD, THD+N and aliasing of point i hold: measured, and read
+    against a sine that came out clear of the floor.
+*/
+inline bool sweepPointHolds (const DistortionSweepResult& sweep, int i) noexcept
+{
+    return i >= 0 && i < sweep.done && i < DistortionSweepResult::maxPoints && sweep.toneRemoved[i] == 0;
+}
 
 //==============================================================================
 /** Gain by level (nine rows, -48 .. 0 dBFS) and third-octave frequency. */
@@ -149,15 +162,29 @@ struct LevelMapResult
     std::uint8_t padding0[1] {};
     float thresholdDbfs[maxColumns] {};
     float changeAt0dbfsDb[maxColumns] {};
+
+    // 1 where the column's sine sank into the floor at some level: its change
+    // and threshold hold nothing (both are left at 0).
+    std::uint8_t toneRemoved[maxColumns] {};
+    std::uint8_t padding1[1] {};
 };
 
 static_assert (std::is_trivially_copyable_v<LevelMapResult>);
-static_assert (sizeof (LevelMapResult) == 1564);
+static_assert (sizeof (LevelMapResult) == 1596);
 static_assert (offsetof (LevelMapResult, levelDbfs) == 132);
 static_assert (offsetof (LevelMapResult, gainDb) == 168);
 static_assert (offsetof (LevelMapResult, thresholdValid) == 1284);
 static_assert (offsetof (LevelMapResult, thresholdDbfs) == 1316);
 static_assert (offsetof (LevelMapResult, changeAt0dbfsDb) == 1440);
+static_assert (offsetof (LevelMapResult, toneRemoved) == 1564);
+
+/** Whether the change and threshold of column j hold: measured, and read
+    against a sine that came out clear of the floor at every level.
+*/
+inline bool levelMapColumnHolds (const LevelMapResult& map, int j) noexcept
+{
+    return j >= 0 && j < map.done && j < LevelMapResult::maxColumns && map.toneRemoved[j] == 0;
+}
 
 //==============================================================================
 /** One setting of the plug-in swept in up to 17 steps. Holds strings: copy it

@@ -21,7 +21,7 @@ inline constexpr float silenceFloorDb = -120.0f;
 //==============================================================================
 /**
     Everything the offline measuring thread has found out about the plug-in
-    under test, in one fixed-layout record of 215344 bytes.
+    under test, in one fixed-layout record of 215424 bytes.
 
     The record is copied whole under a spin lock by every owner and is sent from
     the bench program to the plug-in in its wire form (writeBenchResults,
@@ -39,7 +39,7 @@ struct BenchResults
     /** "VXAM" read as a little-endian int32. */
     static constexpr std::int32_t magic = 0x4D415856;
     static constexpr std::int32_t version = 7;
-    static constexpr std::int32_t layout = 0x6BD8E3D8; ///< tags this byte layout; readers refuse another
+    static constexpr std::int32_t layout = 0x6BD8E4A1; ///< tags this byte layout; readers refuse another
 
     BenchResults() = default;
     BenchResults (const BenchResults& other);
@@ -61,7 +61,7 @@ struct BenchResults
     float selfNoiseDbfs = -160.0f;     // output level on silence
     float thdPlusNoiseDb = 0.0f;       // THD+N of the test sine
     std::uint8_t twoToneValid = 0;     // the two-tone stage has run
-    std::uint8_t smpteToneRemoved = 0; // a tone of the SMPTE figure did not come out: it holds nothing
+    std::uint8_t smpteToneRemoved = 0; // a tone of the SMPTE figure sank into the floor: it holds nothing
     std::uint8_t twinToneRemoved = 0;  // the same of the twin-tone figure
     std::uint8_t padding1[1] {};
     float smpteImdDb = -160.0f;
@@ -92,7 +92,7 @@ struct BenchResults
 };
 
 static_assert (std::is_standard_layout_v<BenchResults>);
-static_assert (sizeof (BenchResults) == 215344);
+static_assert (sizeof (BenchResults) == 215424);
 static_assert (offsetof (BenchResults, snapshot) == 0);
 static_assert (offsetof (BenchResults, measured) == 26760);
 static_assert (offsetof (BenchResults, outputSilent) == 26761);
@@ -110,21 +110,21 @@ static_assert (offsetof (BenchResults, twinToneImdDb) == 26796);
 static_assert (offsetof (BenchResults, stepResponse) == 26800);
 static_assert (offsetof (BenchResults, sidechainKey) == 53260);
 static_assert (offsetof (BenchResults, distortionSweep) == 59472);
-static_assert (offsetof (BenchResults, levelMap) == 60876);
-static_assert (offsetof (BenchResults, settingSweep) == 62440);
-static_assert (offsetof (BenchResults, fineSpectrum) == 83272);
-static_assert (offsetof (BenchResults, hammerstein) == 116052);
-static_assert (offsetof (BenchResults, reverb) == 183264);
-static_assert (offsetof (BenchResults, performance) == 188236);
-static_assert (offsetof (BenchResults, padding2) == 188500);
-static_assert (offsetof (BenchResults, audioFile) == 188504);
-static_assert (offsetof (BenchResults, reportedLatencySamples) == 215312);
-static_assert (offsetof (BenchResults, testFrequencyHz) == 215316);
-static_assert (offsetof (BenchResults, testLevelDbfs) == 215320);
-static_assert (offsetof (BenchResults, fullPassMs) == 215328);
-static_assert (offsetof (BenchResults, publication) == 215336);
-static_assert (offsetof (BenchResults, passStarted) == 215340);
-static_assert (offsetof (BenchResults, preliminary) == 215341);
+static_assert (offsetof (BenchResults, levelMap) == 60924);
+static_assert (offsetof (BenchResults, settingSweep) == 62520);
+static_assert (offsetof (BenchResults, fineSpectrum) == 83352);
+static_assert (offsetof (BenchResults, hammerstein) == 116132);
+static_assert (offsetof (BenchResults, reverb) == 183344);
+static_assert (offsetof (BenchResults, performance) == 188316);
+static_assert (offsetof (BenchResults, padding2) == 188580);
+static_assert (offsetof (BenchResults, audioFile) == 188584);
+static_assert (offsetof (BenchResults, reportedLatencySamples) == 215392);
+static_assert (offsetof (BenchResults, testFrequencyHz) == 215396);
+static_assert (offsetof (BenchResults, testLevelDbfs) == 215400);
+static_assert (offsetof (BenchResults, fullPassMs) == 215408);
+static_assert (offsetof (BenchResults, publication) == 215416);
+static_assert (offsetof (BenchResults, passStarted) == 215420);
+static_assert (offsetof (BenchResults, preliminary) == 215421);
 
 //==============================================================================
 /** Whether each intermodulation figure of the record holds: measured, and

@@ -84,6 +84,13 @@ TEST (HoverReadouts, DistortionSweepNamesTheNearestMeasuredFrequency)
     EXPECT_TRUE (c.at (MeasurementView::harmonics, 100, 100).startsWith ("500 Hz\n"));
     EXPECT_EQ (c.at (MeasurementView::harmonics, 99, 100), "");
 
+    // A sine the plug-in cut into the floor has no figures to read.
+    sweep.toneRemoved[2] = 1;
+    sweep.thdPlusNoiseDb[2] = 41.8f;
+    sweep.aliasingDb[2] = 41.8f;
+    EXPECT_EQ (c.at (MeasurementView::harmonics, xOfFrequency (14300.0), 100),
+               "12.5 kHz\nThe plugin cuts this sine into the floor: it has no THD, THD+N or aliasing to read.");
+
     sweep.done = 0;
     EXPECT_EQ (c.at (MeasurementView::harmonics, 200, 100), "");
     sweep.done = 49;
@@ -200,6 +207,11 @@ TEST (HoverReadouts, LevelsListEveryLevelLoudestFirstAndTheThreshold)
     EXPECT_TRUE (c.at (MeasurementView::levels, 300, 60).startsWith ("100 Hz\n"));
     EXPECT_TRUE (c.at (MeasurementView::levels, 300, 60).endsWith ("Its gain doesn't move with level here."));
     EXPECT_EQ (c.at (MeasurementView::levels, 165, 160), ""); // between the two plots
+
+    // A band whose sine sank into the floor at some level tells no change.
+    map.toneRemoved[1] = 1;
+    EXPECT_TRUE (c.at (MeasurementView::levels, 165, 200)
+                     .endsWith ("The plugin cuts this sine into the floor at some level: it has no change to read."));
 
     map.done = 32;
     EXPECT_EQ (c.at (MeasurementView::levels, 165, 200), "");

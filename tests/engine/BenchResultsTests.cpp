@@ -19,11 +19,11 @@ constexpr size_t recordSize = sizeof (BenchResults);
 /** Offsets of the twenty string members, whose bytes are pointers. */
 std::vector<size_t> stringOffsets()
 {
-    std::vector<size_t> offsets { 62448 };
+    std::vector<size_t> offsets { 62528 };
     for (size_t i = 0; i < 17; ++i)
-        offsets.push_back (62464 + 8 * i);
-    offsets.push_back (188512);
-    offsets.push_back (188520);
+        offsets.push_back (62544 + 8 * i);
+    offsets.push_back (188592);
+    offsets.push_back (188600);
     return offsets;
 }
 
@@ -82,8 +82,10 @@ std::unique_ptr<BenchResults> makeFilledRecord()
     r->distortionSweep.gainDb[47] = 1.0f;
     r->distortionSweep.noiseGainDb[47] = -2.0f;
     r->distortionSweep.noiseGainValid[47] = 1;
+    r->distortionSweep.toneRemoved[47] = 1;
     r->levelMap.count = 31;
     r->levelMap.changeAt0dbfsDb[30] = -2.0f;
+    r->levelMap.toneRemoved[30] = 1;
     r->settingSweep.parameterIndex = 3;
     r->settingSweep.parameterName = juce::String::fromUTF8 ("Gr\xc3\xb6\xc3\x9f"
                                                             "e \xe2\x80\x94 Drive");
@@ -224,19 +226,19 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
         { 53460, -1.0f },
         { 53464, -1.0f },
         { 59480, -12.0f },
-        { 116060, -12.0f },
-        { 183268, 1.0f },
-        { 194072, -120.0f },
-        { 210464, 1.0f },
-        { 214248, 1.0f },
-        { 214256, -120.0f },
-        { 214260, -120.0f },
-        { 214320, -160.0f },
-        { 214328, -160.0f },
-        { 215304, -120.0f },
-        { 215308, -120.0f },
-        { 215316, 1000.0f },
-        { 215320, -12.0f },
+        { 116140, -12.0f },
+        { 183348, 1.0f },
+        { 194152, -120.0f },
+        { 210544, 1.0f },
+        { 214328, 1.0f },
+        { 214336, -120.0f },
+        { 214340, -120.0f },
+        { 214400, -160.0f },
+        { 214408, -160.0f },
+        { 215384, -120.0f },
+        { 215388, -120.0f },
+        { 215396, 1000.0f },
+        { 215400, -12.0f },
     };
 
     std::vector<unsigned char> expected (recordSize, 0);
@@ -244,7 +246,7 @@ TEST (BenchResults, FreshRecordHoldsTheInitialValuesAndZerosElsewhere)
         std::memcpy (expected.data() + i.offset, &i.value, 4);
 
     const std::int32_t noParameter = -1;
-    std::memcpy (expected.data() + 62440, &noParameter, 4);
+    std::memcpy (expected.data() + 62520, &noParameter, 4);
 
     // Built over memory full of other bytes, and without the zero-filling of
     // value-initialisation (make_unique<BenchResults>() zero-fills first), so
@@ -314,15 +316,15 @@ TEST (BenchResults, WireFormHasItsHeaderAndExactLength)
     for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
     {
         const auto wire = wireOf (*record);
-        ASSERT_EQ (wire.size(), 215176 + stringBytes (*record));
+        ASSERT_EQ (wire.size(), 215256 + stringBytes (*record));
         EXPECT_EQ (std::memcmp (wire.data(), "VXAM", 4), 0);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 4), 7u);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E3D8u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E4A1u);
     }
 
     // An empty string still takes its terminating zero.
     auto fresh = std::make_unique<BenchResults>();
-    EXPECT_EQ (wireOf (*fresh).size(), 215176u + 20u);
+    EXPECT_EQ (wireOf (*fresh).size(), 215256u + 20u);
 }
 
 TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
@@ -345,13 +347,13 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     // of the format (and then with BenchResults::layout).
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
-    EXPECT_EQ (wire.size(), 215176u + stringBytes (*record));
-    EXPECT_EQ (fingerprint (wire), 10585104584543410655ull);
+    EXPECT_EQ (wire.size(), 215256u + stringBytes (*record));
+    EXPECT_EQ (fingerprint (wire), 2148369242757823921ull);
 
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 6698899669271298697ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 15861327083230942755ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

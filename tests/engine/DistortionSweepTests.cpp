@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <complex>
 #include <numbers>
 
@@ -170,6 +171,65 @@ TEST (DistortionSweep, MutedOutputReadsTheFloors)
         EXPECT_EQ (sweep.aliasingDb[k], -160.0f);
         EXPECT_EQ (sweep.gainDb[k], -160.0f);
         EXPECT_EQ (sweep.thdPlusNoiseDb[k], 0.0f);
+    }
+}
+
+TEST (DistortionSweep, FiguresHoldOnlyWhereTheSineComesOutClearOfTheFloor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        float holdsFromHz, holdsToHz;     // every point in this range holds
+        float removedFromHz, removedToHz; // every point in this range sank into the floor
+    };
+
+    // A sine a filter cuts 40 dB or more reads the floor over nothing; a real
+    // distortion keeps its figures wherever its sine comes out.
+    const Case rows[] {
+        { "+6.02 dB", [] { return std::make_unique<GainFixture> (2.0f); }, 0.0f, 30000.0f, 1.0f, 0.0f },
+        { "tanh clipper", [] { return std::make_unique<TanhClipperFixture> (3.0f); }, 0.0f, 30000.0f, 1.0f, 0.0f },
+        { "mute", [] { return std::make_unique<MuteFixture>(); }, 1.0f, 0.0f, 0.0f, 30000.0f },
+        { "48 dB/oct low-pass at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 4); },
+          0.0f, 1000.0f, 2500.0f, 30000.0f },
+        { "48 dB/oct low-pass at 10 kHz", [] { return std::make_unique<LowPassFixture> (10000.0, 4); },
+          0.0f, 10000.0f, 17000.0f, 30000.0f },
+        { "36 dB/oct low-pass at 8 kHz", [] { return std::make_unique<LowPassFixture> (8000.0, 3); },
+          0.0f, 8000.0f, 17000.0f, 30000.0f },
+        { "48 dB/oct high-pass at 3 kHz", [] { return std::make_unique<HighPassFixture> (3000.0, 4); },
+          3000.0f, 30000.0f, 0.0f, 1500.0f },
+        { "24 dB/oct high-pass at 100 Hz", [] { return std::make_unique<HighPassFixture> (100.0, 2); },
+          100.0f, 30000.0f, 0.0f, 30.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        SweepRig rig (row.make());
+        ASSERT_TRUE (measureDistortionSweep (rig.at (0.0, -12.0f), rig.working->distortionSweep));
+
+        const auto& sweep = rig.record->distortionSweep;
+        ASSERT_EQ (sweep.done, 43);
+
+        for (int k = 0; k < sweep.done; ++k)
+        {
+            const auto f = sweep.frequencyHz[k];
+            SCOPED_TRACE (juce::String (f) + " Hz: gain " + juce::String (sweep.gainDb[k]) + " dB, aliasing "
+                          + juce::String (sweep.aliasingDb[k]) + " dB, THD+N " + juce::String (sweep.thdPlusNoiseDb[k]));
+
+            if (f >= row.holdsFromHz && f <= row.holdsToHz)
+                EXPECT_TRUE (sweepPointHolds (sweep, k));
+
+            if (f >= row.removedFromHz && f <= row.removedToHz)
+                EXPECT_FALSE (sweepPointHolds (sweep, k));
+
+            // Wherever a linear filter's figures hold, they say it adds nothing.
+            if (sweepPointHolds (sweep, k) && juce::String (row.name).contains ("pass"))
+            {
+                EXPECT_LE (sweep.aliasingDb[k], -100.0f);
+                EXPECT_LE (sweep.thdDb[k], -100.0f);
+            }
+        }
     }
 }
 

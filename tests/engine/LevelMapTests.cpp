@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 
 namespace vesperine
@@ -90,6 +91,58 @@ TEST (LevelMap, LinearPluginHasEqualGainsAndNoThreshold)
         EXPECT_EQ (map.thresholdValid[m], 0);
         EXPECT_EQ (map.thresholdDbfs[m], 0.0f);
         EXPECT_NEAR (map.changeAt0dbfsDb[m], 0.0f, 0.001f);
+    }
+}
+
+TEST (LevelMap, AColumnHoldsOnlyWhileItsSineStandsClearOfTheFloorAtEveryLevel)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        float holdsFromHz, holdsToHz;     // every column in this range holds
+        float removedFromHz, removedToHz; // every column in this range does not
+    };
+
+    // The map plays each sine at -48 to 0 dBFS: a band a filter cuts by 60 dB
+    // or more sinks into the floor at its lowest levels.
+    const Case rows[] {
+        { "-6 dB", [] { return std::make_unique<GainFixture> (0.5f); }, 0.0f, 30000.0f, 1.0f, 0.0f },
+        { "static compressor", [] { return std::make_unique<StaticCompressorFixture> (-30.0f, 4.0f); }, 0.0f, 30000.0f, 1.0f, 0.0f },
+        { "mute", [] { return std::make_unique<MuteFixture>(); }, 1.0f, 0.0f, 0.0f, 30000.0f },
+        { "48 dB/oct low-pass at 100 Hz", [] { return std::make_unique<LowPassFixture> (100.0, 4); }, 0.0f, 100.0f, 400.0f, 30000.0f },
+        { "48 dB/oct high-pass at 3 kHz", [] { return std::make_unique<HighPassFixture> (3000.0, 4); }, 3150.0f, 30000.0f, 0.0f, 1000.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        SweepRig rig (row.make());
+        ASSERT_TRUE (measureLevelMap (rig.at (0.0), rig.working->levelMap));
+
+        const auto& map = rig.record->levelMap;
+        ASSERT_EQ (map.done, 31);
+
+        for (int m = 0; m < map.done; ++m)
+        {
+            const auto f = map.frequencyHz[m];
+            SCOPED_TRACE (juce::String (f) + " Hz: " + juce::String (map.gainDb[0][m]) + " dB at -48 dBFS, change "
+                          + juce::String (map.changeAt0dbfsDb[m]));
+
+            if (f >= row.holdsFromHz && f <= row.holdsToHz)
+                EXPECT_TRUE (levelMapColumnHolds (map, m));
+
+            if (f >= row.removedFromHz && f <= row.removedToHz)
+            {
+                EXPECT_FALSE (levelMapColumnHolds (map, m));
+                EXPECT_EQ (map.thresholdValid[m], 0);
+                EXPECT_EQ (map.changeAt0dbfsDb[m], 0.0f);
+            }
+
+            // A filter changes nothing with level wherever its figures hold.
+            if (levelMapColumnHolds (map, m) && juce::String (row.name).contains ("pass"))
+                EXPECT_LT (std::abs (map.changeAt0dbfsDb[m]), 0.1f);
+        }
     }
 }
 

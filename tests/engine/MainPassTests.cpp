@@ -180,7 +180,9 @@ TEST (MainPass, HarmonicsHoldOnlyWhileTheTestSineComesOut)
 
     const Case rows[] {
         { "unity", [] { return std::make_unique<GainFixture>(); }, true },
-        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, true },
+        { "20 dB down", [] { return std::make_unique<GainFixture> (0.1f); }, true },
+        // At -52 dBFS the sine is too near the floor for harmonics 100 dB under it to be read.
+        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, false },
         { "mute", [] { return std::make_unique<MuteFixture>(); }, false },
         // 48 dB per octave at 200 Hz: the 1 kHz sine comes out 112 dB down.
         { "steep low-pass below the sine", [] { return std::make_unique<LowPassFixture> (200.0, 4); }, false },
@@ -192,6 +194,44 @@ TEST (MainPass, HarmonicsHoldOnlyWhileTheTestSineComesOut)
         auto results = freshRecord();
         ASSERT_TRUE (measureTestSine (rig.at (0.0, -12.0f, 1000.0f, false), *results)) << row.name;
         EXPECT_EQ (results->snapshot.harmonicsValid, row.holds ? 1 : 0) << row.name;
+    }
+}
+
+TEST (MainPass, LevelRampHoldsOnlyWhileItsSineStandsClearOfTheFloorAtEveryStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        bool holds;
+        float slopeFrom, slopeTo;
+    };
+
+    // The ramp plays a 1 kHz sine from -60 to 0 dBFS; the fit reads it from -39 dBFS up.
+    const Case rows[] {
+        { "+6.02 dB", [] { return std::make_unique<GainFixture> (2.0f); }, true, 0.999f, 1.001f },
+        { "12 dB/oct low-pass at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, true, 0.999f, 1.001f },
+        { "static compressor", [] { return std::make_unique<StaticCompressorFixture> (-30.0f, 4.0f); }, true, 0.2f, 0.7f },
+        { "mute", [] { return std::make_unique<MuteFixture>(); }, false, 0.0f, 0.0f },
+        // The sine comes out about 76 dB down, under the floor at the ramp's low steps.
+        { "48 dB/oct high-pass at 3 kHz", [] { return std::make_unique<HighPassFixture> (3000.0, 4); }, false, 0.0f, 0.0f },
+        { "24 dB/oct low-pass at 100 Hz", [] { return std::make_unique<LowPassFixture> (100.0, 2); }, false, 0.0f, 0.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        StageRig rig (row.make());
+        AnalysisSnapshot snapshot;
+        ASSERT_TRUE (measureLevelSweep (rig.at (0.0, -12.0f, 1000.0f), snapshot));
+
+        EXPECT_EQ (snapshot.levelSlopeValid, row.holds ? 1 : 0) << snapshot.levelSlope;
+
+        if (row.holds)
+        {
+            EXPECT_GE (snapshot.levelSlope, row.slopeFrom);
+            EXPECT_LE (snapshot.levelSlope, row.slopeTo);
+        }
     }
 }
 

@@ -97,12 +97,17 @@ TEST (TwoToneImd, AFigureHoldsOnlyWhileBothItsTonesComeOut)
     };
 
     const Case rows[] {
-        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, true, true },
+        { "20 dB down", [] { return std::make_unique<GainFixture> (0.1f); }, true, true },
+        // The SMPTE tones come out at -66 and -54 dBFS, the twin tones at -58:
+        // too near the floor for products 100 dB under them to be read.
+        { "40 dB down", [] { return std::make_unique<GainFixture> (0.01f); }, false, false },
         { "mute", [] { return std::make_unique<MuteFixture>(); }, false, false },
-        { "12 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 1); }, true, true },
-        { "12 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, true, false },
-        { "24 dB/oct at 2 kHz", [] { return std::make_unique<LowPassFixture> (2000.0, 2); }, true, false },
-        { "48 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 4); }, true, false },
+        { "12 dB/oct at 10 kHz", [] { return std::make_unique<LowPassFixture> (10000.0, 1); }, true, true },
+        { "12 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 1); }, true, false },
+        // The 7 kHz tone comes out 34 dB or more down, at -60 dBFS or below.
+        { "12 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 1); }, false, false },
+        { "24 dB/oct at 2 kHz", [] { return std::make_unique<LowPassFixture> (2000.0, 2); }, false, false },
+        { "48 dB/oct at 4 kHz", [] { return std::make_unique<LowPassFixture> (4000.0, 4); }, false, false },
         { "48 dB/oct at 1 kHz", [] { return std::make_unique<LowPassFixture> (1000.0, 4); }, false, false },
     };
 

@@ -200,14 +200,13 @@ TEST (BenchSummary, AliasingFromTheSweepOrElseTheTestSine)
         // aliasing, read against that, is no aliasing.
         { "sines a low-pass removed", [&] (auto& c) {
              sweep (c, { -120.0f, 30.0f, 60.0f });
-             c.record->distortionSweep.gainDb[1] = -70.0f;
-             c.record->distortionSweep.gainDb[2] = -150.0f;
+             c.record->distortionSweep.toneRemoved[1] = 1;
+             c.record->distortionSweep.toneRemoved[2] = 1;
          },
           clean },
         { "a sine that still came out", [&] (auto& c) {
              sweep (c, { -120.0f, -42.6f, 60.0f });
-             c.record->distortionSweep.gainDb[1] = -50.0f;
-             c.record->distortionSweep.gainDb[2] = -150.0f;
+             c.record->distortionSweep.toneRemoved[2] = 1;
          },
           "Aliasing up to about −45 dB, worst with a 8.0 kHz sine." },
     });
@@ -361,6 +360,19 @@ TEST (BenchSummary, LevelDependenceFromTheLevelMap)
         { "22 of 31 bands", [&] (auto& c) { allBands (c, 22); }, clean },
         { "no band, and no loud-tone test", [] (auto& c) { loudTones (c, 12, 3, -3.3f); levelMap (c, {}); }, clean },
         { "unfinished map", [] (auto& c) { levelMap (c, { { 21, 2.2f } }); c.record->levelMap.done = 30; }, clean },
+        // A band whose sine sank into the floor at some level (a filter's
+        // stop band) has no change to tell, whatever its numbers say.
+        { "bands a low-pass removed", [] (auto& c) {
+             levelMap (c, { { 10, -1.5f }, { 11, 2.0f }, { 12, 3.0f } });
+             for (int band = 10; band < 31; ++band)
+                 c.record->levelMap.toneRemoved[band] = 1;
+         },
+          clean },
+        { "a band that still came out", [] (auto& c) {
+             levelMap (c, { { 9, -1.5f }, { 10, -1.5f }, { 12, 3.0f } });
+             c.record->levelMap.toneRemoved[12] = 1;
+         },
+          "Only some bands react to level: 160 Hz to 200 Hz, 1.5 dB down at 0 dBFS, like a dynamic EQ, de-esser or multiband." },
     });
 }
 
@@ -390,6 +402,11 @@ TEST (BenchSummary, LoudTonesAgainstTheResponseOnPinkNoise)
              loudTones (c, 12, 3, -26.0f);
              c.record->distortionSweep.noiseGainDb[3] = -25.5f;
              std::fill (std::begin (c.snapshot().magnitudeDb), std::end (c.snapshot().magnitudeDb), 6.0f);
+         },
+          clean },
+        { "a loud sine cut into the floor", [] (auto& c) {
+             loudTones (c, 12, 3, -60.0f);
+             c.record->distortionSweep.toneRemoved[3] = 1;
          },
           clean },
         { "pink-noise response too steep to compare", [] (auto& c) {

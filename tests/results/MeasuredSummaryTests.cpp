@@ -1,6 +1,7 @@
 #include "engine/inspector/Inspector.h"
 #include "hosting/vst2/Vst2Format.h"
 #include "results/BenchSummary.h"
+#include "results/MeasurementsJson.h"
 
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
@@ -90,6 +91,54 @@ std::vector<double> numbersOf (const juce::String& summary, const char* pattern)
     return numbers;
 }
 
+/** One of LSP's VST2 plug-ins (Debian's lsp-plugins-vst) by its file name,
+    or null when it is not installed.
+*/
+std::unique_ptr<juce::AudioPluginInstance> loadLspPlugin (const char* fileName)
+{
+    const auto file = juce::File ("/usr/lib/vst/lsp-plugins").getChildFile (fileName);
+
+    if (! file.existsAsFile())
+        return nullptr;
+
+    // The plug-in's shim loads LSP's core library itself and unloads it with
+    // its last instance; kept loaded, what that library keeps for good is named
+    // by it in a leak check (and suppressed there as the system's), not lost
+    // behind an unloaded module.
+    for (const auto& core : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                      "lsp-plugins-vst2-*.so"))
+        dlopen (core.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
+
+    Vst2Format format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    EXPECT_EQ (types.size(), 1);
+
+    if (types.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+/** Sets the parameter of that name and checks the text the plug-in shows for it. */
+void setParameter (juce::AudioPluginInstance& instance, const char* name, float value, const char* text)
+{
+    for (auto* p : instance.getParameters())
+    {
+        if (p->getName (100) == name)
+        {
+            p->setValue (value);
+            EXPECT_EQ (p->getText (p->getValue(), 100), text) << name;
+            return;
+        }
+    }
+
+    ADD_FAILURE() << "no parameter " << name;
+}
+
 //==============================================================================
 TEST (MeasuredSummary, GainsAndDelaysReadExactly)
 {
@@ -128,6 +177,26 @@ TEST (MeasuredSummary, HarmonicsSayWhichOrderLeads)
 
     const auto square = measureAndDescribe (std::make_unique<EvenOrderFixture> (0.1f)).summary;
     EXPECT_TRUE (square.contains (utf8 ("Harmonics at about −40 dB THD, mostly even."))) << square;
+}
+
+TEST (MeasuredSummary, AClipperWithoutOversamplingStillAliases)
+{
+    // tanh folds its high sines' harmonics back below Nyquist: real aliasing,
+    // read against sines that come out whole, so it is said and exported.
+    const auto d = measureAndDescribe (std::make_unique<TanhClipperFixture> (3.0f));
+    SCOPED_TRACE (d.summary);
+
+    const auto aliasing = numbersOf (d.summary, "Aliasing up to about \xe2\x88\x92(\\d+) dB");
+    ASSERT_EQ (aliasing.size(), 1u);
+    EXPECT_LT (aliasing[0], 80.0);
+
+    const auto& sweep = d.record->distortionSweep;
+    const auto worst = worstAliasingPoint (sweep, sweep.done);
+    ASSERT_GE (worst, 0);
+    EXPECT_TRUE (sweepPointHolds (sweep, worst));
+
+    for (int i = 0; i < sweep.done; ++i)
+        EXPECT_TRUE (sweepPointHolds (sweep, i)) << sweep.frequencyHz[i] << " Hz";
 }
 
 TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
@@ -229,45 +298,169 @@ TEST (MeasuredSummary, LinearFiltersHaveNoIntermodulationAndNoLevelDependence)
     }
 }
 
+/** What the summary, the readouts' figures and the exported JSON may say of a
+    plug-in that only filters or scales: no distortion, no aliasing, no
+    intermodulation and no dynamics; and every figure read against a sine it
+    cut into the floor is null.
+*/
+void expectOnlyALinearPlugin (const Described& d, bool checkAliasing = true)
+{
+    const auto& r = *d.record;
+    const auto before = describeBeforeTheLevelMap (d);
+
+    for (const auto& summary : { d.summary, before })
+        for (const auto* said : { "Aliasing", "Intermodulation", "Harmonics", "Compresses", "Expands", "Flattens",
+                                  "react to level", "Loud tones", "Turns a 20 dB step", "Adds noise" })
+            EXPECT_TRUE (! summary.contains (said) || (! checkAliasing && juce::String (said) == "Aliasing")) << said;
+
+    // The readouts take these from the record as the summary does.
+    const auto worst = worstAliasingPoint (r.distortionSweep, r.distortionSweep.done);
+    EXPECT_TRUE (! checkAliasing || worst < 0 || r.distortionSweep.aliasingDb[worst] <= -100.0f) << worst;
+    EXPECT_EQ (r.stepResponse.levelDependent, 0);
+
+    const auto json = juce::JSON::parse (measurementsToJson ("Linear", "test bench", 48000.0, r.snapshot, &r,
+                                                             nullptr, nullptr, &d.fit));
+    const auto sweep = json["distortion_sweep"];
+    ASSERT_TRUE (sweep.isObject());
+
+    for (int i = 0; i < r.distortionSweep.done; ++i)
+    {
+        SCOPED_TRACE (juce::String (r.distortionSweep.frequencyHz[i]) + " Hz");
+        const auto held = sweepPointHolds (r.distortionSweep, i);
+
+        for (const auto* name : { "thd_db", "thd_plus_noise_db", "aliasing_db" })
+            EXPECT_EQ (sweep[name][i].isVoid(), ! held) << name;
+
+        if (held)
+        {
+            if (checkAliasing)
+                EXPECT_LE ((double) sweep["aliasing_db"][i], -100.0);
+
+            EXPECT_LE ((double) sweep["thd_db"][i], -100.0);
+            EXPECT_LE ((double) sweep["thd_plus_noise_db"][i], -80.0);
+        }
+    }
+
+    const auto thdPlusNoise = json["readings"]["thd_plus_noise_db"];
+    EXPECT_TRUE (thdPlusNoise.isVoid() || (double) thdPlusNoise <= -80.0);
+
+    for (const auto* name : { "smpte_60hz_7khz_db", "twin_tone_19khz_20khz_db" })
+    {
+        const auto imd = json["intermodulation"][name];
+        EXPECT_TRUE (imd.isVoid() || (double) imd <= -80.0) << name;
+    }
+
+    const auto slope = json["level_sweep"]["slope"];
+    EXPECT_TRUE (slope.isVoid() || std::abs ((double) slope - 1.0) < 0.07) << (double) slope;
+
+    const auto changes = json["level_map"]["change_at_0dbfs_db"];
+    for (int i = 0; i < changes.size(); ++i)
+        EXPECT_TRUE (changes[i].isVoid() || std::abs ((double) changes[i]) < 1.0) << i;
+}
+
+TEST (MeasuredSummary, LinearFiltersAreNeitherDynamicsProcessorsNorAliasing)
+{
+    struct Case
+    {
+        bool highPass;
+        double cutoffHz;
+        int sections;                     // 12 dB per octave each
+        float removedFromHz, removedToHz; // sweep sines that must come out null
+    };
+
+    // The test sine is 1 kHz at -12 dBFS; the sweep runs 25 Hz to 20.2 kHz.
+    const Case rows[] {
+        { false, 100.0, 2, 2000.0f, 30000.0f },
+        { false, 100.0, 4, 600.0f, 30000.0f },
+        { false, 400.0, 2, 8000.0f, 30000.0f },
+        { false, 400.0, 4, 2000.0f, 30000.0f },
+        { false, 1000.0, 1, 30000.0f, 0.0f },
+        { false, 1000.0, 4, 4000.0f, 30000.0f },
+        { false, 8000.0, 3, 17000.0f, 30000.0f },
+        { false, 8000.0, 4, 17000.0f, 30000.0f },
+        { false, 10000.0, 3, 30000.0f, 0.0f },
+        { false, 10000.0, 4, 19000.0f, 30000.0f },
+        { true, 100.0, 1, 30000.0f, 0.0f },
+        { true, 100.0, 4, 0.0f, 40.0f },
+        { true, 3000.0, 2, 0.0f, 400.0f },
+        { true, 3000.0, 4, 0.0f, 1200.0f },
+        { true, 10000.0, 2, 0.0f, 1500.0f },
+        { true, 10000.0, 4, 0.0f, 4000.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto name = juce::String (row.highPass ? "high-pass " : "low-pass ") + juce::String (row.sections * 12)
+                        + " dB/oct at " + juce::String (row.cutoffHz) + " Hz";
+        std::unique_ptr<juce::AudioProcessor> filter;
+
+        if (row.highPass)
+            filter = std::make_unique<HighPassFixture> (row.cutoffHz, row.sections);
+        else
+            filter = std::make_unique<LowPassFixture> (row.cutoffHz, row.sections);
+
+        const auto d = measureAndDescribe (std::move (filter));
+        SCOPED_TRACE (name + " | " + d.summary);
+        expectOnlyALinearPlugin (d);
+
+        const auto& sweep = d.record->distortionSweep;
+
+        for (int i = 0; i < sweep.done; ++i)
+            if (sweep.frequencyHz[i] >= row.removedFromHz && sweep.frequencyHz[i] <= row.removedToHz)
+                EXPECT_FALSE (sweepPointHolds (sweep, i)) << sweep.frequencyHz[i] << " Hz";
+    }
+}
+
+TEST (MeasuredSummary, AMuteAndAPlainGainAreDescribedByWhatTheirTonesHold)
+{
+    // A gain keeps every figure, and they say it adds nothing.
+    const auto gain = measureAndDescribe (std::make_unique<GainFixture> (2.0f));
+    {
+        SCOPED_TRACE (gain.summary);
+        EXPECT_EQ (gain.summary, utf8 ("Untouched on pink noise at the test level. Louder by about 6.0 dB."));
+        expectOnlyALinearPlugin (gain);
+
+        const auto& r = *gain.record;
+        EXPECT_EQ (r.snapshot.harmonicsValid, 1);
+        EXPECT_EQ (r.snapshot.levelSlopeValid, 1);
+        EXPECT_TRUE (smpteImdHolds (r));
+        EXPECT_TRUE (twinToneImdHolds (r));
+
+        for (int i = 0; i < r.distortionSweep.done; ++i)
+            EXPECT_TRUE (sweepPointHolds (r.distortionSweep, i)) << i;
+
+        for (int i = 0; i < r.levelMap.done; ++i)
+            EXPECT_TRUE (levelMapColumnHolds (r.levelMap, i)) << i;
+    }
+
+    // A mute keeps none: nothing of it is drawn, summed up or exported as a figure.
+    const auto mute = measureAndDescribe (std::make_unique<MuteFixture>());
+    {
+        SCOPED_TRACE (mute.summary);
+        expectOnlyALinearPlugin (mute);
+
+        const auto& r = *mute.record;
+        EXPECT_EQ (r.snapshot.harmonicsValid, 0);
+        EXPECT_EQ (r.snapshot.levelSlopeValid, 0);
+
+        for (int i = 0; i < r.distortionSweep.done; ++i)
+            EXPECT_FALSE (sweepPointHolds (r.distortionSweep, i)) << i;
+
+        for (int i = 0; i < r.levelMap.done; ++i)
+            EXPECT_FALSE (levelMapColumnHolds (r.levelMap, i)) << i;
+    }
+}
+
 TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
 {
     // LSP's Slap-back Delay (Debian's lsp-plugins-vst) with its first line at
     // 17.4 ms beside the dry signal, both at 0 dB: notches every 57.5 Hz.
-    const juce::File file ("/usr/lib/vst/lsp-plugins/slap-delay-mono.so");
+    auto instance = loadLspPlugin ("slap-delay-mono.so");
 
-    if (! file.existsAsFile())
-        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+    if (instance == nullptr)
+        GTEST_SKIP() << "LSP's slap-delay-mono.so is not installed (scripts/setup.sh installs it)";
 
-    // The plug-in's shim loads LSP's core library itself and unloads it with
-    // its last instance; kept loaded, what that library keeps for good is named
-    // by it in a leak check (and suppressed there as the system's), not lost
-    // behind an unloaded module.
-    for (const auto& core : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
-                                                                      "lsp-plugins-vst2-*.so"))
-        dlopen (core.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
-
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, file.getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-
-    const auto set = [&] (const char* name, float value, const char* text) {
-        for (auto* p : instance->getParameters())
-        {
-            if (p->getName (100) == name)
-            {
-                p->setValue (value);
-                EXPECT_EQ (p->getText (p->getValue(), 100), text) << name;
-                return;
-            }
-        }
-
-        ADD_FAILURE() << "no parameter " << name;
-    };
+    const auto set = [&] (const char* name, float value, const char* text) { setParameter (*instance, name, value, text); };
 
     set ("dm0", 0.4f, "Time");    // line 0 delays by a time
     set ("dt0", 0.0174f, "17.4"); // of 17.4 ms (0 .. 1000 ms)
@@ -287,6 +480,71 @@ TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
     // It was a comb: most loud sines fall where its response is too steep to compare.
     const auto& sweep = d.record->distortionSweep;
     EXPECT_LT (std::count (sweep.noiseGainValid, sweep.noiseGainValid + sweep.done, 1), sweep.done / 2);
+}
+
+TEST (MeasuredSummary, RealEqualizerBandsAreNeitherDynamicsProcessorsNorAliasing)
+{
+    // LSP's Parametric Equalizer x16 Stereo with band 0 alone: a low-pass and
+    // a high-pass of slope x4, and a bell.
+    struct Band
+    {
+        const char* name;
+        float type;
+        const char* typeText;
+        float frequency;
+        const char* frequencyText;
+        float removedFromHz, removedToHz; // sweep sines that must come out null
+    };
+
+    const Band bands[] {
+        { "low-pass x4 at 200 Hz", 0.55f, "Lo-pass", 0.38490f, "200", 1200.0f, 30000.0f },
+        { "high-pass x4 at 3 kHz", 0.3f, "Hi-pass", 0.73283f, "3000", 0.0f, 600.0f },
+        { "bell +6 dB at 1 kHz", 0.175f, "Bell", 0.59168f, "1000", 1.0f, 0.0f },
+    };
+
+    for (const auto& band : bands)
+    {
+        SCOPED_TRACE (band.name);
+        auto instance = loadLspPlugin ("para-equalizer-x16-stereo.so");
+
+        if (instance == nullptr)
+            GTEST_SKIP() << "LSP's para-equalizer-x16-stereo.so is not installed (scripts/setup.sh installs it)";
+
+        setParameter (*instance, "ft_0", band.type, band.typeText);
+        setParameter (*instance, "s_0", 1.0f, "x4");
+        setParameter (*instance, "f_0", band.frequency, band.frequencyText);
+
+        if (juce::String (band.typeText) == "Bell")
+            setParameter (*instance, "g_0", 0.5f + 6.0f / 72.0f, "6.00");
+
+        const auto d = measureAndDescribe (std::move (instance));
+        SCOPED_TRACE (d.summary);
+
+        // Left open: this low-pass adds non-harmonic spurs of its own about
+        // 110 dB under full scale (its single-precision filter at a low
+        // cut-off), which read as aliasing near -85 dB against the sines it
+        // passes 15 dB down. Every sine it cuts into the floor is null.
+        expectOnlyALinearPlugin (d, juce::String (band.typeText) != "Lo-pass");
+
+        const auto& sweep = d.record->distortionSweep;
+        int held = 0;
+
+        for (int i = 0; i < sweep.done; ++i)
+        {
+            held += sweepPointHolds (sweep, i) ? 1 : 0;
+
+            if (sweep.frequencyHz[i] >= band.removedFromHz && sweep.frequencyHz[i] <= band.removedToHz)
+                EXPECT_FALSE (sweepPointHolds (sweep, i)) << sweep.frequencyHz[i] << " Hz";
+        }
+
+        // A bell removes nothing: every figure of it holds, and says it is clean.
+        if (juce::String (band.typeText) == "Bell")
+        {
+            EXPECT_EQ (held, sweep.done);
+            EXPECT_EQ (d.record->snapshot.harmonicsValid, 1);
+            EXPECT_EQ (d.record->snapshot.levelSlopeValid, 1);
+        }
+    }
 }
 
 TEST (MeasuredSummary, LoudSinesAreComparedWithThePinkNoiseAtTheirOwnFrequency)

@@ -124,9 +124,13 @@ struct FullRecord
         for (int l = 0; l < LevelMapResult::numLevels; ++l)
             map.levelDbfs[l] = -48.0f + 6.0f * (float) l;
 
+        // A column and a point whose sine sank into the floor.
+        map.toneRemoved[3] = 1;
+
         auto& sweep = r.distortionSweep;
         sweep.count = 4;
         sweep.done = 4;
+        sweep.toneRemoved[2] = 1;
 
         auto& file = r.audioFile;
         file.valid = 1;
@@ -297,8 +301,26 @@ TEST (MeasurementsJson, BenchGroupsFromAFullRecord)
     EXPECT_TRUE (map["threshold_dbfs"][0].isVoid());
     EXPECT_EQ ((double) map["threshold_dbfs"][1], -20.0);
     EXPECT_EQ (sizeOf (map["change_at_0dbfs_db"]), 12);
+    EXPECT_EQ ((double) map["change_at_0dbfs_db"][1], 0.0);
 
-    EXPECT_TRUE ((bool) doc["distortion_sweep"]["complete"]);
+    // What was read against a sine cut into the floor is null, like every figure that does not hold.
+    EXPECT_TRUE (map["threshold_dbfs"][3].isVoid());
+    EXPECT_TRUE (map["change_at_0dbfs_db"][3].isVoid());
+    EXPECT_FALSE (map["gain_db_by_level"][0][3].isVoid());
+
+    const auto sweep = doc["distortion_sweep"];
+    EXPECT_TRUE ((bool) sweep["complete"]);
+
+    for (const auto* name : { "thd_db", "thd_plus_noise_db", "aliasing_db" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (sizeOf (sweep[name]), 4);
+        EXPECT_TRUE (sweep[name][2].isVoid());
+        EXPECT_FALSE (sweep[name][1].isVoid());
+        EXPECT_FALSE (sweep[name][3].isVoid());
+    }
+
+    EXPECT_FALSE (sweep["frequency_hz"][2].isVoid());
 
     const auto file = doc["audio_file"];
     EXPECT_EQ (file["file"].toString(), juce::String::fromUTF8 ("Caf\xc3\xa9 mix.wav"));

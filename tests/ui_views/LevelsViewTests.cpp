@@ -141,6 +141,11 @@ TEST (LevelsView, CellAlphaFollowsTheChange)
     EXPECT_EQ (found[4]->colour, palette::yellow.withAlpha ((juce::uint8) 50));
     EXPECT_EQ (found[0]->colour, palette::card);
     EXPECT_LT (found[8]->bounds.getY(), found[0]->bounds.getY());
+
+    // The same band with its sine cut into the floor at some level: no change to colour.
+    auto removed = mapRecord (1, [] (int k, int) { return k == 8 ? -12.0f : (k == 4 ? 0.25f : 0.0f); });
+    removed->levelMap.toneRemoved[0] = 1;
+    EXPECT_TRUE (cells (renderLevels (*removed)).empty());
 }
 
 TEST (LevelsView, OneBandDrawsCellsAndADotButNoLines)

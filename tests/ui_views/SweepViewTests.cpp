@@ -83,7 +83,7 @@ TEST (HarmonicsView, FreshRecordWaitsForTheBench)
     EXPECT_EQ (plotAreaAt (*state, state->distortionSweepPlotArea.getCentre()), state->distortionSweepPlotArea);
 
     // Without data the lower plot keeps its caption, grid and no curve above the floor.
-    EXPECT_NE (log.findText ("The test sine's spectrum, dBFS, at 0 Hz, " + minus ("12 dBFS")), nullptr);
+    EXPECT_NE (log.findText ("The test sine's spectrum, dBFS, at 1000 Hz, " + minus ("12 dBFS")), nullptr);
     EXPECT_EQ (gridLabels (log, 8, 5), negatives ({ 0, -35, -70, -105, -140 }));
 }
 
@@ -146,6 +146,44 @@ TEST (HarmonicsView, RecordClaimingMorePointsThanItHolds)
     const auto rendered = renderCard (*state);
     EXPECT_EQ (dotsIn (rendered.log, palette::accent, 5.0f).size(), (size_t) DistortionSweepResult::maxPoints);
     EXPECT_NE (rendered.log.findText ("Swept, dB below a sine at " + minus ("12 dBFS")), nullptr);
+}
+
+TEST (HarmonicsView, SinesCutIntoTheFloorAreNotDrawn)
+{
+    // A low-pass: the sines from point 30 up came out under the floor, and so
+    // did point 10 (a notch); a mute: none came out.
+    for (const bool mute : { false, true })
+    {
+        SCOPED_TRACE (mute ? "mute" : "low-pass");
+        auto record = measuredRecord();
+        fillDistortionSweep (record->distortionSweep, 43, 43);
+        auto& sweep = record->distortionSweep;
+
+        for (int k = 0; k < 43; ++k)
+        {
+            sweep.toneRemoved[k] = mute || k == 10 || k >= 30 ? 1 : 0;
+            sweep.thdPlusNoiseDb[k] = sweep.toneRemoved[k] != 0 ? 41.8f : sweep.thdPlusNoiseDb[k];
+        }
+
+        // Nothing came out of the mute: the spectrum is named after the sine that went in.
+        record->testFrequencyHz = 1000.0f;
+        record->snapshot.harmonicsValid = mute ? 0 : 1;
+        record->snapshot.fundamentalHz = mute ? 0.0f : 1000.0f;
+
+        auto state = benchState (MeasurementView::harmonics, *record);
+        const auto rendered = renderCard (*state);
+        const auto& log = rendered.log;
+        const auto drawn = mute ? 0u : 29u;
+
+        EXPECT_EQ (dotsIn (log, palette::accent, 5.0f).size(), drawn);
+        EXPECT_EQ (dotsIn (log, palette::pink, 5.0f).size(), drawn);
+        EXPECT_EQ (strokesIn (log, palette::textSubtle).size(), mute ? 0u : 1u);
+
+        bool named = false;
+        for (const auto& t : log.texts)
+            named = named || t.text.contains ("spectrum, dBFS, at 1000 Hz");
+        EXPECT_TRUE (named);
+    }
 }
 
 TEST (HarmonicsView, LowerGridFollowsTheFineSpectrum)

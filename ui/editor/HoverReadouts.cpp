@@ -49,6 +49,11 @@ juce::String distortionSweepReadout (const ViewState& state, juce::Point<float> 
         if (distance (sweep.frequencyHz[i]) < distance (sweep.frequencyHz[nearest]))
             nearest = i;
 
+    // Figures read against a sine the plug-in cut into the floor are that floor.
+    if (! sweepPointHolds (sweep, nearest))
+        return hoverFrequencyLabel (sweep.frequencyHz[nearest], false)
+             + "\nThe plugin cuts this sine into the floor: it has no THD, THD+N or aliasing to read.";
+
     return hoverFrequencyLabel (sweep.frequencyHz[nearest], false) + "\nTHD " + formatLevelDb (sweep.thdDb[nearest])
          + " dB, THD+N " + formatLevelDb (sweep.thdPlusNoiseDb[nearest]) + " dB, aliasing "
          + formatLevelDb (sweep.aliasingDb[nearest]) + " dB.";
@@ -155,7 +160,9 @@ juce::String levelsReadout (const ViewState& state, juce::Point<float> p)
         text << "A sine at " << formatNumber (map.levelDbfs[k], 0, false) << " dBFS comes out "
              << plusDb (map.gainDb[k][nearest], 2) << ".\n";
 
-    if (map.thresholdValid[nearest] != 0)
+    if (! levelMapColumnHolds (map, nearest))
+        text << "The plugin cuts this sine into the floor at some level: it has no change to read.";
+    else if (map.thresholdValid[nearest] != 0)
         text << "Its gain starts to move at about " << formatNumber (map.thresholdDbfs[nearest], 0, false) << " dBFS.";
     else
         text << "Its gain doesn't move with level here.";

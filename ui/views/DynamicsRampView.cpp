@@ -2,6 +2,7 @@
 
 #include "BenchViewKit.h"
 
+#include "engine/dsp/ToneStanding.h"
 #include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -37,6 +38,20 @@ void paintDynamicsRampView (CardPaint& card)
     if (! mainPassDone (card.results) || count < 2)
     {
         drawPlaceholder (canvas, card.content, measuringNote (card.state, "Measuring the level ramp" + palette::ellipsis));
+        return;
+    }
+
+    // Steps whose output sank into the floor (a mute, a filter that removes
+    // the ramp's sine) are the floor, not the plug-in: they are not drawn.
+    // The output is an RMS level: a sine's level is 3 dB above it.
+    const auto stands = [&] (int i) { return toneStands (snapshot.levelOutDb[i] + 3.01f, analysisFloorDbfs, ToneFigure::level); };
+    int standing = 0;
+    for (int i = 0; i < count; ++i)
+        standing += stands (i) ? 1 : 0;
+
+    if (standing == 0)
+    {
+        drawPlaceholder (canvas, card.content, "The ramp's sine does not come out of the plugin above the floor: no level to plot.");
         return;
     }
 
@@ -84,15 +99,24 @@ void paintDynamicsRampView (CardPaint& card)
     juce::Path transfer;
     auto transferStarted = false;
     for (int i = 0; i < count; ++i)
-        addLinePoint (transfer, { xOf (input (i)), yOf (output (i)) }, transferStarted);
+    {
+        if (stands (i))
+            addLinePoint (transfer, { xOf (input (i)), yOf (output (i)) }, transferStarted);
+        else
+            transferStarted = false;
+    }
     strokeRampCurve (canvas, transfer);
     for (int i = 0; i < count; ++i)
-        drawMarkerDot (canvas, xOf (input (i)), yOf (output (i)), palette::blue);
+        if (stands (i))
+            drawMarkerDot (canvas, xOf (input (i)), yOf (output (i)), palette::blue);
 
     //==============================================================================
     auto gainMin = 0.0f, gainMax = 0.0f;
     for (int i = 0; i < count; ++i)
     {
+        if (! stands (i))
+            continue;
+
         gainMin = juce::jmin (gainMin, axisValue (gain (i)));
         gainMax = juce::jmax (gainMax, axisValue (gain (i)));
     }
@@ -132,7 +156,12 @@ void paintDynamicsRampView (CardPaint& card)
     juce::Path gains;
     auto gainsStarted = false;
     for (int i = 0; i < count; ++i)
-        addLinePoint (gains, { rightX (input (i)), gainY (gain (i)) }, gainsStarted);
+    {
+        if (stands (i))
+            addLinePoint (gains, { rightX (input (i)), gainY (gain (i)) }, gainsStarted);
+        else
+            gainsStarted = false;
+    }
     strokeRampCurve (canvas, gains);
 
     //==============================================================================
@@ -151,9 +180,9 @@ void paintDynamicsRampView (CardPaint& card)
         return;
 
     const auto pointerLevel = (pointer.x - hovered.getX()) / hovered.getWidth() * 60.0f - 60.0f;
-    auto chosen = 0;
-    for (int i = 1; i < count; ++i)
-        if (std::abs (input (i) - pointerLevel) < std::abs (input (chosen) - pointerLevel))
+    auto chosen = -1;
+    for (int i = 0; i < count; ++i)
+        if (stands (i) && (chosen < 0 || std::abs (input (i) - pointerLevel) < std::abs (input (chosen) - pointerLevel)))
             chosen = i;
 
     const auto in = input (chosen), out = output (chosen), g = gain (chosen);

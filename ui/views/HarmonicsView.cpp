@@ -34,9 +34,22 @@ void drawSweepCurve (CardPaint& card, juce::Rectangle<float> inner, const float*
                      float thickness, bool dots)
 {
     const auto& sweep = card.results.distortionSweep;
-    const auto path = sweepPointsPath (card.mapping, sweep.frequencyHz, values, sweep.done, [inner] (float v) {
+    const auto yOf = [inner] (float v) {
         return inner.getY() + juce::jlimit (0.0f, 1.0f, juce::jmax (v, sweepFloorDb) / sweepFloorDb) * inner.getHeight();
-    });
+    };
+
+    // Only the points whose figures hold; a line never bridges a sine the
+    // plug-in cut into the floor.
+    juce::Path path;
+    auto started = false;
+
+    for (int k = 0; k < juce::jmin ((int) sweep.done, DistortionSweepResult::maxPoints); ++k)
+    {
+        if (sweep.frequencyHz[k] > 0.0f && sweepPointHolds (sweep, k))
+            addLinePoint (path, { card.mapping.xOf (sweep.frequencyHz[k]), yOf (values[k]) }, started);
+        else
+            started = false;
+    }
 
     auto& canvas = card.canvas;
     strokeCurve (canvas, path, colour, thickness);
@@ -86,7 +99,10 @@ SpectrumPlotStyle harmonicsSpectrumStyle (const CardPaint& card)
     const auto& state = card.state;
     const auto& r = card.results;
     SpectrumPlotStyle style;
-    style.caption = "The test sine's spectrum, dBFS, at " + formatNumber (card.snapshot.fundamentalHz, 0, false) + " Hz, "
+    // The frequency that was played: a sine the plug-in removed was never
+    // found in what came out, so the analysis has no fundamental to name.
+    const auto playedHz = card.snapshot.harmonicsValid != 0 ? card.snapshot.fundamentalHz : r.testFrequencyHz;
+    style.caption = "The test sine's spectrum, dBFS, at " + formatNumber (playedHz, 0, false) + " Hz, "
                   + formatNumber (r.testLevelDbfs, 0, false) + " dBFS";
     style.bottomDb = -140.0f;
     style.step = 35.0f;

@@ -168,7 +168,9 @@ void paintLevelsView (CardPaint& card, juce::Rectangle<float> upper, juce::Recta
         const auto centre = (double) map.frequencyHz[j];
         const auto xl = juce::jmax (card.xOfFrequency (centre / bandEdge), li.getX());
         const auto xr = juce::jmin (card.xOfFrequency (centre * bandEdge), li.getRight());
-        if (! (xl < xr))
+
+        // A band whose sine sank into the floor at some level shows no change.
+        if (! (xl < xr) || ! levelMapColumnHolds (map, j))
             continue;
 
         for (int k = 0; k < numLevels; ++k)
