@@ -314,15 +314,15 @@ TEST (BenchResults, WireFormHasItsHeaderAndExactLength)
     for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
     {
         const auto wire = wireOf (*record);
-        ASSERT_EQ (wire.size(), 215176 + stringBytes (*record));
+        ASSERT_EQ (wire.size(), 215180 + stringBytes (*record));
         EXPECT_EQ (std::memcmp (wire.data(), "VXAM", 4), 0);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 4), 7u);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E3D8u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E4B2u);
     }
 
     // An empty string still takes its terminating zero.
     auto fresh = std::make_unique<BenchResults>();
-    EXPECT_EQ (wireOf (*fresh).size(), 215176u + 20u);
+    EXPECT_EQ (wireOf (*fresh).size(), 215180u + 20u);
 }
 
 TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
@@ -345,13 +345,13 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     // of the format (and then with BenchResults::layout).
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
-    EXPECT_EQ (wire.size(), 215176u + stringBytes (*record));
-    EXPECT_EQ (fingerprint (wire), 10585104584543410655ull);
+    EXPECT_EQ (wire.size(), 215180u + stringBytes (*record));
+    EXPECT_EQ (fingerprint (wire), 10971981157345196263ull);
 
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 6698899669271298697ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 447487817683848492ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

@@ -49,8 +49,13 @@ juce::String distortionSweepReadout (const ViewState& state, juce::Point<float> 
         if (distance (sweep.frequencyHz[i]) < distance (sweep.frequencyHz[nearest]))
             nearest = i;
 
-    return hoverFrequencyLabel (sweep.frequencyHz[nearest], false) + "\nTHD " + formatLevelDb (sweep.thdDb[nearest])
-         + " dB, THD+N " + formatLevelDb (sweep.thdPlusNoiseDb[nearest]) + " dB, aliasing "
+    const auto heading = hoverFrequencyLabel (sweep.frequencyHz[nearest], false) + "\nTHD " + formatLevelDb (sweep.thdDb[nearest]);
+
+    // An output that is mostly its tail has only its THD drawn.
+    if (outputIsItsTail (*state.results))
+        return heading + " dB.";
+
+    return heading + " dB, THD+N " + formatLevelDb (sweep.thdPlusNoiseDb[nearest]) + " dB, aliasing "
          + formatLevelDb (sweep.aliasingDb[nearest]) + " dB.";
 }
 
