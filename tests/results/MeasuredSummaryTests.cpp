@@ -6,6 +6,7 @@
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/InspectorWaits.h"
+#include "support/Vst2Plugins.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -373,20 +374,7 @@ TEST (MeasuredSummary, AnEchoMixedWithTheDryIsLinearMemoryNotAliasingOrAnAddedPa
 */
 std::unique_ptr<juce::AudioPluginInstance> dragonfly (const char* fileName)
 {
-    const juce::File file (juce::String ("/usr/lib/lxvst/") + fileName);
-
-    if (! file.existsAsFile())
-        return {};
-
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, file.getFullPathName());
-
-    if (types.size() != 1)
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    return test::loadInstalledVst2 (juce::File ("/usr/lib/lxvst/").getChildFile (fileName));
 }
 
 TEST (MeasuredSummary, AReverbIsItsTailNotADynamicsProcessorThatAliases)

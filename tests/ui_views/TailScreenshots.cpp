@@ -6,27 +6,18 @@
 #include "MeasuredFixtures.h"
 
 #include "engine/inspector/Inspector.h"
-#include "hosting/vst2/Vst2Format.h"
 #include "support/InspectorWaits.h"
+#include "support/Vst2Plugins.h"
 
 using namespace vesperine;
 using namespace vesperine::view_test;
 
 TEST (Screenshots, AReverbsHarmonicsAndDynamics)
 {
-    const juce::File file ("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
+    auto plugin = test::loadInstalledVst2 (juce::File ("/usr/lib/lxvst/DragonflyHallReverb-vst.so"));
 
-    if (! file.existsAsFile())
-        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
-
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, file.getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    if (plugin == nullptr)
+        GTEST_SKIP() << "Dragonfly Hall is not installed (scripts/setup.sh installs dragonfly-reverb-vst)";
 
     auto record = std::make_unique<BenchResults>();
     Inspector inspector;
