@@ -80,6 +80,11 @@ juce::String harmonicsSentence (const ReadoutInputs& in)
 
 juce::String aliasingSentence (const BenchResults& r)
 {
+    // Beside a tone, a tail holds what played before and its own modulation:
+    // nothing there was folded back off Nyquist.
+    if (outputIsItsTail (r))
+        return {};
+
     const auto& sweep = r.distortionSweep;
 
     if (complete (sweep.count, sweep.done))
@@ -393,14 +398,25 @@ juce::String benchSummary (const ReadoutInputs& in)
     add (harmonicsSentence (in));
     add (aliasingSentence (r));
     add (intermodulationSentence (r));
-    add (steadySineSentence (r.snapshot));
+
+    // The level of an output that is mostly its tail tells of what played
+    // before and of the tail's modulation, not of a reaction to level: no
+    // dynamics are read from it.
+    const auto tailOnly = outputIsItsTail (r);
+
+    if (! tailOnly)
+        add (steadySineSentence (r.snapshot));
+
     addStepResponseSentences (r.stepResponse, sentences);
     add (sidechainSentence (r.sidechainKey));
 
-    if (auto bands = levelMapSentence (r.levelMap))
-        add (*bands);
-    else
-        add (loudToneSentence (r));
+    if (! tailOnly)
+    {
+        if (auto bands = levelMapSentence (r.levelMap))
+            add (*bands);
+        else
+            add (loudToneSentence (r));
+    }
 
     add (noiseSentence (r));
 

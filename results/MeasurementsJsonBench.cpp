@@ -47,7 +47,9 @@ juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
     group->setProperty ("input_lufs", numberOrNull (measured, r.inputLufs));
     group->setProperty ("output_lufs", numberOrNull (measured, r.outputLufs));
     group->setProperty ("self_noise_dbfs", numberOrNull (measured, r.selfNoiseDbfs));
-    group->setProperty ("nonlinear_db", numberOrNull (measured, passed.nonlinearDb));
+    // What sits beside the linear response of an output that is mostly its
+    // tail is that tail's modulation, not a non-linear part.
+    group->setProperty ("nonlinear_db", numberOrNull (measured && ! outputIsItsTail (r), passed.nonlinearDb));
     group->setProperty ("test_level_dbfs", number (r.testLevelDbfs));
 
     if (measured && passed.harmonicsValid != 0)
@@ -56,14 +58,15 @@ juce::var readings (const BenchResults& r, const AnalysisSnapshot& passed)
     return group.get();
 }
 
-juce::var dynamicsStep (const StepResponseResult& s)
+juce::var dynamicsStep (const StepResponseResult& s, bool tailOnly)
 {
     auto group = makeObject();
     group->setProperty ("low_dbfs", number (s.lowDbfs));
     group->setProperty ("high_dbfs", number (s.highDbfs));
     group->setProperty ("gain_low_db", number (s.gainLowDb));
     group->setProperty ("gain_high_db", number (s.gainHighDb));
-    group->setProperty ("reduction_db", number (s.gainLowDb - s.gainHighDb));
+    // A tail's level after the step is no gain change.
+    group->setProperty ("reduction_db", tailOnly ? juce::var() : number (s.gainLowDb - s.gainHighDb));
     group->setProperty ("attack_ms", timeOrNull (s.attackMs));
     group->setProperty ("attack_90_ms", timeOrNull (s.attack90Ms));
     group->setProperty ("release_ms", timeOrNull (s.releaseMs));
@@ -141,7 +144,7 @@ juce::var intermodulation (const BenchResults& r)
     return group.get();
 }
 
-juce::var distortionSweep (const DistortionSweepResult& d)
+juce::var distortionSweep (const DistortionSweepResult& d, bool tailOnly)
 {
     constexpr auto capacity = DistortionSweepResult::maxPoints;
     const auto done = std::clamp (d.done, 0, capacity);
@@ -154,12 +157,13 @@ juce::var distortionSweep (const DistortionSweepResult& d)
     group->setProperty ("complete", complete (d.count, d.done));
     group->setProperty ("frequency_hz", countedFloats (d.frequencyHz, d.done, capacity));
     group->setProperty ("thd_db", floatsWhereHeld (d.thdDb, done, holds));
-    group->setProperty ("thd_plus_noise_db", floatsWhereHeld (d.thdPlusNoiseDb, done, holds));
-    group->setProperty ("aliasing_db", floatsWhereHeld (d.aliasingDb, done, holds));
+    // Beside a tone, a tail holds its own modulation: no noise or aliasing of the plug-in's.
+    group->setProperty ("thd_plus_noise_db", tailOnly ? juce::var() : floatsWhereHeld (d.thdPlusNoiseDb, done, holds));
+    group->setProperty ("aliasing_db", tailOnly ? juce::var() : floatsWhereHeld (d.aliasingDb, done, holds));
     return group.get();
 }
 
-juce::var audioFile (const AudioFileResult& a)
+juce::var audioFile (const AudioFileResult& a, bool tailOnly)
 {
     // The file's own snapshot, not the one the document was given.
     const auto& s = a.snapshot;
@@ -172,9 +176,9 @@ juce::var audioFile (const AudioFileResult& a)
     group->setProperty ("input_lufs", number (a.inputLufs));
     group->setProperty ("output_lufs", number (a.outputLufs));
     group->setProperty ("latency_samples", number (s.latencySamples));
-    group->setProperty ("nonlinear_db", number (s.nonlinearDb));
+    group->setProperty ("nonlinear_db", tailOnly ? juce::var() : number (s.nonlinearDb));
 
-    if (s.levelSlopeValid != 0)
+    if (s.levelSlopeValid != 0 && ! tailOnly)
         group->setProperty ("dynamic_slope", number (s.levelSlope));
 
     return group.get();
@@ -286,7 +290,7 @@ void setBenchGroupsBeforeHarmonics (juce::DynamicObject& root, const BenchResult
     root.setProperty ("readings", readings (record, passedSnapshot));
 
     if (record.stepResponse.valid != 0)
-        root.setProperty ("dynamics_step", dynamicsStep (record.stepResponse));
+        root.setProperty ("dynamics_step", dynamicsStep (record.stepResponse, outputIsItsTail (record)));
 
     // The key stage's "finished" flag is the block's second byte.
     if (record.sidechainKey.measured != 0)
@@ -299,10 +303,10 @@ void setBenchGroupsBeforeHarmonics (juce::DynamicObject& root, const BenchResult
         root.setProperty ("intermodulation", intermodulation (record));
 
     if (record.distortionSweep.done >= 1)
-        root.setProperty ("distortion_sweep", distortionSweep (record.distortionSweep));
+        root.setProperty ("distortion_sweep", distortionSweep (record.distortionSweep, outputIsItsTail (record)));
 
     if (record.audioFile.valid != 0)
-        root.setProperty ("audio_file", audioFile (record.audioFile));
+        root.setProperty ("audio_file", audioFile (record.audioFile, outputIsItsTail (record)));
 
     if (record.settingSweep.parameterIndex >= 0 && record.settingSweep.stepsDone >= 1)
         root.setProperty ("setting_sweep", settingSweep (record.settingSweep));

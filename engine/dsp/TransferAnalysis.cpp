@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/KWeighting.h"
+#include "engine/dsp/RadixTwoFft.h"
 #include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -254,6 +255,149 @@ void analyseTransfer (SpectrumWorkspace& workspace,
     }
 
     readings.nullDepthDb = aIn > 0.0 ? (float) toDb ((residual + 1e-30) / aIn) : 0.0f;
+}
+
+//==============================================================================
+void measureAgainstLinearResponse (double sampleRate,
+                                   const std::vector<float>& input,
+                                   const std::vector<float>& output,
+                                   int leadIn,
+                                   int latency,
+                                   int memorySamples,
+                                   AnalysisSnapshot& snapshot)
+{
+    const int n = (int) input.size();
+    const int total = (int) output.size();
+
+    if (n <= 0 || total < n)
+        return;
+
+    int order = 1;
+    while ((1 << order) < total && order < fftMaxOrder)
+        ++order;
+
+    const auto size = (size_t) 1 << order;
+    const auto bins = size / 2 + 1;
+
+    // The response over the whole record: the input is silence after its end,
+    // and the output holds the whole ring-out, so the record's circular
+    // convolution is the plug-in's own.
+    const auto x = realFft (std::span<const float> (input), order);
+    const auto y = realFft (std::span<const float> (output.data(), (size_t) total), order);
+
+    double meanPower = 0.0;
+    for (const auto& v : x)
+        meanPower += std::norm (v);
+    meanPower /= (double) bins;
+
+    if (! (meanPower > 0.0))
+        return;
+
+    // Keeps the division finite where the noise happens to have almost no
+    // energy, far below where it would bend a linear plug-in's response.
+    const double regularisation = 1.0e-12 * meanPower;
+    std::vector<std::complex<double>> h (bins);
+
+    for (size_t k = 0; k < bins; ++k)
+        h[k] = y[k] * std::conj (x[k]) / (std::norm (x[k]) + regularisation);
+
+    auto response = inverseRealFft (h, order);
+    const auto kept = (size_t) std::clamp (std::max (0, latency) + std::max (0, memorySamples)
+                                               + (int) std::ceil (0.002 * sampleRate) + tailGuard,
+                                           1, (int) size);
+    std::fill (response.begin() + (std::ptrdiff_t) kept, response.end(), 0.0f);
+
+    const auto kernel = realFft (std::span<const float> (response), order);
+    std::vector<std::complex<double>> predicted (bins);
+
+    for (size_t k = 0; k < bins; ++k)
+        predicted[k] = kernel[k] * x[k];
+
+    const auto linear = inverseRealFft (predicted, order);
+
+    // The residual and the prediction over the frames of the transfer analysis.
+    const int p = std::max (0, leadIn);
+    const int end = n - tailGuard;
+
+    WindowVector window;
+    const double norm = powerNormalisation (blackmanHarris4Window (window, frameSize));
+    juce::dsp::FFT fft (frameOrder);
+    std::vector<float> frameR ((size_t) (2 * frameSize)), frameP ((size_t) (2 * frameSize));
+    std::vector<double> grr ((size_t) numBins, 0.0), gpp ((size_t) numBins, 0.0);
+    int frames = 0;
+
+    for (int start = p; start + frameSize <= end; start += frameHop)
+    {
+        std::fill (frameR.begin(), frameR.end(), 0.0f);
+        std::fill (frameP.begin(), frameP.end(), 0.0f);
+
+        for (int j = 0; j < frameSize; ++j)
+        {
+            const auto i = (size_t) (start + j);
+            frameR[(size_t) j] = (output[i] - linear[i]) * window[(size_t) j];
+            frameP[(size_t) j] = linear[i] * window[(size_t) j];
+        }
+
+        fft.performRealOnlyForwardTransform (frameR.data(), true);
+        fft.performRealOnlyForwardTransform (frameP.data(), true);
+
+        for (size_t k = 0; k < (size_t) numBins; ++k)
+        {
+            grr[k] += (double) frameR[2 * k] * frameR[2 * k] + (double) frameR[2 * k + 1] * frameR[2 * k + 1];
+            gpp[k] += (double) frameP[2 * k] * frameP[2 * k] + (double) frameP[2 * k + 1] * frameP[2 * k + 1];
+        }
+
+        ++frames;
+    }
+
+    if (frames < 3)
+        return;
+
+    for (size_t k = 0; k < (size_t) numBins; ++k)
+    {
+        grr[k] /= frames;
+        gpp[k] /= frames;
+    }
+
+    const double binWidth = sampleRate / frameSize;
+    toLogCurve (grr, binWidth, norm, snapshot.residualDb);
+
+    // Where the output is mostly added, now against the linear response: the
+    // band's residual above what that response gives there.
+    for (int i = 0; i < logGridPoints; ++i)
+    {
+        const auto f = logGridFrequency (i);
+        const auto a = std::clamp ((int) std::ceil (f / logGridHalfStep / binWidth), 1, numBins - 1);
+        const auto b = std::clamp ((int) std::floor (f * logGridHalfStep / binWidth), a, numBins - 1);
+        double residual = 0.0, linearPart = 0.0;
+
+        for (int k = a; k <= b; ++k)
+        {
+            residual += grr[(size_t) k];
+            linearPart += gpp[(size_t) k];
+        }
+
+        snapshot.lowCoherence[i] = (residual > linearPart && snapshot.levelOk[i] != 0) ? 1 : 0;
+    }
+
+    bridgeShortGaps (snapshot.lowCoherence, logGridPoints, 3);
+    clearShortRuns (snapshot.lowCoherence, logGridPoints, 6);
+
+    for (int i = 0; i < logGridPoints; ++i)
+        if (snapshot.lowCoherence[i] != 0)
+            snapshot.pointValid[i] = 0;
+
+    const auto firstBin = std::max (1, (int) (20.0 / binWidth));
+    const auto lastBin = std::min ((int) (20000.0 / binWidth), numBins - 1);
+    double added = 0.0, coherent = 0.0;
+
+    for (int k = firstBin; k <= lastBin; ++k)
+    {
+        added += grr[(size_t) k];
+        coherent += gpp[(size_t) k];
+    }
+
+    snapshot.nonlinearDb = coherent > 0.0 && added > 0.0 ? (float) std::max (toDb (added / coherent), -120.0) : -120.0f;
 }
 
 } // namespace vesperine

@@ -73,6 +73,31 @@ void analyseTransfer (SpectrumWorkspace& workspace,
                       FineTransfer* fine = nullptr);
 
 /**
+    What a plug-in with a memory (an echo, a filter's ringing, a reverb's
+    tail) adds that is not its linear response: the frames of the transfer
+    analysis see the echo of what played before each of them as unrelated
+    to their own input, and would call it added.
+
+    The impulse response is found from the whole record at once: input (the
+    stimulus, from a reset) against output (what came out, input's length and
+    then the ring-out rendered on silence after it, so that it holds all of
+    the response). Only its first latency + memory samples are kept, as far
+    as the plug-in's output was seen to ring on; what they predict from the
+    input is taken from the output, and what is left is averaged over the
+    frames of the transfer analysis (after leadIn) into the snapshot's
+    residualDb curve and nonlinearDb, which it replaces. A linear plug-in
+    leaves nothing but rounding; a non-linearity's products are spread over
+    every lag of the response and stay.
+*/
+void measureAgainstLinearResponse (double sampleRate,
+                                   const std::vector<float>& input,
+                                   const std::vector<float>& output,
+                                   int leadIn,
+                                   int latency,
+                                   int memorySamples,
+                                   AnalysisSnapshot& snapshot);
+
+/**
     Marks the stretches of the transfer curve where the output does not follow
     the input (coherence below 0.5 where the input had level): gaps of up to
     three points between marks are bridged, runs of five points or fewer are

@@ -43,10 +43,13 @@ bool Inspector::measure (BenchResults& results, bool quick)
 
     context.announce (mainPassStatus::pinkNoise);
     TransferReadings readings;
+    double ringOut = 0.0;
 
     if (! measurePinkNoise (context, quick ? 32768 : 131072, amplitudeOfLevel (levelDbfs), quick ? 0.15 : 0.5,
-                            results.snapshot, readings, quick ? nullptr : &noiseTransfer))
+                            results.snapshot, readings, quick ? nullptr : &noiseTransfer, quick ? nullptr : &ringOut))
         return false;
+
+    results.ringOutSeconds = (float) ringOut;
 
     results.levelChangeDb = readings.levelChangeDb;
     results.nullDepthDb = readings.nullDepthDb;
@@ -59,6 +62,7 @@ bool Inspector::measure (BenchResults& results, bool quick)
 
     // The stages after the noise, aligned by the latency it found.
     context.latencySamples = readings.latencySamples;
+    context.ringOutSeconds = ringOut;
 
     if (! measureAfterPinkNoise (context, results))
         return false;
@@ -85,6 +89,7 @@ bool Inspector::measureAfterFullPass (const BenchResults& full)
     context.testFrequencyHz = full.testFrequencyHz;
     context.testLevelDbfs = full.testLevelDbfs;
     context.latencySamples = extrasLatency.load();
+    context.ringOutSeconds = full.ringOutSeconds;
     context.fileCache = &fileCache;
     context.published = &published;
     context.noiseTransfer = &noiseTransfer;

@@ -1,4 +1,5 @@
 #include "engine/measurements/AudioFileMeasurement.h"
+#include "engine/measurements/MainPass.h"
 
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/HarmonicAnalysis.h"
@@ -455,11 +456,37 @@ bool measureAudioFile (const StageContext& context, AudioFileResult& result)
     result.inputLufs = readings.inputLufs;
     result.outputLufs = readings.outputLufs;
 
+    // A plug-in with a memory: what it adds is read against its linear
+    // response, with its ring-out after the file.
+    if (const auto memory = context.ringOutSamples(); memory > 0)
+    {
+        const auto latency = wholeLatency (readings.latencySamples);
+        std::vector<float> tail;
+
+        if (! renderRingOut (context, output, latency, tail))
+            return false;
+
+        auto whole = output;
+        whole.insert (whole.end(), tail.begin(), tail.end());
+        measureAgainstLinearResponse (fs, input, whole, leadIn, latency, memory, snapshot);
+    }
+
     const int last = (int) input.size() - tailGuard;
     const auto aligned = alignToOutput (input, readings.latencySamples, leadIn, last);
 
     measureWaveshape (aligned, output, leadIn, last, snapshot);
     measureLevelHistory (aligned, output, leadIn, last, fs, snapshot);
+
+    // An output that is mostly its tail follows what played long before: its
+    // level against the input's at each moment is no dynamics, and what lies
+    // beside its linear response is the tail's modulation.
+    if (context.ringOutSeconds >= (double) longTailSeconds)
+    {
+        snapshot.levelSlopeValid = 0;
+        snapshot.levelSlope = 1.0f;
+        snapshot.nonlinearDb = -120.0f;
+        snapshot.evenOddValid = 0;
+    }
 
     result.valid = 1;
     result.sequence = ++cache.analyses;

@@ -90,7 +90,10 @@ bool measureDistortionSweep (const StageContext& context, DistortionSweepResult&
 
     const double amplitude = amplitudeOfLevel (levelDbfs);
     const double referenceRms = amplitude / std::sqrt (2.0);
-    const int skip = wholeLatency (latencySamples) + (int) (0.05 * fs);
+    // Each sine plays on until the one before it has rung out of the plug-in
+    // (an echo, a tail): heard in the window, that one would read as a
+    // tone the plug-in made up.
+    const int skip = wholeLatency (latencySamples) + (int) (0.05 * fs) + context.ringOutSamples();
 
     context.plugin->reset();
 

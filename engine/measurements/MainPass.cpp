@@ -145,7 +145,9 @@ bool measureTestSine (const StageContext& context, BenchResults& results)
     const float testFrequencyHz = context.testFrequencyHz;
     const float testLevelDbfs = context.testLevelDbfs;
     const double fs = context.sampleRate;
-    const int leadIn = (int) ((quick ? 0.1 : 0.3) * fs);
+    // A tail still building up (or one of what played before) would spread
+    // the sine's onset over its spectrum: the frames wait for it to ring in.
+    const int leadIn = (int) ((quick ? 0.1 : 0.3) * fs) + context.ringOutSamples();
     const int frames = quick ? 2 : 4;
     const int end = leadIn + sineFrameSize * frames;
 
@@ -282,7 +284,8 @@ bool measureSilence (const StageContext& context, BenchResults& results)
 
 //==============================================================================
 bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
-                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine)
+                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine,
+                       double* ringOutSeconds)
 {
     jassert (context.random != nullptr && context.workspace != nullptr);
     const auto leadIn = (int) (leadInSeconds * context.sampleRate);
@@ -294,7 +297,108 @@ bool measurePinkNoise (const StageContext& context, int analysedLength, float am
         return false;
 
     analyseTransfer (*context.workspace, context.sampleRate, noise, output, leadIn, snapshot, readings, fine);
+
+    if (ringOutSeconds != nullptr)
+    {
+        const auto latency = wholeLatency (readings.latencySamples);
+        std::vector<float> tail;
+
+        if (! renderRingOut (context, output, latency, tail))
+            return false;
+
+        *ringOutSeconds = ringOutTime (output, tail, latency, context.sampleRate);
+
+        // A plug-in with a memory: what it adds is read against its linear
+        // response over the whole record, not frame by frame.
+        if (*ringOutSeconds > 0.0)
+        {
+            output.insert (output.end(), tail.begin(), tail.end());
+            measureAgainstLinearResponse (context.sampleRate, noise, output, leadIn, latency,
+                                          (int) std::ceil (*ringOutSeconds * context.sampleRate), snapshot);
+        }
+    }
+
     return context.holds();
+}
+
+//==============================================================================
+namespace
+{
+double meanSquare (const float* x, int count) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += (double) x[i] * (double) x[i];
+
+    return count > 0 ? sum / count : 0.0;
+}
+
+/** The level the output has fallen to when its ring-out is over: 60 dB
+    under its level at the end of the signal before, or the silence floor.
+*/
+double ringOutEndLevel (const std::vector<float>& before, double sampleRate) noexcept
+{
+    const auto count = std::min ((int) before.size(), std::max (1, (int) (0.1 * sampleRate)));
+    const auto reference = meanSquare (before.data() + before.size() - (size_t) count, count);
+    const auto floor = std::pow (10.0, silenceFloorDb / 10.0);
+    return std::max (reference * 1.0e-6, floor);
+}
+} // namespace
+
+bool renderRingOut (const StageContext& context, const std::vector<float>& before, int latency, std::vector<float>& tail)
+{
+    const auto fs = context.sampleRate;
+    const auto chunk = std::max (1, (int) std::round (ringOutChunkSeconds * fs));
+    const auto longest = latency + (int) std::round (maxRingOutSeconds * fs);
+    const auto end = ringOutEndLevel (before, fs);
+    const std::vector<float> silence ((size_t) chunk, 0.0f);
+    std::vector<float> out;
+
+    tail.clear();
+
+    while ((int) tail.size() < longest)
+    {
+        if (! context.render (silence, out, nullptr))
+            return false;
+
+        tail.insert (tail.end(), out.begin(), out.end());
+
+        // Fallen far enough, once the latency has gone by.
+        if ((int) tail.size() > latency && meanSquare (out.data(), chunk) < end)
+            break;
+    }
+
+    return true;
+}
+
+double ringOutTime (const std::vector<float>& before, const std::vector<float>& tail, int latency, double sampleRate)
+{
+    const auto fs = sampleRate;
+    const auto hop = std::max (1, (int) std::round (0.001 * fs));
+    const auto count = (int) tail.size();
+
+    if (count == 0)
+        return 0.0;
+
+    // What the output settled at (a plug-in's own hiss or offset stays on):
+    // the ring-out is over where the output no longer stands above it.
+    const auto lastChunk = std::min (count, std::max (1, (int) std::round (ringOutChunkSeconds * fs)));
+    const auto settled = meanSquare (tail.data() + count - lastChunk, lastChunk);
+    const auto threshold = std::max (ringOutEndLevel (before, fs), 4.0 * settled);
+
+    // Until the latency, the output is still the input itself, delayed.
+    const auto first = std::max (0, latency);
+    int lastAbove = -1;
+
+    for (int start = first; start < count; start += hop)
+        if (meanSquare (tail.data() + start, std::min (hop, count - start)) > threshold)
+            lastAbove = start;
+
+    if (lastAbove < 0)
+        return 0.0;
+
+    return (std::min (count, lastAbove + hop) - first) / fs;
 }
 
 //==============================================================================

@@ -26,12 +26,42 @@ inline const char* const twoTone = "two-tone intermodulation";
     the context's noise generator and workspace (both must be set). The first
     stage of every pass, and every step of the setting sweep.
 
-    Fills fine, when given, with the gain in every bin of the analysis.
+    Fills fine, when given, with the gain in every bin of the analysis; and
+    ringOutSeconds, when given, with how long the output goes on once the
+    noise stops (silence is rendered after it to find out: ringOutTime).
 
     Returns false when the render stopped or the pass no longer holds.
 */
 bool measurePinkNoise (const StageContext& context, int analysedLength, float amplitude, double leadInSeconds,
-                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine = nullptr);
+                       AnalysisSnapshot& snapshot, TransferReadings& readings, FineTransfer* fine = nullptr,
+                       double* ringOutSeconds = nullptr);
+
+//==============================================================================
+/** Silence is rendered in steps of this long while the output rings out. */
+inline constexpr double ringOutChunkSeconds = 0.1;
+
+/** The longest ring-out rendered: a tail longer than this reads as this long. */
+inline constexpr double maxRingOutSeconds = 3.0;
+
+/**
+    Renders silence through the plug-in, without resetting it, right after
+    before went through, and collects what comes out in tail: in steps of
+    ringOutChunkSeconds until the output, latency samples on, has fallen
+    60 dB under its level at the end of before or to the silence floor, and
+    for at most maxRingOutSeconds after the latency. False when a render stopped.
+*/
+bool renderRingOut (const StageContext& context, const std::vector<float>& before, int latency, std::vector<float>& tail);
+
+/**
+    How long, in seconds, the output of tail (rendered on silence right after
+    before, by renderRingOut) stays above where it settled, counted from the
+    latency: the delay of an echo, the length of a reverb's tail, a few
+    milliseconds for a steep filter's ringing, and 0 for a plug-in whose
+    output stops with its input (a gain, a compressor, a saturator). Read in
+    steps of 1 ms; what the plug-in puts out on its own (hiss, an offset)
+    is where the output settles, not a tail.
+*/
+double ringOutTime (const std::vector<float>& before, const std::vector<float>& tail, int latency, double sampleRate);
 
 /**
     The stages of a measuring pass that follow the pink-noise transfer stage,

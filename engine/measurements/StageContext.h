@@ -62,6 +62,12 @@ struct StageContext
     float testLevelDbfs = -12.0f;
     double latencySamples = 0.0; // found by the pink noise; 0 before it
 
+    /** How long the output went on once the full pass's pink noise stopped
+        (an echo's delay, a reverb's tail; 0 for a plug-in without memory):
+        what a stage waits for before it reads a steady tone. 0 before it.
+    */
+    double ringOutSeconds = 0.0;
+
     // The settings of the stages after a full pass.
     int sweepParameter = -1;  // the setting sweep's parameter (-1: none)
     int sweepSteps = 9;       // and the user's step count
@@ -90,15 +96,38 @@ struct StageContext
     const PublishedResults* published = nullptr;
 
     //==============================================================================
-    /** Resets the plug-in, then renders; every stimulus starts from a clean plug-in. */
+    /** Resets the plug-in, then renders; every stimulus starts from a clean
+        plug-in. A plug-in with a ring-out first gets that long of silence:
+        many a reverb keeps its tail through a reset, and what played before
+        would ring on into this stimulus.
+    */
     bool renderFromReset (const std::vector<float>& main, std::vector<float>& output,
                           const std::vector<float>* key = nullptr) const
     {
         plugin->reset();
+
+        if (const auto ringOut = ringOutSamples(); ringOut > 0)
+        {
+            const std::vector<float> silence ((size_t) ringOut, 0.0f);
+
+            if (! render (silence, output, nullptr))
+                return false;
+        }
+
         return render (main, output, key);
     }
 
     bool holds() const { return ! generationHolds || generationHolds(); }
+
+    /** The ring-out in whole samples (at most ten seconds): how much longer than
+        its own settling a stage lets a steady tone play before it reads it, so
+        that an echo or a tail of what played before is over by then.
+    */
+    int ringOutSamples() const noexcept
+    {
+        const auto seconds = std::isfinite (ringOutSeconds) ? std::clamp (ringOutSeconds, 0.0, 10.0) : 0.0;
+        return (int) std::ceil (seconds * sampleRate);
+    }
 
     void announce (const juce::String& text) const
     {

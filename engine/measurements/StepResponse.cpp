@@ -218,8 +218,15 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
     if (! toneStands (quietestOutputDb + 3.01f, analysisFloorDbfs, ToneFigure::level))
         return context.holds();
 
-    result.levelDependent = std::abs (result.gainLowDb - result.gainHighDb) >= 0.5f ? 1 : 0;
     result.valid = 1;
+
+    // An output that is mostly its tail (a reverb) hears the step through
+    // that tail and its slow modulation: the two gains then differ by what
+    // the tail held when each was read, not by a level the plug-in reacted to.
+    if (context.ringOutSeconds >= (double) longTailSeconds)
+        return context.holds();
+
+    result.levelDependent = std::abs (result.gainLowDb - result.gainHighDb) >= 0.5f ? 1 : 0;
 
     if (result.levelDependent == 0)
         return context.holds();

@@ -89,7 +89,7 @@ bool measureTwoToneImd (const StageContext& context, BenchResults& results)
     const float testLevelDbfs = context.testLevelDbfs;
     const double fs = context.sampleRate;
     const double binWidth = fs / frameSize;
-    const int offset = wholeLatency (latencySamples) + (int) (0.1 * fs);
+    const int offset = wholeLatency (latencySamples) + (int) (0.1 * fs) + context.ringOutSamples();
 
     TwoToneRenderer twoTone (context, offset, amplitudeOfLevel (testLevelDbfs));
     std::vector<double> output;

@@ -379,6 +379,7 @@ void visitFields (Record& r, Visitor& v)
     v.integer (r.reportedLatencySamples);
     v.number (r.testFrequencyHz, 1000.0f);
     v.number (r.testLevelDbfs, -12.0f);
+    v.number (r.ringOutSeconds, 0.0f);
     v.number (r.fullPassMs, 0.0);
     v.integer (r.publication);
     v.flag (r.passStarted);

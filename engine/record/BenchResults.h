@@ -39,7 +39,7 @@ struct BenchResults
     /** "VXAM" read as a little-endian int32. */
     static constexpr std::int32_t magic = 0x4D415856;
     static constexpr std::int32_t version = 7;
-    static constexpr std::int32_t layout = 0x6BD8E4A1; ///< tags this byte layout; readers refuse another
+    static constexpr std::int32_t layout = 0x6BD8E5C6; ///< tags this byte layout; readers refuse another
 
     BenchResults() = default;
     BenchResults (const BenchResults& other);
@@ -83,7 +83,7 @@ struct BenchResults
     std::int32_t reportedLatencySamples = 0; // as the plug-in reported it once it had processed the pass's audio
     float testFrequencyHz = 1000.0f;
     float testLevelDbfs = -12.0f;
-    std::uint8_t padding3[4] {};
+    float ringOutSeconds = 0.0f;  // how long the output went on once the full pass's pink noise stopped; 0 before one
     double fullPassMs = 0.0;      // duration of the last published full pass
     std::int32_t publication = 0; // publications of the Inspector's record so far
     std::uint8_t passStarted = 0; // set by every pass as its first step
@@ -121,23 +121,43 @@ static_assert (offsetof (BenchResults, audioFile) == 188584);
 static_assert (offsetof (BenchResults, reportedLatencySamples) == 215392);
 static_assert (offsetof (BenchResults, testFrequencyHz) == 215396);
 static_assert (offsetof (BenchResults, testLevelDbfs) == 215400);
+static_assert (offsetof (BenchResults, ringOutSeconds) == 215404);
 static_assert (offsetof (BenchResults, fullPassMs) == 215408);
 static_assert (offsetof (BenchResults, publication) == 215416);
 static_assert (offsetof (BenchResults, passStarted) == 215420);
 static_assert (offsetof (BenchResults, preliminary) == 215421);
 
 //==============================================================================
-/** Whether each intermodulation figure of the record holds: measured, and
-    read against tones that both came out of the plug-in.
+/** A ring-out this long or longer makes the output mostly its own tail (a
+    reverb, a long feedback echo): what comes out at any moment holds what
+    went in long before, moving slowly as the tail is modulated.
+*/
+inline constexpr float longTailSeconds = 0.25f;
+
+/** Whether the full pass found the plug-in's output to be mostly its tail.
+    Its level at a moment, and what lies beside a tone in its spectrum, then
+    tell of that tail, not of a reaction to level or a non-linearity: no
+    attack, release, level change, aliasing, intermodulation or added part
+    is read from them.
+*/
+inline bool outputIsItsTail (const BenchResults& r) noexcept
+{
+    return r.ringOutSeconds >= longTailSeconds;
+}
+
+//==============================================================================
+/** Whether each intermodulation figure of the record holds: measured, read
+    against tones that both came out of the plug-in, and not from an output
+    that is mostly its tail.
 */
 inline bool smpteImdHolds (const BenchResults& r) noexcept
 {
-    return r.twoToneValid != 0 && r.smpteToneRemoved == 0;
+    return r.twoToneValid != 0 && r.smpteToneRemoved == 0 && ! outputIsItsTail (r);
 }
 
 inline bool twinToneImdHolds (const BenchResults& r) noexcept
 {
-    return r.twoToneValid != 0 && r.twinToneRemoved == 0;
+    return r.twoToneValid != 0 && r.twinToneRemoved == 0 && ! outputIsItsTail (r);
 }
 
 //==============================================================================

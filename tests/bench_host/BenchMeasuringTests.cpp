@@ -172,7 +172,7 @@ TEST (BenchMeasuring, AnIdleBenchSendsItsInitialRecordInChunksAndRepeatsItEveryT
     ASSERT_GE (message.record.getSize(), 12u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (message.record.getData()), 4), "VXAM");
     EXPECT_EQ (int32At (message.record, 4), 7);
-    EXPECT_EQ ((juce::uint32) int32At (message.record, 8), 0x6BD8E4A1u);
+    EXPECT_EQ ((juce::uint32) int32At (message.record, 8), 0x6BD8E5C6u);
 
     auto record = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (message.record.getData(), message.record.getSize(), *record));

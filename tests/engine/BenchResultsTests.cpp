@@ -316,15 +316,15 @@ TEST (BenchResults, WireFormHasItsHeaderAndExactLength)
     for (const auto& record : { std::make_unique<BenchResults>(), makeFilledRecord() })
     {
         const auto wire = wireOf (*record);
-        ASSERT_EQ (wire.size(), 215256 + stringBytes (*record));
+        ASSERT_EQ (wire.size(), 215260 + stringBytes (*record));
         EXPECT_EQ (std::memcmp (wire.data(), "VXAM", 4), 0);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 4), 7u);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E4A1u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (wire.data() + 8), 0x6BD8E5C6u);
     }
 
     // An empty string still takes its terminating zero.
     auto fresh = std::make_unique<BenchResults>();
-    EXPECT_EQ (wireOf (*fresh).size(), 215256u + 20u);
+    EXPECT_EQ (wireOf (*fresh).size(), 215260u + 20u);
 }
 
 TEST (BenchResults, RecordsRoundTripThroughTheWireForm)
@@ -347,7 +347,7 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     // of the format (and then with BenchResults::layout).
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
-    EXPECT_EQ (wire.size(), 215256u + stringBytes (*record));
+    EXPECT_EQ (wire.size(), 215260u + stringBytes (*record));
     EXPECT_EQ (fingerprint (wire), 2148369242757823921ull);
 
     auto back = std::make_unique<BenchResults>();

@@ -321,10 +321,11 @@ TEST (Inspector, AFullPassGivesUpWhenTheSettingsMove)
 
     // At 48 kHz in blocks of 512, a quick pass renders 79 blocks of noise and 74
     // of test sine; a full pass of a plug-in without dynamics or key input 303
-    // of noise, 157 of test sine, 365 of level sweep, 610 of step response, 141
+    // of noise, 10 of silence after it (0.1 s: the output stopped ringing at
+    // once), 157 of test sine, 365 of level sweep, 610 of step response, 141
     // of silence and 2 x 74 of two-tone signal.
     constexpr std::int64_t quickBlocks = 79 + 74;
-    constexpr std::int64_t fullBlocks = 303 + 157 + 365 + 610 + 141 + 74 + 74;
+    constexpr std::int64_t fullBlocks = 303 + 10 + 157 + 365 + 610 + 141 + 74 + 74;
 
     // Hold the first block after the quick pass: the full pass's first.
     plugin.closeGateAt (quickBlocks + 1);

@@ -1,10 +1,13 @@
 #include "engine/inspector/PluginRenderer.h"
 #include "engine/dsp/TransferAnalysis.h"
 #include "fixtures/FixtureProcessors.h"
+#include "StageRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace vesperine
@@ -235,6 +238,61 @@ TEST (PinkNoisePass, LowCoherenceMarksBridgeShortGapsAndDropShortRuns)
     markLowCoherence (*s);
     for (auto mark : s->lowCoherence)
         EXPECT_EQ (mark, 0);
+}
+
+//==============================================================================
+TEST (PinkNoisePass, RingOutIsHowLongTheOutputGoesOnOnceTheNoiseStopsAndWhatIsAddedIsReadAgainstIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        double shortest, longest;          // the ring-out, seconds
+        float quietestAdded, loudestAdded; // nonlinearDb
+    };
+
+    using namespace fixtures;
+
+    // Gains, delays, compressors and hiss stop with their input; an echo rings
+    // for its delay, a room for its tail. Only a non-linearity adds a part,
+    // with or without a memory.
+    const Case rows[] {
+        { "gain", [] { return std::make_unique<GainFixture> (0.5f); }, 0.0, 0.0, -200.0f, -100.0f },
+        { "whole delay", [] { return std::make_unique<DelayFixture> (37.0, true); }, 0.0, 0.0, -200.0f, -100.0f },
+        { "compressor", [] { return std::make_unique<CompressorFixture> (5.0f, 100.0f, -30.0f, 4.0f); }, 0.0, 0.0, -200.0f, 0.0f },
+        { "hiss", [] { return std::make_unique<HissFixture>(); }, 0.0, 0.0, -200.0f, 0.0f },
+        { "clipper", [] { return std::make_unique<TanhClipperFixture> (3.0f); }, 0.0, 0.0, -60.0f, 0.0f },
+        { "echo of 80 ms", [] { return std::make_unique<CombFixture> (80.0, 0.5f); }, 0.079, 0.081, -200.0f, -100.0f },
+        { "inverted echo of 17.4 ms", [] { return std::make_unique<CombFixture> (17.4, -1.0f); }, 0.0165, 0.0185, -200.0f, -100.0f },
+        { "echo of 17.4 ms into a clipper", [] { return std::make_unique<CombFixture> (17.4, 1.0f, 3.0f); }, 0.0165, 0.0185, -60.0f, 0.0f },
+        // The response is kept as far as it rang above 60 dB under the output:
+        // what a room has beyond that is left over.
+        { "room of 1.3 s", [] { return std::make_unique<ConvolutionReverbFixture> (1.3, 2.0); }, 0.9, 1.5, -200.0f, -60.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        test::StageRig rig (row.make());
+        SpectrumWorkspace workspace;
+        juce::Random random (7);
+        auto context = rig.at (0.0);
+        context.workspace = &workspace;
+        context.random = &random;
+
+        auto snapshot = std::make_unique<AnalysisSnapshot>();
+        TransferReadings readings;
+        double ringOut = -1.0;
+
+        ASSERT_TRUE (measurePinkNoise (context, 131072, 0.25f, 0.5, *snapshot, readings, nullptr, &ringOut));
+        EXPECT_GE (ringOut, row.shortest);
+        EXPECT_LE (ringOut, row.longest);
+        EXPECT_GE (snapshot->nonlinearDb, row.quietestAdded);
+        EXPECT_LE (snapshot->nonlinearDb, row.loudestAdded);
+
+        if (row.loudestAdded <= -60.0f)
+            EXPECT_EQ (std::count (snapshot->lowCoherence, snapshot->lowCoherence + AnalysisSnapshot::numCurvePoints, 1), 0);
+    }
 }
 
 } // namespace vesperine

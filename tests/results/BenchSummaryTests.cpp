@@ -452,6 +452,39 @@ TEST (BenchSummary, ASilentOutputIsSaidToBeSilentAndNothingElse)
     EXPECT_TRUE (benchSummary (in).contains ("Turns a 20 dB step down")) << benchSummary (in);
 }
 
+TEST (BenchSummary, AnOutputThatIsItsTailGetsNoDynamicsAliasingOrIntermodulation)
+{
+    // What a modulated reverb leaves beside its tones and in its level, read
+    // as a non-linearity: aliasing, intermodulation, a steady sine's slope, a
+    // band that reacts to level.
+    BenchCase c;
+    auto& r = *c.record;
+    completeSweep (c, { 401.0f, 8000.0f, 12000.0f });
+    r.distortionSweep.aliasingDb[0] = -5.0f;
+    r.twoToneValid = 1;
+    r.smpteImdDb = r.twinToneImdDb = -50.0f;
+    r.snapshot.levelSlopeValid = 1;
+    r.snapshot.levelSlope = 1.2f;
+    r.snapshot.harmonicsValid = 1;
+    r.snapshot.aliasingDb = -40.0f;
+    r.snapshot.noiseFloorDb = -100.0f;
+
+    const auto withTail = [&] (float seconds) {
+        r.ringOutSeconds = seconds;
+        return benchSummary (c.inputs());
+    };
+
+    // A short memory (an echo) is no tail: the figures speak as they are.
+    const auto echo = withTail (0.15f);
+    EXPECT_TRUE (echo.contains ("Aliasing up to about")) << echo;
+    EXPECT_TRUE (echo.contains ("Intermodulation")) << echo;
+    EXPECT_TRUE (echo.contains ("Expands a steady sine.")) << echo;
+
+    EXPECT_EQ (withTail (longTailSeconds), utf8 ("Clean and flat at these settings."));
+    EXPECT_FALSE (smpteImdHolds (r));
+    EXPECT_FALSE (twinToneImdHolds (r));
+}
+
 TEST (BenchSummary, NoiseWithSilenceIn)
 {
     expectRows ({

@@ -6,6 +6,7 @@
 #include "ReadoutTestSupport.h"
 #include "fixtures/FixtureProcessors.h"
 #include "support/InspectorWaits.h"
+#include "support/Vst2Plugins.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -572,6 +573,146 @@ TEST (MeasuredSummary, LoudSinesAreComparedWithThePinkNoiseAtTheirOwnFrequency)
     EXPECT_TRUE (before.contains ("Loud tones around 2.0 kHz come out")) << before;
     EXPECT_TRUE (before.contains ("quieter than the rest: its response depends on level")) << before;
     EXPECT_TRUE (band.summary.contains ("Only some bands react to level")) << band.summary;
+}
+
+
+//==============================================================================
+/** The exported JSON of a measured record (the test bench, no curves). */
+juce::var exported (const BenchResults& record)
+{
+    return juce::JSON::parse (measurementsToJson ("Plug-in", "test bench", 48000.0, record.snapshot, &record,
+                                                  nullptr, nullptr, nullptr));
+}
+
+/** Sentences that describe a non-linearity or dynamics; never of a linear plug-in. */
+constexpr const char* nonLinearWords[] { "Aliasing", "Intermodulation", "Harmonics", "Turns a 20 dB step",
+                                         "Expands a 20 dB step", "Reacts to peaks", "react to level",
+                                         "Loud tones", "Adds noise" };
+
+TEST (MeasuredSummary, AnEchoMixedWithTheDryIsLinearMemoryNotAliasingOrAnAddedPart)
+{
+    // y = x + g x[n - d]: each sine of the distortion sweep still rings in the
+    // window of the next through the echo, and the transfer's frames see the
+    // echo of the frame before as unrelated to their own input.
+    for (const auto gain : { 1.0f, 0.5f, -1.0f })
+    {
+        for (const auto ms : { 0.5, 17.4, 80.0, 100.0, 150.0 })
+        {
+            const auto d = measureAndDescribe (std::make_unique<CombFixture> (ms, gain));
+            const auto& r = *d.record;
+            SCOPED_TRACE (juce::String (ms) + " ms at " + juce::String (gain) + ": " + d.summary);
+
+            for (const auto* word : nonLinearWords)
+                EXPECT_FALSE (d.summary.contains (word)) << word;
+
+            // Its memory is the echo's delay, and what it adds is nothing.
+            EXPECT_NEAR (r.ringOutSeconds, ms / 1000.0, 0.0015);
+            EXPECT_FALSE (outputIsItsTail (r));
+            EXPECT_LT (r.snapshot.nonlinearDb, -100.0f);
+            EXPECT_EQ (std::count (r.snapshot.lowCoherence, r.snapshot.lowCoherence + AnalysisSnapshot::numCurvePoints, 1), 0);
+
+            const auto& sweep = r.distortionSweep;
+
+            for (int k = 0; k < sweep.done; ++k)
+                EXPECT_LT (sweep.aliasingDb[k], -100.0f) << sweep.frequencyHz[k];
+
+            EXPECT_EQ (r.stepResponse.levelDependent, 0);
+
+            // Its figures are exported as the numbers they are.
+            const auto json = exported (r);
+            EXPECT_LT ((double) json["readings"]["nonlinear_db"], -100.0);
+            EXPECT_TRUE (json["distortion_sweep"]["aliasing_db"].isArray());
+        }
+    }
+}
+
+/** A Dragonfly reverb from Debian's dragonfly-reverb-vst at its defaults, or
+    null when it is not installed.
+*/
+std::unique_ptr<juce::AudioPluginInstance> dragonfly (const char* fileName)
+{
+    return test::loadInstalledVst2 (juce::File ("/usr/lib/lxvst/").getChildFile (fileName));
+}
+
+TEST (MeasuredSummary, AReverbIsItsTailNotADynamicsProcessorThatAliases)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+    };
+
+    const Case rows[] {
+        { "convolution, 1.3 s", [] { return std::make_unique<ConvolutionReverbFixture> (1.3, 2.0); } },
+        { "Dragonfly Hall", [] { return dragonfly ("DragonflyHallReverb-vst.so"); } },
+        { "Dragonfly Plate", [] { return dragonfly ("DragonflyPlateReverb-vst.so"); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto plugin = row.make();
+
+        if (plugin == nullptr)
+        {
+            ADD_FAILURE() << row.name << " is not installed (scripts/setup.sh installs dragonfly-reverb-vst)";
+            continue;
+        }
+
+        const auto d = measureAndDescribe (std::move (plugin));
+        const auto& r = *d.record;
+        const auto before = describeBeforeTheLevelMap (d);
+        SCOPED_TRACE (row.name + (" | " + d.summary + " | " + before));
+
+        for (const auto& summary : { d.summary, before })
+            for (const auto* word : nonLinearWords)
+                EXPECT_FALSE (summary.contains (word)) << word;
+
+        EXPECT_TRUE (outputIsItsTail (r)) << r.ringOutSeconds;
+
+        // No attack, release or level change of a step.
+        const auto& step = r.stepResponse;
+        EXPECT_EQ (step.valid, 1);
+        EXPECT_EQ (step.levelDependent, 0);
+        EXPECT_EQ (step.attackMs, -1.0f);
+        EXPECT_EQ (step.releaseMs, -1.0f);
+        EXPECT_EQ (step.crestValid, 0);
+
+        EXPECT_FALSE (smpteImdHolds (r));
+        EXPECT_FALSE (twinToneImdHolds (r));
+        EXPECT_LT (r.selfNoiseDbfs, -100.0f);
+
+        // None of it exported as a figure.
+        const auto json = exported (r);
+        EXPECT_TRUE (json["readings"]["nonlinear_db"].isVoid());
+        EXPECT_TRUE (json["dynamics_step"]["reduction_db"].isVoid());
+        EXPECT_TRUE (json["dynamics_step"]["attack_ms"].isVoid());
+        EXPECT_TRUE (json["dynamics_step"]["release_ms"].isVoid());
+        EXPECT_TRUE (json["intermodulation"]["smpte_60hz_7khz_db"].isVoid());
+        EXPECT_TRUE (json["distortion_sweep"]["aliasing_db"].isVoid());
+        EXPECT_TRUE (json["distortion_sweep"]["thd_plus_noise_db"].isVoid());
+        EXPECT_TRUE (json["distortion_sweep"]["thd_db"].isArray());
+    }
+}
+
+TEST (MeasuredSummary, RealNonLinearityIsStillFoundBesideTheMemoryTest)
+{
+    // A clipper at the sample rate folds its upper harmonics back: real aliasing.
+    const auto clipper = measureAndDescribe (std::make_unique<TanhClipperFixture> (3.0f));
+    const auto& r = *clipper.record;
+    SCOPED_TRACE (clipper.summary);
+
+    EXPECT_EQ (r.ringOutSeconds, 0.0f);
+    EXPECT_TRUE (clipper.summary.contains ("Aliasing up to about")) << clipper.summary;
+    EXPECT_TRUE (clipper.summary.contains ("Harmonics at about")) << clipper.summary;
+    EXPECT_GT (r.snapshot.nonlinearDb, -60.0f);
+    EXPECT_TRUE (exported (r)["distortion_sweep"]["aliasing_db"].isArray());
+    EXPECT_GT ((double) exported (r)["readings"]["nonlinear_db"], -60.0);
+
+    // A compressor's output stops with its input: no memory, and still a compressor.
+    const auto compressor = measureAndDescribe (std::make_unique<CompressorFixture> (5.0f, 100.0f, -30.0f, 4.0f));
+    EXPECT_EQ (compressor.record->ringOutSeconds, 0.0f);
+    EXPECT_EQ (compressor.record->stepResponse.levelDependent, 1);
+    EXPECT_TRUE (compressor.summary.contains ("Turns a 20 dB step down by about")) << compressor.summary;
 }
 
 } // namespace

@@ -54,8 +54,13 @@ juce::String distortionSweepReadout (const ViewState& state, juce::Point<float> 
         return hoverFrequencyLabel (sweep.frequencyHz[nearest], false)
              + "\nThe plugin cuts this sine into the floor: it has no THD, THD+N or aliasing to read.";
 
-    return hoverFrequencyLabel (sweep.frequencyHz[nearest], false) + "\nTHD " + formatLevelDb (sweep.thdDb[nearest])
-         + " dB, THD+N " + formatLevelDb (sweep.thdPlusNoiseDb[nearest]) + " dB, aliasing "
+    const auto heading = hoverFrequencyLabel (sweep.frequencyHz[nearest], false) + "\nTHD " + formatLevelDb (sweep.thdDb[nearest]);
+
+    // An output that is mostly its tail has only its THD drawn.
+    if (outputIsItsTail (*state.results))
+        return heading + " dB.";
+
+    return heading + " dB, THD+N " + formatLevelDb (sweep.thdPlusNoiseDb[nearest]) + " dB, aliasing "
          + formatLevelDb (sweep.aliasingDb[nearest]) + " dB.";
 }
 

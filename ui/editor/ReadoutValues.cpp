@@ -61,10 +61,12 @@ struct Conditions
         benchRecord = s.fromBench && measured;
         stepMeasured = benchRecord && s.results.stepResponse.valid != 0;
         inputPresent = s.inputMeters[2] > -100.0f;
+        tailOnly = benchRecord && outputIsItsTail (s.results);
     }
 
     bool harmonicsReady = false, levelPresent = false, benchData = false;
     bool benchRecord = false, stepMeasured = false, inputPresent = false;
+    bool tailOnly = false; // the bench found the output to be mostly its tail
 };
 
 //==============================================================================
@@ -108,7 +110,7 @@ Reading worstAliasing (const ReadoutSources& s)
 
     const auto worst = worstAliasingPoint (sweep, measured);
 
-    if (! s.fromBench || worst < 0)
+    if (! s.fromBench || worst < 0 || outputIsItsTail (s.results))
         return r;
 
     r.value = sweep.aliasingDb[worst];
@@ -320,12 +322,12 @@ Reading pluginReading (Rd id, const ReadoutSources& s, const Conditions& c)
 
         case Rd::nonlinear:
             r.value = readings.nonlinearDb;
-            r.valid = c.levelPresent && snap.nonlinearDb > -119.0f;
+            r.valid = c.levelPresent && snap.nonlinearDb > -119.0f && ! c.tailOnly;
             break;
 
         case Rd::dynamicSlope:
             r.value = readings.slope;
-            r.valid = c.levelPresent && snap.levelSlopeValid != 0;
+            r.valid = c.levelPresent && snap.levelSlopeValid != 0 && ! c.tailOnly;
             slopeNote (r, s);
             break;
 
@@ -394,7 +396,7 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
 
         case Rd::aliasing:
             r.value = snap.aliasingDb;
-            r.valid = c.harmonicsReady;
+            r.valid = c.harmonicsReady && ! c.tailOnly;
             markLevel (r, -90.0f);
             break;
 
@@ -405,7 +407,7 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
 
         case Rd::thdPlusNoise:
             r.value = results.thdPlusNoiseDb;
-            r.valid = c.harmonicsReady && s.fromBench;
+            r.valid = c.harmonicsReady && s.fromBench && ! c.tailOnly;
 
             if (r.valid)
                 r.detail = toneNote (snap.fundamentalHz);
@@ -425,7 +427,12 @@ Reading sharedReading (Rd id, const ReadoutSources& s, const Conditions& c)
             r.value = results.stepResponse.gainLowDb - results.stepResponse.gainHighDb;
             r.valid = c.stepMeasured;
 
-            if (r.valid && results.stepResponse.levelDependent == 0)
+            if (r.valid && c.tailOnly)
+            {
+                r.text = "n/a";
+                r.detail = "Its output is mostly its tail: the step shows the tail, not a gain change.";
+            }
+            else if (r.valid && results.stepResponse.levelDependent == 0)
                 r.detail = "None: the plugin doesn't move its gain with level.";
             break;
 

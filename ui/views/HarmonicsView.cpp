@@ -75,8 +75,16 @@ void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
     canvas.saveState();
     canvas.reduceClipRegion (inner.toNearestInt());
 
-    drawSweepCurve (card, inner, sweep.thdPlusNoiseDb, palette::textSubtle, 1.2f, false);
-    drawSweepCurve (card, inner, sweep.aliasingDb, palette::pink, 1.4f, true);
+    // Beside the tones of an output that is mostly its tail lies that tail and
+    // its modulation, not noise or aliasing the plug-in adds: only THD is drawn.
+    const auto tailOnly = outputIsItsTail (r);
+
+    if (! tailOnly)
+    {
+        drawSweepCurve (card, inner, sweep.thdPlusNoiseDb, palette::textSubtle, 1.2f, false);
+        drawSweepCurve (card, inner, sweep.aliasingDb, palette::pink, 1.4f, true);
+    }
+
     drawSweepCurve (card, inner, sweep.thdDb, palette::accent, 1.8f, true);
 
     if (mainPassDone (r) && r.testFrequencyHz > 0.0f)
@@ -87,8 +95,12 @@ void paintDistortionSweepPlot (CardPaint& card, juce::Rectangle<float> outer)
     }
 
     juce::Rectangle<float> row { inner.getX(), inner.getY() + 2.0f, inner.getWidth(), 14.0f };
-    addLegendEntry (canvas, row, palette::pink, "Aliasing");
-    addLegendEntry (canvas, row, palette::textSubtle, "THD+N");
+    if (! tailOnly)
+    {
+        addLegendEntry (canvas, row, palette::pink, "Aliasing");
+        addLegendEntry (canvas, row, palette::textSubtle, "THD+N");
+    }
+
     addLegendEntry (canvas, row, palette::accent, "THD");
 
     canvas.restoreState();

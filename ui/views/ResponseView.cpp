@@ -457,7 +457,9 @@ juce::Rectangle<float> paintResponsePlot (CardPaint& card, juce::Rectangle<float
     canvas.saveState();
     canvas.reduceClipRegion (inner.toNearestInt());
 
-    drawMostlyAddedBands (card, inner);
+    if (! (state.onBench && outputIsItsTail (card.results)))
+        drawMostlyAddedBands (card, inner);
+
     drawStoredCurves (card, yOfLevel);
 
     if (eqFitApplies (card))
@@ -561,7 +563,7 @@ void paintHoverReadout (CardPaint& card)
         drawMarkerDot (canvas, xs, card.spectrumY (v), colour);
         rows.push_back ({ colour, state.soloWithoutPlugin ? "Input" : "Output", formatNumber (v, 1, false) + " dBFS" });
 
-        if (! single)
+        if (! single && ! (state.onBench && outputIsItsTail (card.results)))
         {
             const auto r = snapshot.residualDb[i];
             drawMarkerDot (canvas, xs, card.spectrumY (r), palette::pink);

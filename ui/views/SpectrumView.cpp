@@ -57,7 +57,10 @@ void drawAddedCurve (CardPaint& card, juce::Rectangle<float> inner, const ValueT
 {
     auto& canvas = card.canvas;
     const auto& state = card.state;
-    const auto* residual = state.soloWithoutPlugin || state.hasData ? card.snapshot.residualDb : emptyCurve();
+    // Beside the linear response of an output that is mostly its tail lies that
+    // tail's modulation: nothing the plug-in adds.
+    const auto tailOnly = state.onBench && outputIsItsTail (card.results);
+    const auto* residual = (state.soloWithoutPlugin || state.hasData) && ! tailOnly ? card.snapshot.residualDb : emptyCurve();
 
     juce::Path area, line;
     drawLogCurve (area, residual, true, card.mapping, yOf, inner);
