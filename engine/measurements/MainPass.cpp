@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/LevelRamp.h"
 #include "engine/measurements/SidechainKey.h"
 #include "engine/dsp/SpectralMaths.h"
 #include "engine/measurements/StepResponse.h"
@@ -95,39 +96,15 @@ double rmsDb (const float* x, int count)
     return amplitudeDb (std::sqrt (sum / count), -160.0f);
 }
 
-/** Output level against input level over the steps well above the noise. */
+/** Output level against input level: above the knee where the ramp has one,
+    else over the steps above -40 dBFS.
+*/
 void fitLevelSlope (AnalysisSnapshot& snapshot)
 {
-    double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
-
-    for (int m = 0; m < snapshot.levelCount; ++m)
-    {
-        const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
-
-        if (x > -40.0 && y > -100.0)
-        {
-            k += 1.0;
-            sumX += x;
-            sumY += y;
-            sumXX += x * x;
-            sumXY += x * y;
-        }
-    }
-
-    snapshot.levelSlopeValid = 0;
-    snapshot.levelSlope = 1.0f;
-
-    if (k <= 0.0)
-        return;
-
-    const double meanX = sumX / k, meanY = sumY / k;
-    const double variance = sumXX / k - meanX * meanX;
-
-    if (variance > 1.0 && k >= 4.0)
-    {
-        snapshot.levelSlopeValid = 1;
-        snapshot.levelSlope = (float) ((sumXY / k - meanX * meanY) / variance);
-    }
+    const auto ramp = rampSlope (snapshot.levelInDb, snapshot.levelOutDb,
+                                 std::clamp (snapshot.levelCount, 0, AnalysisSnapshot::numLevelEntries));
+    snapshot.levelSlopeValid = ramp.valid ? 1 : 0;
+    snapshot.levelSlope = ramp.valid ? ramp.slope : 1.0f;
 }
 } // namespace
 

@@ -13,6 +13,7 @@ namespace vesperine
 namespace
 {
 constexpr double toneHz = 1000.0;
+constexpr double sineCrestDb = 3.0102999566398120; // a sine's peak over its RMS, dB
 
 /** The crest test's noise is the same in every pass, so that its reading
     moves only when the plug-in does.
@@ -199,8 +200,11 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
             energyOut += (double) output[(size_t) (i + latency)] * (double) output[(size_t) (i + latency)];
         }
 
+        // The output in the measure of the step's own levels, a sine's peak
+        // (dB re a full-scale sine: its mean square doubled), so that a plain
+        // wire draws its output on its input; the gain is the same in either.
         const double outDb = 10.0 * std::log10 (energyOut / hop + 1.0e-20);
-        result.outputDb[j] = (float) outDb;
+        result.outputDb[j] = (float) (outDb + sineCrestDb);
         result.gainDb[j] = (float) (outDb - 10.0 * std::log10 (energyIn / hop + 1.0e-20));
     }
 
@@ -212,7 +216,7 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
     const auto loudestOutputDb = std::max (medianGainBetween (result.outputDb, result.pointCount, fs, hop, 0.8, 0.99),
                                            medianGainBetween (result.outputDb, result.pointCount, fs, hop, 2.3, 2.49));
 
-    if (loudestOutputDb <= silenceFloorDb)
+    if (loudestOutputDb - sineCrestDb <= silenceFloorDb)
         return context.holds();
 
     result.levelDependent = std::abs (result.gainLowDb - result.gainHighDb) >= 0.5f ? 1 : 0;

@@ -1,3 +1,4 @@
+#include "engine/dsp/LevelRamp.h"
 #include "engine/inspector/Inspector.h"
 #include "hosting/vst2/Vst2Format.h"
 #include "results/BenchSummary.h"
@@ -90,6 +91,69 @@ std::vector<double> numbersOf (const juce::String& summary, const char* pattern)
     return numbers;
 }
 
+/** One setting of a plug-in's parameter: its name, the normalised value and
+    the text the plug-in then shows for it.
+*/
+struct Setting
+{
+    const char* name;
+    float value;
+    const char* text;
+};
+
+/** A plug-in of Debian's lsp-plugins-vst, with its settings made (each checked
+    by its text); null when it is not installed.
+*/
+std::unique_ptr<juce::AudioPluginInstance> lspPlugin (const char* fileName, std::initializer_list<Setting> settings)
+{
+    const auto file = juce::File ("/usr/lib/vst/lsp-plugins").getChildFile (fileName);
+
+    if (! file.existsAsFile())
+        return nullptr;
+
+    // The plug-in's shim loads LSP's core library itself and unloads it with
+    // its last instance; kept loaded, what that library keeps for good is named
+    // by it in a leak check (and suppressed there as the system's), not lost
+    // behind an unloaded module.
+    for (const auto& core : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                      "lsp-plugins-vst2-*.so"))
+        dlopen (core.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
+
+    Vst2Format format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    EXPECT_EQ (types.size(), 1);
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    EXPECT_NE (instance, nullptr) << error;
+
+    for (const auto& setting : settings)
+    {
+        auto* parameter = instance == nullptr ? nullptr : [&]() -> juce::AudioProcessorParameter* {
+            for (auto* p : instance->getParameters())
+                if (p->getName (100) == setting.name)
+                    return p;
+
+            return nullptr;
+        }();
+
+        if (parameter == nullptr)
+        {
+            ADD_FAILURE() << "no parameter " << setting.name;
+            continue;
+        }
+
+        parameter->setValue (setting.value);
+        EXPECT_EQ (parameter->getText (parameter->getValue(), 100), setting.text) << setting.name;
+    }
+
+    return instance;
+}
+
 //==============================================================================
 TEST (MeasuredSummary, GainsAndDelaysReadExactly)
 {
@@ -102,9 +166,9 @@ TEST (MeasuredSummary, GainsAndDelaysReadExactly)
 
     const Case rows[] {
         { "+6 dB", [] { return std::make_unique<GainFixture> (2.0f); },
-          "Untouched on pink noise at the test level. Louder by about 6.0 dB." },
+          "Louder by about 6.0 dB. Otherwise untouched on pink noise at the test level." },
         { "-6 dB", [] { return std::make_unique<GainFixture> (0.5f); },
-          "Untouched on pink noise at the test level. Quieter by about 6.0 dB." },
+          "Quieter by about 6.0 dB. Otherwise untouched on pink noise at the test level." },
         { "unity", [] { return std::make_unique<GainFixture> (1.0f); },
           "Bit-identical to its input at these settings: it does nothing." },
         { "reported delay", [] { return std::make_unique<DelayFixture> (37.0, true); },
@@ -145,8 +209,9 @@ TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
         const auto summary = measureAndDescribe (std::make_unique<CompressorFixture> (c.attackMs, c.releaseMs, -30.0f, 4.0f)).summary;
         SCOPED_TRACE (summary);
 
-        // 4:1 above -30 dBFS, with the level sweep reaching below the threshold too.
-        EXPECT_TRUE (summary.contains ("Compresses a steady sine about 3.0:1."));
+        // 4:1 above -30 dBFS: the level sweep reaches below the threshold too,
+        // and its ratio is read above the knee.
+        EXPECT_TRUE (summary.contains ("Compresses a steady sine about 4.0:1."));
         EXPECT_FALSE (summary.contains ("bands react to level"));
 
         const auto step = numbersOf (summary, R"(Turns a 20 dB step down by about (\d+\.\d) dB: attack (\d+) ms, release (\d+) ms\.)");
@@ -158,6 +223,61 @@ TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
         EXPECT_GE (step[2], c.fastestRelease);
         EXPECT_LE (step[2], c.slowestRelease);
     }
+}
+
+TEST (MeasuredSummary, ACompressorsRatioIsReadAboveItsKnee)
+{
+    struct Case
+    {
+        float thresholdDb;
+        bool stepCrossesIt; // the step test plays -32 and -12 dBFS
+    };
+
+    // 4:1 with a hard knee, meeting its static law at a sine's peak.
+    for (const auto c : { Case { -24.0f, true }, Case { -6.0f, false } })
+    {
+        const auto d = measureAndDescribe (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, c.thresholdDb, 4.0f, false));
+        const auto& s = d.record->snapshot;
+        SCOPED_TRACE (d.summary);
+
+        ASSERT_EQ (s.levelSlopeValid, 1);
+        EXPECT_NEAR (1.0 / s.levelSlope, 4.0, 0.4);
+        const auto ramp = rampSlope (s.levelInDb, s.levelOutDb, s.levelCount);
+        EXPECT_TRUE (ramp.aboveKnee);
+        EXPECT_NEAR (ramp.fromDbfs, c.thresholdDb - 3.01, 1.5); // the ramp's levels are a sine's RMS
+        EXPECT_TRUE (d.summary.contains ("Compresses a steady sine about 4.0:1."));
+
+        // Below its threshold the step sees no change, which nothing else denies.
+        EXPECT_EQ (d.record->stepResponse.levelDependent, c.stepCrossesIt ? 1 : 0);
+        EXPECT_EQ (d.summary.contains ("Turns a 20 dB step down"), c.stepCrossesIt);
+        EXPECT_FALSE (d.summary.contains ("Flattens"));
+    }
+}
+
+TEST (MeasuredSummary, RealLimiterAndCompressorAtTheirDefaults)
+{
+    // LSP's Limiter looks 5 ms ahead (240 samples at 48 kHz), a delay of the
+    // whole signal that it reports; its threshold of 0 dB leaves the test level alone.
+    auto limiter = lspPlugin ("limiter-stereo.so", {});
+    // LSP's Compressor: 4:1 above -12 dB with a knee of 6 dB, above the step's levels.
+    auto compressor = lspPlugin ("compressor-stereo.so", {});
+
+    if (limiter == nullptr || compressor == nullptr)
+        GTEST_SKIP() << "LSP's plug-ins are not installed (scripts/setup.sh installs them)";
+
+    const auto limited = measureAndDescribe (std::move (limiter));
+    EXPECT_EQ (limited.record->snapshot.latencySamples, 240.0f);
+    EXPECT_TRUE (limited.summary.startsWith ("240 samples of latency, reported correctly.")) << limited.summary;
+
+    const auto compressed = measureAndDescribe (std::move (compressor));
+    const auto& s = compressed.record->snapshot;
+    SCOPED_TRACE (compressed.summary);
+    ASSERT_EQ (s.levelSlopeValid, 1);
+    EXPECT_TRUE (rampSlope (s.levelInDb, s.levelOutDb, s.levelCount).aboveKnee);
+    EXPECT_GE (1.0 / s.levelSlope, 3.0);
+    EXPECT_LE (1.0 / s.levelSlope, 4.4);
+    EXPECT_FALSE (compressed.summary.contains ("Flattens"));
+    EXPECT_FALSE (compressed.summary.contains ("latency"));
 }
 
 TEST (MeasuredSummary, KeyedCompressorNamesItsThresholdAndRatio)
@@ -233,44 +353,11 @@ TEST (MeasuredSummary, RealSlapbackDelayMixedWithTheDryIsACombNotADynamicEq)
 {
     // LSP's Slap-back Delay (Debian's lsp-plugins-vst) with its first line at
     // 17.4 ms beside the dry signal, both at 0 dB: notches every 57.5 Hz.
-    const juce::File file ("/usr/lib/vst/lsp-plugins/slap-delay-mono.so");
+    auto instance = lspPlugin ("slap-delay-mono.so", { { "dm0", 0.4f, "Time" },       // line 0 delays by a time
+                                                       { "dt0", 0.0174f, "17.4" } }); // of 17.4 ms (0 .. 1000 ms)
 
-    if (! file.existsAsFile())
-        GTEST_SKIP() << file.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
-
-    // The plug-in's shim loads LSP's core library itself and unloads it with
-    // its last instance; kept loaded, what that library keeps for good is named
-    // by it in a leak check (and suppressed there as the system's), not lost
-    // behind an unloaded module.
-    for (const auto& core : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
-                                                                      "lsp-plugins-vst2-*.so"))
-        dlopen (core.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
-
-    Vst2Format format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, file.getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-
-    const auto set = [&] (const char* name, float value, const char* text) {
-        for (auto* p : instance->getParameters())
-        {
-            if (p->getName (100) == name)
-            {
-                p->setValue (value);
-                EXPECT_EQ (p->getText (p->getValue(), 100), text) << name;
-                return;
-            }
-        }
-
-        ADD_FAILURE() << "no parameter " << name;
-    };
-
-    set ("dm0", 0.4f, "Time");    // line 0 delays by a time
-    set ("dt0", 0.0174f, "17.4"); // of 17.4 ms (0 .. 1000 ms)
+    if (instance == nullptr)
+        GTEST_SKIP() << "LSP's plug-ins are not installed (scripts/setup.sh installs them)";
 
     const auto d = measureAndDescribe (std::move (instance));
     const auto before = describeBeforeTheLevelMap (d);
