@@ -58,10 +58,10 @@ Line fitLine (const std::vector<double>& xs, const std::vector<double>& ys)
 
 constexpr double noiseDb = -100.0;
 constexpr double plainFromDbfs = -40.0;
-constexpr double compressing = 0.93;   // a slope below this compresses
+constexpr double compressing = 0.93; // a slope below this compresses
 constexpr double kneeStepDb = 0.25;
-constexpr double kneeGainDb = 0.5;     // RMS error of a knee that fits
-constexpr double kneeBetterBy = 0.25;  // of one line's squared error
+constexpr double kneeGainDb = 0.5;       // RMS error of a knee that fits
+constexpr double kneeBetterBy = 0.25;    // of one line's squared error
 constexpr double oneLineMissesDb = 0.25; // RMS error of one line that a knee must beat
 } // namespace
 

@@ -8,10 +8,10 @@ namespace vesperine
 */
 struct RampSlope
 {
-    bool valid = false;       // enough of the ramp above -40 dBFS to read a slope
-    float slope = 1.0f;       // output dB per input dB, from fromDbfs up
-    float fromDbfs = -40.0f;  // the knee when there is one, else -40
-    bool aboveKnee = false;   // the ramp keeps its gain up to a knee and the slope is read above it
+    bool valid = false;      // enough of the ramp above -40 dBFS to read a slope
+    float slope = 1.0f;      // output dB per input dB, from fromDbfs up
+    float fromDbfs = -40.0f; // the knee when there is one, else -40
+    bool aboveKnee = false;  // the ramp keeps its gain up to a knee and the slope is read above it
 };
 
 /**
