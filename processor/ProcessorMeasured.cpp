@@ -3,6 +3,8 @@
 #include "hosting/PluginFault.h"
 #include "platform/ThreadRules.h"
 
+#include <algorithm>
+
 // What is measured: derived from the chain list after every change, swapped in
 // under chainLock, and handed to the benches only when it really changed.
 
@@ -159,6 +161,14 @@ SlotFactory VesperineProcessor::benchCopyOf (int chainIndex, juce::AudioPluginIn
         auto& slot = *chain->slots.front();
         return recreateSlotInstance (*slot.instance, slot.factory, chain->formatManager, rate, block);
     };
+}
+
+bool VesperineProcessor::measuredIsBypassed() const noexcept
+{
+    const auto* chain = dynamic_cast<const ChainInstance*> (measured);
+
+    return chain != nullptr && ! chain->slots.empty()
+        && std::all_of (chain->slots.begin(), chain->slots.end(), [] (const auto& slot) { return slot->bypassed.load(); });
 }
 
 //==============================================================================

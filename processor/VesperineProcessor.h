@@ -274,6 +274,9 @@ public:
     /** True while the played chain minus the against chain is measured. */
     bool measuresDifference() const noexcept { return difference != nullptr; }
 
+    /** True while what is measured is a chain whose every plug-in is bypassed. [message thread] */
+    bool measuredIsBypassed() const noexcept;
+
     /** The bench that measures chain `index` on its own, while that chain is
         neither played nor empty; else null.
     */

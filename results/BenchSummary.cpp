@@ -393,6 +393,7 @@ juce::String benchSummary (const ReadoutInputs& in)
     const auto afterLatency = sentences.size();
 
     add (levelChangeSentence (r.levelChangeDb));
+    const auto afterLevel = sentences.size();
     add (responseSentence (in.eqFit, responseDeviation (in.displayedSnapshot),
                            { 0.3f, "Response moves up to ", "A subtle tilt, under 1 dB." }));
     add (harmonicsSentence (in));
@@ -420,10 +421,15 @@ juce::String benchSummary (const ReadoutInputs& in)
 
     add (noiseSentence (r));
 
+    // The null is taken after matching the level: a plain gain nulls as
+    // deeply as a wire, so what it leaves untouched is all but its level.
     if (r.nullDepthDb < -150.0f)
     {
         if (sentences.size() == afterLatency)
-            sentences.add ("Bit-identical to its input at these settings: it does nothing.");
+            sentences.add (in.measuredBypassed ? "Bypassed: its output is bit-identical to its input."
+                                               : "Bit-identical to its input at these settings: it does nothing.");
+        else if (afterLevel > afterLatency)
+            sentences.insert (afterLevel, "Otherwise untouched on pink noise at the test level.");
         else
             sentences.insert (afterLatency, "Untouched on pink noise at the test level.");
     }

@@ -38,10 +38,19 @@ juce::String bandPhrase (const EqBand& band)
 }
 } // namespace
 
+bool eqFitHolds (const EqFit& fit) noexcept
+{
+    return fit.valid && ! fit.bands.empty() && fit.errorDb <= eqFitFarDb && fit.worstErrorDb <= eqFitFarAtAPointDb;
+}
+
 juce::String describeEq (const EqFit& fit)
 {
     if (! fit.valid || fit.bands.empty())
         return {};
+
+    if (! eqFitHolds (fit))
+        return "Not like simple EQ bands: the closest mix of them misses this response by up to "
+             + juce::String ((double) fit.worstErrorDb, 1) + " dB.";
 
     juce::String sentence ("Like ");
     auto count = fit.bands.size();

@@ -60,6 +60,9 @@ struct ReadoutInputs
     /** Subtract mode: what is measured is one chain minus another. */
     bool comparingChains = false;
 
+    /** What is measured is a chain whose every plug-in is bypassed. */
+    bool measuredBypassed = false;
+
     /** The editor shows Retry because the bench reported a problem. */
     bool benchProblemShown = false;
 

@@ -54,12 +54,13 @@ juce::String levelChangeSentence (float changeDb)
 
 juce::String responseSentence (const EqFit& fit, float deviationDb, const ResponseWords& words)
 {
-    if (deviationDb > 0.3f && fit.valid && ! fit.bands.empty()
-        && fit.errorDb < std::max (0.15f * deviationDb, words.errorFloorDb))
+    if (deviationDb > 0.3f && eqFitHolds (fit) && fit.errorDb < std::max (0.15f * deviationDb, words.errorFloorDb))
         return describeEq (fit);
 
+    // A fit far from a large response names no bands: the response has none of their shapes.
     if (deviationDb > 1.0f)
-        return words.largeStart + whole (deviationDb) + " dB.";
+        return words.largeStart + whole (deviationDb)
+             + (fit.valid && ! fit.bands.empty() && ! eqFitHolds (fit) ? " dB, in a shape no simple EQ fits." : " dB.");
 
     if (deviationDb > 0.3f)
         return words.subtle;

@@ -819,6 +819,12 @@ EqFit fitEq (const float (&magnitudeDb)[logGridPoints],
                       [] (const EqBand& a, const EqBand& b) { return a.frequencyHz < b.frequencyHz; });
 
     fit.errorDb = (float) errorOn (fit, table, points);
+
+    const auto response = responseOn (fit, table.unitCircle);
+
+    for (size_t i = 0; i < points.size(); ++i)
+        fit.worstErrorDb = std::max (fit.worstErrorDb, (float) std::abs (points[i].targetDb - (double) (float) response[i]));
+
     fit.valid = true;
     return fit;
 }

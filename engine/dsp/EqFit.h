@@ -51,6 +51,7 @@ struct EqFit
     float levelDb = 0.0f;        ///< broadband level added to every band's response
     std::vector<EqBand> bands;   ///< sorted by frequency after a fit
     float errorDb = 0.0f;        ///< RMS difference in dB between the target and the fit
+    float worstErrorDb = 0.0f;   ///< the largest difference in dB at any one fitted point
     double sampleRate = 48000.0; ///< the rate at which the bands are evaluated
 
     //==============================================================================

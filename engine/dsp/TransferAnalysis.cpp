@@ -3,6 +3,7 @@
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/KWeighting.h"
 #include "engine/dsp/RadixTwoFft.h"
+#include "engine/dsp/SignalDelay.h"
 #include "engine/dsp/SpectralMaths.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -189,6 +190,15 @@ void analyseTransfer (SpectrumWorkspace& workspace,
             gxy[(size_t) k] /= (double) frames;
         }
     }
+
+    // What is named latency is the delay of the whole signal; a filter's group
+    // delay, which the correlation above aligns on, is not.
+    readings.delaySamples = latency.found && frames > 0 ? wholeSignalDelay (gxx, gyy, gxy, readings.latencySamples,
+                                                                            latency.polarityInverted)
+                                                        : readings.latencySamples;
+
+    if (latency.found)
+        snapshot.latencySamples = (float) readings.delaySamples;
 
     // 4 and 5. The curves, and the stretches where they cannot be trusted.
     buildTransferCurves (gxx, gyy, gxy, sampleRate / frameSize, powerNormalisation (windowSum), frames, snapshot);

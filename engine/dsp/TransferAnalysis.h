@@ -15,7 +15,8 @@ namespace vesperine
 /** The readings of one transfer analysis, besides the curves. */
 struct TransferReadings
 {
-    double latencySamples = 0.0; // latency found, fractional; 0 when none was found
+    double latencySamples = 0.0; // the lag the analysis aligned on, fractional; 0 when none was found
+    double delaySamples = 0.0;   // the delay of the whole signal (the latency a host compensates); 0 when none was found
     float levelChangeDb = 0.0f;  // K-weighted output loudness minus input loudness
     float nullDepthDb = 0.0f;    // energy left after matching output to input, re the input's; negative is deeper
     float inputLufs = -120.0f;   // ungated K-weighted loudness of the aligned input
@@ -59,7 +60,9 @@ void makePinkNoise (juce::Random& random, std::vector<float>& noise, int length,
     last 64 are never analysed. No sample outside the two signals is read: input
     from before its start counts as silence, as the plug-in heard it.
 
-    Writes the snapshot's latency fields and every field of the transfer curves,
+    Writes the snapshot's latency fields (its latency the delay of the whole
+    signal, which for a minimum-phase filter is not the lag it aligns on; see
+    wholeSignalDelay) and every field of the transfer curves,
     lowCoherence included, and all of readings; and fine, when given, the gain
     in every bin.
 */

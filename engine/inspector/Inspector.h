@@ -402,6 +402,7 @@ private:
     // Written by the full pass, cleared by a new plug-in or audio file (from the
     // owner's thread), so that a Hammerstein run never borrows another plug-in's latency.
     std::atomic<double> extrasLatency { 0.0 };
+    double passAlignment = 0.0;      // the lag the last pass's pink noise aligned on [measuring thread]
     double hammersteinLatency = 0.0; // the latency the last Hammerstein model used
 
     std::atomic<int> passGeneration { 0 };

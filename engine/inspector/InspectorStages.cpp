@@ -63,6 +63,7 @@ bool Inspector::measure (BenchResults& results, bool quick)
     // The stages after the noise, aligned by the latency it found.
     context.latencySamples = readings.latencySamples;
     context.ringOutSeconds = ringOut;
+    passAlignment = readings.latencySamples;
 
     if (! measureAfterPinkNoise (context, results))
         return false;
@@ -77,7 +78,9 @@ bool Inspector::measure (BenchResults& results, bool quick)
 
 bool Inspector::measureAfterFullPass (const BenchResults& full)
 {
-    extrasLatency = full.snapshot.latencyFound != 0 ? (double) full.snapshot.latencySamples : 0.0;
+    // Aligned as the pass's own stages were: the record's latency is the delay
+    // of the whole signal, which a filter's group delay is not.
+    extrasLatency = full.snapshot.latencyFound != 0 ? passAlignment : 0.0;
 
     // A model measured after the quick pass with another latency (a new plug-in
     // starts from 0) is measured again with the one this pass found.

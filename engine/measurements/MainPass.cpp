@@ -2,6 +2,7 @@
 
 #include "engine/dsp/FractionalDelay.h"
 #include "engine/dsp/HarmonicAnalysis.h"
+#include "engine/dsp/LevelRamp.h"
 #include "engine/measurements/SidechainKey.h"
 #include "engine/dsp/SpectralMaths.h"
 #include "engine/dsp/ToneStanding.h"
@@ -96,44 +97,25 @@ double rmsDb (const float* x, int count)
     return amplitudeDb (std::sqrt (sum / count), -160.0f);
 }
 
-/** Output level against input level over the steps above -40 dBFS; it holds
-    only when the test sine came out clear of the floor at every one of them
-    (standing), since a ramp that sinks into the floor bends by itself.
+/** Output level against input level: above the knee where the ramp has one,
+    else over the steps above -40 dBFS. It holds only when the test sine came
+    out clear of the floor at every step above -40 dBFS (standing), since a
+    ramp that sinks into the floor bends by itself.
 */
 void fitLevelSlope (AnalysisSnapshot& snapshot, const bool* standing)
 {
-    double k = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
-    bool everyStepStands = true;
-
-    for (int m = 0; m < snapshot.levelCount; ++m)
-    {
-        const double x = snapshot.levelInDb[m], y = snapshot.levelOutDb[m];
-
-        if (x > -40.0)
-        {
-            everyStepStands = everyStepStands && standing[m];
-            k += 1.0;
-            sumX += x;
-            sumY += y;
-            sumXX += x * x;
-            sumXY += x * y;
-        }
-    }
+    const auto count = std::clamp (snapshot.levelCount, 0, AnalysisSnapshot::numLevelEntries);
 
     snapshot.levelSlopeValid = 0;
     snapshot.levelSlope = 1.0f;
 
-    if (k <= 0.0 || ! everyStepStands)
-        return;
+    for (int m = 0; m < count; ++m)
+        if (snapshot.levelInDb[m] > -40.0f && ! standing[m])
+            return;
 
-    const double meanX = sumX / k, meanY = sumY / k;
-    const double variance = sumXX / k - meanX * meanX;
-
-    if (variance > 1.0 && k >= 4.0)
-    {
-        snapshot.levelSlopeValid = 1;
-        snapshot.levelSlope = (float) ((sumXY / k - meanX * meanY) / variance);
-    }
+    const auto ramp = rampSlope (snapshot.levelInDb, snapshot.levelOutDb, count);
+    snapshot.levelSlopeValid = ramp.valid ? 1 : 0;
+    snapshot.levelSlope = ramp.valid ? ramp.slope : 1.0f;
 }
 } // namespace
 

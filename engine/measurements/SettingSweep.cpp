@@ -120,7 +120,7 @@ bool measureSettingSweep (const StageContext& context, SettingSweepResult& block
         block.valueTexts[k] = valueText;
         block.levelChangeDb[k] = readings.levelChangeDb;
         block.thdDb[k] = thdDb;
-        block.latencySamples[k] = (float) readings.latencySamples;
+        block.latencySamples[k] = (float) readings.delaySamples;
         std::copy (std::begin (snapshot->magnitudeDb), std::end (snapshot->magnitudeDb), block.responseDb[k]);
         std::copy (std::begin (snapshot->pointValid), std::end (snapshot->pointValid), block.pointValid[k]);
         block.stepsDone = k + 1;

@@ -14,6 +14,7 @@ namespace vesperine
 namespace
 {
 constexpr double toneHz = 1000.0;
+constexpr double sineCrestDb = 3.0102999566398120; // a sine's peak over its RMS, dB
 
 /** The crest test's noise is the same in every pass, so that its reading
     moves only when the plug-in does.
@@ -200,8 +201,11 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
             energyOut += (double) output[(size_t) (i + latency)] * (double) output[(size_t) (i + latency)];
         }
 
+        // The output in the measure of the step's own levels, a sine's peak
+        // (dB re a full-scale sine: its mean square doubled), so that a plain
+        // wire draws its output on its input; the gain is the same in either.
         const double outDb = 10.0 * std::log10 (energyOut / hop + 1.0e-20);
-        result.outputDb[j] = (float) outDb;
+        result.outputDb[j] = (float) (outDb + sineCrestDb);
         result.gainDb[j] = (float) (outDb - 10.0 * std::log10 (energyIn / hop + 1.0e-20));
     }
 
@@ -211,11 +215,11 @@ bool measureStepResponse (const StageContext& context, StepResponseResult& resul
     // An output cut into the floor at either level (a mute, a filter that
     // removes the step's sine) has no gain to speak of: the gains above would
     // be the floor under the stimulus, and their difference the step itself.
-    // The windows hold energies: a sine's level is 3 dB above its own.
+    // The output levels are already in a sine's measure.
     const auto quietestOutputDb = std::min (medianGainBetween (result.outputDb, result.pointCount, fs, hop, 0.8, 0.99),
                                             medianGainBetween (result.outputDb, result.pointCount, fs, hop, 2.3, 2.49));
 
-    if (! toneStands (quietestOutputDb + 3.01f, analysisFloorDbfs, ToneFigure::level))
+    if (! toneStands (quietestOutputDb, analysisFloorDbfs, ToneFigure::level))
         return context.holds();
 
     result.valid = 1;

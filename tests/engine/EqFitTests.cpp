@@ -200,6 +200,31 @@ TEST (EqFitSearch, FindsPassesAndShelvesOfTheirOwnKind)
     }
 }
 
+TEST (EqFitSearch, AFitThatStaysFarFromTheResponseNamesNoBands)
+{
+    // Four low-pass sections at 1 kHz (48 dB/oct, -3 dB near 700 Hz): no
+    // single band of the fit is that steep, and where its five bands stay
+    // far away the sentence says so instead of naming bands that are not there.
+    auto curve = Curve::of ({ { EqBand::lowPass, 1000.0f, 0.0f, 0.707f }, { EqBand::lowPass, 1000.0f, 0.0f, 0.707f }, { EqBand::lowPass, 1000.0f, 0.0f, 0.707f }, { EqBand::lowPass, 1000.0f, 0.0f, 0.707f } });
+
+    // As measured: nothing below -100 dB stands out of the noise.
+    for (int i = 0; i < logGridPoints; ++i)
+        curve.pointValid[i] = curve.magnitudeDb[i] > -100.0f ? 1 : 0;
+
+    const auto fit = curve.fit();
+    ASSERT_TRUE (fit.valid);
+    ASSERT_FALSE (fit.bands.empty());
+    EXPECT_GT (fit.worstErrorDb, eqFitFarAtAPointDb);
+    EXPECT_FALSE (eqFitHolds (fit));
+    EXPECT_EQ (describeEq (fit), "Not like simple EQ bands: the closest mix of them misses this response by up to "
+                                     + juce::String ((double) fit.worstErrorDb, 1) + " dB.");
+
+    // A fit that keeps close still names its bands.
+    const auto bell = Curve::of ({ { EqBand::bell, 1000.0f, 6.0f, 1.0f } }).fit();
+    EXPECT_TRUE (eqFitHolds (bell));
+    EXPECT_TRUE (describeEq (bell).startsWith ("Like a +6.0 dB bell"));
+}
+
 TEST (EqFitSearch, NeverMoreThanFiveBandsAndNoTinyBandSurvives)
 {
     // A bumpy curve that no five bands explain: ten alternating narrow bells

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace vesperine
@@ -22,14 +23,16 @@ struct PassResult
     TransferReadings readings;
 };
 
-/** The quick pass's noise (32768 samples after 0.15 s) through a fixture, analysed. */
+/** The quick pass's noise (32768 samples after 0.15 s) through a fixture, analysed;
+    or the full pass's (131072 after 0.5 s).
+*/
 std::unique_ptr<PassResult> runPinkNoise (juce::AudioProcessor& plugin, SpectrumWorkspace& workspace,
-                                          float rms = 0.251188643f, int seed = 1)
+                                          float rms = 0.251188643f, int seed = 1, bool full = false)
 {
-    const int leadIn = (int) (0.15 * rate);
+    const int leadIn = (int) ((full ? 0.5 : 0.15) * rate);
     juce::Random random (seed);
     std::vector<float> noise, output;
-    makePinkNoise (random, noise, 32768 + leadIn, rms);
+    makePinkNoise (random, noise, (full ? 131072 : 32768) + leadIn, rms);
 
     plugin.setRateAndBufferSizeDetails (rate, 512);
     plugin.prepareToPlay (rate, 512);
@@ -134,6 +137,64 @@ TEST (PinkNoisePass, ReadsGainDelayAndPolarity)
         EXPECT_TRUE (r->snapshot.polarityInverted);
         EXPECT_NEAR (r->readings.levelChangeDb, 0.0f, 1e-4f);
         EXPECT_LT (r->readings.nullDepthDb, -100.0f);
+    }
+}
+
+TEST (PinkNoisePass, LatencyIsADelayOfTheWholeSignalNotAFiltersGroupDelay)
+{
+    using fixtures::BiquadFixture;
+    using Shape = BiquadFixture::Shape;
+
+    struct Case
+    {
+        std::string name;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        double latency; // negative: the lag the analysis aligned on, as it reads without a filter
+    };
+
+    std::vector<Case> cases;
+
+    // Minimum-phase filters delay what they pass by their group delay (the
+    // alignment's hundreds of samples for a steep low-pass), not the signal.
+    for (const auto shape : { Shape::lowPass, Shape::highPass })
+        for (const int sections : { 1, 2, 4 })
+            for (const double hz : { 100.0, 1000.0, 10000.0 })
+                cases.push_back ({ juce::String ((shape == Shape::lowPass ? "low-pass " : "high-pass ") + juce::String (12 * sections)
+                                                 + " dB/oct at " + juce::String (hz) + " Hz")
+                                       .toStdString(),
+                                   [=] { return std::make_unique<BiquadFixture> (shape, hz, sections); }, 0.0 });
+
+    cases.push_back ({ "bell +6 dB at 1 kHz", [] { return std::make_unique<BiquadFixture> (Shape::bell, 1000.0, 1, 6.0); }, 0.0 });
+    cases.push_back ({ "bell +6 dB at 1 kHz less the dry signal",
+                       [] { return std::make_unique<BiquadFixture> (Shape::bell, 1000.0, 1, 6.0, true); }, 0.0 });
+
+    // Delays of the whole signal read exactly, and so does one in front of a filter.
+    cases.push_back ({ "reported delay", [] { return std::make_unique<fixtures::DelayFixture> (37.0, true); }, 37.0 });
+    cases.push_back ({ "fractional delay", [] { return std::make_unique<fixtures::DelayFixture> (10.5, false); }, -1.0 });
+    cases.push_back ({ "linear-phase low-pass", [] { return std::make_unique<fixtures::LinearPhaseLowPassFixture> (2000.0, 256); }, 256.0 });
+    cases.push_back ({ "look-ahead before a low-pass",
+                       [] { return std::make_unique<BiquadFixture> (Shape::lowPass, 1000.0, 4, 0.0, false, 64); }, 64.0 });
+    cases.push_back ({ "look-ahead before a bell",
+                       [] { return std::make_unique<BiquadFixture> (Shape::bell, 1000.0, 1, 6.0, false, 64); }, 64.0 });
+
+    SpectrumWorkspace workspace;
+
+    for (const auto& c : cases)
+    {
+        for (const bool full : { false, true })
+        {
+            SCOPED_TRACE (c.name + (full ? ", full pass" : ", quick pass"));
+            const auto plugin = c.make();
+            const auto r = runPinkNoise (*plugin, workspace, 0.251188643f, 1, full);
+
+            ASSERT_TRUE (r->snapshot.latencyFound);
+            EXPECT_EQ (r->readings.delaySamples, (double) r->snapshot.latencySamples);
+
+            if (c.latency >= 0.0)
+                EXPECT_EQ (r->snapshot.latencySamples, (float) c.latency) << "aligned on " << r->readings.latencySamples;
+            else
+                EXPECT_EQ (r->snapshot.latencySamples, (float) r->readings.latencySamples);
+        }
     }
 }
 

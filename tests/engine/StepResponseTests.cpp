@@ -41,6 +41,23 @@ TEST (StepResponse, UnityGainIsNotLevelDependent)
         EXPECT_EQ (time, -1.0f);
 }
 
+TEST (StepResponse, TheOutputLevelIsInTheMeasureOfTheStepsLevels)
+{
+    // The levels plot draws the step's levels (a sine's peak) and the output
+    // on one axis: a plain gain's output lies the gain above its input.
+    for (const float gainDb : { 0.0f, 6.0206f, -10.0f })
+    {
+        SCOPED_TRACE (gainDb);
+        StageRig rig (std::make_unique<GainFixture> (std::pow (10.0f, gainDb / 20.0f)));
+        StepResponseResult result;
+        ASSERT_TRUE (measureStepResponse (rig.at (0.0, -12.0f), result));
+
+        for (const auto& [seconds, level] : { std::pair { 0.5, result.lowDbfs }, std::pair { 2.0, result.highDbfs },
+                                              std::pair { 3.5, result.lowDbfs } })
+            EXPECT_NEAR (result.outputDb[(int) (seconds * 500.0)], level + gainDb, 0.01f) << seconds << " s";
+    }
+}
+
 TEST (StepResponse, SilentOutputHasNoStepResponse)
 {
     // Its gains would be the floor under each level, 20 dB apart: a

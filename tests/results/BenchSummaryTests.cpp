@@ -138,6 +138,11 @@ TEST (BenchSummary, ResponseDeviationOrItsEqFit)
         { "fit without bands", [&] (auto& c) { test::shapeDeviation (c.snapshot(), 2.5f); fitted (c, 0.1f); c.fit.bands.clear(); },
           "Response moves up to 2 dB." },
         { "fit of a flat response", [&] (auto& c) { test::shapeDeviation (c.snapshot(), 0.3f); fitted (c, 0.0f); }, clean },
+        // Within 15 % of a steep filter's 60 dB, yet its bands are shapes the response does not have.
+        { "fit far from a large response", [&] (auto& c) { test::shapeDeviation (c.snapshot(), 60.0f); fitted (c, 2.5f); },
+          "Response moves up to 60 dB, in a shape no simple EQ fits." },
+        { "fit close to a large response", [&] (auto& c) { test::shapeDeviation (c.snapshot(), 60.0f); fitted (c, 1.5f); },
+          "Like a +3.0 dB bell at 1.0 kHz (Q 1.4)." },
     });
 
     BenchCase c;
@@ -501,11 +506,17 @@ TEST (BenchSummary, NothingDoneAndTheOrderOfSentences)
         { "nothing at all", [&] (auto& c) { bitIdentical (c); }, "Bit-identical to its input at these settings: it does nothing." },
         { "only latency", [&] (auto& c) { bitIdentical (c); latency (c, 12.0f, 12); },
           "12 samples of latency, reported correctly. Bit-identical to its input at these settings: it does nothing." },
-        { "latency and more", [&] (auto& c) { bitIdentical (c); latency (c, 12.0f, 12); c.record->levelChangeDb = 1.0f; c.record->selfNoiseDbfs = -90.0f; },
+        { "latency and more", [&] (auto& c) { bitIdentical (c); latency (c, 12.0f, 12); c.record->selfNoiseDbfs = -90.0f; },
           "12 samples of latency, reported correctly. Untouched on pink noise at the test level. "
-          "Louder by about 1.0 dB. Adds noise at −90 dBFS with silence in." },
-        { "more without latency", [&] (auto& c) { bitIdentical (c); c.record->levelChangeDb = 1.0f; },
-          "Untouched on pink noise at the test level. Louder by about 1.0 dB." },
+          "Adds noise at −90 dBFS with silence in." },
+        // The null is deep after matching the level: a plain gain is untouched but for its level.
+        { "a gain with latency and more", [&] (auto& c) { bitIdentical (c); latency (c, 12.0f, 12); c.record->levelChangeDb = 1.0f; c.record->selfNoiseDbfs = -90.0f; },
+          "12 samples of latency, reported correctly. Louder by about 1.0 dB. "
+          "Otherwise untouched on pink noise at the test level. Adds noise at −90 dBFS with silence in." },
+        { "a gain", [&] (auto& c) { bitIdentical (c); c.record->levelChangeDb = 6.02f; },
+          "Louder by about 6.0 dB. Otherwise untouched on pink noise at the test level." },
+        // Bypassed, it does nothing whatever its settings.
+        { "bypassed", [&] (auto& c) { bitIdentical (c); c.measuredBypassed = true; }, "Bypassed: its output is bit-identical to its input." },
         { "null at -150", [] (auto& c) { c.record->nullDepthDb = -150.0f; }, clean },
         { "latency alone stays alone", [] (auto& c) { latency (c, 12.0f, 12); }, "12 samples of latency, reported correctly." },
         { "every step in order", [] (auto& c) {

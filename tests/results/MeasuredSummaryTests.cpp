@@ -1,3 +1,4 @@
+#include "engine/dsp/LevelRamp.h"
 #include "engine/inspector/Inspector.h"
 #include "hosting/vst2/Vst2Format.h"
 #include "results/BenchSummary.h"
@@ -140,6 +141,30 @@ void setParameter (juce::AudioPluginInstance& instance, const char* name, float 
     ADD_FAILURE() << "no parameter " << name;
 }
 
+/** One setting of a plug-in's parameter: its name, the normalised value and
+    the text the plug-in then shows for it.
+*/
+struct Setting
+{
+    const char* name;
+    float value;
+    const char* text;
+};
+
+/** A plug-in of Debian's lsp-plugins-vst, with its settings made (each checked
+    by its text); null when it is not installed.
+*/
+std::unique_ptr<juce::AudioPluginInstance> lspPlugin (const char* fileName, std::initializer_list<Setting> settings)
+{
+    auto instance = loadLspPlugin (fileName);
+
+    if (instance != nullptr)
+        for (const auto& setting : settings)
+            setParameter (*instance, setting.name, setting.value, setting.text);
+
+    return instance;
+}
+
 //==============================================================================
 TEST (MeasuredSummary, GainsAndDelaysReadExactly)
 {
@@ -152,9 +177,9 @@ TEST (MeasuredSummary, GainsAndDelaysReadExactly)
 
     const Case rows[] {
         { "+6 dB", [] { return std::make_unique<GainFixture> (2.0f); },
-          "Untouched on pink noise at the test level. Louder by about 6.0 dB." },
+          "Louder by about 6.0 dB. Otherwise untouched on pink noise at the test level." },
         { "-6 dB", [] { return std::make_unique<GainFixture> (0.5f); },
-          "Untouched on pink noise at the test level. Quieter by about 6.0 dB." },
+          "Quieter by about 6.0 dB. Otherwise untouched on pink noise at the test level." },
         { "unity", [] { return std::make_unique<GainFixture> (1.0f); },
           "Bit-identical to its input at these settings: it does nothing." },
         { "reported delay", [] { return std::make_unique<DelayFixture> (37.0, true); },
@@ -215,8 +240,9 @@ TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
         const auto summary = measureAndDescribe (std::make_unique<CompressorFixture> (c.attackMs, c.releaseMs, -30.0f, 4.0f)).summary;
         SCOPED_TRACE (summary);
 
-        // 4:1 above -30 dBFS, with the level sweep reaching below the threshold too.
-        EXPECT_TRUE (summary.contains ("Compresses a steady sine about 3.0:1."));
+        // 4:1 above -30 dBFS: the level sweep reaches below the threshold too,
+        // and its ratio is read above the knee.
+        EXPECT_TRUE (summary.contains ("Compresses a steady sine about 4.0:1."));
         EXPECT_FALSE (summary.contains ("bands react to level"));
 
         const auto step = numbersOf (summary, R"(Turns a 20 dB step down by about (\d+\.\d) dB: attack (\d+) ms, release (\d+) ms\.)");
@@ -228,6 +254,61 @@ TEST (MeasuredSummary, CompressorGivesItsRatioAndItsAttackAndRelease)
         EXPECT_GE (step[2], c.fastestRelease);
         EXPECT_LE (step[2], c.slowestRelease);
     }
+}
+
+TEST (MeasuredSummary, ACompressorsRatioIsReadAboveItsKnee)
+{
+    struct Case
+    {
+        float thresholdDb;
+        bool stepCrossesIt; // the step test plays -32 and -12 dBFS
+    };
+
+    // 4:1 with a hard knee, meeting its static law at a sine's peak.
+    for (const auto c : { Case { -24.0f, true }, Case { -6.0f, false } })
+    {
+        const auto d = measureAndDescribe (std::make_unique<PeakHoldCompressorFixture> (5.0f, 50.0f, c.thresholdDb, 4.0f, false));
+        const auto& s = d.record->snapshot;
+        SCOPED_TRACE (d.summary);
+
+        ASSERT_EQ (s.levelSlopeValid, 1);
+        EXPECT_NEAR (1.0 / s.levelSlope, 4.0, 0.4);
+        const auto ramp = rampSlope (s.levelInDb, s.levelOutDb, s.levelCount);
+        EXPECT_TRUE (ramp.aboveKnee);
+        EXPECT_NEAR (ramp.fromDbfs, c.thresholdDb - 3.01, 1.5); // the ramp's levels are a sine's RMS
+        EXPECT_TRUE (d.summary.contains ("Compresses a steady sine about 4.0:1."));
+
+        // Below its threshold the step sees no change, which nothing else denies.
+        EXPECT_EQ (d.record->stepResponse.levelDependent, c.stepCrossesIt ? 1 : 0);
+        EXPECT_EQ (d.summary.contains ("Turns a 20 dB step down"), c.stepCrossesIt);
+        EXPECT_FALSE (d.summary.contains ("Flattens"));
+    }
+}
+
+TEST (MeasuredSummary, RealLimiterAndCompressorAtTheirDefaults)
+{
+    // LSP's Limiter looks 5 ms ahead (240 samples at 48 kHz), a delay of the
+    // whole signal that it reports; its threshold of 0 dB leaves the test level alone.
+    auto limiter = lspPlugin ("limiter-stereo.so", {});
+    // LSP's Compressor: 4:1 above -12 dB with a knee of 6 dB, above the step's levels.
+    auto compressor = lspPlugin ("compressor-stereo.so", {});
+
+    if (limiter == nullptr || compressor == nullptr)
+        GTEST_SKIP() << "LSP's plug-ins are not installed (scripts/setup.sh installs them)";
+
+    const auto limited = measureAndDescribe (std::move (limiter));
+    EXPECT_EQ (limited.record->snapshot.latencySamples, 240.0f);
+    EXPECT_TRUE (limited.summary.startsWith ("240 samples of latency, reported correctly.")) << limited.summary;
+
+    const auto compressed = measureAndDescribe (std::move (compressor));
+    const auto& s = compressed.record->snapshot;
+    SCOPED_TRACE (compressed.summary);
+    ASSERT_EQ (s.levelSlopeValid, 1);
+    EXPECT_TRUE (rampSlope (s.levelInDb, s.levelOutDb, s.levelCount).aboveKnee);
+    EXPECT_GE (1.0 / s.levelSlope, 3.0);
+    EXPECT_LE (1.0 / s.levelSlope, 4.4);
+    EXPECT_FALSE (compressed.summary.contains ("Flattens"));
+    EXPECT_FALSE (compressed.summary.contains ("latency"));
 }
 
 TEST (MeasuredSummary, KeyedCompressorNamesItsThresholdAndRatio)

@@ -42,6 +42,7 @@ struct BenchCase
     {
         ReadoutInputs in { *record, record->snapshot, fit };
         in.harmonicsBelowFloor = harmonicsBelowFloor;
+        in.measuredBypassed = measuredBypassed;
         return in;
     }
 
@@ -50,6 +51,7 @@ struct BenchCase
     std::unique_ptr<BenchResults> record = std::make_unique<BenchResults>();
     EqFit fit;
     bool harmonicsBelowFloor = false;
+    bool measuredBypassed = false;
 };
 
 /** Shapes a snapshot's magnitude response as a step, flat below the middle of

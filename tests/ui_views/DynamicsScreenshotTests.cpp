@@ -4,6 +4,10 @@
 
 #include "DynamicsFixtures.h"
 
+#include "engine/inspector/Inspector.h"
+#include "fixtures/FixtureProcessors.h"
+#include "support/InspectorWaits.h"
+
 using namespace vesperine;
 using namespace vesperine::view_test;
 
@@ -50,6 +54,42 @@ TEST (DynamicsScreenshots, BenchViews)
         state->fLow = 1000.0;
         state->fHigh = 5000.0;
         shoot (*state, "views-levels-zoomed.png");
+    }
+}
+
+/** The record the measuring thread leaves of a fixture once its full pass is published. */
+std::unique_ptr<BenchResults> measuredOf (std::unique_ptr<juce::AudioProcessor> plugin)
+{
+    auto record = std::make_unique<BenchResults>();
+    Inspector inspector;
+    inspector.setProcessor (std::move (plugin), 48000.0, 512);
+    EXPECT_TRUE (test::waitForResults (inspector, *record, [] (const BenchResults& r) {
+        return r.measured == 1 && r.preliminary == 0;
+    }));
+    return record;
+}
+
+TEST (DynamicsScreenshots, MeasuredGainAndCompressor)
+{
+    // A plain +6 dB: its output runs 6 dB above the step it was given.
+    const auto gain = measuredOf (std::make_unique<fixtures::GainFixture> (2.0f));
+    {
+        auto state = benchState (MeasurementView::dynamics, *gain);
+        shoot (*state, "views-dynamics-measured-gain.png");
+    }
+
+    // 4:1 above a sine peak of -24 dBFS, hard knee: the ramp's subtitle reads
+    // the ratio above the knee, which its axis (a sine's RMS) puts at -27 dBFS.
+    const auto compressor = measuredOf (std::make_unique<fixtures::PeakHoldCompressorFixture> (5.0f, 50.0f, -24.0f, 4.0f, false));
+    {
+        auto state = benchState (MeasurementView::dynamics, *compressor);
+        shoot (*state, "views-dynamics-measured-compressor.png");
+    }
+    {
+        auto state = benchState (MeasurementView::dynamics, *compressor, 1);
+        EXPECT_EQ (cardSubtitle (*state, 900.0f), juce::String::fromUTF8 ("Slope 0.25 above \xe2\x88\x92"
+                                                                          "27 dBFS, a ratio of 4.0:1"));
+        shoot (*state, "views-dynamics-measured-compressor-ramp.png");
     }
 }
 

@@ -59,7 +59,11 @@ TEST (DynamicsView, APluginThatDoesNotReactGetsTheNoteAndNoMarkers)
     std::unique_ptr<ViewState> state;
     const auto rendered = renderDynamics (*record, 0, &state);
 
-    EXPECT_NE (rendered.log.findText ("Attack, gain dB" + dot + "no gain change: the plugin doesn't react to level"),
+    // No change between the step's own levels, which a compressor's threshold may lie above.
+    EXPECT_NE (rendered.log.findText ("Attack, gain dB" + dot
+                                      + juce::String (juce::CharPointer_UTF8 ("no gain change between \xe2\x88\x92"
+                                                                              "32 and \xe2\x88\x92"
+                                                                              "12 dBFS"))),
                nullptr);
     EXPECT_NE (rendered.log.findText ("Release, gain dB"), nullptr);
     EXPECT_TRUE (discsOf (rendered.log, 7.0f, palette::text).empty());
@@ -323,14 +327,25 @@ TEST (DynamicsRampView, PlaceholderGainAxesAndSubtitle)
     }
 
     {
-        auto record = compressorRecord();
-        record->snapshot.levelSlope = 0.5f;
+        // A ramp without a knee (the same slope at every level): the slope above -40 dBFS.
+        auto record = measuredRecord();
+        fillRamp (
+            record->snapshot, [] (float level) { return -0.5f * (level + 60.0f); }, 0.5f);
         auto rendered = renderDynamics (*record, 1);
         EXPECT_NE (rendered.log.findText ("Slope 0.50 above -40 dBFS, a ratio of 2.0:1"), nullptr);
 
         record->snapshot.levelSlope = 0.05f;
         rendered = renderDynamics (*record, 1);
         EXPECT_NE (rendered.log.findText ("Slope 0.05 above -40 dBFS"), nullptr);
+    }
+
+    {
+        // Unity up to a knee at -24 dBFS, 4:1 above it: the slope above the knee.
+        auto record = measuredRecord();
+        fillRamp (
+            record->snapshot, [] (float level) { return level > -24.0f ? -0.75f * (level + 24.0f) : 0.0f; }, 0.7f);
+        const auto rendered = renderDynamics (*record, 1);
+        EXPECT_NE (rendered.log.findText ("Slope 0.25 above " + minus ("24 dBFS, a ratio of 4.0:1")), nullptr);
     }
 }
 

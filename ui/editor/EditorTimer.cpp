@@ -54,6 +54,7 @@ ReadoutInputs VesperineEditor::readoutInputs() const
     in.showingAudioFile = fromFile;
     in.hasResult = hasData;
     in.comparingChains = processorRef.measuresDifference();
+    in.measuredBypassed = processorRef.measuredIsBypassed();
     in.benchProblemShown = retryShown;
 
     if (retryShown)

@@ -313,7 +313,10 @@ void paintGainPanels (CardPaint& card, juce::Rectangle<float> area, float footer
         const auto& panel = gainPanels[(size_t) k];
         juce::String caption = juce::String (panel.name) + ", gain dB";
         if (k == 0 && ! reacts)
-            caption << captionNoteSeparator() << "no gain change: the plugin doesn't react to level";
+            // Only between the step's two levels: a compressor whose threshold
+            // lies above them still compresses the loudest levels of the ramp.
+            caption << captionNoteSeparator() << "no gain change between " << formatNumber (step.lowDbfs, 0, false)
+                    << " and " << formatNumber (step.highDbfs, 0, false) << " dBFS";
 
         const juce::Rectangle<float> outer { area.getX() + (float) k * (cw + 10.0f), area.getY(),
                                              juce::jmax (0.0f, cw), area.getHeight() };

@@ -2,6 +2,7 @@
 
 #include "ViewPainters.h"
 
+#include "engine/dsp/LevelRamp.h"
 #include "engine/record/NumberText.h"
 #include "ui/controls/Palette.h"
 
@@ -40,8 +41,13 @@ juce::String rampSummary (const BenchResults& r)
     if (! mainPassDone (r) || r.snapshot.levelSlopeValid == 0)
         return {};
 
-    const auto slope = r.snapshot.levelSlope;
-    auto text = "Slope " + formatNumber (slope, 2, false) + " above -40 dBFS";
+    // Read above the knee where the ramp has one: below it the gain holds,
+    // and a slope over both would be a ratio the plug-in has nowhere.
+    const auto& s = r.snapshot;
+    const auto ramp = rampSlope (s.levelInDb, s.levelOutDb, juce::jlimit (0, AnalysisSnapshot::numLevelEntries, (int) s.levelCount));
+    const auto slope = ramp.aboveKnee ? ramp.slope : s.levelSlope;
+    auto text = "Slope " + formatNumber (slope, 2, false) + " above "
+              + (ramp.aboveKnee ? formatNumber (juce::roundToInt (ramp.fromDbfs), 0, false) : juce::String ("-40")) + " dBFS";
     if (slope > 0.05f)
         text << ", a ratio of " << formatNumber (1.0 / slope, 1, false) << ":1";
     return text;
