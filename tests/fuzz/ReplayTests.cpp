@@ -64,10 +64,16 @@ TEST_P (FuzzInputs, SeedsAndKeptInputsReadSoundly)
         EXPECT_TRUE (bytes == made->make()) << "not what its description makes now: run scripts/remake-kept-inputs.sh";
     }
 
+    const auto keptFolder = juce::File (VESPERINE_TESTS_DIR).getChildFile ("fuzz/regressions").getChildFile (target->name);
+
     for (auto& made : getMadeInputs())
+    {
         if (juce::String (made.target) == target->name)
-            EXPECT_TRUE (kept.contains (juce::File (VESPERINE_TESTS_DIR).getChildFile ("fuzz/regressions").getChildFile (made.target).getChildFile (made.file)))
+        {
+            EXPECT_TRUE (kept.contains (keptFolder.getChildFile (made.file)))
                 << made.file << " is described but not kept: run scripts/remake-kept-inputs.sh";
+        }
+    }
 }
 
 std::vector<const char*> targetNames()
