@@ -426,8 +426,8 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
         out->audioFile.fileName = "kept";
 
         EXPECT_EQ (readBenchResultsChecked (c.bytes.data(), c.bytes.size(), *out), c.refusedBy)
-            << c.name << ": refused for " << describeRecordRefusal (c.refusedBy) << ", not for "
-            << describeRecordRefusal (readBenchResultsChecked (c.bytes.data(), c.bytes.size(), *out));
+            << c.name << ": kept to be refused for \"" << describeRecordRefusal (c.refusedBy) << "\"; the reader's answer: \""
+            << describeRecordRefusal (readBenchResultsChecked (c.bytes.data(), c.bytes.size(), *out)) << "\"";
         EXPECT_FALSE (readBenchResults (c.bytes.data(), c.bytes.size(), *out)) << c.name;
         EXPECT_EQ (out->publication, 77) << c.name;
         EXPECT_EQ (out->audioFile.fileName, "kept") << c.name;
