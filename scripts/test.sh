@@ -44,9 +44,12 @@ export CCACHE_BASEDIR="$PWD"
 # only when told the precompiled header may carry its own definitions.
 export CCACHE_SLOPPINESS="pch_defines,time_macros"
 
+# -noreset: by default the server resets each time its last client leaves,
+# and closes a connection it accepted in that moment; with many test programs
+# starting and ending at once, one of them then lost its display as it began.
 run_tests() {
     local tree="$1"; shift
-    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
         ctest --test-dir "$tree" --output-on-failure -j "$test_jobs" --timeout 600 "$@"
 }
 

@@ -392,6 +392,9 @@ DecodedAudioFile decodeAudioFile (const juce::File& file, double sampleRate, con
     if (! std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); }))
         return { {}, audioFileMessages::notANumber };
 
+    if (! std::all_of (samples.begin(), samples.end(), [] (float s) { return std::abs (s) <= audioFileLargestSample; }))
+        return { {}, audioFileMessages::beyondFullScale };
+
     if (samples.empty() || std::abs (reader->sampleRate - sampleRate) < 0.5)
         return { std::move (samples), {} };
 

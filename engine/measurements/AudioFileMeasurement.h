@@ -43,7 +43,17 @@ inline const char* const cannotRead = "Vesperine can't read that file.";
 inline const char* const tooShort = "That file is too short: it needs two seconds or more.";
 inline const char* const intensityStereo = "That MP3 file uses intensity stereo, which Vesperine can't read safely.";
 inline const char* const notANumber = "That file holds samples that are not numbers (NaN or infinite), so Vesperine can't measure it.";
+inline const char* const beyondFullScale = "That file holds samples far beyond full scale (above +120 dBFS), so Vesperine can't measure it.";
 } // namespace audioFileMessages
+
+/** The largest sample (after mixing to mono) that is measured: +120 dBFS.
+    Float files of real recordings peak some +24 dBFS at most; the analysis
+    squares samples and sums the squares of whole frames in float (the
+    latency finder's correlation, the spectra), which overflows around 1e15
+    and turns into figures that look valid and mean nothing. Between the two
+    lies room to spare on both sides.
+*/
+constexpr float audioFileLargestSample = 1.0e6f;
 
 /** The longest stretch of a file that is played, from its start, in seconds. */
 constexpr double audioFileLongestSeconds = 30.0;
@@ -63,8 +73,9 @@ struct DecodedAudioFile
     can read the file or it holds nothing. An MP3 file coded with intensity
     stereo is refused before the framework's decoder sees it (the decoder
     writes past its buffers on it), with the reason; so is a file holding a
-    sample that is not finite (a float file may hold NaN or infinity), which
-    no measurement made of it could describe.
+    sample that is not finite (a float file may hold NaN or infinity), or one
+    beyond audioFileLargestSample, which no measurement made of it could
+    describe.
 
     The file is read through open (from disk when empty). A file that ends
     before the length its header announces is measured for what it holds:

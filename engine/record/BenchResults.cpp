@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace vesperine
@@ -45,8 +46,11 @@ public:
     {
     }
 
-    bool ok() const noexcept { return good; }
+    bool ok() const noexcept { return refusal == RecordRefusal::none; }
     bool atEnd() const noexcept { return position == numBytes; }
+
+    /** The check that failed first; none while every read succeeded. */
+    RecordRefusal firstRefusal() const noexcept { return refusal; }
 
     bool raw (void* dest, size_t size) noexcept
     {
@@ -104,19 +108,19 @@ public:
     */
     bool string (juce::String& value)
     {
-        if (! good)
+        if (! ok())
             return false;
 
         const auto* start = bytes + position;
         const auto* zero = static_cast<const unsigned char*> (std::memchr (start, 0, numBytes - position));
 
         if (zero == nullptr)
-            return fail();
+            return fail (RecordRefusal::textUnterminated);
 
         const auto length = (size_t) (zero - start);
 
         if (! isValidUtf8 (start, length))
-            return fail();
+            return fail (RecordRefusal::textNotUtf8);
 
         value = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
         position += length + 1;
@@ -126,23 +130,28 @@ public:
 private:
     bool take (size_t size) noexcept
     {
-        if (! good || numBytes - position < size)
-            return fail();
+        if (! ok())
+            return false;
+
+        if (numBytes - position < size)
+            return fail (RecordRefusal::cutShort);
 
         position += size;
         return true;
     }
 
-    bool fail() noexcept
+    bool fail (RecordRefusal why) noexcept
     {
-        good = false;
+        if (refusal == RecordRefusal::none)
+            refusal = why;
+
         return false;
     }
 
     const unsigned char* bytes;
     size_t numBytes;
     size_t position = 0;
-    bool good = true;
+    RecordRefusal refusal = RecordRefusal::none;
 };
 
 //==============================================================================
@@ -568,28 +577,60 @@ juce::MemoryBlock writeBenchResults (const BenchResults& r)
 }
 
 //==============================================================================
-bool readBenchResults (const void* data, size_t numBytes, BenchResults& out)
+RecordRefusal readBenchResultsChecked (const void* data, size_t numBytes, BenchResults& out)
 {
     WireReader in (data, numBytes);
 
     std::int32_t magic = 0, version = 0, layout = 0;
 
-    if (! (in.int32 (magic) && magic == BenchResults::magic
-           && in.int32 (version) && version == BenchResults::version
-           && in.int32 (layout) && layout == BenchResults::layout))
-        return false;
+    for (const auto& [value, expected, refusal] :
+         { std::tuple { &magic, BenchResults::magic, RecordRefusal::wrongMagic },
+           std::tuple { &version, BenchResults::version, RecordRefusal::wrongVersion },
+           std::tuple { &layout, BenchResults::layout, RecordRefusal::wrongLayout } })
+    {
+        if (! in.int32 (*value))
+            return in.firstRefusal();
+
+        if (*value != expected)
+            return refusal;
+    }
 
     auto fresh = std::make_unique<BenchResults>();
     WireParser parser { in };
     visitFields (*fresh, parser);
 
     // Every read after a failed one fails too, so one check covers them all.
-    if (! in.ok() || ! in.atEnd())
-        return false;
+    if (! in.ok())
+        return in.firstRefusal();
+
+    if (! in.atEnd())
+        return RecordRefusal::bytesLeftOver;
 
     makeBenchResultsSafe (*fresh);
     out = *fresh;
-    return true;
+    return RecordRefusal::none;
+}
+
+bool readBenchResults (const void* data, size_t numBytes, BenchResults& out)
+{
+    return readBenchResultsChecked (data, numBytes, out) == RecordRefusal::none;
+}
+
+const char* describeRecordRefusal (RecordRefusal refusal) noexcept
+{
+    switch (refusal)
+    {
+        case RecordRefusal::none: return "accepted";
+        case RecordRefusal::wrongMagic: return "not a record (wrong magic)";
+        case RecordRefusal::wrongVersion: return "another version";
+        case RecordRefusal::wrongLayout: return "another layout value";
+        case RecordRefusal::cutShort: return "the data ends inside a field";
+        case RecordRefusal::textUnterminated: return "a text without its terminating zero";
+        case RecordRefusal::textNotUtf8: return "a text that is not UTF-8";
+        case RecordRefusal::bytesLeftOver: return "bytes left after the last field";
+    }
+
+    return "unknown";
 }
 
 //==============================================================================

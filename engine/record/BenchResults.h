@@ -183,6 +183,29 @@ juce::MemoryBlock writeBenchResults (const BenchResults& results);
 */
 bool readBenchResults (const void* data, size_t numBytes, BenchResults& out);
 
+/** The check of the wire form that refused a payload, in the order the reader
+    makes them; none when the payload was accepted.
+*/
+enum class RecordRefusal
+{
+    none,
+    wrongMagic,
+    wrongVersion,
+    wrongLayout,      ///< another layout value: a record of another build
+    cutShort,         ///< the data ends inside a field (the header included)
+    textUnterminated, ///< a text's terminating zero is not in the data
+    textNotUtf8,      ///< a text that is not well-formed UTF-8
+    bytesLeftOver,    ///< bytes after the last field
+};
+
+/** The check in a few plain words ("a text that is not UTF-8"). */
+const char* describeRecordRefusal (RecordRefusal refusal) noexcept;
+
+/** As readBenchResults, saying which check refused the payload (none: out
+    was assigned).
+*/
+RecordRefusal readBenchResultsChecked (const void* data, size_t numBytes, BenchResults& out);
+
 /** Clamps every count of a record to its capacity and replaces non-finite
     numbers with safe values. readBenchResults does this to every record it
     accepts.

@@ -526,14 +526,18 @@ juce::MemoryBlock floatWav (int channels, const std::vector<float>& interleaved,
     return out.getMemoryBlock();
 }
 
-TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
+TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersOrFarBeyondFullScaleIsRefused)
 {
     // A float file can hold NaN and infinity. Measured, one such sample made
     // a valid-looking result of 0 dB level change and -120 LUFS, and the
-    // waveshape analysis turned the NaN into an int.
+    // waveshape analysis turned the NaN into an int. Huge finite samples did
+    // the same through squares that overflow: one sample at the largest
+    // float gave -120 LUFS and a null of -1070 dB, one at 1e30 +552 LUFS.
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto largest = std::numeric_limits<float>::max();
     const auto music = musicLike (3 * 48000, 48000.0);
+    const auto plus24Dbfs = (float) std::pow (10.0, 24.0 / 20.0);
 
     const auto stereoWith = [&music] (size_t at, float bad) {
         std::vector<float> interleaved;
@@ -545,6 +549,30 @@ TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
         return floatWav (2, interleaved);
     };
 
+    // Every sample of both channels scaled so that the mono mix peaks at the value.
+    const auto peakingAt = [&music] (float peak) {
+        float musicPeak = 0.0f;
+
+        for (auto s : music)
+            musicPeak = std::max (musicPeak, std::abs (s));
+
+        std::vector<float> interleaved;
+
+        for (auto s : music)
+            interleaved.insert (interleaved.end(), 2, s / musicPeak * peak);
+
+        return floatWav (2, interleaved);
+    };
+
+    const auto alternating = [&music] (float value) {
+        std::vector<float> interleaved;
+
+        for (size_t i = 0; i < music.size(); ++i)
+            interleaved.insert (interleaved.end(), 2, i % 2 == 0 ? value : -value);
+
+        return floatWav (2, interleaved);
+    };
+
     juce::MemoryBlock kept;
     ASSERT_TRUE (juce::File (VESPERINE_TEST_DATA_DIR).getSiblingFile ("engine/regressions/float-wav-nan-sample.wav").loadFileAsData (kept));
 
@@ -552,15 +580,20 @@ TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
     {
         const char* name;
         juce::MemoryBlock bytes;
-        bool refused;
+        const char* refusal; // null: measured
     };
 
     const Case cases[] = {
-        { "the kept file: four samples, one NaN", kept, true },
-        { "a NaN in the left channel", stereoWith (2 * 48000, nan), true },
-        { "an infinity in the right channel", stereoWith (2 * 48000 + 1, inf), true },
-        { "minus infinity as the last sample", stereoWith (2 * music.size() - 1, -inf), true },
-        { "the largest finite sample", stereoWith (2 * 48000, std::numeric_limits<float>::max()), false },
+        { "the kept file: four samples, one NaN", kept, audioFileMessages::notANumber },
+        { "a NaN in the left channel", stereoWith (2 * 48000, nan), audioFileMessages::notANumber },
+        { "an infinity in the right channel", stereoWith (2 * 48000 + 1, inf), audioFileMessages::notANumber },
+        { "minus infinity as the last sample", stereoWith (2 * music.size() - 1, -inf), audioFileMessages::notANumber },
+        { "the largest finite sample", stereoWith (2 * 48000, largest), audioFileMessages::beyondFullScale },
+        { "one sample at 1e30", stereoWith (2 * 48000, 1.0e30f), audioFileMessages::beyondFullScale },
+        { "every sample at plus or minus the largest", alternating (largest), audioFileMessages::beyondFullScale },
+        { "a mono mix just above +120 dBFS", stereoWith (2 * 48000, -2.0f * 1.0001e6f), audioFileMessages::beyondFullScale },
+        { "a peak of +120 dBFS", peakingAt (1.0e6f), nullptr },
+        { "a peak of +24 dBFS, the loudest of real float recordings", peakingAt (plus24Dbfs), nullptr },
     };
 
     TempFolder temp;
@@ -568,10 +601,30 @@ TEST (AudioFileMeasurement, FloatFileHoldingSamplesThatAreNoNumbersIsRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectDecoded (temp, "case.wav", c.bytes, c.refused ? audioFileMessages::notANumber : nullptr, music.size());
+        expectDecoded (temp, "case.wav", c.bytes, c.refusal, music.size());
     }
 
     expectBlockSays (temp, "nan.wav", stereoWith (48000, nan), audioFileMessages::notANumber);
+    expectBlockSays (temp, "huge.wav", stereoWith (48000, largest), audioFileMessages::beyondFullScale);
+
+    // The loudest real files are measured as they are: 24 dB louder than the
+    // same music at full scale, and passed through unchanged; so is a file
+    // at the limit, which the analysis still holds.
+    const auto measuredAt = [&temp, &peakingAt] (const char* name, float peak) {
+        const auto file = temp.file (name);
+        const auto bytes = peakingAt (peak);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        FileRig rig (std::make_unique<GainFixture>());
+        EXPECT_TRUE (rig.measure (file));
+        EXPECT_EQ (rig.block().valid, 1) << name;
+        EXPECT_NEAR (rig.block().levelChangeDb, 0.0f, 0.01f) << name;
+        EXPECT_LT (rig.block().nullDepthDb, -60.0f) << name;
+        return rig.block().inputLufs;
+    };
+
+    const auto fullScale = measuredAt ("full scale.wav", 1.0f);
+    EXPECT_NEAR (measuredAt ("plus 24.wav", plus24Dbfs) - fullScale, 24.0f, 0.01f);
+    EXPECT_NEAR (measuredAt ("plus 120.wav", 1.0e6f) - fullScale, 120.0f, 0.01f);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "engine/record/BenchResults.h"
+#include "support/RecordWireText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <new>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -397,23 +399,26 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
     {
         const char* name;
         std::vector<unsigned char> bytes;
+        RecordRefusal refusedBy; // the check that must refuse it, and no earlier one
     };
 
+    using enum RecordRefusal;
     const Case cases[] = {
-        { "version 6", withVersion (6) },
-        { "wrong magic", badMagic },
-        { "wrong layout value", badLayout },
-        { "one byte too many", extra },
-        { "empty", {} },
-        { "short header", cut (10) },
-        { "cut inside the snapshot", cut (12 + 26759) },
-        { "cut inside a raw block", cut (12 + 26760 + 1 + 32 + 1 + 100) },
-        { "cut after the last raw block", cut (wireOffsetOfAudioFileReadings (*record)) },
-        { "cut inside the tail", cut (tailStart + 10) },
-        { "missing the last byte", cut (wire.size() - 1) },
-        { "unterminated string", unterminated },
-        // The default record with the sweep's parameter name as the bytes F0 C2.
-        { "a text that is not UTF-8", keptInput ("bench-results-text-not-utf8.bin") },
+        { "version 6", withVersion (6), wrongVersion },
+        { "wrong magic", badMagic, wrongMagic },
+        { "wrong layout value", badLayout, wrongLayout },
+        { "one byte too many", extra, bytesLeftOver },
+        { "empty", {}, cutShort },
+        { "short header", cut (10), cutShort },
+        { "cut inside the snapshot", cut (12 + 26759), cutShort },
+        { "cut inside a raw block", cut (12 + 26760 + 1 + 32 + 1 + 100), cutShort },
+        { "cut after the last raw block", cut (wireOffsetOfAudioFileReadings (*record)), cutShort },
+        { "cut inside the tail", cut (tailStart + 10), cutShort },
+        { "missing the last byte", cut (wire.size() - 1), cutShort },
+        { "unterminated string", unterminated, textUnterminated },
+        // The default record with the sweep's parameter name as the bytes F0 C2
+        // (made in the layout of the day: tests/fuzz/regressions/README.md).
+        { "the kept record whose text is not UTF-8", keptInput ("bench-results-text-not-utf8.bin"), textNotUtf8 },
     };
 
     for (const auto& c : cases)
@@ -422,6 +427,9 @@ TEST (BenchResults, ReaderRefusesAnythingButAWholeExactRecord)
         out->publication = 77;
         out->audioFile.fileName = "kept";
 
+        EXPECT_EQ (readBenchResultsChecked (c.bytes.data(), c.bytes.size(), *out), c.refusedBy)
+            << c.name << ": kept to be refused for \"" << describeRecordRefusal (c.refusedBy) << "\"; the reader's answer: \""
+            << describeRecordRefusal (readBenchResultsChecked (c.bytes.data(), c.bytes.size(), *out)) << "\"";
         EXPECT_FALSE (readBenchResults (c.bytes.data(), c.bytes.size(), *out)) << c.name;
         EXPECT_EQ (out->publication, 77) << c.name;
         EXPECT_EQ (out->audioFile.fileName, "kept") << c.name;
@@ -437,7 +445,9 @@ TEST (BenchResults, TextsThatAreNotUtf8AreWrittenAsTheReaderTakesThem)
     // A string holds whatever bytes it was made from (a file name, a plug-in's
     // parameter name). Written with the framework's byte count, which stops
     // early at some malformed bytes, such a text lost its terminator and the
-    // record was refused or read back changed.
+    // record was refused or read back changed. The same bytes on the wire as
+    // they are (from another process) are refused: the framework counts and
+    // decodes such text wrongly further on.
     struct Case
     {
         const char* name;
@@ -449,9 +459,23 @@ TEST (BenchResults, TextsThatAreNotUtf8AreWrittenAsTheReaderTakesThem)
     for (const auto& c : { Case { "a four-byte lead cut short", "\xf0\xc2", replacement + replacement },
                            Case { "an overlong zero", "a\xc0\x80z", "a" + replacement + replacement + "z" },
                            Case { "a surrogate", "\xed\xa0\x80!", replacement + replacement + replacement + "!" },
-                           Case { "a stray continuation", "\xc3\xa9\xa9", "\xc3\xa9" + replacement } })
+                           Case { "a stray continuation", "\xc3\xa9\xa9", "\xc3\xa9" + replacement },
+                           Case { "an overlong zero alone", "\xc0\x80", replacement + replacement } })
     {
         SCOPED_TRACE (c.name);
+
+        for (const auto& field : { std::function<juce::String&(BenchResults&)> (
+                                       [] (BenchResults& r) -> juce::String& { return r.settingSweep.parameterName; }),
+                                   std::function<juce::String&(BenchResults&)> (
+                                       [] (BenchResults& r) -> juce::String& { return r.audioFile.message; }) })
+        {
+            const auto raw = test::wireWithRawText (*makeFilledRecord(), field, c.bytes);
+            ASSERT_FALSE (raw.isEmpty());
+            auto out = std::make_unique<BenchResults>();
+            EXPECT_EQ (readBenchResultsChecked (raw.getData(), raw.getSize(), *out), RecordRefusal::textNotUtf8)
+                << "the bytes as they are on the wire";
+        }
+
         const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
         auto record = makeFilledRecord();
         record->settingSweep.parameterName = text;

@@ -197,6 +197,13 @@ bool readRecord (const std::uint8_t* data, size_t size)
     return true;
 }
 
+const char* recordRefusedBy (const std::uint8_t* data, size_t size)
+{
+    const auto record = std::make_unique<BenchResults>();
+    const auto refusal = readBenchResultsChecked (data, size, *record);
+    return refusal == RecordRefusal::none ? nullptr : describeRecordRefusal (refusal);
+}
+
 std::vector<juce::MemoryBlock> recordSeeds()
 {
     const auto record = std::make_unique<BenchResults>();
@@ -1138,7 +1145,7 @@ std::vector<juce::MemoryBlock> audioFileSeeds()
 const std::vector<Target>& getTargets()
 {
     static const std::vector<Target> targets {
-        { "bench_results", readRecord, recordSeeds, nullptr, {} },
+        { "bench_results", readRecord, recordSeeds, nullptr, {}, recordRefusedBy },
         { "link_from_bench", readFromBench, fromBenchSeeds, nullptr, {} },
         { "link_to_bench", readToBench, toBenchSeeds, nullptr, {} },
         { "chain_description",

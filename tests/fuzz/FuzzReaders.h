@@ -41,6 +41,14 @@ struct Target
         reader, besides the files in tests/fuzz/regressions/<name>/.
     */
     std::vector<const char*> sharedRegressions;
+
+    /** Names the reader's check that refused the bytes, or null when they
+        were taken in (may be null: a reader that says no more than yes or
+        no). For such a target every kept input is made from a description
+        that names the check it was kept for (getMadeInputs), and the replay
+        holds it to that check.
+    */
+    const char* (*refusedBy) (const std::uint8_t* data, size_t size) = nullptr;
 };
 
 const std::vector<Target>& getTargets();
@@ -52,6 +60,25 @@ const Target* findTarget (const juce::String& name);
     and its shared regressions. testsFolder is the source tree's tests/.
 */
 juce::Array<juce::File> findRegressionInputs (const Target&, const juce::File& testsFolder);
+
+/** A kept input made from a description rather than kept as it was found: a
+    bench record carries its layout value, so a record kept as found would be
+    refused at its header after the next change of the layout, and no longer
+    reach the check it was kept for. These are written again with the layout
+    of the day by scripts/remake-kept-inputs.sh.
+*/
+struct MadeInput
+{
+    const char* target;
+    const char* file;    ///< in tests/fuzz/regressions/<target>/
+    const char* keptFor; ///< the check that must refuse it, as the target's refusedBy names it
+    juce::MemoryBlock (*make)();
+};
+
+const std::vector<MadeInput>& getMadeInputs();
+
+/** The made input kept in that file for the target, or null. */
+const MadeInput* findMadeInput (const juce::String& target, const juce::String& file);
 
 /** Stops the program with a message when a reader's answer contradicts itself. */
 void check (bool condition, const char* what);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace vesperine::fuzz
 {
 namespace
@@ -37,7 +39,40 @@ TEST_P (FuzzInputs, SeedsAndKeptInputsReadSoundly)
         SCOPED_TRACE (file.getFullPathName().toStdString());
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
-        target->read (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+        const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
+        target->read (data, bytes.getSize());
+
+        if (target->refusedBy == nullptr)
+            continue;
+
+        // Which check refused it, said for every kept input: a change of the
+        // format must not quietly turn a kept input into a test of the header.
+        const auto* check = target->refusedBy (data, bytes.getSize());
+        std::printf ("kept %s/%s: %s%s\n", target->name, file.getFileName().toRawUTF8(),
+                     check != nullptr ? "refused: " : "taken in", check != nullptr ? check : "");
+
+        const auto* made = findMadeInput (target->name, file.getFileName());
+
+        if (made == nullptr)
+        {
+            ADD_FAILURE() << "kept without the check it was kept for: describe it in tests/fuzz/MadeInputs.cpp";
+            continue;
+        }
+
+        EXPECT_STREQ (check, made->keptFor) << "refused for another reason than the one it was kept for; "
+                                               "after a change of the record layout, run scripts/remake-kept-inputs.sh";
+        EXPECT_TRUE (bytes == made->make()) << "not what its description makes now: run scripts/remake-kept-inputs.sh";
+    }
+
+    const auto keptFolder = juce::File (VESPERINE_TESTS_DIR).getChildFile ("fuzz/regressions").getChildFile (target->name);
+
+    for (auto& made : getMadeInputs())
+    {
+        if (juce::String (made.target) == target->name)
+        {
+            EXPECT_TRUE (kept.contains (keptFolder.getChildFile (made.file)))
+                << made.file << " is described but not kept: run scripts/remake-kept-inputs.sh";
+        }
     }
 }
 

@@ -148,9 +148,11 @@ PrivateXServer::PrivateXServer()
     if (::pipe (fds) != 0)
         return;
 
-    // The server picks a free display and writes its number to the pipe.
+    // The server picks a free display and writes its number to the pipe. It
+    // does not reset when its last client leaves (-noreset), which would close
+    // a connection that a starting program had just made.
     serverPid = startProcess ({ "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", "1920x1080x24",
-                                "-nolisten", "tcp" },
+                                "-nolisten", "tcp", "-noreset" },
                               {}, "/dev/null", { fds[0] });
     ::close (fds[1]);
 

@@ -29,11 +29,25 @@ int toleratingVanishedWindows (Display* display, XErrorEvent* event)
 }
 } // namespace
 
+namespace vesperine::test
+{
+/** Makes the window manager's atoms exist on the display
+    (support/WindowManagerAtoms.cpp); only the test programs that open
+    windows link it, so elsewhere it is absent.
+*/
+[[gnu::weak]] void makeWindowManagerAtoms();
+} // namespace vesperine::test
+
 // Every test executable starts the framework once, on the main thread, so
 // that tests may use timers, the message thread and the plug-in formats.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Listing the tests (as the build does to find them) needs no display.
+    if (vesperine::test::makeWindowManagerAtoms != nullptr && ! GTEST_FLAG_GET (list_tests))
+        vesperine::test::makeWindowManagerAtoms();
+
     previousXErrorHandler = XSetErrorHandler (toleratingVanishedWindows);
     juce::ScopedJuceInitialiser_GUI juceInit;
     return RUN_ALL_TESTS();
