@@ -165,13 +165,19 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const BenchResults* benchRecord,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
-                                 const EqFit* eqFit)
+                                 const EqFit* eqFit,
+                                 const juce::String& summary)
 {
     auto root = juce::DynamicObject::Ptr (new juce::DynamicObject());
     root->setProperty ("generator", "Vesperine");
     root->setProperty ("plugin", pluginName);
     root->setProperty ("source", source);
     root->setProperty ("sample_rate", sampleRate);
+
+    // The editor shows the paragraph cut to its line; the file holds it whole.
+    if (summary.isNotEmpty())
+        root->setProperty ("summary", summary);
+
     root->setProperty ("latency", latencyGroup (snapshot, benchRecord));
 
     if (benchRecord != nullptr)

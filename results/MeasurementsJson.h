@@ -15,7 +15,8 @@ namespace vesperine
     Everything measured, as one JSON document for code.
 
     The root holds, in this order and each only where it applies: "generator",
-    "plugin", "source", "sample_rate", "latency", the bench groups that come
+    "plugin", "source", "sample_rate", "summary" (the editor's paragraph,
+    whole, when it has one), "latency", the bench groups that come
     before the harmonics ("readings", "dynamics_step", "sidechain_key",
     "level_map", "intermodulation", "distortion_sweep", "audio_file",
     "setting_sweep"), "harmonics", the level sweep ("level_sweep" with a bench
@@ -31,6 +32,7 @@ namespace vesperine
                         file; null in live use
     @param firstCurve, endCurve  the curves, read in order
     @param eqFit        the editor's fit, or null
+    @param summary      the paragraph the editor shows of these results
 
     Message thread; keeps no state and never fails.
 */
@@ -41,7 +43,8 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const BenchResults* benchRecord,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
-                                 const EqFit* eqFit);
+                                 const EqFit* eqFit,
+                                 const juce::String& summary = {});
 
 /** An array with one number per float of [first, end), each widened to a double. */
 juce::var floatsToJsonArray (const float* first, const float* end);
