@@ -35,6 +35,7 @@ struct ExportInputs
     bool showingAudioFile = false;
     double sampleRate = 0.0;   ///< the processor's current rate
     int hammersteinOrders = 2; ///< the processor's model order setting
+    juce::String summary;      ///< the paragraph the editor shows of these results, whole
 };
 
 /** How one export ended. */
@@ -50,6 +51,7 @@ struct ExportOutcome
     Status status = Status::nothing;
     juce::File file;           ///< the file written, or the one that could not be
     juce::String failureTitle; ///< the warning box's title when failed
+    juce::String reason;       ///< why it failed, as a sentence (the system's words where it gave them)
 
     bool failed() const noexcept { return status == Status::failed; }
 };
