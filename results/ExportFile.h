@@ -23,10 +23,12 @@ using ExportStreamOpener = std::function<std::unique_ptr<juce::OutputStream> (co
     the target keeps its earlier content (or stays absent). Unlike
     juce::File::replaceWithText, a failed write is reported as a failure.
 
-    Returns true when the target now holds exactly the bytes given.
+    Succeeds when the target now holds exactly the bytes given; otherwise
+    fails with the reason as a sentence, in the system's words where it gave
+    them ("Permission denied.", "No space left on device.").
 */
-bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes,
-                         const ExportStreamOpener& openStream = {});
+juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes,
+                                 const ExportStreamOpener& openStream = {});
 
 /** The bytes of an exported text file: UTF-8 without a byte-order mark, every
     line feed written as carriage return plus line feed (a carriage return
@@ -35,7 +37,7 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t numB
 juce::MemoryBlock exportTextBytes (const juce::String& text);
 
 /** replaceFileContent with the bytes of exportTextBytes. */
-bool replaceFileWithText (const juce::File& target, const juce::String& text,
-                          const ExportStreamOpener& openStream = {});
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text,
+                                  const ExportStreamOpener& openStream = {});
 
 } // namespace vesperine

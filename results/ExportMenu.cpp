@@ -35,8 +35,24 @@ juce::String exportViewTitle (MeasurementView view)
     }
 }
 
+juce::StringArray measurementsNotHeld (const BenchResults& record)
+{
+    juce::StringArray names;
+
+    if (record.hammerstein.valid == 0)
+        names.add ("the Hammerstein model");
+
+    if (record.reverb.measured == 0)
+        names.add ("the reverb");
+
+    if (record.performance.valid == 0)
+        names.add ("the timings");
+
+    return names;
+}
+
 std::vector<ExportMenuItem> exportMenuItems (bool showingBench, MeasurementView currentView, bool viewHasResult,
-                                             std::span<const CurveRef> curves)
+                                             std::span<const CurveRef> curves, const juce::StringArray& notHeld)
 {
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
@@ -45,6 +61,19 @@ std::vector<ExportMenuItem> exportMenuItems (bool showingBench, MeasurementView 
         { exportMenuIds::curvesCsv, "Curves as CSV" + ellipsis, "for spreadsheets" },
         { exportMenuIds::measurementsJson, "Everything as JSON" + ellipsis, "for code" },
     };
+
+    // These are measured only while their views are open: "Everything" says
+    // what it does not hold rather than leave the user to find it missing.
+    if (! notHeld.isEmpty())
+    {
+        auto list = notHeld[0];
+
+        for (int i = 1; i < notHeld.size(); ++i)
+            list << (i + 1 < notHeld.size() ? ", " : " and ") << notHeld[i];
+
+        items.push_back ({ exportMenuIds::notInEverything, "Not in it yet: " + list,
+                           notHeld.size() > 1 ? "open their views" : "open its view", false, false });
+    }
 
     if (showingBench && exportViewTitle (currentView).isNotEmpty())
         items.push_back ({ exportMenuIds::viewCsv, exportViewTitle (currentView) + " as CSV" + ellipsis, "this view",

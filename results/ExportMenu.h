@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record/BenchResults.h"
 #include "engine/record/MeasurementView.h"
 #include "results/CurveRef.h"
 
@@ -22,6 +23,7 @@ constexpr int curvesCsv = 1;
 constexpr int measurementsJson = 2;
 constexpr int imagePng = 3;
 constexpr int viewCsv = 5;
+constexpr int notInEverything = 6; ///< the note under the JSON item: never chosen
 constexpr int firstFrd = 100;
 } // namespace exportMenuIds
 
@@ -68,13 +70,23 @@ inline constexpr const char* frdSubmenuName = "A curve as FRD";
 */
 juce::String exportViewTitle (MeasurementView view);
 
+/** The long measurements that run only while their view is open and that
+    the record does not hold ("the Hammerstein model", "the reverb", "the
+    timings", in that order): what "Everything" leaves out. A measurement that
+    ran and found nothing (a reverb stage that heard no decay) is held.
+*/
+juce::StringArray measurementsNotHeld (const BenchResults& record);
+
 /** The export menu's items in the order the editor adds them: the image, the
-    curves CSV, the JSON document, the open view's CSV (only on the test bench
-    with the Hammerstein, reverb or performance view open; disabled while
-    viewHasResult is false), then one FRD item per curve.
+    curves CSV, the JSON document, a note of what the document leaves out
+    (only when notHeld names something; disabled, never chosen), the open
+    view's CSV (only on the test bench with the Hammerstein, reverb or
+    performance view open; disabled while viewHasResult is false), then one
+    FRD item per curve.
 */
 std::vector<ExportMenuItem> exportMenuItems (bool showingBench, MeasurementView currentView, bool viewHasResult,
-                                             std::span<const CurveRef> curves);
+                                             std::span<const CurveRef> curves,
+                                             const juce::StringArray& notHeld = {});
 
 //==============================================================================
 /** The name that suggested files and the documents carry: the measured rig's

@@ -12,12 +12,12 @@ namespace
 const char* const textFailureTitle = "Couldn't export";
 const char* const imageFailureTitle = "Couldn't save the image";
 
-ExportOutcome outcomeOf (bool ok, const juce::File& file, const char* failureTitle)
+ExportOutcome outcomeOf (const juce::Result& written, const juce::File& file, const char* failureTitle)
 {
-    if (ok)
-        return { ExportOutcome::Status::written, file, {} };
+    if (written.wasOk())
+        return { ExportOutcome::Status::written, file, {}, {} };
 
-    return { ExportOutcome::Status::failed, file, failureTitle };
+    return { ExportOutcome::Status::failed, file, failureTitle, written.getErrorMessage() };
 }
 
 ExportOutcome writeText (const juce::File& chosen, const juce::String& text, const ExportStreamOpener& openStream)
@@ -39,7 +39,8 @@ ExportOutcome writeDataExport (const juce::File& chosen, bool asJson, const juce
     const auto* curves = inputs.curves.data();
     const auto json = measurementsToJson (baseName, exportSourceWord (inputs.showingBench, inputs.showingAudioFile),
                                           inputs.sampleRate, inputs.displayedSnapshot, record,
-                                          curves, curves + inputs.curves.size(), inputs.eqFit, inputs.problem);
+                                          curves, curves + inputs.curves.size(), inputs.eqFit, inputs.problem,
+                                          inputs.summary);
     return writeText (chosen, json, openStream);
 }
 
@@ -81,9 +82,12 @@ ExportOutcome writeImageExport (const juce::File& chosen, const juce::Image& sna
     // The PNG writer does not notice a failed stream write: encode into
     // memory, then write the bytes through the checked replacement.
     juce::MemoryOutputStream encoded;
-    auto ok = snapshot.isValid() && juce::PNGImageFormat().writeImageToStream (snapshot, encoded);
-    ok = ok && replaceFileContent (target, encoded.getData(), encoded.getDataSize(), openStream);
-    return outcomeOf (ok, target, imageFailureTitle);
+
+    if (! snapshot.isValid() || ! juce::PNGImageFormat().writeImageToStream (snapshot, encoded))
+        return outcomeOf (juce::Result::fail ("The picture could not be made."), target, imageFailureTitle);
+
+    return outcomeOf (replaceFileContent (target, encoded.getData(), encoded.getDataSize(), openStream), target,
+                      imageFailureTitle);
 }
 
 } // namespace vesperine

@@ -40,6 +40,7 @@ struct ExportInputs
         empty while all is well. The document carries it.
     */
     juce::String problem;
+    juce::String summary;      ///< the paragraph the editor shows of these results, whole
 };
 
 /** How one export ended. */
@@ -55,6 +56,7 @@ struct ExportOutcome
     Status status = Status::nothing;
     juce::File file;           ///< the file written, or the one that could not be
     juce::String failureTitle; ///< the warning box's title when failed
+    juce::String reason;       ///< why it failed, as a sentence (the system's words where it gave them)
 
     bool failed() const noexcept { return status == Status::failed; }
 };

@@ -99,6 +99,11 @@ juce::String liveSummary (const ReadoutInputs& inputs, const LiveReadings& r)
         return "Sine test signal running. Alignment is frozen while it plays (a sine repeats every period). "
                "Read the harmonic profile, then switch to pink noise or off to measure the rest.";
 
+    // Asking for audio would send the user looking for a missing input while
+    // the file they chose holds nothing but silence.
+    if (inputs.showingAudioFile && r.inputLufs <= silenceFloorDb)
+        return silentAudioFileText;
+
     if (s.latencyFound == 0)
         return "Play some audio. Vesperine needs signal to align the chain.";
 

@@ -20,10 +20,16 @@ struct LiveReadings
     float deviationDb = 0.0f;    ///< responseDeviation of the displayed snapshot
 };
 
+/** What the summary says of an audio file whose sound, as played, lies at or
+    below the silence floor.
+*/
+inline const char* const silentAudioFileText =
+    "That audio file is silent: there is no sound in it to play through the plugin. Choose one with sound.";
+
 /** The paragraph that says what the chain does to the audio playing through
     it: level, null, new content, tone, dynamics, harmonics and polarity, or
-    one sentence while a probe sine plays, while nothing is aligned yet or
-    while there is no signal.
+    one sentence while a probe sine plays, while an audio file is silent, while
+    nothing is aligned yet or while there is no signal.
 
     Reads the readings, the displayed snapshot and the EQ fit of the inputs.
     Message thread; never fails.

@@ -170,7 +170,8 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
                                  const EqFit* eqFit,
-                                 const juce::String& problem)
+                                 const juce::String& problem,
+                                 const juce::String& summary)
 {
     auto root = juce::DynamicObject::Ptr (new juce::DynamicObject());
     root->setProperty ("generator", "Vesperine");
@@ -180,6 +181,11 @@ juce::String measurementsToJson (const juce::String& pluginName,
 
     if (problem.isNotEmpty())
         root->setProperty ("problem", problem);
+
+    // The editor shows the paragraph cut to its line; the file holds it whole.
+    if (summary.isNotEmpty())
+        root->setProperty ("summary", summary);
+
     root->setProperty ("latency", latencyGroup (snapshot, benchRecord));
 
     if (benchRecord != nullptr)

@@ -15,7 +15,8 @@ namespace vesperine
     Everything measured, as one JSON document for code.
 
     The root holds, in this order and each only where it applies: "generator",
-    "plugin", "source", "sample_rate", "problem", "latency", the bench groups that come
+    "plugin", "source", "sample_rate", "problem", "summary" (the editor's paragraph,
+    whole, when it has one), "latency", the bench groups that come
     before the harmonics ("readings", "dynamics_step", "sidechain_key",
     "level_map", "intermodulation", "distortion_sweep", "audio_file",
     "setting_sweep"), "harmonics", the level sweep ("level_sweep" with a bench
@@ -35,6 +36,8 @@ namespace vesperine
                         (a plug-in that faulted, a bench that stopped or could
                         not start), written as "problem"; empty: all is well
 
+    @param summary      the paragraph the editor shows of these results
+
     A record that holds no pass measured nothing: its readings are null, as
     is the latency the plug-in reported. The polarity is null where no
     latency was found, since its sign comes from the same correlation peak.
@@ -49,7 +52,8 @@ juce::String measurementsToJson (const juce::String& pluginName,
                                  const CurveRef* firstCurve,
                                  const CurveRef* endCurve,
                                  const EqFit* eqFit,
-                                 const juce::String& problem = {});
+                                 const juce::String& problem = {},
+                                 const juce::String& summary = {});
 
 /** An array with one number per float of [first, end), each widened to a double. */
 juce::var floatsToJsonArray (const float* first, const float* end);

@@ -256,7 +256,7 @@ juce::var reverb (const ReverbResult& r)
     group->setProperty ("pre_delay_ms", number (r.preDelayMs));
     group->setProperty ("c80_db", number (r.c80Db));
     group->setProperty ("rt60_mid_s", numberOrNull (r.midValid != 0, r.rt60MidSeconds));
-    group->setProperty ("edt_mid_s", numberOrNull (r.midValid != 0, r.edtMidSeconds));
+    group->setProperty ("edt_mid_s", numberOrNull (r.edtMidHolds(), r.edtMidSeconds));
     group->setProperty ("octaves", octaves);
     group->setProperty ("span_s", number (r.spanSeconds));
     group->setProperty ("energy_db", reverbCurveToJsonArray (r.energyDb));

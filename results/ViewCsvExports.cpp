@@ -26,8 +26,15 @@ juce::String impulseResponseCsvText (const ReverbResult& reverb)
          << " ms, C80 " << exportNumber (reverb.c80Db, 2) << " dB";
 
     if (reverb.midValid != 0)
-        text << ", RT60 " << exportNumber (reverb.rt60MidSeconds, 3) << " s and EDT " << exportNumber (reverb.edtMidSeconds, 3)
-             << " s at 500 Hz to 1 kHz";
+    {
+        text << ", RT60 " << exportNumber (reverb.rt60MidSeconds, 3) << " s";
+
+        // An EDT that no mid band gave is left out rather than written as 0 s.
+        if (reverb.edtMidHolds())
+            text << " and EDT " << exportNumber (reverb.edtMidSeconds, 3) << " s";
+
+        text << " at 500 Hz to 1 kHz";
+    }
 
     text << "\n"
          << "octave_hz,rt60_s,edt_s\n";

@@ -241,6 +241,13 @@ void Updater::check (const juce::StringArray& feedBases)
 
     if (! isJsonObject (feed) || version.isEmpty() || file.isEmpty())
     {
+        {
+            // Kept beside the last answered check, so that the page can say
+            // when it last asked rather than "not yet" beside "didn't answer".
+            const juce::ScopedLock sl (lock);
+            lastUnanswered = (double) juce::Time::currentTimeMillis();
+        }
+
         fail (noAnswer);
         return;
     }
@@ -248,6 +255,7 @@ void Updater::check (const juce::StringArray& feedBases)
     {
         const juce::ScopedLock sl (lock);
         lastCheck = (double) juce::Time::currentTimeMillis();
+        lastUnanswered = 0;
         latest = version;
     }
 

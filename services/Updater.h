@@ -103,6 +103,8 @@ public:
     juce::String installerPath;           ///< full path of the verified installer
     bool automatic = true;                ///< daily automatic checks are on (kept)
     double lastCheck = 0;                 ///< last successful feed read, ms since 1970; 0: never (kept)
+    double lastUnanswered = 0;            ///< the last check, when no base gave a usable feed, ms since 1970;
+                                          ///< 0 when the last check was answered or none ended in this run
 
     Worker worker { "Updates" }; ///< runs the checks
 

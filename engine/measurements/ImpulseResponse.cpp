@@ -274,7 +274,7 @@ void analyseReverb (std::span<const float> ir, double sampleRate, ReverbResult& 
         const auto bandEnd = std::min (truncationPoint (bandEnergy, onset, window), analysed);
         bandDecay.assign (bandEnergy, onset, bandEnd);
         const auto shortest = 8.0 / fc; // eight periods of the band centre
-        const auto isMid = band == 4 || band == 5;
+        const auto isMid = band == ReverbResult::midBands[0] || band == ReverbResult::midBands[1];
 
         if (auto rt60 = reverberationTime (bandDecay, sampleRate); rt60 && *rt60 > shortest)
         {

@@ -290,6 +290,15 @@ struct ReverbResult
     float c80Db = 0.0f;
     std::uint8_t hasTail = 0;
     std::uint8_t padding2[3] {};
+
+    /** The two octave bands (500 Hz and 1 kHz) that the mid values average. */
+    static constexpr int midBands[2] = { 4, 5 };
+
+    /** Whether edtMidSeconds holds a decay: an EDT was accepted in at least
+        one mid band. midValid speaks for the RT60 alone, and edtMidSeconds
+        is 0 (no decay at all) when neither band's EDT was accepted.
+    */
+    bool edtMidHolds() const noexcept { return edtValid[midBands[0]] != 0 || edtValid[midBands[1]] != 0; }
 };
 
 static_assert (std::is_trivially_copyable_v<ReverbResult>);

@@ -153,7 +153,8 @@ TEST (ExportMenu, AFailedExportShowsItsWarningBoxWithTheFullPath)
     runPostedMessages();
 
     using Alert = std::pair<juce::String, juce::String>;
-    EXPECT_EQ (openAlerts(), (std::vector<Alert> { { "Couldn't export", target.getFullPathName() } }));
+    EXPECT_EQ (openAlerts(), (std::vector<Alert> { { "Couldn't export", target.getFullPathName()
+                                                                            + "\n\nThere is no folder /nonexistent-vesperine-folder." } }));
     dismissAlerts();
 }
 

@@ -130,6 +130,35 @@ TEST (EditorTooltips, BenchHeaderTabStripAndViewHelp)
         EXPECT_EQ (title (c.at (25, 72)), row.expectedTitle) << (int) row.view;
     }
 
+    // The title row under the tabs holds the summary, cut to the card: its
+    // tooltip is the whole text. Views with a line of their own keep their help.
+    struct TitleRow
+    {
+        MeasurementView view;
+        std::uint8_t dynamicsMode;
+        bool pluginProblem;
+        const char* expectedTitle;
+    };
+
+    for (const auto& row : { TitleRow { MeasurementView::response, 0, false, "Verdict" },
+                             TitleRow { MeasurementView::harmonics, 0, false, "Verdict" },
+                             TitleRow { MeasurementView::dynamics, 0, false, "Verdict" },
+                             TitleRow { MeasurementView::dynamics, 1, false, "Ramp" },
+                             TitleRow { MeasurementView::reverb, 0, false, "Reverb" },
+                             TitleRow { MeasurementView::reverb, 0, true, "Verdict" } })
+    {
+        c.bench (row.view);
+        c.state->dynamicsMode = row.dynamicsMode;
+        c.state->pluginProblem = row.pluginProblem;
+
+        for (const auto p : { juce::Point<int> { 20, 107 }, { 790, 140 } })
+            EXPECT_EQ (title (c.at (p.x, p.y)), row.expectedTitle) << (int) row.view << " at " << p.toString();
+    }
+
+    c.state->pluginProblem = false;
+    c.bench (MeasurementView::response);
+    EXPECT_EQ (c.at (400, 120), "Verdict\nThe plugin cuts the highs.");
+
     c.bench (MeasurementView::settingSweep);
     EXPECT_EQ (c.at (25, 65), "Verdict\nThe plugin cuts the highs."); // above the strip, inside the band
     EXPECT_EQ (c.at (900, 100), "");                                  // right of the main card

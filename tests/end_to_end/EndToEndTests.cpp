@@ -1109,4 +1109,70 @@ TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
     EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
+TEST_F (EndToEnd, EverythingExportedFromAnotherViewHoldsTheReverbMeasured)
+{
+    // Debian's Dragonfly Hall (dragonfly-reverb-vst): its impulse response is
+    // measured while the Reverb view is open; exported afterwards from the
+    // Dynamics view, "Everything" still holds what was measured.
+    const juce::File hall ("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
+
+    if (! hall.existsAsFile())
+        GTEST_SKIP() << hall.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
+
+    ProgramRun program (home, { { "DISPLAY", server.displayName() } });
+    const auto shown = waitForProgramEditor (program);
+    ASSERT_TRUE (shown.has_value());
+    const auto window = shown->window;
+    const auto bounds = shown->bounds;
+    const auto on = [&] (juce::Rectangle<int> r) { return r + bounds.getPosition(); };
+    const int tabWidth = (graphArea.getWidth() - 24) / 10, tabsX = graphArea.getX() + 12, tabsY = graphArea.getY() + 24;
+    const auto openTab = [&] (int tab) { click (on ({ tabsX + tab * tabWidth, tabsY - 12, tabWidth, 24 }).getCentre()); };
+
+    ASSERT_TRUE (loadFirstFound (bounds, "Dragonfly Hall", { hall.getFullPathName() }, "end-to-end-hall-browser.png"));
+
+    // Its own window opens over the editor: closed, as a user would once it showed.
+    XWindowId pluginWindow = 0;
+    ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Dragonfly Hall")) != 0; }, 60000))
+        << "the plug-in's window opens";
+    screen.closeWindow (pluginWindow);
+    ASSERT_TRUE (waitFor ([&] { return windowNamed ("Dragonfly Hall") == 0; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 180000)) << "the measurement ends";
+
+    int exports = 0;
+    const auto exportEverything = [&] {
+        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements",
+                                         "hall-" + juce::String (++exports) + ".json");
+        const auto root = juce::JSON::parse (json.loadFileAsString());
+        json.deleteFile();
+        return root;
+    };
+
+    // The Reverb view (the sixth tab) measures the impulse response: exported once it is there.
+    openTab (5);
+    juce::var measured;
+    ASSERT_TRUE (waitFor (
+        [&] {
+        measured = exportEverything()["reverb"];
+        return ! measured["rt60_mid_s"].isVoid();
+        },
+        240000))
+        << "the Reverb view's measurement reaches the export";
+    screenshot ("end-to-end-hall-reverb.png", bounds);
+
+    // The Dynamics view (the eighth tab), once the bench has nothing more to measure.
+    openTab (7);
+    ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 180000));
+    screenshot ("end-to-end-hall-dynamics.png", bounds);
+
+    const auto root = exportEverything();
+    const auto reverb = root["reverb"];
+    ASSERT_TRUE (reverb.isObject()) << "no \"reverb\" in " << juce::JSON::toString (root, true).substring (0, 600);
+    EXPECT_EQ ((double) reverb["rt60_mid_s"], (double) measured["rt60_mid_s"]) << "the same measurement";
+    EXPECT_GT ((double) reverb["rt60_mid_s"], 1.0);
+    EXPECT_LT ((double) reverb["rt60_mid_s"], 2.0);
+
+    screen.closeWindow (window);
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+}
+
 } // namespace vesperine::test

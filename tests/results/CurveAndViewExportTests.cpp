@@ -214,6 +214,12 @@ TEST (ImpulseResponseCsv, TwoTablesAndTheirCells)
     EXPECT_EQ (linesOf (text)[0], "# Vesperine impulse response: pre-delay 12.3 ms, C80 -1.25 dB, "
                                   "RT60 0.812 s and EDT 0.750 s at 500 Hz to 1 kHz");
     expectGolden ("impulse response.csv", written (text));
+
+    // No EDT accepted at 500 Hz or 1 kHz: the EDT is left out, not written as 0 s.
+    record->reverb.edtValid[4] = record->reverb.edtValid[5] = 0;
+    record->reverb.edtMidSeconds = 0.0f;
+    EXPECT_EQ (linesOf (impulseResponseCsvText (record->reverb))[0],
+               "# Vesperine impulse response: pre-delay 12.3 ms, C80 -1.25 dB, RT60 0.812 s at 500 Hz to 1 kHz");
 }
 
 TEST (HammersteinCsv, ColumnsFollowTheMeasuredAndTheModelOrder)

@@ -94,6 +94,58 @@ TEST (ExportMenu, ItemsInOrderWithTheViewItemOnlyForBenchViews)
         EXPECT_EQ (exportMenuItems (bench, (MeasurementView) view, true, curves)[3].id, 100) << bench << " view " << view;
 }
 
+TEST (ExportMenu, EverythingSaysWhichLongMeasurementsItDoesNotHold)
+{
+    // Each is measured only while its view is open; one that ran and found
+    // nothing (a reverb stage that heard no decay) is held all the same.
+    struct Case
+    {
+        const char* name;
+        std::function<void (BenchResults&)> change;
+        juce::StringArray notHeld;
+        juce::String note, subtitle; // empty: no note
+    };
+
+    const Case cases[] = {
+        { "none measured", [] (BenchResults&) {}, { "the Hammerstein model", "the reverb", "the timings" }, "Not in it yet: the Hammerstein model, the reverb and the timings", "open their views" },
+        { "the reverb alone missing", [] (BenchResults& r) { r.hammerstein.valid = r.performance.valid = 1; }, { "the reverb" }, "Not in it yet: the reverb", "open its view" },
+        { "two missing", [] (BenchResults& r) { r.reverb.measured = 1; }, { "the Hammerstein model", "the timings" }, "Not in it yet: the Hammerstein model and the timings", "open their views" },
+        { "all held, the reverb without a decay", [] (BenchResults& r) {
+             r.hammerstein.valid = r.performance.valid = 1;
+             r.reverb.measured = 1;
+         },
+          {},
+          {},
+          {} },
+    };
+
+    auto snapshot = std::make_unique<AnalysisSnapshot>();
+    const auto curves = collectCurves (*snapshot, {}, {});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto record = std::make_unique<BenchResults>();
+        c.change (*record);
+        const auto notHeld = measurementsNotHeld (*record);
+        EXPECT_EQ (notHeld, c.notHeld);
+
+        const auto items = exportMenuItems (true, MeasurementView::dynamics, true, curves, notHeld);
+        ASSERT_EQ (items.size(), c.note.isEmpty() ? 4u : 5u);
+        EXPECT_EQ (items[2].id, exportMenuIds::measurementsJson);
+
+        if (c.note.isNotEmpty())
+        {
+            EXPECT_EQ (items[3].id, exportMenuIds::notInEverything);
+            EXPECT_EQ (items[3].text, c.note);
+            EXPECT_EQ (items[3].subtitle, c.subtitle);
+            EXPECT_FALSE (items[3].enabled);
+        }
+    }
+
+    EXPECT_EQ (exportCommandForId (exportMenuIds::notInEverything).kind, ExportCommand::Kind::none);
+}
+
 TEST (ExportMenu, SuggestedFilesAndDialogs)
 {
     auto snapshot = std::make_unique<AnalysisSnapshot>();
@@ -288,6 +340,27 @@ TEST (ExportWrite, FilesThatCannotBeWrittenAreReported)
     ASSERT_TRUE (folder.createDirectory());
     EXPECT_TRUE (writeFrdExport (folder, 0, "Drive", in).failed());
     EXPECT_TRUE (folder.isDirectory());
+
+    // Each failure says why, in the system's words where it gave them.
+    struct Case
+    {
+        juce::File target;
+        juce::String reason;
+    };
+
+    const Case cases[] = {
+        { inside, "There is no folder " + notAFolder.getFullPathName() + "." },
+        { c.scratch.file ("gone/curves.csv"), "There is no folder " + c.scratch.file ("gone").getFullPathName() + "." },
+        { folder, "That is a folder, not a file." },
+        { juce::File ("/proc/vesp.json"), "No such file or directory." }, // the kernel's folder takes no new files
+    };
+
+    for (const auto& row : cases)
+        EXPECT_EQ (writeDataExport (row.target, true, "Drive", in).reason, row.reason) << row.target.getFullPathName();
+
+    const auto stopped = writeDataExport (c.scratch.file ("stopped.csv"), false, "Drive", in, failingAfter (100));
+    EXPECT_EQ (stopped.reason, "The file could not be written whole.");
+    EXPECT_EQ (writeImageExport (c.scratch.file ("none.png"), juce::Image()).reason, "The picture could not be made.");
 }
 
 //==============================================================================

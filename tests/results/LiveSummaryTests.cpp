@@ -27,7 +27,9 @@ struct LiveCase
 
     juce::String summary() const
     {
-        return liveSummary (ReadoutInputs { *record, *snapshot, fit }, readings);
+        ReadoutInputs inputs { *record, *snapshot, fit };
+        inputs.showingAudioFile = audioFile;
+        return liveSummary (inputs, readings);
     }
 
     /** Marks points first .. last (inclusive) mostly added, over signal everywhere. */
@@ -43,6 +45,7 @@ struct LiveCase
     std::unique_ptr<AnalysisSnapshot> snapshot = std::make_unique<AnalysisSnapshot>();
     EqFit fit;
     LiveReadings readings;
+    bool audioFile = false; // the readings are an audio file's, played through the plug-in
 };
 
 using LiveRow = test::Row<LiveCase>;
@@ -73,6 +76,23 @@ TEST (LiveSummary, SingleSentenceStates)
          },
           probe },
         { "not aligned", [] (auto& c) { c.snapshot->latencyFound = 0; c.readings.levelChangeDb = 6.0f; }, "Play some audio. Vesperine needs signal to align the chain." },
+        { "a silent audio file is said to be silent", [] (auto& c) {
+             c.audioFile = true;
+             c.snapshot->latencyFound = 0;
+             c.readings.inputLufs = c.readings.outputLufs = -120.0f;
+         },
+          silentAudioFileText },
+        { "an audio file just above the floor is not", [] (auto& c) {
+             c.audioFile = true;
+             c.snapshot->latencyFound = 0;
+             c.readings.inputLufs = -119.0f;
+         },
+          "Play some audio. Vesperine needs signal to align the chain." },
+        { "silence in live use asks for audio", [] (auto& c) {
+             c.snapshot->latencyFound = 0;
+             c.readings.inputLufs = c.readings.outputLufs = -120.0f;
+         },
+          "Play some audio. Vesperine needs signal to align the chain." },
         { "no signal", [] (auto& c) { c.readings.inputLufs = c.readings.outputLufs = -75.0f; c.readings.levelChangeDb = 6.0f; }, "No signal right now. Play something through the chain." },
         { "output alone has signal", [] (auto& c) { c.readings.inputLufs = -75.0f; c.readings.outputLufs = -60.0f; }, littleElse },
     });

@@ -225,6 +225,18 @@ TEST (MeasurementsJson, RootKeysInOrderForEachMode)
     ASSERT_EQ (sizeOf (frequencies), 240);
     EXPECT_EQ ((double) frequencies[0], 20.0);
     EXPECT_NEAR ((double) frequencies[239], 20000.0, 1e-9);
+
+    // The editor's paragraph, whole however long, after the sample rate.
+    juce::StringArray sentences;
+    for (int k = 0; k < 30; ++k)
+        sentences.add ("Sentence " + juce::String (k) + " of a summary no line holds, \"quoted\" and "
+                       + juce::String::fromUTF8 ("\xe2\x88\x92") + "3 dB.");
+    const auto paragraph = sentences.joinIntoString (" ");
+    const auto withSummary = juce::JSON::parse (measurementsToJson ("Vesperine", "test bench", 44100.0, *none, empty.get(),
+                                                                    nullptr, nullptr, nullptr, {}, paragraph));
+    EXPECT_EQ (keysOf (withSummary), keys ({ "generator", "plugin", "source", "sample_rate", "summary", "latency",
+                                             "readings", "frequencies_hz", "curves" }));
+    EXPECT_EQ (withSummary["summary"].toString(), paragraph);
 }
 
 TEST (MeasurementsJson, ARecordHoldingNoPassGivesNoFigureAndTheProblemFollowsTheSampleRate)
@@ -441,6 +453,11 @@ TEST (MeasurementsJson, PresenceRulesOfTheGatedMembers)
     EXPECT_FALSE (doc["level_sweep"].getDynamicObject()->hasProperty ("slope"));
     EXPECT_EQ ((double) doc["dynamics_step"]["release_after_50ms_burst_ms"], 0.0);
     EXPECT_FALSE (doc["reverb"]["rt60_mid_s"].isVoid());
+    // The RT60 of the mid bands holds, but neither gave an EDT: that is no decay of 0 s.
+    EXPECT_TRUE (doc["reverb"]["edt_mid_s"].isVoid());
+    full.record->reverb.edtValid[5] = 1;
+    full.record->reverb.edtMidSeconds = 0.5f;
+    EXPECT_EQ ((double) full.parsed (true)["reverb"]["edt_mid_s"], 0.5);
     EXPECT_EQ (sizeOf (doc["hammerstein"]["harmonics_vs_fundamental_db"]), 0);
     EXPECT_EQ (sizeOf (doc["hammerstein"]["models"]), 0);
     EXPECT_EQ (sizeOf (doc["performance"]), 0);

@@ -109,6 +109,7 @@ TEST_F (UpdaterTest, TheSameVersionIsUpToDateAndTheStateFileReadsBack)
     server.serve ("/a/latest-linux.json", feedText ("0.5.0", "Vesperine-0.5.0.sh"));
 
     Updater updater (config());
+    updater.lastUnanswered = 1.0e12; // an earlier check had no answer
     const auto before = (double) juce::Time::currentTimeMillis();
     updater.check ({ server.url ("/a/") });
     const auto after = (double) juce::Time::currentTimeMillis();
@@ -117,6 +118,7 @@ TEST_F (UpdaterTest, TheSameVersionIsUpToDateAndTheStateFileReadsBack)
     EXPECT_EQ (updater.latest, "0.5.0");
     EXPECT_GE (updater.lastCheck, before);
     EXPECT_LE (updater.lastCheck, after);
+    EXPECT_EQ (updater.lastUnanswered, 0.0) << "this check was answered";
     EXPECT_EQ (server.countRequests ("/a/changelog.json"), 0);
     EXPECT_FALSE (updatesFolder().exists());
 
@@ -309,11 +311,13 @@ TEST_F (UpdaterTest, NoUsableFeedFailsAndLeavesTheLastCheckAlone)
         server.serve ("/a/latest-linux.json", feed);
 
         Updater updater (config());
+        const auto before = (double) juce::Time::currentTimeMillis();
         updater.check ({ server.url ("/a/") });
 
         EXPECT_EQ (updater.state, Updater::failed);
         EXPECT_EQ (updater.statusMessage, noAnswer);
         EXPECT_EQ (updater.lastCheck, 0.0);
+        EXPECT_GE (updater.lastUnanswered, before) << "when it asked is kept for the page";
         EXPECT_FALSE (stateFile().exists());
         EXPECT_FALSE (updatesFolder().exists());
     }

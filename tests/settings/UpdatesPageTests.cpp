@@ -27,6 +27,7 @@ void resetUpdater (Updater& u)
     u.latest = {};
     u.statusMessage = {};
     u.lastCheck = 0;
+    u.lastUnanswered = 0;
     u.progress = 0.0f;
 }
 } // namespace
@@ -80,7 +81,8 @@ TEST_F (UpdatesPageTest, TheStatusRowInEachState)
         { "downloading", [] (Updater& u) { u.state = Updater::downloading; u.newestVersion = "0.6.0"; u.progress = 0.43f; }, {}, {}, {}, {}, {}, {}, {}, 0, false },
         { "ready", [] (Updater& u) { u.state = Updater::readyToInstall; u.newestVersion = "0.6.0"; u.latest = "0.6.0"; }, {}, {}, readyHelp, "v0.6.0 ready", good, goodTint, "Install update", 120, true },
         { "installer_started", [] (Updater& u) { u.state = Updater::installerStarted; u.newestVersion = "0.6.0"; }, {}, {}, startedHelp, "v0.6.0 installed", good, goodTint, {}, 0, false },
-        { "failed", [] (Updater& u) { u.state = Updater::failed; u.statusMessage = serviceFailure; }, "The update service didn't answer.", palette::warn, serviceFailure, {}, {}, {}, {}, 0, true },
+        { "failed", [=] (Updater& u) { u.state = Updater::failed; u.statusMessage = serviceFailure; u.lastUnanswered = yesterday; }, "The update service didn't answer.", palette::warn, serviceFailure, {}, {}, {}, {}, 0, true },
+        { "failed_after_an_answered_check", [=] (Updater& u) { u.state = Updater::failed; u.statusMessage = serviceFailure; u.lastCheck = yesterday - 86400000.0; u.lastUnanswered = yesterday; }, "The update service didn't answer.", palette::warn, serviceFailure, {}, {}, {}, {}, 0, true },
         { "installing", [] (Updater& u) { u.state = Updater::installing; }, {}, {}, {}, {}, {}, {}, {}, 0, false },
     };
 
@@ -123,8 +125,13 @@ TEST_F (UpdatesPageTest, TheStatusRowInEachState)
         }
 
         EXPECT_EQ (page.checkButton.isEnabled(), c.checkEnabled);
-        const auto checkedBefore = [&] { const juce::ScopedLock sl (updater.lock); return updater.lastCheck > 0; }();
-        EXPECT_EQ (lastCheckedRow().note, checkedBefore ? "Yesterday, 23:59" : "Not yet");
+        // The note never says "not yet" beside a check that went unanswered.
+        const auto [checkedBefore, unanswered] = [&] {
+            const juce::ScopedLock sl (updater.lock);
+            return std::pair { updater.lastCheck > 0, updater.lastUnanswered > 0 };
+        }();
+        EXPECT_EQ (lastCheckedRow().note, unanswered ? "Yesterday, 23:59, no answer" : checkedBefore ? "Yesterday, 23:59"
+                                                                                                     : "Not yet");
 
         ui_test::writeScreenshot (renderPage (page, 700), "updates_page_" + juce::String (c.name) + ".png");
     }

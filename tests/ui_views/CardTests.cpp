@@ -137,10 +137,20 @@ TEST (Card, PerViewSubtitles)
         v.valid = v.hasTail = v.midValid = 1;
         v.rt60MidSeconds = 1.234f;
         v.edtMidSeconds = 0.9f;
+        v.edtValid[5] = 1;
         v.preDelayMs = 12.4f;
         v.c80Db = -1.26f;
          },
           "RT60 1.23 s, EDT 0.90 s at 500 Hz to 1 kHz, pre-delay 12 ms, C80 " + minus ("1.3 dB") },
+               { "reverb, no mid band's EDT accepted", MeasurementView::reverb, 0, [] (BenchResults& r) {
+                    auto& v = r.reverb;
+                    v.valid = v.hasTail = v.midValid = 1;
+                    v.rt60MidSeconds = 0.52f;
+                    v.edtValid[3] = v.edtValid[6] = 1; // accepted beside the mid bands only
+                    v.preDelayMs = 3.0f;
+                    v.c80Db = 4.0f;
+                },
+                 "RT60 0.52 s, EDT " + juce::String::fromUTF8 ("\xe2\x80\x94") + " at 500 Hz to 1 kHz, pre-delay 3 ms, C80 4.0 dB" },
                { "reverb, no mid values", MeasurementView::reverb, 0, [] (BenchResults& r) { r.reverb.valid = r.reverb.hasTail = 1; r.reverb.c80Db = 3.0f; }, "pre-delay 0 ms, C80 3.0 dB" }, { "reverb, no tail", MeasurementView::reverb, 0, [] (BenchResults& r) { r.reverb.valid = 1; }, "No reverb tail: the response is over within 50 ms" }, { "performance at 512", MeasurementView::performance, 0, [] (BenchResults& r) {
                                                                                                                                                                                                                                                                                            auto& p = r.performance;
                                                                                                                                                                                                                                                                                            p.valid = 1;

@@ -93,6 +93,7 @@ TEST (Screenshots, BenchCardFrame)
         reverb.valid = reverb.hasTail = reverb.midValid = 1;
         reverb.rt60MidSeconds = 1.84f;
         reverb.edtMidSeconds = 1.52f;
+        reverb.edtValid[4] = 1;
         reverb.preDelayMs = 21.0f;
         reverb.c80Db = -2.4f;
         takeBenchResults (*state, *record);

@@ -60,11 +60,15 @@ void VesperineEditor::showExportMenu()
     menu.setLookAndFeel (&menuLook);
     frdMenu.setLookAndFeel (&menuLook);
 
+    const auto notHeld = fromBench && shownResults.measured != 0 ? measurementsNotHeld (shownResults) : juce::StringArray();
+
     for (const auto& item : exportMenuItems (fromBench, currentView, viewCsvHasResult (currentView, shownResults),
-                                             collectCurves()))
+                                             collectCurves(), notHeld))
     {
         if (item.inFrdSubmenu)
             frdMenu.addItem (item.id, item.text, item.enabled, false);
+        else if (item.id == exportMenuIds::notInEverything)
+            addMenuItem (menu, item.id, item.text, nullptr, item.subtitle, false);
         else
             addMenuItem (menu, item.id, item.text,
                          makeIconDrawable (item.id == exportMenuIds::measurementsJson ? bracesIcon() : tableIcon()),
@@ -98,6 +102,7 @@ void VesperineEditor::handleExportMenuResult (int result)
             inputs.sampleRate = processorRef.getPreparedSampleRate();
             inputs.hammersteinOrders = processorRef.getEditorSettings().hammersteinOrders;
             inputs.problem = problemText (readoutInputs());
+            inputs.summary = summaryText;
             return inputs;
             },
             [this] { return takeExportSnapshot (*this); },

@@ -1,6 +1,7 @@
 #include "ui/editor/EditorTooltips.h"
 
 #include "ui/editor/HoverReadouts.h"
+#include "ui/views/MeasurementCard.h"
 
 namespace vesperine
 {
@@ -67,6 +68,11 @@ juce::String measuringTooltip (const TooltipInputs& in, juce::Point<int> p)
     const auto pf = p.toFloat();
 
     if (headerBand (in.mainCard).contains (p) && ! (bench && viewTabStrip (in.mainCard).contains (p)))
+        return "Verdict\n" + in.status;
+
+    // On the bench the summary stands under the tabs, cut to the card's width:
+    // hovering it reads it whole.
+    if (bench && cardTitleRow (in.mainCard, true).contains (p) && subtitleShowsStatus (state))
         return "Verdict\n" + in.status;
 
     for (const auto& area : state.mostlyAddedAreas)

@@ -87,4 +87,14 @@ juce::String lastCheckText (double lastCheckMs, juce::Time now)
          + ", " + clock;
 }
 
+juce::String lastCheckedNote (double lastCheckMs, double lastUnansweredMs, juce::Time now)
+{
+    // A check that went unanswered is the last one made, whatever an earlier
+    // one found: its time stands, and the note says that it had no answer.
+    if (lastUnansweredMs > 0)
+        return lastCheckText (lastUnansweredMs, now) + ", no answer";
+
+    return lastCheckMs > 0 ? lastCheckText (lastCheckMs, now) : juce::String ("Not yet");
+}
+
 } // namespace vesperine::settings

@@ -26,4 +26,10 @@ juce::String releaseDateText (const juce::String& date);
 */
 juce::String lastCheckText (double lastCheckMs, juce::Time now);
 
+/** The "Last checked" row's note: the time of a last check that had no
+    answer followed by ", no answer"; else the time of the last answered
+    check; else "Not yet".
+*/
+juce::String lastCheckedNote (double lastCheckMs, double lastUnansweredMs, juce::Time now);
+
 } // namespace vesperine::settings

@@ -33,7 +33,7 @@ struct UpdaterView
     Updater::State state;
     juce::String newestVersion, latest, statusMessage, changelog;
     bool automatic;
-    double lastCheck;
+    double lastCheck, lastUnanswered;
     float progress;
 };
 
@@ -50,6 +50,7 @@ UpdaterView look (Updater& updater)
         view.changelog = updater.changelog;
         view.automatic = updater.automatic;
         view.lastCheck = updater.lastCheck;
+        view.lastUnanswered = updater.lastUnanswered;
     }
 
     view.progress = updater.progress.load();
@@ -132,7 +133,7 @@ void UpdatesPage::rebuild()
 
     Row lastChecked;
     lastChecked.label = "Last checked";
-    lastChecked.note = view.lastCheck <= 0 ? juce::String ("Not yet") : lastCheckText (view.lastCheck, clock());
+    lastChecked.note = lastCheckedNote (view.lastCheck, view.lastUnanswered, clock());
     checkButton.setEnabled (checkAllowed (view.state));
     lastChecked.controls.push_back ({ &checkButton, 150 });
     section.rows.push_back (lastChecked);

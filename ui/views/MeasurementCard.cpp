@@ -86,7 +86,8 @@ juce::String reverbSummary (const ReverbResult& reverb)
     juce::String text;
     if (reverb.midValid != 0)
         text << "RT60 " << formatNumber (reverb.rt60MidSeconds, 2, false) << " s, EDT "
-             << formatNumber (reverb.edtMidSeconds, 2, false) << " s at 500 Hz to 1 kHz, ";
+             << (reverb.edtMidHolds() ? formatNumber (reverb.edtMidSeconds, 2, false) + " s" : juce::String::fromUTF8 ("\xe2\x80\x94"))
+             << " at 500 Hz to 1 kHz, ";
 
     return text + "pre-delay " + formatNumber (reverb.preDelayMs, 0, false) + " ms, C80 "
          + formatNumber (reverb.c80Db, 1, false) + " dB";
@@ -287,32 +288,40 @@ juce::String fitStatusLine (const juce::String& status, float availableWidth, co
     return subtitle;
 }
 
+bool subtitleShowsStatus (const ViewState& state)
+{
+    if (state.soloWithoutPlugin)
+        return false;
+
+    // A silenced plug-in or a stopped bench is news in every view: its
+    // sentence stands in for the view's own summary.
+    if (! state.onBench || state.pluginProblem || state.benchProblem)
+        return true;
+
+    switch (state.view)
+    {
+        case MeasurementView::dynamics: return state.dynamicsMode != 1;
+        case MeasurementView::settingSweep:
+        case MeasurementView::hammerstein:
+        case MeasurementView::reverb:
+        case MeasurementView::performance:
+        case MeasurementView::waveshape: return false;
+        default: return true;
+    }
+}
+
+juce::Rectangle<int> cardTitleRow (juce::Rectangle<int> card, bool onBench)
+{
+    return { card.getX(), card.getY() + (onBench ? benchTitleInset : 0), card.getWidth(), 36 };
+}
+
 juce::String cardSubtitle (const ViewState& state, float cardWidth)
 {
     if (state.soloWithoutPlugin)
         return state.snapshot.harmonicsValid != 0 ? toneText (state.snapshot) : juce::String ("The incoming signal");
 
-    // A silenced plug-in or a stopped bench is news in every view: its
-    // sentence stands in for the view's own summary.
-    if (state.onBench && ! state.pluginProblem && ! state.benchProblem)
-    {
-        switch (state.view)
-        {
-            case MeasurementView::settingSweep:
-                return {};
-            case MeasurementView::dynamics:
-                if (state.dynamicsMode == 1)
-                    return viewSummary (state);
-                break;
-            case MeasurementView::hammerstein:
-            case MeasurementView::reverb:
-            case MeasurementView::performance:
-            case MeasurementView::waveshape:
-                return viewSummary (state);
-            default:
-                break;
-        }
-    }
+    if (! subtitleShowsStatus (state))
+        return state.view == MeasurementView::settingSweep ? juce::String() : viewSummary (state);
 
     const auto& fonts = *state.fonts;
     const auto available = cardWidth - 28.0f - 12.0f - textWidth (titleFont (fonts), cardTitle (state));
@@ -357,7 +366,7 @@ void paintMeasurementCard (ViewCanvas& canvas, ViewState& state, juce::Rectangle
 {
     state.clearPaintAreas();
 
-    const auto topInset = state.onBench ? 46 : 0;
+    const auto topInset = state.onBench ? benchTitleInset : 0;
     auto content = drawCard (canvas, card, cardTitle (state), cardSubtitle (state, (float) card.getWidth()), topInset,
                              titleReserve (state));
 

@@ -68,6 +68,18 @@ juce::String cardTitle (const ViewState& state);
 /** The card's subtitle for a card of the given width. */
 juce::String cardSubtitle (const ViewState& state, float cardWidth);
 
+/** On the bench the title row lies this far below the card's top, under the view tabs. */
+constexpr int benchTitleInset = 46;
+
+/** Whether the subtitle is the status line (the summary, or the problem that
+    stands in for it), cut to the card's width; otherwise it is the view's own
+    line, or none.
+*/
+bool subtitleShowsStatus (const ViewState& state);
+
+/** The card's title row, where the title and the subtitle stand (editor coordinates). */
+juce::Rectangle<int> cardTitleRow (juce::Rectangle<int> card, bool onBench);
+
 /** A bench view's own summary line (views 4 in "Ramp", 6, 7, 8, 9); empty
     when its result is missing or the view has none.
 */
