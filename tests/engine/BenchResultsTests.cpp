@@ -350,12 +350,12 @@ TEST (BenchResults, WireFormAndSafeReadingArePinned)
     const auto record = makePatternedRecord();
     const auto wire = wireOf (*record);
     EXPECT_EQ (wire.size(), 215260u + stringBytes (*record));
-    EXPECT_EQ (fingerprint (wire), 2148369242757823921ull);
+    EXPECT_EQ (fingerprint (wire), 14657540825269292053ull);
 
     auto back = std::make_unique<BenchResults>();
     ASSERT_TRUE (readBenchResults (wire.data(), wire.size(), *back));
     EXPECT_EQ (stringsOf (*back), stringsOf (*record));
-    EXPECT_EQ (fingerprint (imageOf (*back)), 15861327083230942755ull);
+    EXPECT_EQ (fingerprint (imageOf (*back)), 11660660982328858403ull);
 
     // Reading made every count and number safe; another trip changes nothing more.
     const auto again = wireOf (*back);

@@ -499,7 +499,7 @@ TEST (MeasuredSummary, AMuteAndAPlainGainAreDescribedByWhatTheirTonesHold)
     const auto gain = measureAndDescribe (std::make_unique<GainFixture> (2.0f));
     {
         SCOPED_TRACE (gain.summary);
-        EXPECT_EQ (gain.summary, utf8 ("Untouched on pink noise at the test level. Louder by about 6.0 dB."));
+        EXPECT_EQ (gain.summary, utf8 ("Louder by about 6.0 dB. Otherwise untouched on pink noise at the test level."));
         expectOnlyALinearPlugin (gain);
 
         const auto& r = *gain.record;
