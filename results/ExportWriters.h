@@ -40,7 +40,7 @@ struct ExportInputs
         empty while all is well. The document carries it.
     */
     juce::String problem;
-    juce::String summary;      ///< the paragraph the editor shows of these results, whole
+    juce::String summary; ///< the paragraph the editor shows of these results, whole
 };
 
 /** How one export ended. */
