@@ -27,6 +27,12 @@ namespace
 constexpr int windowOpensMs = 60000;
 constexpr int splashEndsMs = 60000;
 
+/** How long one step of a user's (a menu or window opening, a file written,
+    the program ending) may take at most on a busy machine before the test
+    gives up on it: a limit for failing, not a time any step waits for.
+*/
+constexpr int stepGivesUpMs = 60000;
+
 // The editor's layout at its first size (1340 x 863) under the window's own
 // title bar, in the editor's coordinates.
 // The rack is 248 px wide at (12, 64), its list 58 px below its top; the graph
@@ -116,16 +122,25 @@ protected:
         return count;
     }
 
-    /** The first visible window whose title holds the text, by xdotool's search; 0 when none. */
-    XWindowId windowNamed (const std::string& title) const
+    /** The first window xdotool answers with (the arguments, no shell); 0 when none. */
+    XWindowId windowFromXdotool (std::vector<std::string> arguments) const
     {
         const auto listing = home.getSiblingFile (home.getFileName() + "-windows.txt");
-        runProcess ({ "xdotool", "search", "--onlyvisible", "--name", title }, { { "DISPLAY", server.displayName() } },
-                    listing.getFullPathName().toStdString());
+        arguments.insert (arguments.begin(), "xdotool");
+        runProcess (arguments, { { "DISPLAY", server.displayName() } }, listing.getFullPathName().toStdString());
         const auto first = listing.loadFileAsString().trim().upToFirstOccurrenceOf ("\n", false, false);
         listing.deleteFile();
         return (XWindowId) first.getLargeIntValue();
     }
+
+    /** The first visible window whose title holds the text, by xdotool's search; 0 when none. */
+    XWindowId windowNamed (const std::string& title) const
+    {
+        return windowFromXdotool ({ "search", "--onlyvisible", "--name", title });
+    }
+
+    /** The window the window manager has given the keyboard to; 0 when none. */
+    XWindowId activeWindow() const { return windowFromXdotool ({ "getactivewindow" }); }
 
     /** Polls the condition until it holds or the time is up. */
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs)
@@ -325,7 +340,7 @@ protected:
         const auto on = [&] (juce::Rectangle<int> r) { return r + editor.getPosition(); };
         click (on (addPluginZone).getCentre());
 
-        if (! waitFor ([&] { return brightPixels (screen.grab(), on (laterBrowserRows)) > 50; }, 10000))
+        if (! waitFor ([&] { return brightPixels (screen.grab(), on (laterBrowserRows)) > 50; }, stepGivesUpMs))
         {
             ADD_FAILURE() << "the browser opens with the catalogue";
             return false;
@@ -387,7 +402,7 @@ protected:
         std::optional<int> fieldBottom;
         const auto fieldFound = [&] { return (fieldBottom = searchFieldBottom (screen.grab (editor))).has_value(); };
 
-        if (! waitFor (fieldFound, 10000) || ! waitFor (catalogued, 300000) || ! fieldFound())
+        if (! waitFor (fieldFound, stepGivesUpMs) || ! waitFor (catalogued, 300000) || ! fieldFound())
         {
             ADD_FAILURE() << "the browser opens and its scan finds " << files.joinIntoString (", ").toStdString();
             screenshot (shot);
@@ -459,46 +474,153 @@ protected:
         return std::nullopt;
     }
 
+    /** Whether the area looks the same on two grabs a moment apart: whatever
+        was drawing into it has finished.
+    */
+    bool settles (juce::Rectangle<int> area, juce::Image& last) const
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        const auto again = screen.grab (area);
+        const auto steady = last.isValid() && sameImages (again, last);
+        last = again;
+        return steady;
+    }
+
     /** Exports through the editor's export menu (the keys pick the entry) and
         the framework's own file chooser of the title given (the file's name
-        typed): the file, in the home folder under that name.
+        typed): the file, in the home folder under that name. Each step waits
+        for the state the next one needs (the menu open, the chooser open,
+        placed and holding the keyboard, the chooser closed, the file there);
+        a step that never comes is a test failure naming it, and the file
+        returned is then the empty one.
     */
     juce::File exportThrough (juce::Rectangle<int> editor, std::vector<std::string> keys, const std::string& title,
                               const juce::String& name) const
     {
         const auto on = [&] (juce::Rectangle<int> r) { return r + editor.getPosition(); };
         const auto file = home.getChildFile (name);
+        file.deleteFile();
         const auto below = on ({ exportButton.getX() - 100, exportButton.getBottom() + 4, 170, 40 });
         const auto before = screen.grab (below);
         click (on (exportButton).getCentre());
 
-        if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, 5000))
+        if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, stepGivesUpMs))
+        {
+            ADD_FAILURE() << "the export menu opens, for " << name;
             return juce::File();
+        }
 
         keys.insert (keys.begin(), "key");
         xdotool (keys);
         XWindowId chooser = 0;
 
-        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, 15000))
+        if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, stepGivesUpMs))
+        {
+            ADD_FAILURE() << "the chooser \"" << title << "\" opens";
             return juce::File();
+        }
+
+        // Placed by the window manager and drawn (the same on two looks), then
+        // given the keyboard: the window manager focuses a window that is
+        // clicked, but keys typed before it has done so go elsewhere.
+        juce::Image chooserLook;
+        juce::Rectangle<int> b;
+
+        if (! waitFor ([&] { return (b = screen.boundsOf (chooser)).getWidth() > 0 && settles (b, chooserLook); }, stepGivesUpMs))
+        {
+            ADD_FAILURE() << "the chooser \"" << title << "\" is drawn";
+            return juce::File();
+        }
 
         // The name box: the last row of the framework's file browser, above the buttons.
-        const auto b = screen.boundsOf (chooser);
         click ({ b.getCentreX(), b.getBottom() - 63 });
+
+        if (! waitFor ([&] { return activeWindow() == chooser; }, stepGivesUpMs))
+        {
+            ADD_FAILURE() << "the chooser \"" << title << "\" takes the keyboard";
+            return juce::File();
+        }
+
         xdotool ({ "key", "ctrl+a" });
         xdotool ({ "type", "--delay", "5", file.getFullPathName().toStdString() });
         screenshot (("end-to-end-export-" + name + ".png").toRawUTF8());
-        // The first Return takes the typed folder, the next saves. On a busy
-        // machine a Return can arrive before the chooser has taken the
-        // folder, so it is pressed again until the file is written.
-        const auto written = [&] { return file.getSize() > 0; };
-        for (int press = 0; press < 6 && ! written() && windowNamed (title) != 0; ++press)
+
+        // The first Return takes the typed folder and leaves the name, the
+        // second saves; the program handles keys in the order typed.
+        xdotool ({ "key", "Return" });
+        xdotool ({ "key", "Return" });
+
+        if (! waitFor ([&] { return windowNamed (title) == 0; }, stepGivesUpMs))
         {
-            xdotool ({ "key", "Return" });
-            waitFor ([&] { return written() || windowNamed (title) == 0; }, press == 0 ? 500 : 3000);
+            screenshot (("end-to-end-export-" + name + "-left-open.png").toRawUTF8());
+            ADD_FAILURE() << "the chooser \"" << title << "\" takes the name and closes";
+            return juce::File();
         }
-        waitFor (written, 10000);
+
+        // Written whole or not at all: the exports write a temporary file and
+        // move it into place.
+        if (! waitFor ([&] { return file.existsAsFile(); }, stepGivesUpMs))
+            ADD_FAILURE() << name << " is written";
+
         return file;
+    }
+
+    /** The measurements exported as JSON, parsed, once they hold what is
+        asked: exported again, once "Measuring..." has gone, while they do
+        not (a measurement that had not started yet or was overtaken); void
+        when they never do.
+    */
+    juce::var exportMeasurementsHolding (juce::Rectangle<int> editor, const juce::String& name,
+                                         const std::function<bool (const juce::var&)>& holds, int giveUpMs) const
+    {
+        juce::var root;
+        const auto held = waitFor (
+            [&] {
+            if (! waitFor ([&] { return ! isMeasuringShown (editor); }, stepGivesUpMs))
+                return false;
+
+            const auto json = exportThrough (editor, { "Down", "Down", "Down", "Return" }, "Export measurements", name);
+            root = juce::JSON::parse (json.loadFileAsString());
+            return holds (root);
+            },
+            giveUpMs);
+
+        if (! held)
+            ADD_FAILURE() << name << " never holds what is asked: " << juce::JSON::toString (root).substring (0, 600);
+
+        return held ? root : juce::var();
+    }
+
+    /** Waits for the plug-in's own window (by its title) to open and be
+        drawn: settled (the same on two looks), with few pixels left blank.
+        LSP greets a new home folder with a window of its own over the
+        editor: closed, as a user would. The window and its last look; no
+        window when it never opens.
+    */
+    std::pair<XWindowId, juce::Image> waitForPluginWindowDrawn (const std::string& title, const char* shot) const
+    {
+        XWindowId window = 0;
+
+        if (! waitFor ([&] { return (window = windowNamed (title)) != 0; }, stepGivesUpMs))
+        {
+            ADD_FAILURE() << "the window of " << title << " opens";
+            return {};
+        }
+
+        juce::Image look;
+        const auto drawn = waitFor (
+            [&] {
+            if (const auto greeting = windowNamed ("Update notification"); greeting != 0)
+                screen.closeWindow (greeting);
+
+            return settles (screen.boundsOf (window), look) && distinctColours (look) > 64
+                && blankPixels (look) < look.getWidth() * look.getHeight() / 4;
+            },
+            stepGivesUpMs);
+        screenshot (shot, screen.boundsOf (window));
+        EXPECT_TRUE (drawn) << title << ": " << distinctColours (look) << " colours, " << blankPixels (look) << " of "
+                            << look.getWidth() * look.getHeight() << " pixels white or black";
+        return { window, look };
     }
 
     juce::File home { juce::File::createTempFile ("home") };
@@ -526,7 +648,7 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
 
         // The own title bar: the close button turns red under the mouse.
         xdotool ({ "mousemove", "--sync", std::to_string (bounds.getRight() - 22), std::to_string (bounds.getY() + 25) });
-        EXPECT_TRUE (screen.waitForPixel ({ bounds.getRight() - 40, bounds.getY() + 5 }, palette::bad, 5000));
+        EXPECT_TRUE (screen.waitForPixel ({ bounds.getRight() - 40, bounds.getY() + 5 }, palette::bad, stepGivesUpMs));
         const auto hovered = screenshot ("end-to-end-close-hovered.png");
         EXPECT_NE (hovered.getPixelAt (bounds.getRight() - 40 - 45, bounds.getY() + 5), palette::bad)
             << "only the button under the mouse";
@@ -535,10 +657,10 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
         xdotool ({ "windowmove", std::to_string (window), std::to_string (placeLeft.x), std::to_string (placeLeft.y) });
         ASSERT_TRUE (
             screen.waitForBounds (
-                window, [&] (auto b) { return b.getPosition() == placeLeft; }, 5000));
+                window, [&] (auto b) { return b.getPosition() == placeLeft; }, stepGivesUpMs));
         sizeLeft = screen.boundsOf (window);
         click ({ sizeLeft.getRight() - 22, sizeLeft.getY() + 25 });
-        EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0)) << "the close button ends the program";
+        EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0)) << "the close button ends the program";
         EXPECT_EQ (benchProcessesLeft(), 0);
     }
 
@@ -548,7 +670,7 @@ TEST_F (EndToEnd, StartsLooksRightClosesAndReopensWhereItWasLeft)
     EXPECT_EQ (screen.boundsOf (window), sizeLeft) << "opens where it was left";
     EXPECT_EQ (waitForEditor (window), std::optional (sizeLeft)) << "and stays there once the editor is in";
     screen.closeWindow (window);
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, LoadsMeasuresAndExports)
@@ -590,12 +712,12 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
             benchRuns = benchRuns || benchProcessesLeft() > 0;
             return measuring && benchRuns;
             },
-            15000);
+            stepGivesUpMs);
         EXPECT_TRUE (measuring) << "\"Measuring...\" shows";
         EXPECT_TRUE (benchRuns) << "Vesperine Bench runs as a child";
     }
     XWindowId pluginWindow = 0;
-    ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Vesperine Fixture")) != 0; }, 10000))
+    ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed ("Vesperine Fixture")) != 0; }, stepGivesUpMs))
         << "the plug-in's window opens";
     ASSERT_TRUE (waitFor ([&] { return ! measuringShown(); }, 60000))
         << "the measurement ends";
@@ -613,10 +735,10 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
             const auto inside = screen.grab (b);
             return distinctColours (inside) > 64 && blankPixels (inside) < inside.getWidth() * inside.getHeight() / 4;
             },
-            10000));
+            stepGivesUpMs));
 
         click ({ b.getRight() - 8, b.getY() - 9 });
-        EXPECT_TRUE (waitFor ([&] { return windowNamed ("Vesperine Fixture") == 0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return windowNamed ("Vesperine Fixture") == 0; }, stepGivesUpMs))
             << "the plug-in's window closes by its title bar";
     }
 
@@ -632,7 +754,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
             plot = screen.grab (on (plotArea));
             return tab == 0 || ! sameImages (plot, previous);
             },
-            10000);
+            stepGivesUpMs);
         // Some views measure when first shown: wait for a plot that has settled.
         const auto drawn = waitFor (
             [&] {
@@ -717,15 +839,15 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
             moveTo (to);
             return false;
             },
-            5000);
+            stepGivesUpMs);
         xdotool ({ "mouseup", "1" });
         EXPECT_TRUE (there) << screen.boundsOf (window).toString();
         bounds = screen.boundsOf (window);
     }
 
     click ({ bounds.getRight() - 22, bounds.getY() + 25 });
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0)) << "the close button ends the program";
-    EXPECT_TRUE (waitFor ([&] { return benchProcessesLeft() == 0; }, 5000)) << "no bench process is left";
+    EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0)) << "the close button ends the program";
+    EXPECT_TRUE (waitFor ([&] { return benchProcessesLeft() == 0; }, stepGivesUpMs)) << "no bench process is left";
 
     // Started again: where it was, the chain back and measured again.
     ProgramRun again (home, { { "DISPLAY", server.displayName() } });
@@ -742,7 +864,7 @@ TEST_F (EndToEnd, LoadsMeasuresAndExports)
         << "the fixture is back in the chain and its response is drawn";
     screenshot ("end-to-end-measure-restarted.png");
     screen.closeWindow (reopened);
-    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (again.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
@@ -791,61 +913,41 @@ TEST_F (EndToEnd, RealPluginsShowTheirOwnWindowsAndMeasureTrue)
                                          .toRawUTF8()));
 
         // Its window, titled with the dash kept, shows the plug-in's own drawing.
-        XWindowId pluginWindow = 0;
-        ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (plugin.name)) != 0; }, 60000))
-            << "the plug-in's window opens";
+        const auto pluginWindow = waitForPluginWindowDrawn (plugin.name, plugin.shot).first;
+        ASSERT_NE (pluginWindow, 0u) << "the plug-in's window opens";
         const auto title = plugin.name + juce::String::fromUTF8 (" \xe2\x80\x94 in Vesperine");
-        EXPECT_TRUE (waitFor ([&] { return screen.utf8NameOf (pluginWindow) == title; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return screen.utf8NameOf (pluginWindow) == title; }, stepGivesUpMs))
             << "the UTF-8 title: " << screen.utf8NameOf (pluginWindow);
-        // Drawn and settled: the same on two looks, with few pixels left blank.
-        // LSP greets a new home folder with a window of its own over the
-        // editor: closed, as a user would.
-        juce::Image shot = screen.grab (screen.boundsOf (pluginWindow));
-        const auto drawn = waitFor (
-            [&] {
-            if (const auto greeting = windowNamed ("Update notification"); greeting != 0)
-                screen.closeWindow (greeting);
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));
-            const auto again = screen.grab (screen.boundsOf (pluginWindow));
-            const auto steady = sameImages (again, shot);
-            shot = again;
-            return steady && distinctColours (shot) > 64 && blankPixels (shot) < shot.getWidth() * shot.getHeight() / 4;
-            },
-            30000);
-        screenshot (plugin.shot, screen.boundsOf (pluginWindow));
-        EXPECT_TRUE (drawn) << distinctColours (shot) << " colours, " << blankPixels (shot) << " of "
-                            << shot.getWidth() * shot.getHeight() << " pixels white or black";
-
-        ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 60000)) << "the measurement ends";
-        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements",
-                                         juce::File (plugin.file).getFileNameWithoutExtension() + ".json");
-        const auto root = juce::JSON::parse (json.loadFileAsString());
-        EXPECT_DOUBLE_EQ ((double) root["sample_rate"], 48000.0) << json.loadFileAsString().substring (0, 400);
+        // Once measured: a latency is found.
+        const auto root = exportMeasurementsHolding (
+            bounds, juce::File (plugin.file).getFileNameWithoutExtension() + ".json",
+            [] (const juce::var& r) { return ! r["latency"]["measured_samples"].isVoid(); }, 180000);
+        ASSERT_FALSE (root.isVoid()) << "the measurement ends and is exported";
+        EXPECT_DOUBLE_EQ ((double) root["sample_rate"], 48000.0) << juce::JSON::toString (root).substring (0, 400);
 
         if (! std::isnan (plugin.levelChangeDb))
         {
             const auto levelChange = findProperty (root, "level_change_db");
-            ASSERT_FALSE (levelChange.isVoid()) << json.loadFileAsString().substring (0, 400);
+            ASSERT_FALSE (levelChange.isVoid()) << juce::JSON::toString (root).substring (0, 400);
             EXPECT_NEAR ((double) levelChange, plugin.levelChangeDb, 0.1);
         }
 
         const auto latency = root["latency"];
-        ASSERT_FALSE (latency["measured_samples"].isVoid()) << "a latency is found";
         EXPECT_NEAR ((double) latency["measured_samples"], plugin.latencySamples, 0.5);
         EXPECT_EQ ((int) latency["reported_samples"], plugin.reportedLatency);
 
         // Out of the chain again (which closes its window), for the next one.
         click (on (firstSlotRemove).getCentre());
-        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, 30000)) << "its window closes with it";
-        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, 30000))
+        EXPECT_TRUE (waitFor ([&] { return windowNamed (plugin.name) == 0; }, stepGivesUpMs)) << "its window closes with it";
+        EXPECT_TRUE (waitFor ([&] { return brightPixels (screen.grab(), on (addPluginZone)) > 20; }, stepGivesUpMs))
             << "the rack offers \"Add plugin\" again";
     }
 
     EXPECT_FALSE (home.getChildFile ("program.log").loadFileAsString().contains ("faulted inside the plugin"))
         << home.getChildFile ("program.log").loadFileAsString();
     screen.closeWindow (window);
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
@@ -869,15 +971,9 @@ TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
     ASSERT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 180000)) << "the measurement ends";
 
     // The level map is the last stage; its record says whether any band reacts.
-    juce::var root;
-    const auto levelMapComplete = [&] {
-        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements",
-                                         "slapback.json");
-        root = juce::JSON::parse (json.loadFileAsString());
-        json.deleteFile();
-        return (bool) root["level_map"]["complete"];
-    };
-    ASSERT_TRUE (waitFor (levelMapComplete, 240000)) << juce::JSON::toString (root).substring (0, 600);
+    const auto root = exportMeasurementsHolding (
+        bounds, "slapback.json", [] (const juce::var& r) { return (bool) r["level_map"]["complete"]; }, 240000);
+    ASSERT_FALSE (root.isVoid()) << "the level map is complete";
     screenshot ("end-to-end-slapback.png", bounds);
 
     const auto* changes = root["level_map"]["change_at_0dbfs_db"].getArray();
@@ -904,7 +1000,7 @@ TEST_F (EndToEnd, RealSlapbackDelayIsMeasuredAsTheLinearDelayItIs)
     }
 
     screen.closeWindow (window);
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
@@ -919,13 +1015,11 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
     if (! limiter.existsAsFile())
         GTEST_SKIP() << limiter.getFullPathName() << " is not installed (scripts/setup.sh installs it)";
 
-    // Once the measurement has started and ended, the exported latency is the
-    // 240 samples measured and reported alike.
+    // Once measured (a latency is found), the exported latency is the 240
+    // samples measured and reported alike.
     const auto expectLatencyReported = [&] (juce::Rectangle<int> bounds, const juce::String& name) {
-        waitFor ([&] { return isMeasuringShown (bounds); }, 15000);
-        EXPECT_TRUE (waitFor ([&] { return ! isMeasuringShown (bounds); }, 60000)) << "the measurement ends";
-        const auto json = exportThrough (bounds, { "Down", "Down", "Down", "Return" }, "Export measurements", name);
-        const auto latency = juce::JSON::parse (json.loadFileAsString())["latency"];
+        const auto latency = exportMeasurementsHolding (
+            bounds, name, [] (const juce::var& r) { return ! r["latency"]["measured_samples"].isVoid(); }, 180000)["latency"];
         ASSERT_FALSE (latency["measured_samples"].isVoid()) << name << ": a latency is found";
         EXPECT_NEAR ((double) latency["measured_samples"], 240.0, 0.5) << name;
         EXPECT_EQ ((int) latency["reported_samples"], 240) << name;
@@ -943,21 +1037,14 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
         ASSERT_TRUE (loadFirstFound (bounds, "Limiter Stereo", { limiter.getFullPathName() },
                                      "end-to-end-late-latency-browser.png"));
 
-        // LSP greets a new home folder with a window of its own: closed, as a user would.
-        waitFor (
-            [&] {
-            if (const auto greeting = windowNamed ("Update notification"); greeting != 0)
-                screen.closeWindow (greeting);
-
-            return false;
-            },
-            3000);
+        // Its window open and drawn, LSP's greeting of a new home folder closed.
+        ASSERT_NE (waitForPluginWindowDrawn ("Limiter Stereo", "end-to-end-late-latency-window.png").first, 0u);
 
         expectLatencyReported (bounds, "limiter-first.json");
         screenshot ("end-to-end-late-latency-first.png");
 
         screen.closeWindow (window);
-        EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+        EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
     }
 
     // Started again: the limiter is restored from the session and measured afresh.
@@ -974,7 +1061,7 @@ TEST_F (EndToEnd, ALatencyReportedInTheFirstBlockIsTheOneCompared)
     screenshot ("end-to-end-late-latency-restored.png");
 
     screen.closeWindow (reopened);
-    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (again.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
@@ -996,18 +1083,19 @@ TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
     XWindowId pluginWindow = 0;
     ASSERT_TRUE (waitFor ([&] { return (pluginWindow = windowNamed (name.toStdString())) != 0; }, 60000));
     screen.closeWindow (pluginWindow);
-    ASSERT_TRUE (waitFor ([&] { return windowNamed (name.toStdString()) == 0; }, 30000));
+    ASSERT_TRUE (waitFor ([&] { return windowNamed (name.toStdString()) == 0; }, stepGivesUpMs));
 
     xdotool ({ "windowsize", std::to_string (window), "640", "400" });
     const auto minimum = juce::Point<int> (1340, 783); // the standalone editor's, with the rack
     const auto settled = screen.waitForBounds (
-        window, [&] (auto b) { return b.getWidth() <= minimum.x && b.getHeight() <= minimum.y; }, 5000);
+        window, [&] (auto b) { return b.getWidth() <= minimum.x && b.getHeight() <= minimum.y; }, stepGivesUpMs);
     EXPECT_TRUE (settled);
     const auto small = screen.boundsOf (window);
     EXPECT_EQ (small.getWidth(), minimum.x) << "no narrower than the layout holds";
     EXPECT_EQ (small.getHeight(), minimum.y) << "no lower than the layout holds";
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (500)); // drawn at its new size
+    juce::Image look;
+    EXPECT_TRUE (waitFor ([&] { return settles (small, look); }, stepGivesUpMs)) << "drawn at its new size";
     const auto shot = screenshot ("end-to-end-minimum-size.png", small);
 
     for (int button = 1; button <= 3; ++button)
@@ -1018,7 +1106,7 @@ TEST_F (EndToEnd, AWindowSizedDownStopsAtTheSmallestSizeItsLayoutHolds)
         << "the control strip at the bottom";
 
     screen.closeWindow (window);
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (stepGivesUpMs), std::optional<int> (0));
 }
 
 TEST_F (EndToEnd, EverythingExportedFromAnotherViewHoldsTheReverbMeasured)
