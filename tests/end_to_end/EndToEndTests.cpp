@@ -11,9 +11,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace vesperine::test
@@ -495,8 +497,16 @@ protected:
         returned is then the empty one.
     */
     juce::File exportThrough (juce::Rectangle<int> editor, std::vector<std::string> keys, const std::string& title,
-                              const juce::String& name) const
+                              const juce::String& name, bool triedAgain = false) const
     {
+        // A step missed where the caller tries the whole export again (waiting
+        // for a state to be exported) is said, not failed: the retry decides.
+        const auto missed = [triedAgain] (const std::string& what) {
+            if (triedAgain)
+                std::cerr << "export step missed, tried again: " << what << std::endl;
+            else
+                ADD_FAILURE() << what;
+        };
         const auto on = [&] (juce::Rectangle<int> r) { return r + editor.getPosition(); };
         const auto file = home.getChildFile (name);
         file.deleteFile();
@@ -506,7 +516,11 @@ protected:
 
         if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, stepGivesUpMs))
         {
-            ADD_FAILURE() << "the export menu opens, for " << name;
+            {
+                std::ostringstream what;
+                what << "the export menu opens, for " << name;
+                missed (what.str());
+            }
             return juce::File();
         }
 
@@ -516,7 +530,11 @@ protected:
 
         if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, stepGivesUpMs))
         {
-            ADD_FAILURE() << "the chooser \"" << title << "\" opens";
+            {
+                std::ostringstream what;
+                what << "the chooser \"" << title << "\" opens";
+                missed (what.str());
+            }
             return juce::File();
         }
 
@@ -528,7 +546,11 @@ protected:
 
         if (! waitFor ([&] { return (b = screen.boundsOf (chooser)).getWidth() > 0 && settles (b, chooserLook); }, stepGivesUpMs))
         {
-            ADD_FAILURE() << "the chooser \"" << title << "\" is drawn";
+            {
+                std::ostringstream what;
+                what << "the chooser \"" << title << "\" is drawn";
+                missed (what.str());
+            }
             return juce::File();
         }
 
@@ -537,7 +559,11 @@ protected:
 
         if (! waitFor ([&] { return activeWindow() == chooser; }, stepGivesUpMs))
         {
-            ADD_FAILURE() << "the chooser \"" << title << "\" takes the keyboard";
+            {
+                std::ostringstream what;
+                what << "the chooser \"" << title << "\" takes the keyboard";
+                missed (what.str());
+            }
             return juce::File();
         }
 
@@ -553,14 +579,22 @@ protected:
         if (! waitFor ([&] { return windowNamed (title) == 0; }, stepGivesUpMs))
         {
             screenshot (("end-to-end-export-" + name + "-left-open.png").toRawUTF8());
-            ADD_FAILURE() << "the chooser \"" << title << "\" takes the name and closes";
+            {
+                std::ostringstream what;
+                what << "the chooser \"" << title << "\" takes the name and closes";
+                missed (what.str());
+            }
             return juce::File();
         }
 
         // Written whole or not at all: the exports write a temporary file and
         // move it into place.
         if (! waitFor ([&] { return file.existsAsFile(); }, stepGivesUpMs))
-            ADD_FAILURE() << name << " is written";
+        {
+            std::ostringstream what;
+            what << name << " is written";
+            missed (what.str());
+        }
 
         return file;
     }
@@ -579,7 +613,7 @@ protected:
             if (! waitFor ([&] { return ! isMeasuringShown (editor); }, stepGivesUpMs))
                 return false;
 
-            const auto json = exportThrough (editor, { "Down", "Down", "Down", "Return" }, "Export measurements", name);
+            const auto json = exportThrough (editor, { "Down", "Down", "Down", "Return" }, "Export measurements", name, true);
             root = juce::JSON::parse (json.loadFileAsString());
             return holds (root);
             },
