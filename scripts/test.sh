@@ -89,7 +89,9 @@ bash scripts/check-format.sh
 # The end-to-end test drives the program through X input events with its own
 # waits: it runs after the others, alone, so their load cannot starve it.
 run_tests build -LE '^slow$'
-run_tests build -L '^slow$'
+# One at a time: each drives its program through X input, and two at once
+# starve each other's waits on a loaded machine.
+run_tests build -L '^slow$' -j 1
 
 if [ "${VESPERINE_CI_TSAN:-0}" = 1 ]; then
     run_tsan_tests
