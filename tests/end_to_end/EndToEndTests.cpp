@@ -15,7 +15,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace vesperine::test
@@ -501,7 +500,7 @@ protected:
     {
         // A step missed where the caller tries the whole export again (waiting
         // for a state to be exported) is said, not failed: the retry decides.
-        const auto missed = [triedAgain] (const std::string& what) {
+        const auto missed = [triedAgain] (const juce::String& what) {
             if (triedAgain)
                 std::cerr << "export step missed, tried again: " << what << std::endl;
             else
@@ -516,11 +515,7 @@ protected:
 
         if (! waitFor ([&] { return ! sameImages (screen.grab (below), before); }, stepGivesUpMs))
         {
-            {
-                std::ostringstream what;
-                what << "the export menu opens, for " << name;
-                missed (what.str());
-            }
+            missed ("the export menu opens, for " + name);
             return juce::File();
         }
 
@@ -530,11 +525,7 @@ protected:
 
         if (! waitFor ([&] { return (chooser = windowNamed (title)) != 0; }, stepGivesUpMs))
         {
-            {
-                std::ostringstream what;
-                what << "the chooser \"" << title << "\" opens";
-                missed (what.str());
-            }
+            missed ("the chooser \"" + juce::String (title) + "\" opens");
             return juce::File();
         }
 
@@ -546,11 +537,7 @@ protected:
 
         if (! waitFor ([&] { return (b = screen.boundsOf (chooser)).getWidth() > 0 && settles (b, chooserLook); }, stepGivesUpMs))
         {
-            {
-                std::ostringstream what;
-                what << "the chooser \"" << title << "\" is drawn";
-                missed (what.str());
-            }
+            missed ("the chooser \"" + juce::String (title) + "\" is drawn");
             return juce::File();
         }
 
@@ -559,11 +546,7 @@ protected:
 
         if (! waitFor ([&] { return activeWindow() == chooser; }, stepGivesUpMs))
         {
-            {
-                std::ostringstream what;
-                what << "the chooser \"" << title << "\" takes the keyboard";
-                missed (what.str());
-            }
+            missed ("the chooser \"" + juce::String (title) + "\" takes the keyboard");
             return juce::File();
         }
 
@@ -579,22 +562,14 @@ protected:
         if (! waitFor ([&] { return windowNamed (title) == 0; }, stepGivesUpMs))
         {
             screenshot (("end-to-end-export-" + name + "-left-open.png").toRawUTF8());
-            {
-                std::ostringstream what;
-                what << "the chooser \"" << title << "\" takes the name and closes";
-                missed (what.str());
-            }
+            missed ("the chooser \"" + juce::String (title) + "\" takes the name and closes");
             return juce::File();
         }
 
         // Written whole or not at all: the exports write a temporary file and
         // move it into place.
         if (! waitFor ([&] { return file.existsAsFile(); }, stepGivesUpMs))
-        {
-            std::ostringstream what;
-            what << name << " is written";
-            missed (what.str());
-        }
+            missed (name + " is written");
 
         return file;
     }
